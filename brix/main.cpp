@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <new>
+
+#include "brix/commands.hpp"
+#include "marl-base/platform/system.hpp"
+
+namespace brix {
+namespace {
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+constexpr std::string_view usage_line =
+    "usage : brix toc <f.utoc> | brix ls <f.utoc> [filtre] | brix paks <dossier> | brix cat <f.utoc> <chemin> | "
+    "brix check <f.utoc> | brix dump <f.utoc> <asset> [--usmap f] [--export texte] [--full] | "
+    "brix repack <f.utoc> <dossier>";
+
+struct CommandRow {
+    std::string_view word;
+    Result<> (*run)(Arguments);
+    size_t min_arguments = 0;
+    size_t max_arguments = SIZE_MAX;
+};
+
+// clang-format off
+const std::initializer_list<CommandRow> commands = {
+};
+// clang-format on
+
+const CommandRow* find_command(Arguments line) {
+    if (line.empty()) return nullptr;
+    const auto* row = std::ranges::find(commands, line.front(), &CommandRow::word);
+    const size_t count = line.size() - 1;
+    return row != commands.end() && count >= row->min_arguments && count <= row->max_arguments ? row : nullptr;
+}
+
+int report(std::string_view error) {
+    eprintln("erreur : {}", error);
+    return exit_failure;
+}
+
+int run_cli(int argc, char** argv) try {
+    const auto line = start_program(argc, argv);
+    if (!line) return report(invalid("argument", "texte Unicode attendu").error().text());
+    const CommandRow* command = find_command(*line);
+    if (!command) {
+        eprintln("{}", usage_line);
+        return exit_usage;
+    }
+    const Result<> result = command->run(Arguments(*line).subspan(1));
+    return result ? exit_success : report(result.error().text());
+} catch (const std::bad_alloc&) {
+    return report("mémoire insuffisante");
+}
+
+}  // namespace
+}  // namespace brix
+
+int main(int argc, char** argv) { return brix::run_cli(argc, argv); }

@@ -1,0 +1,47 @@
+# Third-party libraries, each as a target lib::NAME. Linux takes Debian's packages where they are new enough;
+# the others come from the prefix that cmake/build-libraries fills.
+
+if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(user_cache $ENV{XDG_CACHE_HOME})
+else()
+    set(user_cache $ENV{HOME}/.cache)
+endif()
+string(TOLOWER ${CMAKE_SYSTEM_NAME} platform)
+set(MARL_PREFIX ${user_cache}/stagewright-dev/${platform} CACHE PATH "Where the libraries built from source lie")
+
+include_directories(SYSTEM ${MARL_PREFIX}/include)
+link_directories(${MARL_PREFIX}/lib)
+
+if(WIN32)
+    # These are headers only and serve any platform, but the rest of /usr/include must stay out of sight.
+    foreach(library fmt nlohmann tsl)
+        file(CREATE_LINK /usr/include/${library} ${MARL_PREFIX}/include/${library} SYMBOLIC)
+    endforeach()
+    add_subdirectory(/usr/src/googletest googletest EXCLUDE_FROM_ALL SYSTEM)
+    target_compile_options(gtest PRIVATE -w)
+else()
+    find_package(GTest 1.12 REQUIRED)
+    find_package(benchmark REQUIRED)
+endif()
+
+function(marl_library name)
+    add_library(lib::${name} INTERFACE IMPORTED)
+    target_link_libraries(lib::${name} INTERFACE ${ARGN})
+endfunction()
+
+marl_library(blake3 -lblake3)
+marl_library(jpeg -ljpeg)
+marl_library(meshoptimizer -lmeshoptimizer)
+marl_library(sodium -lsodium)
+marl_library(spng -lspng -lz)
+marl_library(squish -lsquish)
+marl_library(zstd -lzstd)
+if(WIN32)
+    marl_library(geos -lgeos_c -lgeos)
+    marl_library(system -lwinhttp -lws2_32 -lbcrypt -lshell32 -lole32 -luuid)
+    target_compile_definitions(lib::sodium INTERFACE SODIUM_STATIC)
+    target_compile_definitions(lib::spng INTERFACE SPNG_STATIC)
+else()
+    marl_library(geos -lgeos_c)
+    marl_library(system -lcurl -ldl -pthread)
+endif()

@@ -1,0 +1,89 @@
+# How a folder becomes a target. Sources are found by folder; *_windows.cpp and *_posix.cpp go to their platform only.
+
+add_custom_target(programs)
+add_custom_target(benchmarks)
+add_custom_target(fuzzers)
+
+function(marl_find_sources result folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/*.cpp)
+    if(WIN32)
+        list(FILTER sources EXCLUDE REGEX "_posix(_test)?\\.cpp$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "_windows(_test)?\\.cpp$")
+    endif()
+    list(TRANSFORM sources REPLACE "^\\./" "")
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# marl_tests(NAME FOLDER LIBRARY...)
+# FOLDER/*_test.cpp make the program NAME-tests, and FOLDER/SUB/*_test.cpp make NAME-SUB-tests.
+# The other sources under FOLDER are fixtures that all of these share.
+function(marl_tests name folder)
+    marl_find_sources(sources ${folder})
+    set(libraries ${ARGN} test-support)
+
+    set(fixtures ${sources})
+    list(FILTER fixtures EXCLUDE REGEX "_test\\.cpp$|^support/")
+    if(fixtures)
+        add_library(${name}-fixtures STATIC ${fixtures})
+        target_link_libraries(${name}-fixtures PUBLIC ${libraries})
+        set(libraries ${name}-fixtures)
+    endif()
+
+    list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+    foreach(source ${sources})
+        string(REGEX REPLACE "^tests/" "" subject ${source})
+        cmake_path(REMOVE_FILENAME subject)
+        string(REPLACE / - program ${name}-${subject}tests)
+        if(NOT TARGET ${program})
+            add_executable(${program})
+            target_link_libraries(${program} PRIVATE ${libraries} GTest::gmock_main)
+            # Tests spend their time in the code under test, and compile several times faster this way.
+            target_compile_options(${program} PRIVATE -O0)
+            add_test(NAME ${program} COMMAND ${program} --gtest_brief=1)
+        endif()
+        target_sources(${program} PRIVATE ${source})
+    endforeach()
+endfunction()
+
+# marl_module(NAME [FOLDER folder] [USES library...] [TESTS_USE library...])
+# A static library of every source under the folder but its main.cpp, and the tests of its tests/.
+function(marl_module name)
+    cmake_parse_arguments(arg "" FOLDER "USES;TESTS_USE" ${ARGN})
+    cmake_path(APPEND CMAKE_CURRENT_SOURCE_DIR ${arg_FOLDER} OUTPUT_VARIABLE folder)
+    marl_find_sources(sources ${folder})
+    list(FILTER sources EXCLUDE REGEX "(^|/)tests/|(^|/)main\\.cpp$")
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${arg_USES})
+    else()
+        add_library(${name} STATIC ${sources})
+        target_link_libraries(${name} PUBLIC ${arg_USES})
+    endif()
+    marl_tests(${name} ${folder}/tests ${name} ${arg_TESTS_USE})
+endfunction()
+
+# marl_program(NAME LIBRARY...): the folder's main.cpp.
+function(marl_program name)
+    add_executable(${name} main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    add_dependencies(programs ${name})
+endfunction()
+
+# marl_benchmark(NAME LIBRARY...): NAME.cpp as the program bench-NAME.
+function(marl_benchmark name)
+    if(NOT WIN32)
+        add_executable(bench-${name} EXCLUDE_FROM_ALL ${name}.cpp)
+        target_link_libraries(bench-${name} PRIVATE ${ARGN} test-support benchmark::benchmark_main)
+        add_dependencies(benchmarks bench-${name})
+    endif()
+endfunction()
+
+# marl_fuzzer(NAME LIBRARY...): NAME.cpp as the libFuzzer program fuzz-NAME, in the fuzz preset.
+function(marl_fuzzer name)
+    if(MARL_FUZZ)
+        add_executable(fuzz-${name} ${name}.cpp)
+        target_link_libraries(fuzz-${name} PRIVATE ${ARGN} -fsanitize=fuzzer)
+        add_dependencies(fuzzers fuzz-${name})
+    endif()
+endfunction()

@@ -1,0 +1,137 @@
+#include "marl-base/file.hpp"
+
+#include <algorithm>
+
+namespace marl {
+namespace {
+
+namespace fs = std::filesystem;
+
+IoResult<> outcome(std::error_code code) {
+    if (code) return std::unexpected(io_error(code));
+    return {};
+}
+
+template <class Buffer>
+IoResult<Buffer> read_whole(const Path& path, uint64_t max_bytes) {
+    MARL_TRY(const File file, File::open(path));
+    MARL_TRY(const uint64_t size, file.size());
+    if (size > max_bytes) return std::unexpected(io_error(std::errc::file_too_large));
+    Buffer buffer(size, 0);
+    MARL_TRY(const size_t got, file.read_at(0, {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()}));
+    buffer.resize(got);
+    return buffer;
+}
+
+IoResult<> write_and_flush(const Path& path, ByteView bytes) {
+    MARL_TRY(File file, File::create(path));
+    MARL_TRY(file.write(bytes));
+    return file.flush_to_disk();
+}
+
+}  // namespace
+
+IoResult<> File::read_exactly_at(uint64_t offset, std::span<uint8_t> into) const {
+    MARL_TRY(const size_t got, read_at(offset, into));
+    if (got == into.size()) return {};
+    return std::unexpected(IoError{std::make_error_code(std::errc::io_error), "fin de fichier inattendue"});
+}
+
+IoResult<Bytes> read_file(const Path& path, uint64_t max_bytes) { return read_whole<Bytes>(path, max_bytes); }
+
+IoResult<std::string> read_text_file(const Path& path, uint64_t max_bytes) {
+    return read_whole<std::string>(path, max_bytes);
+}
+
+IoResult<> write_file(const Path& path, ByteView bytes) {
+    MARL_TRY(File file, File::create(path));
+    return file.write(bytes);
+}
+
+IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view temporary_suffix) {
+    const Path temporary = with_suffix(path, temporary_suffix);
+    auto result = write_and_flush(temporary, bytes);
+    if (result) result = rename_file(temporary, path);
+    if (!result) std::ignore = remove_file(temporary);
+    return result;
+}
+
+IoResult<> copy_contents(const Path& from, const Path& to) {
+    MARL_TRY(const File source, File::open(from));
+    MARL_TRY(File target, File::create(to));
+    Bytes block(1 << 20);
+    for (uint64_t offset = 0;; offset += block.size()) {
+        MARL_TRY(const size_t got, source.read_at(offset, block));
+        MARL_TRY(target.write(ByteView(block).first(got)));
+        if (got < block.size()) return target.flush_to_disk();
+    }
+}
+
+bool is_file(const Path& path) {
+    const auto info = file_info(path);
+    return info && info->kind == FileKind::File;
+}
+
+bool is_folder(const Path& path) {
+    const auto info = file_info(path);
+    return info && info->kind == FileKind::Folder;
+}
+
+bool same_file(const Path& a, const Path& b) {
+    const auto first = file_info(a);
+    const auto second = file_info(b);
+    return first && second && first->identity == second->identity;
+}
+
+IoResult<> create_folders(const Path& path) {
+    std::error_code code;
+    if (!path.empty()) fs::create_directories(path, code);
+    return outcome(code);
+}
+
+IoResult<std::vector<Path>> list_folder(const Path& folder) {
+    std::vector<Path> entries;
+    std::error_code code;
+    for (fs::directory_iterator entry(folder, code); !code && entry != fs::directory_iterator();
+         entry.increment(code)) {
+        entries.push_back(entry->path());
+    }
+    MARL_TRY(outcome(code));
+    std::ranges::sort(entries, {}, path_text);
+    return entries;
+}
+
+IoResult<> remove_file_if_present(const Path& path) {
+    auto result = remove_file(path);
+    return !result && result.error().not_found() ? IoResult<>() : result;
+}
+
+IoResult<> remove_tree(const Path& path) {
+    const auto info = link_info(path);
+    if (!info) return info.error().not_found() ? IoResult<>() : std::unexpected(info.error());
+    if (info->kind != FileKind::Folder) return remove_file(path);
+    MARL_TRY(const auto entries, list_folder(path));
+    for (const Path& entry : entries) MARL_TRY(remove_tree(entry));
+    return remove_empty_folder(path);
+}
+
+IoResult<Path> resolve_path(const Path& path) {
+    std::error_code code;
+    const Path absolute = fs::absolute(path.empty() ? "." : path, code);
+    MARL_TRY(outcome(code));
+    // Name by name, since a ".." after a missing folder leads back among existing ones, and so to their links.
+    Path resolved = absolute.root_path();
+    for (const Path& name : absolute.relative_path()) {
+        if (name.empty() || name == ".") continue;
+        resolved = name == ".." ? resolved.parent_path() : canonical_path(resolved / name).value_or(resolved / name);
+    }
+    return resolved;
+}
+
+IoResult<bool> is_inside(const Path& path, const Path& folder) {
+    MARL_TRY(const Path inner, resolve_path(path));
+    MARL_TRY(const Path outer, resolve_path(folder));
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
+}  // namespace marl

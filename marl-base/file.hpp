@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marl-base/bytes.hpp"
+#include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/result.hpp"
+
+// Whole files and folders. Open files and the single calls to the system are in platform/filesystem.hpp.
+
+namespace marl {
+
+inline constexpr uint64_t no_size_limit = UINT64_MAX;
+
+/// A file larger than `max_bytes` gives `std::errc::file_too_large` and is not read.
+[[nodiscard]] IoResult<Bytes> read_file(const Path& path, uint64_t max_bytes = no_size_limit);
+[[nodiscard]] IoResult<std::string> read_text_file(const Path& path, uint64_t max_bytes = no_size_limit);
+
+/// Creates or truncates the file, in place.
+[[nodiscard]] IoResult<> write_file(const Path& path, ByteView bytes);
+[[nodiscard]] inline IoResult<> write_file(const Path& path, std::string_view text) {
+    return write_file(path, as_bytes(text));
+}
+
+/// Writes `path` + `temporary_suffix`, flushes it to the disk and moves it into place: `path` is whole at every moment.
+/// A failure leaves no temporary file.
+[[nodiscard]] IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view temporary_suffix = ".tmp");
+[[nodiscard]] inline IoResult<> replace_file(const Path& path, std::string_view text,
+                                             std::string_view temporary_suffix = ".tmp") {
+    return replace_file(path, as_bytes(text), temporary_suffix);
+}
+
+/// Copies the bytes over whatever `to` holds, and flushes them to the disk.
+[[nodiscard]] IoResult<> copy_contents(const Path& from, const Path& to);
+
+/// These follow links, and are false on any error.
+[[nodiscard]] bool is_file(const Path& path);
+[[nodiscard]] bool is_folder(const Path& path);
+/// Whether both names lead to one file or folder.
+[[nodiscard]] bool same_file(const Path& a, const Path& b);
+
+/// With its missing parents.
+[[nodiscard]] IoResult<> create_folders(const Path& path);
+/// What a folder holds, as full paths sorted by the bytes of their names.
+[[nodiscard]] IoResult<std::vector<Path>> list_folder(const Path& folder);
+/// A missing file or folder is a success.
+[[nodiscard]] IoResult<> remove_file_if_present(const Path& path);
+[[nodiscard]] IoResult<> remove_tree(const Path& path);
+
+/// The canonical form of a path that need not exist: its longest existing part resolved, the rest normalised.
+[[nodiscard]] IoResult<Path> resolve_path(const Path& path);
+/// Whether `path` is `folder` or lies under it, links followed. Neither need exist.
+[[nodiscard]] IoResult<bool> is_inside(const Path& path, const Path& folder);
+
+}  // namespace marl

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+
+#include "marl-base/bytes.hpp"
+#include "marl-base/path.hpp"
+#include "marl-base/platform/handle.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl {
+
+/// An open file, unbuffered. Others may read, replace or delete it meanwhile; no child process inherits it.
+class File {
+public:
+    [[nodiscard]] static IoResult<File> open(const Path& path);
+    /// For writing from nothing, and for writing at the end; both create a missing file.
+    [[nodiscard]] static IoResult<File> create(const Path& path);
+    [[nodiscard]] static IoResult<File> append(const Path& path);
+
+    [[nodiscard]] IoResult<uint64_t> size() const;
+
+    /// Fills `into` unless the file ends first, and gives the count. Several threads may read at once.
+    [[nodiscard]] IoResult<size_t> read_at(uint64_t offset, std::span<uint8_t> into) const;
+    /// The same, where the end of the file is an error.
+    [[nodiscard]] IoResult<> read_exactly_at(uint64_t offset, std::span<uint8_t> into) const;
+
+    [[nodiscard]] IoResult<> write(ByteView bytes);
+    [[nodiscard]] IoResult<> flush_to_disk();
+
+    /// Takes the file's exclusive lock until it is closed; false when another open file holds it.
+    [[nodiscard]] IoResult<bool> try_lock();
+
+private:
+    explicit File(Handle handle) : handle_(std::move(handle)) {}
+    Handle handle_;
+};
+
+enum class FileKind { File, Folder, Link, Other };
+
+struct FileInfo {
+    FileKind kind = FileKind::Other;
+    uint64_t size = 0;
+    int64_t modified_ns = 0;             ///< since 1970
+    std::array<uint64_t, 2> identity{};  ///< the volume, and the file in it
+
+    [[nodiscard]] double modified_seconds() const { return static_cast<double>(modified_ns) / 1e9; }
+};
+
+/// Of what a link leads to, and of the link itself.
+[[nodiscard]] IoResult<FileInfo> file_info(const Path& path);
+[[nodiscard]] IoResult<FileInfo> link_info(const Path& path);
+
+/// The absolute path of something that exists, links resolved.
+[[nodiscard]] IoResult<Path> canonical_path(const Path& path);
+
+/// Replaces `to` in one step when it exists.
+[[nodiscard]] IoResult<> rename_file(const Path& from, const Path& to);
+/// A file or a link.
+[[nodiscard]] IoResult<> remove_file(const Path& path);
+[[nodiscard]] IoResult<> remove_empty_folder(const Path& path);
+
+/// Lets the file be run as a program, where the system asks for that.
+[[nodiscard]] IoResult<> make_executable(const Path& path);
+
+}  // namespace marl

@@ -1,0 +1,129 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/posix.hpp"
+
+namespace marl {
+namespace {
+
+/// A NUL would cut the name short and make it another file's.
+IoResult<const char*> c_path(const Path& path) {
+    if (path.native().contains('\0')) return last_error(EINVAL);
+    return path.c_str();
+}
+
+IoResult<Handle> open_handle(const Path& path, int flags) {
+    MARL_TRY(const char* name, c_path(path));
+    Handle handle(uninterrupted([&] { return ::open(name, flags | O_CLOEXEC, 0666); }));
+    if (!handle) return last_error();
+    return handle;
+}
+
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
+
+IoResult<FileInfo> info_at(const Path& path, int flags) {
+    MARL_TRY(const char* name, c_path(path));
+    struct stat status {};
+    MARL_TRY(checked(::fstatat(AT_FDCWD, name, &status, flags)));
+    return FileInfo{
+        .kind = S_ISREG(status.st_mode)   ? FileKind::File
+                : S_ISDIR(status.st_mode) ? FileKind::Folder
+                : S_ISLNK(status.st_mode) ? FileKind::Link
+                                          : FileKind::Other,
+        .size = static_cast<uint64_t>(status.st_size),
+        .modified_ns = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec,
+        .identity = {status.st_dev, status.st_ino},
+    };
+}
+
+}  // namespace
+
+void close_handle(intptr_t handle) { ::close(static_cast<int>(handle)); }
+
+IoResult<File> File::open(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, O_RDONLY));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_TRUNC));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::append(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_APPEND));
+    return File(std::move(handle));
+}
+
+IoResult<uint64_t> File::size() const {
+    struct stat status {};
+    MARL_TRY(checked(::fstat(descriptor(handle_), &status)));
+    if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
+    return static_cast<uint64_t>(status.st_size);
+}
+
+IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
+    size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t got = uninterrupted([&] {
+            return ::pread(descriptor(handle_), &into[done], into.size() - done, static_cast<off_t>(offset + done));
+        });
+        if (got < 0) return last_error();
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+IoResult<> File::write(ByteView bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = uninterrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
+        if (written < 0) return last_error();
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+IoResult<> File::flush_to_disk() { return checked(::fsync(descriptor(handle_))); }
+
+IoResult<bool> File::try_lock() {
+    if (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    return last_error();
+}
+
+IoResult<FileInfo> file_info(const Path& path) { return info_at(path, 0); }
+IoResult<FileInfo> link_info(const Path& path) { return info_at(path, AT_SYMLINK_NOFOLLOW); }
+
+IoResult<Path> canonical_path(const Path& path) {
+    std::error_code code;
+    Path canonical = std::filesystem::canonical(path, code);
+    if (code) return std::unexpected(io_error(code));
+    return canonical;
+}
+
+IoResult<> rename_file(const Path& from, const Path& to) {
+    MARL_TRY(const char* old_name, c_path(from));
+    MARL_TRY(const char* new_name, c_path(to));
+    return checked(::rename(old_name, new_name));
+}
+
+IoResult<> remove_file(const Path& path) {
+    MARL_TRY(const char* name, c_path(path));
+    return checked(::unlink(name));
+}
+
+IoResult<> remove_empty_folder(const Path& path) {
+    MARL_TRY(const char* name, c_path(path));
+    return checked(::rmdir(name));
+}
+
+IoResult<> make_executable(const Path& path) {
+    MARL_TRY(const char* name, c_path(path));
+    return checked(::chmod(name, 0755));
+}
+
+}  // namespace marl

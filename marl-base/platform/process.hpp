@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marl-base/bytes.hpp"
+#include "marl-base/path.hpp"
+#include "marl-base/platform/handle.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl {
+
+struct Command {
+    Path program;  ///< a bare name is looked up on the system's search path
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;  ///< on top of ours
+    Path folder;                                                   ///< ours when empty
+};
+
+/// The reading end of a child's output.
+class Pipe {
+public:
+    Pipe() = default;
+    explicit Pipe(Handle handle) : handle_(std::move(handle)) {}
+
+    /// Waits for some bytes and gives their count: 0 at the end, or on an error.
+    [[nodiscard]] size_t read(std::span<uint8_t> into);
+    [[nodiscard]] std::string read_to_end();
+
+private:
+    Handle handle_;
+};
+
+/// A child process without a console window, reading the null device. It inherits nothing but its two pipes.
+class Process {
+public:
+    enum class Mode {
+        Piped,     ///< `output` and `errors` must be read, or the child blocks
+        Detached,  ///< its output is dropped, and it may outlive us
+    };
+
+    [[nodiscard]] static IoResult<Process> start(const Command& command, Mode mode = Mode::Piped);
+
+    [[nodiscard]] uint32_t id() const { return id_; }
+
+    /// The exit code; 128 plus the signal for a process ended by one.
+    [[nodiscard]] IoResult<int> wait();
+    /// None while the process runs.
+    [[nodiscard]] IoResult<std::optional<int>> try_wait();
+
+    /// Ends the process and all that it started. Another thread may be in `wait`.
+    void kill_tree() const;
+
+    Pipe output;
+    Pipe errors;
+
+private:
+    Process() = default;
+
+    uint32_t id_ = 0;
+    Handle process_;  ///< Windows only
+    Handle job_;      ///< Windows only
+    std::optional<int> exit_code_;
+};
+
+struct Finished {
+    int code = 0;
+    std::string output;
+    std::string errors;
+};
+
+/// Runs a command to its end.
+[[nodiscard]] IoResult<Finished> run_process(const Command& command);
+
+}  // namespace marl

@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "marl-base/platform/posix.hpp"
+#include "marl-base/platform/process.hpp"
+
+namespace marl {
+namespace {
+
+/// How the child starts: in a process group of its own, so that one signal reaches all that it starts.
+struct SpawnSettings {
+    posix_spawn_file_actions_t files{};
+    posix_spawnattr_t attributes{};
+
+    SpawnSettings() {
+        posix_spawn_file_actions_init(&files);
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        sigaddset(&signals, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    void to_null_device(int stream) { posix_spawn_file_actions_addopen(&files, stream, "/dev/null", O_RDWR, 0); }
+
+    /// Gives the writing end, to be closed once the child has its copy.
+    IoResult<Handle> to_pipe(int stream, Pipe& reader) {
+        int ends[2];
+        MARL_TRY(checked(::pipe2(ends, O_CLOEXEC)));
+        reader = Pipe(Handle(ends[0]));
+        posix_spawn_file_actions_adddup2(&files, ends[1], stream);
+        return Handle(ends[1]);
+    }
+};
+
+std::vector<std::string> child_environment(const Command& command) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+    for (const auto& [name, value] : command.environment) {
+        const std::string start = name + '=';
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(start); });
+        entries.push_back(start + value);
+    }
+    return entries;
+}
+
+std::vector<char*> c_list(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (std::string& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+IoResult<std::optional<int>> reap(uint32_t id, int options) {
+    int status = 0;
+    const pid_t ended = uninterrupted([&] { return ::waitpid(static_cast<pid_t>(id), &status, options); });
+    if (ended < 0) return last_error();
+    if (ended == 0) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+size_t Pipe::read(std::span<uint8_t> into) {
+    const ssize_t got =
+        uninterrupted([&] { return ::read(static_cast<int>(handle_.get()), into.data(), into.size()); });
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+IoResult<Process> Process::start(const Command& command, Mode mode) {
+    std::vector<std::string> words = command.arguments;
+    words.insert(words.begin(), command.program.native());
+    if (std::ranges::any_of(words, [](const std::string& word) { return word.contains('\0'); })) {
+        return last_error(EINVAL);
+    }
+    std::vector<std::string> variables = child_environment(command);
+
+    Process process;
+    SpawnSettings settings;
+    Handle writing_ends[2];
+    settings.to_null_device(STDIN_FILENO);
+    if (mode == Mode::Piped) {
+        MARL_TRY(writing_ends[0], settings.to_pipe(STDOUT_FILENO, process.output));
+        MARL_TRY(writing_ends[1], settings.to_pipe(STDERR_FILENO, process.errors));
+    } else {
+        settings.to_null_device(STDOUT_FILENO);
+        settings.to_null_device(STDERR_FILENO);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&settings.files, STDERR_FILENO + 1);
+    if (!command.folder.empty()) posix_spawn_file_actions_addchdir_np(&settings.files, command.folder.c_str());
+
+    pid_t id = 0;
+    const int error = ::posix_spawnp(&id, command.program.c_str(), &settings.files, &settings.attributes,
+                                     c_list(words).data(), c_list(variables).data());
+    if (error != 0) return last_error(error);
+    process.id_ = static_cast<uint32_t>(id);
+    return process;
+}
+
+IoResult<int> Process::wait() {
+    if (!exit_code_) {
+        MARL_TRY(exit_code_, reap(id_, 0));
+    }
+    return *exit_code_;
+}
+
+IoResult<std::optional<int>> Process::try_wait() {
+    if (!exit_code_) {
+        MARL_TRY(exit_code_, reap(id_, WNOHANG));
+    }
+    return exit_code_;
+}
+
+void Process::kill_tree() const { ::kill(-static_cast<pid_t>(id_), SIGKILL); }
+
+}  // namespace marl

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marl-base/bytes.hpp"
+#include "marl-base/path.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl {
+
+#ifdef _WIN32
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+/// What follows a program's name in its file name.
+inline constexpr std::string_view program_suffix = on_windows ? ".exe" : "";
+
+/// The first call of a program: makes the standard streams binary and a closed pipe an error, not a signal.
+/// Gives the arguments without the program's name, or none when one is not Unicode text.
+[[nodiscard]] std::optional<std::vector<std::string>> start_program(int argc, char** argv);
+
+/// None when the variable is not set; it may be set and empty.
+[[nodiscard]] std::optional<std::string> environment(std::string_view name);
+/// None when the variable is not set or is empty.
+[[nodiscard]] inline std::optional<Path> environment_path(std::string_view name) {
+    const auto value = environment(name);
+    return value && !value->empty() ? std::optional(to_path(*value)) : std::nullopt;
+}
+/// None removes the variable. Not while other threads run.
+void set_environment(std::string_view name, std::optional<std::string_view> value);
+
+[[nodiscard]] IoResult<Path> own_executable();
+[[nodiscard]] uint32_t own_process_id();
+
+/// Bytes fit for secrets.
+[[nodiscard]] IoResult<Bytes> random_bytes(size_t count);
+
+}  // namespace marl

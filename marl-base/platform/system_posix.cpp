@@ -1,0 +1,50 @@
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/posix.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+
+namespace marl {
+
+std::optional<std::vector<std::string>> start_program(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    if (!std::ranges::all_of(arguments, is_utf8)) return std::nullopt;
+    return arguments;
+}
+
+std::optional<std::string> environment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return value;
+}
+
+void set_environment(std::string_view name, std::optional<std::string_view> value) {
+    if (value) {
+        ::setenv(std::string(name).c_str(), std::string(*value).c_str(), 1);
+    } else {
+        ::unsetenv(std::string(name).c_str());
+    }
+}
+
+IoResult<Path> own_executable() { return canonical_path("/proc/self/exe"); }
+
+uint32_t own_process_id() { return static_cast<uint32_t>(::getpid()); }
+
+IoResult<Bytes> random_bytes(size_t count) {
+    Bytes bytes(count);
+    for (size_t done = 0; done < count;) {
+        const ssize_t got = uninterrupted([&] { return ::getrandom(&bytes[done], count - done, 0); });
+        if (got < 0) return last_error();
+        done += static_cast<size_t>(got);
+    }
+    return bytes;
+}
+
+}  // namespace marl

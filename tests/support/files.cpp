@@ -1,0 +1,41 @@
+#include "tests/support/files.hpp"
+
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+
+TempFolder::TempFolder()
+    : path_(must(canonical_path(std::filesystem::temp_directory_path())) /
+            to_path("brix é " + to_hex(must(random_bytes(6))))) {
+    must(create_folders(path_));
+}
+
+TempFolder::~TempFolder() { std::ignore = remove_tree(path_); }
+
+Path TempFolder::write(std::string_view name, std::string_view contents) const {
+    Path file = *this / name;
+    must(create_folders(file.parent_path()));
+    must(write_file(file, contents));
+    return file;
+}
+
+Path source_file(std::string_view name) { return to_path(MARL_SOURCE_DIR) / to_path(name); }
+
+std::optional<Path> real_data(std::string_view name) {
+    const auto folder = environment_path("BRIX_REAL_DATA");
+    if (!folder) return std::nullopt;
+    return *folder / to_path(name);
+}
+
+Path program(std::string_view name) {
+    return with_suffix(must(own_executable()).parent_path() / to_path(name), program_suffix);
+}
+
+Finished run(std::string_view name, std::vector<std::string> arguments,
+             std::vector<std::pair<std::string, std::string>> environment) {
+    return must(run_process({program(name), std::move(arguments), std::move(environment)}));
+}
+
+}  // namespace marl::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "marl-base/file.hpp"
+#include "marl-base/platform/process.hpp"
+
+namespace marl::test {
+
+/// A new empty folder, removed with all that it holds. Its name has an accent and a space.
+class TempFolder {
+public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+
+    [[nodiscard]] const Path& path() const { return path_; }
+    [[nodiscard]] Path operator/(std::string_view name) const { return (path_ / to_path(name)).make_preferred(); }
+
+    /// Writes a file under the folder, with its missing parents.
+    Path write(std::string_view name, std::string_view contents) const;
+
+private:
+    Path path_;
+};
+
+/// A file of the repository, such as "examples/plan-2km.json".
+[[nodiscard]] Path source_file(std::string_view name);
+
+/// A file of the folder that BRIX_REAL_DATA names; none without that variable.
+[[nodiscard]] std::optional<Path> real_data(std::string_view name);
+
+/// One of the programs built beside the running test, such as "brix".
+[[nodiscard]] Path program(std::string_view name);
+
+/// Runs such a program to its end.
+[[nodiscard]] Finished run(std::string_view name, std::vector<std::string> arguments,
+                           std::vector<std::pair<std::string, std::string>> environment = {});
+
+}  // namespace marl::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "marl-iostore/toc.hpp"
+
+namespace marl::iostore {
+
+/// The size limit of a reader that has no better one: 2 GiB.
+constexpr uint64_t max_chunk_size = 0x80000000;
+
+/// An opened container. It holds no open file and reading changes nothing, so threads may share one.
+struct Container {
+    Toc toc;
+    Path ucas_path;
+
+    [[nodiscard]] static Result<Container> open(const Path& utoc_path);
+
+    /// The bytes of entry `entry` of the table, decompressed and checked against their hash.
+    /// A chunk longer than `limit` is refused before anything is read.
+    [[nodiscard]] Result<Bytes> read_chunk(size_t entry, uint64_t limit = max_chunk_size) const;
+
+    /// The entry of the first file, in path order, whose full path ends with `path`.
+    [[nodiscard]] Result<size_t> find_file(std::string_view path) const;
+
+    [[nodiscard]] Result<Bytes> read_file(std::string_view path) const;
+};
+
+}  // namespace marl::iostore

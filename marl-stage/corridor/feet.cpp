@@ -1,0 +1,85 @@
+#include <algorithm>
+#include <cmath>
+
+#include "marl-base/math.hpp"
+#include "marl-stage/corridor/earthworks.hpp"
+
+namespace marl::stage {
+namespace {
+
+// Offset over bend radius at which the feet start to count, and how much more it takes for them to count wholly.
+constexpr double tight_bend = 0.45;
+constexpr double tight_bend_ramp = 0.35;
+constexpr double roadside_ramp_m = 2;
+
+using Run = std::span<const AxisFoot>;
+
+double visibility_of(const Surroundings& around, const AxisFoot& foot) {
+    const auto& junctions = around.axis.junction;
+    const double junction = mix(junctions[foot.segment], junctions[foot.segment + 1], foot.t);
+    double hidden = 0;
+    for (const AxisHit& other : around.approaches) {
+        hidden = std::max(hidden, smoothstep((foot.distance - other.distance) / masking_distance_m) *
+                                      (1 - smoothstep(other.junction - junction)));
+    }
+    return 1 - hidden;
+}
+
+/// The visible feet that no ridge parts share one vote. Nothing is visible beyond the distance `horizon`.
+double foot_share(Run run, std::span<const double> visibilities, size_t index, double horizon) {
+    double total = visibilities[index];
+    double strongest = total;
+    for (const bool forwards : {false, true}) {
+        double peak = run[index].distance;
+        for (size_t i = forwards ? index + 1 : index - 1; i < run.size() && peak < horizon; forwards ? ++i : --i) {
+            peak = std::max(peak, run[i].distance);
+            const double ridge = peak - std::max(run[index].distance, run[i].distance);
+            const double vote = visibilities[i] * (1 - smoothstep(ridge / basin_ridge_m));
+            total += vote;
+            strongest = std::max(strongest, vote);
+        }
+    }
+    return strongest * visibilities[index] / total;
+}
+
+void add_run(EarthworkBlend& blend, const Surroundings& around, Run run) {
+    SmallVector<double, 384> visibilities;
+    double horizon = 0;
+    for (const AxisFoot& foot : run) {
+        visibilities.push_back(visibility_of(around, foot));
+        if (visibilities.back() > 0) horizon = std::max(horizon, foot.distance + basin_ridge_m);
+    }
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (visibilities[i] <= 0) continue;
+        const AxisHit hit = around.axis.hit_at(run[i]);
+        blend.add(hit, road_plane_height(hit, hit.width / 2 + shoulder_m), 1,
+                  foot_share(run, visibilities, i, horizon));
+    }
+}
+
+}  // namespace
+
+double feet_factor(const Surroundings& around) {
+    const auto& feet = around.candidates.feet;
+    const AxisHit nearest = around.axis.hit_at(*std::ranges::min_element(feet, {}, &AxisFoot::distance));
+    const double off_road = smoothstep((nearest.distance - nearest.width / 2 - shoulder_m) / roadside_ramp_m);
+    if (off_road <= 0) return 0;
+
+    double inside_bend = 0;
+    for (const AxisFoot& foot : feet) {
+        const double tightness = foot.offset * around.axis.curvature[foot.segment];
+        if (tightness <= tight_bend) continue;
+        inside_bend =
+            std::max(inside_bend, smoothstep((tightness - tight_bend) / tight_bend_ramp) *
+                                      (1 - smoothstep((foot.distance - nearest.distance) / masking_distance_m)));
+    }
+    return off_road * inside_bend;
+}
+
+double height_from_feet(const Surroundings& around) {
+    EarthworkBlend blend(around);
+    for (const IndexRange& range : around.candidates.runs) add_run(blend, around, around.candidates.feet_of(range));
+    return blend.height();
+}
+
+}  // namespace marl::stage

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "marl-stage/corridor/axis.hpp"
+#include "marl-stage/corridor/layer_mesh.hpp"
+
+namespace marl::stage {
+
+/// The road and its earthworks as a mesh on whole metres: what the car collides with.
+struct GroundGrid {
+    LayerMesh mesh;                     ///< Positions, normals, uv0 and triangles.
+    std::vector<SurfaceClass> classes;  ///< One a triangle.
+    double z_min = std::numeric_limits<double>::max();
+    double z_max = std::numeric_limits<double>::lowest();
+};
+
+/// `classes` has one entry an axis point. Fails when the box around the roads is too large.
+[[nodiscard]] Result<GroundGrid> build_ground_grid(const Axis& axis, std::span<const SurfaceClass> classes,
+                                                   const std::optional<FloatGrid>& terrain);
+
+}  // namespace marl::stage

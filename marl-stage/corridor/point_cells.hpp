@@ -1,0 +1,50 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "marl-base/small_vector.hpp"
+#include "marl-base/vec.hpp"
+
+namespace marl::stage {
+
+/// The indices from `first` up to, but without, `end`.
+struct IndexRange {
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+
+/// The points of polylines, filed by square cell. Only occupied cells are stored and visited, so a query costs no
+/// more than the index holds, whatever its radius.
+class PointCells {
+public:
+    static constexpr double cell_size = 8.0;
+    using Ranges = SmallVector<IndexRange, 128>;
+
+    PointCells() = default;
+    explicit PointCells(std::span<const Vec3> points);
+
+    /// The points of the cells that `radius` covers around (x, y), and of one ring more, in ascending order.
+    [[nodiscard]] Ranges around(double x, double y, double radius) const;
+
+private:
+    struct Cell {
+        int64_t ix = 0;
+        int64_t iy = 0;
+        auto operator<=>(const Cell&) const = default;
+    };
+
+    /// Consecutive points that lie in one cell.
+    struct Visit {
+        Cell cell;
+        IndexRange points;
+    };
+
+    static Cell cell_of(double x, double y);
+
+    std::vector<Visit> visits_;  ///< Sorted by cell.
+};
+
+}  // namespace marl::stage

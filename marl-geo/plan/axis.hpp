@@ -1,0 +1,34 @@
+// The axis of a plan: its track smoothed, its drawn bends opened, and sampled into stations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "marl-geo/plan/bends.hpp"
+#include "marl-geo/plan/track.hpp"
+#include "marl-geo/route/curve.hpp"
+
+namespace marl::geo {
+
+struct AssembledAxis {
+    Track track;
+    std::string dominant_highway;
+    LocalFrame frame;  ///< At the track's first point.
+    Curve curve;
+    std::vector<AxisPoint> stations;
+    double step = 0;                   ///< Metres between stations.
+    std::vector<size_t> station_road;  ///< Index into the roads of the track's path.
+    std::vector<size_t> station_troncon;
+    std::vector<bool> station_drawn;
+    BendReport bends;
+
+    [[nodiscard]] const OsmRoad& road_at(size_t station) const { return track.path.roads[station_road[station]]; }
+};
+
+/// Whether the parts on real roads are moved onto the surveyed carriageway, which takes fetching the relief.
+enum class Recentring { Off, On };
+
+[[nodiscard]] GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan,
+                                                     Recentring recentring);
+
+}  // namespace marl::geo

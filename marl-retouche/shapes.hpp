@@ -1,0 +1,58 @@
+// Strokes and polygons of the edits, placed in a route's local frame (metres, x east, y north).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "marl-base/math.hpp"
+#include "marl-base/vec.hpp"
+#include "marl-retouche/edit_list.hpp"
+
+namespace marl::retouche {
+
+/// `point` in the local frame whose origin is `origin`.
+[[nodiscard]] Vec2 to_local(Geo point, Geo origin);
+
+/// The zone's polygon in the local frame.
+[[nodiscard]] std::vector<Vec2> to_local(const Zone& zone, Geo origin);
+
+/// A `Trait` ready to apply.
+struct Stroke {
+    std::vector<Vec2> points;  ///< At most a quarter of the radius apart; 20,000 at most.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> index;  ///< Point numbers by cell of side `rayon`.
+    Vec2 origin;
+    double rayon = 0;
+    double force = 0;
+    double douceur = 0;
+};
+
+[[nodiscard]] Stroke prepare_stroke(const Trait& trait, Geo origin);
+
+/// Distance from `point` to the nearest point of the stroke, when that is at most its radius.
+[[nodiscard]] std::optional<double> stroke_distance(const Stroke& stroke, Vec2 point);
+
+/// The brush's profile, before its force: 1 in the core, easing to 0 at the radius.
+[[nodiscard]] double brush_weight(const Stroke& stroke, double distance_m);
+
+/// `brush_weight` at the distance from `point` to the stroke.
+[[nodiscard]] double stroke_falloff(const Stroke& stroke, Vec2 point);
+
+/// Even-odd rule, closing edge included.
+[[nodiscard]] bool polygon_contains(std::span<const Vec2> polygon, Vec2 point);
+
+/// An axis-aligned box; empty as constructed.
+struct Extent {
+    Vec2 min{infinity, infinity};
+    Vec2 max{-infinity, -infinity};
+};
+
+[[nodiscard]] Extent extent_of(std::span<const Vec2> points);
+[[nodiscard]] Extent extent_of(const Stroke& stroke);  ///< Everything the brush touches.
+[[nodiscard]] Extent extent_around(Vec2 centre, double radius_m);
+[[nodiscard]] Extent grown(const Extent& extent, double margin_m);
+[[nodiscard]] Extent united(const Extent& a, const Extent& b);
+
+}  // namespace marl::retouche

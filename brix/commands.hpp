@@ -4,4 +4,13 @@
 
 // Each command is in the file of its name, and has a row in main.cpp.
 
-namespace brix {}  // namespace brix
+namespace brix {
+
+Result<> cmd_toc(Arguments arguments);
+Result<> cmd_ls(Arguments arguments);
+Result<> cmd_cat(Arguments arguments);
+Result<> cmd_paks(Arguments arguments);
+Result<> cmd_check(Arguments arguments);
+Result<> cmd_repack(Arguments arguments);
+
+}  // namespace brix

@@ -25,6 +25,12 @@ struct CommandRow {
 
 // clang-format off
 const std::initializer_list<CommandRow> commands = {
+    {"toc", cmd_toc, 1, 1},
+    {"ls", cmd_ls, 1, 2},
+    {"cat", cmd_cat, 2, 2},
+    {"paks", cmd_paks, 1, 1},
+    {"check", cmd_check, 1, 1},
+    {"repack", cmd_repack, 2, 2},
 };
 // clang-format on
 

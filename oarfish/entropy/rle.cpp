@@ -17,7 +17,8 @@ struct Command {
 
 Decoded<Command> pop_command(Input& body) {
     const size_t high = body.back();
-    if (high >= 0x30) {
+    // 0 is a one-byte command too, 15 literals and no run: the engine's containers are full of it.
+    if (high >= 0x30 || high == 0) {
         body = body.first(body.size() - 1);
         return Command{15 - (high & 15), high >> 4};
     }
@@ -26,7 +27,6 @@ Decoded<Command> pop_command(Input& body) {
     body = body.first(body.size() - 2);
     if (high >= 0x10) return Command{word & 0x3F, (word - 0x1000) >> 6};
     if (high >= 9) return Command{0, (word - 0x8FF) << 7};
-    // A high byte of 0 wraps round to a count that no body holds.
     return Command{(word - 0x1FF) << 6, 0};
 }
 

@@ -31,7 +31,7 @@ void put_rle_step(RleBody& body, ByteView literals, ByteView run) {
     put_long_commands(literals.size() / 64, 0x1FF);
     const size_t odd_literals = literals.size() % 64;
     const size_t odd_run = run.size() % 128;
-    if (odd_literals <= 15 && odd_run >= 3 && odd_run <= 15) {
+    if ((odd_literals <= 15 && odd_run >= 3 && odd_run <= 15) || (odd_literals == 15 && odd_run == 0)) {
         put_big_endian(body.commands, odd_run * 16 + 15 - odd_literals, 1);
     } else {
         put_big_endian(body.commands, 0x1000 + odd_run * 64 + odd_literals, 2);

@@ -1,0 +1,18 @@
+#include <cerrno>
+#include <cstdio>
+
+#include "brix/commands.hpp"
+#include "marl-iostore/container.hpp"
+
+namespace brix {
+
+Result<> cmd_cat(Arguments arguments) {
+    MARL_TRY(const auto container, iostore::Container::open(to_path(arguments[0])));
+    MARL_TRY(const Bytes bytes, container.read_file(arguments[1]));
+    // Here the output is the result, so a full disk or a closed pipe must not pass for success.
+    write_output(as_text(bytes));
+    if (std::ferror(stdout)) return Failure(io_error(std::errc{errno}));
+    return {};
+}
+
+}  // namespace brix

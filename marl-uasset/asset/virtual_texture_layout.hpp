@@ -1,0 +1,61 @@
+#pragma once
+
+// Where the tiles of a virtual texture lie in its bulk data, and the header that tells the game.
+
+#include <array>
+#include <vector>
+
+#include "marl-uasset/asset/block_compression.hpp"
+
+namespace marl::uasset {
+
+/// Pixels that a stored tile repeats of its neighbours on every side, so that filtering never leaves it.
+inline constexpr std::size_t vt_tile_border = 4;
+
+struct VtMip {
+    std::size_t size = 0;  ///< Pixels a side.
+    std::size_t tiles_per_side = 0;
+    std::size_t chunk = 0;
+    std::size_t offset = 0;  ///< Of its first tile, in its chunk.
+
+    [[nodiscard]] std::size_t tile_count() const { return tiles_per_side * tiles_per_side; }
+};
+
+enum class VtChunks {
+    Single,
+    Streamed,  ///< Each large mip has a chunk of its own, which the game loads apart.
+};
+
+struct VtLayout {
+    BlockFormat format = BlockFormat::Bc1;
+    VtChunks chunks = VtChunks::Single;
+    std::size_t tile_size = 0;  ///< Pixels a side, without the border.
+    std::vector<VtMip> mips{};  ///< From the full size down to one pixel.
+    std::vector<std::size_t> chunk_sizes{};
+
+    [[nodiscard]] std::size_t stored_tile_size() const { return tile_size + 2 * vt_tile_border; }
+    [[nodiscard]] std::size_t tile_bytes() const {
+        return compressed_size(format, stored_tile_size(), stored_tile_size());
+    }
+};
+
+/// `size` and `tile_size` are powers of two.
+[[nodiscard]] VtLayout lay_out_vt(BlockFormat format, std::size_t size, std::size_t tile_size, VtChunks chunks);
+
+/// The pixels of its mip that a stored tile shows, border included. Beyond the mip's edge, the edge is repeated.
+struct VtTilePixels {
+    std::vector<std::size_t> columns;
+    std::vector<std::size_t> rows;
+};
+
+/// Tiles are numbered in Morton order.
+[[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, std::size_t tile);
+
+/// The SHA-1 of a chunk.
+using VtChunkHash = std::array<std::uint8_t, 20>;
+
+/// `fallback` is the RGBA shown until the first tile is loaded. One hash for each chunk.
+[[nodiscard]] Bytes write_vt_header(const VtLayout& layout, const std::array<float, 4>& fallback,
+                                    std::span<const VtChunkHash> hashes);
+
+}  // namespace marl::uasset

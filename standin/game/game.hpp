@@ -1,0 +1,51 @@
+#pragma once
+
+// The generated game: everything that the programs read of the real one, under the same names, in a Steam tree.
+//
+//     MARL_TRY(const auto installed, write_game(describe_game(), folder));
+//     MARL_TRY(const auto index, GameIndex::load(installed.paks));
+//
+// A test may start from an empty `Game` and add the few packages it needs, or remove one from the whole game.
+
+#include "marl-base/path.hpp"
+#include "standin/cook/package.hpp"
+
+namespace standin {
+
+/// The build that the Steam manifest announces.
+inline constexpr std::string_view game_build = "20250101";
+
+/// A file that is not in a container.
+struct LooseFile {
+    std::string path;  ///< From the folder that holds "Content": "Binaries/Win64/marl.exe".
+    Bytes bytes;
+};
+
+struct Game {
+    std::vector<Package> packages{};  ///< Shipped in the first containers.
+    std::vector<Package> patches{};   ///< Shipped in the last container, which overrides the others.
+    std::vector<LooseFile> files{};
+
+    void add(Package package) { packages.push_back(std::move(package)); }
+    /// The version of a package that the game would load; null when it has none.
+    [[nodiscard]] Package* find(std::string_view path);
+    /// Removes every version of a package.
+    void remove(std::string_view path);
+};
+
+struct InstalledGame {
+    Path program_files;  ///< Holds the "Steam" folder.
+    Path paks;
+    Path usmap;
+};
+
+/// The types of the files in types/, all taken together.
+[[nodiscard]] const Result<Types>& game_types();
+
+/// The whole game.
+[[nodiscard]] Game describe_game();
+
+/// Cooks the packages and the Blueprints of `game_types`, and writes the tree in `folder`: always the same bytes.
+[[nodiscard]] Result<InstalledGame> write_game(const Game& game, const Path& folder);
+
+}  // namespace standin

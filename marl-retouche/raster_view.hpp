@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+
+#include "marl-base/grid.hpp"
 
 namespace marl::retouche {
 
@@ -26,5 +29,15 @@ template <class T>
 struct RasterView : NodeGrid {
     std::span<T> values;
 };
+
+template <class T>
+[[nodiscard]] RasterView<T> view_of(Grid<T>& grid) {
+    return {node_grid(grid), grid.cells};
+}
+
+template <class T>
+[[nodiscard]] RasterView<T> view_of(std::optional<Grid<T>>& grid) {
+    return grid ? view_of(*grid) : RasterView<T>{};
+}
 
 }  // namespace marl::retouche

@@ -86,13 +86,13 @@ Result<std::vector<Summit>> find_summits(const NodeGrid& area, const RowSource& 
     return summits;
 }
 
-std::vector<Summit> find_summits(RasterView<const float> canopy) {
+std::vector<Summit> find_summits(const FloatGrid& canopy) {
     const auto copy_rows = [&](size_t first, size_t end, std::vector<float>& values) -> Result<> {
-        const auto rows = canopy.values.subspan(first * canopy.nx, (end - first) * canopy.nx);
+        const auto rows = std::span(canopy.cells).subspan(first * canopy.nx, (end - first) * canopy.nx);
         values.insert(values.end(), rows.begin(), rows.end());
         return {};
     };
-    return *find_summits(canopy, copy_rows);
+    return *find_summits(node_grid(canopy), copy_rows);
 }
 
 }  // namespace marl::retouche

@@ -24,6 +24,6 @@ using RowSource = std::function<Result<>(size_t first, size_t end, std::vector<f
 [[nodiscard]] Result<std::vector<Summit>> find_summits(const NodeGrid& area, const RowSource& source);
 
 /// The same over a raster held in memory.
-[[nodiscard]] std::vector<Summit> find_summits(RasterView<const float> canopy);
+[[nodiscard]] std::vector<Summit> find_summits(const FloatGrid& canopy);
 
 }  // namespace marl::retouche

@@ -34,10 +34,7 @@ Bytes stored_text(std::string_view name) {
     return is_ascii(name) ? Bytes(name.begin(), name.end()) : utf16le_bytes(name);
 }
 
-struct NumberedName {
-    std::string_view base;
-    uint32_t number = 0;
-};
+}  // namespace
 
 NumberedName split_number(std::string_view text) {
     const size_t underscore = text.rfind('_');
@@ -49,8 +46,6 @@ NumberedName split_number(std::string_view text) {
     if (error != std::errc{} || end != digits.data() + digits.size()) return {text};
     return {text.substr(0, underscore), value + 1};
 }
-
-}  // namespace
 
 Result<std::vector<std::string>> read_name_batch(Cursor& cursor) {
     std::vector<std::string> names;

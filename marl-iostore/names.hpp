@@ -15,6 +15,14 @@ namespace marl::iostore {
 /// Appends `names` with their hashes. A name holds fewer than 32,768 characters: a longer one is a fatal error.
 void write_name_batch(Bytes& out, std::span<const std::string> names);
 
+struct NumberedName {
+    std::string_view base;
+    uint32_t number = 0;
+};
+
+/// "Tree_3" gives "Tree" and 4. A text without such a suffix ("Tree", "Tree_03", "_3") stays whole, with 0.
+[[nodiscard]] NumberedName split_number(std::string_view text);
+
 /// A name table that only grows, so that references into it stay valid.
 class NameMap {
 public:

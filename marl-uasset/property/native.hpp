@@ -25,6 +25,9 @@
 
 namespace marl::uasset {
 
+inline constexpr size_t guid_size = 16;
+inline constexpr size_t guid_digits = 2 * guid_size;
+
 /// None for the paths, tag containers and instanced structs, and for every struct that is not native.
 [[nodiscard]] std::optional<size_t> native_struct_size(std::string_view name);
 

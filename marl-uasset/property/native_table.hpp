@@ -27,8 +27,8 @@ enum class NativeForm {
 enum class NativeNumber { Double, Single, Int32 };
 
 struct NativeField {
-    const char* key;
-    const char* label;  ///< Names the field in the error of a short read.
+    std::string_view key;
+    std::string_view label;  ///< Names the field in the error of a short read.
 };
 
 struct NativeStruct {
@@ -39,7 +39,8 @@ struct NativeStruct {
     std::span<const NativeField> fields = {};
 };
 
-/// In stored order.
+// In stored order.
+inline constexpr std::array box_corners{"Min", "Max"};
 inline constexpr std::array color_channels{"B", "G", "R", "A"};
 inline constexpr std::array rich_curve_modes{"InterpMode", "TangentMode", "TangentWeightMode"};
 

@@ -79,6 +79,8 @@ private:
 /// The text of an FName, with its number suffix.
 [[nodiscard]] Result<std::string> read_fname(const PropContext& context, Cursor& cursor);
 [[nodiscard]] Result<Json> read_fname_value(const PropContext& context, Cursor& cursor);
+/// A count labelled `what`, then that many FNames.
+[[nodiscard]] Result<Json> read_fname_list(const PropContext& context, Cursor& cursor, std::string_view what);
 /// The path of the import or export referred to, or null.
 [[nodiscard]] Result<Json> read_package_index_value(const PropContext& context, Cursor& cursor);
 [[nodiscard]] Result<Json> read_soft_object_path(const PropContext& context, Cursor& cursor);

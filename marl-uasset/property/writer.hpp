@@ -60,6 +60,12 @@ private:
     SlotCache slot_tables_;
 };
 
+/// A text as an FName; `what` labels the refusal of any other value.
+[[nodiscard]] Result<> write_fname_value(iostore::NameMap& names, Bytes& out, const Json& value, std::string_view what);
+
+/// The length of an array that was not cut when it was read.
+[[nodiscard]] Result<> write_list_count(Bytes& out, const Json& list);
+
 /// The 64 bits that an integer or the name of an enumerator stands for.
 [[nodiscard]] Result<int64_t> enum_value(const Schema& schema, const std::optional<std::string>& enumeration,
                                          const Json& value);

@@ -1,0 +1,192 @@
+// brix route: from way ids, from points or from a plan to a route folder.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "brix/commands.hpp"
+#include "marl-base/math.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/text.hpp"
+#include "marl-geo/route/folder.hpp"
+#include "marl-geo/route/pipeline.hpp"
+#include "marl-geo/route/profile.hpp"
+#include "marl-geo/route/smoothing.hpp"
+
+namespace brix {
+namespace {
+
+using namespace marl::geo;
+
+constexpr std::string_view usage =
+    R"(brix route (--way <id>[,<id>…] | --from <lat,lon> [--via "<lat,lon> …"] --to <lat,lon> | )"
+    "--plan <plan.json> [--retouches <retouches.json>]) --out <dossier> [--name <texte>]";
+
+constexpr std::string_view option_names[] = {"--way",  "--from",      "--to",  "--via",
+                                             "--plan", "--retouches", "--out", "--name"};
+constexpr size_t max_ways = 200;
+constexpr size_t max_via_points = 500;
+
+struct RouteOptions {
+    std::vector<int64_t> ways;
+    std::optional<LatLon> from;
+    std::optional<LatLon> to;
+    std::vector<LatLon> via;
+    std::optional<Path> plan;
+    std::optional<Path> retouches;
+    std::optional<Path> out;
+    std::optional<std::string> name;
+};
+
+TextResult<LatLon> parse_lat_lon(std::string_view text) {
+    std::vector<double> numbers;
+    for (const std::string_view piece : split(text, ',')) {
+        const auto number = parse_f64(trim(piece));
+        if (!number) return refuse("« {} » : lat,lon attendus", text);
+        numbers.push_back(*number);
+    }
+    if (numbers.size() != 2 || !(std::abs(numbers[0]) <= 90 && std::abs(numbers[1]) <= 180)) {
+        return refuse("« {} » : lat,lon attendus (degrés décimaux)", text);
+    }
+    return LatLon{numbers[0], numbers[1]};
+}
+
+TextResult<std::vector<int64_t>> parse_way_ids(std::string_view text) {
+    std::vector<int64_t> ids;
+    for (const std::string_view piece : split(text, ',')) {
+        ids.push_back(parse_i64(trim(piece)).value_or(0));
+        if (ids.back() <= 0) return refuse("--way : identifiants de voies OSM attendus");
+    }
+    if (ids.size() > max_ways || std::set(ids.begin(), ids.end()).size() != ids.size()) {
+        return refuse("--way : de 1 à {} voies, chacune une fois", max_ways);
+    }
+    return ids;
+}
+
+TextResult<> add_via_points(std::vector<LatLon>& via, std::string_view text) {
+    for (const std::string_view word : split_words(text)) {
+        MARL_TRY(via.emplace_back(), parse_lat_lon(word));
+    }
+    if (via.size() > max_via_points) return refuse("--via : {} points de passage au plus", max_via_points);
+    return {};
+}
+
+TextResult<> set_option(RouteOptions& options, std::string_view option, const std::string& value) {
+    if (option == "--via") return add_via_points(options.via, value);
+    if (option == "--way") {
+        MARL_TRY(options.ways, parse_way_ids(value));
+    } else if (option == "--from" || option == "--to") {
+        MARL_TRY((option == "--from" ? options.from : options.to), parse_lat_lon(value));
+    } else if (option == "--name") {
+        options.name = value;
+    } else {
+        (option == "--plan" ? options.plan : option == "--retouches" ? options.retouches : options.out) = to_path(value);
+    }
+    return {};
+}
+
+TextResult<RouteOptions> parse_options(Arguments arguments) {
+    RouteOptions options;
+    for (size_t at = 0; at < arguments.size(); at += 2) {
+        const std::string& option = arguments[at];
+        if (std::ranges::count(option_names, option) == 0) return refuse("option inconnue « {} »", option);
+        if (at + 1 == arguments.size()) return refuse("{} sans valeur", option);
+        MARL_TRY(set_option(options, option, arguments[at + 1]));
+    }
+    if (!options.out) return refuse("--out manquant");
+    if (options.retouches && !options.plan) return refuse("--retouches va avec --plan");
+
+    const bool by_points = options.from || options.to || !options.via.empty();
+    const int modes = int{!options.ways.empty()} + int{by_points} + int{options.plan.has_value()};
+    if (modes != 1 || (by_points && !(options.from && options.to))) {
+        return refuse("--way, ou bien --from et --to, ou bien --plan");
+    }
+    return options;
+}
+
+GeoResult<DesignedRoute> design(const RouteOptions& options) {
+    const GeoContext context = make_geo_context();
+    if (options.plan) return geo_message("--plan : non pris en charge");
+    if (options.from) {
+        return route_from_osm(context, {RouteRequest::Points{*options.from, options.via, *options.to}, options.name});
+    }
+    return route_from_osm(context, {RouteRequest::Ways{options.ways}, options.name});
+}
+
+/// The lowest and the highest of some values, NaN aside.
+struct Extent {
+    double low = infinity;
+    double high = -infinity;
+
+    void add(double value) { *this = {min_of(low, value), max_of(high, value)}; }
+};
+
+void print_line(const DesignedRoute& route) {
+    std::vector<std::string> ids;
+    for (const int64_t id : route.osm_ways) ids.push_back(std::to_string(id));
+    println("route      « {} » : {:.1f} m, {} points (pas {:.5f} m), {}", route.name, route.length, route.center.size(),
+            route.step, ids.empty() ? "aucune voie OSM (dessinée)" : "voies OSM " + join(ids, ","));
+}
+
+void print_profile(const DesignedRoute& route) {
+    Extent altitude;
+    for (const Vec3& point : route.center) altitude.add(point.z);
+    println("altitude   {:.1f} à {:.1f} m", altitude.low, altitude.high);
+
+    const ProfileStats& profile = route.profile;
+    println("y'' (2 m)  p50 {:.2f} / p95 {:.2f} / max {:.2f} ×10⁻³/m (spéciales d'MARL : p95 4,7 à 9)",
+            profile.ypp_p50 * 1000, profile.ypp_p95 * 1000, profile.ypp_max * 1000);
+    println("profil     {} ; λ {:.3f} (coupure {:.1f} m)", profile.source, profile.lambda,
+            cut_for_lambda(profile.lambda, route.step));
+    if (route.bank.empty()) return;
+    const BankStats bank = bank_stats(route.bank);
+    println("dévers     médiane {:.1f} % / p95 {:.1f} % / max {:.1f} %", bank.median_percent, bank.p95_percent,
+            bank.max_percent);
+}
+
+void print_carriageway(const DesignedRoute& route) {
+    Extent width;
+    for (const double value : route.width) width.add(value);
+    const std::set distinct(route.surface.begin(), route.surface.end());
+    println("largeur    {:.2f} à {:.2f} m ; revêtement {}", width.low, width.high,
+            join(std::vector(distinct.begin(), distinct.end()), ", "));
+
+    std::vector<std::string> spans;
+    for (const Span& span : route.structures) {
+        spans.push_back(marl::format("{} {}–{}", structure_name(span.kind), span.from, span.to));
+    }
+    if (!spans.empty()) println("ouvrages   {}", join(spans, ", "));
+}
+
+void print_files(const DesignedRoute& route, const Path& folder) {
+    const GridArea& area = route.rasters.terrain.area;
+    println("terrain    {} × {} au pas de {} m ({:.1f} Mo), {}", area.nx, area.ny, plain_text(area.step),
+            static_cast<double>(area.cell_count() * sizeof(float)) / (1 << 20), route.terrain_source);
+    println("écrit      {}", path_text(folder / "route.json"));
+}
+
+GeoResult<> make_route_folder(const RouteOptions& options) {
+    MARL_TRY(const DesignedRoute route, design(options));
+    MARL_TRY(write_rasters(*options.out, route));
+    print_line(route);
+    print_profile(route);
+    print_carriageway(route);
+    print_files(route, *options.out);
+    return {};
+}
+
+}  // namespace
+
+Result<> cmd_route(Arguments arguments) {
+    const auto options = parse_options(arguments);
+    if (!options) return usage_error(marl::format("{}\n  {}", options.error(), usage));
+    if (const auto made = make_route_folder(*options); !made) {
+        // A geodata error has its own wording, which no ReadError can carry to the dispatcher.
+        eprintln("erreur : {}", made.error().text());
+        std::exit(EXIT_FAILURE);
+    }
+    return {};
+}
+
+}  // namespace brix

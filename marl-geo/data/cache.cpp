@@ -1,0 +1,33 @@
+#include "marl-geo/data/cache.hpp"
+
+#include <tuple>
+
+#include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
+#include "marl-base/platform/system.hpp"
+
+namespace marl::geo {
+
+std::string cache_name(std::string_view name_space, std::string_view key, std::string_view extension) {
+    return marl::format("{}_{:016x}.{}", name_space, fnv1a(key), extension);
+}
+
+std::optional<Bytes> cache_get(const GeoContext& context, std::string_view name, uint64_t max_age_days,
+                               uint64_t max_bytes) {
+    constexpr double seconds_per_day = 86'400;
+    if (!context.cache_dir) return std::nullopt;
+    const Path path = *context.cache_dir / to_path(name);
+    const auto info = file_info(path);
+    if (!info || context.clock->now() - info->modified_seconds() > static_cast<double>(max_age_days) * seconds_per_day) {
+        return std::nullopt;
+    }
+    auto bytes = read_file(path, max_bytes);
+    return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
+}
+
+void cache_put(const GeoContext& context, std::string_view name, ByteView bytes) {
+    if (!context.cache_dir || !create_folders(*context.cache_dir)) return;
+    std::ignore = replace_file(*context.cache_dir / to_path(name), bytes, marl::format(".{}.tmp", own_process_id()));
+}
+
+}  // namespace marl::geo

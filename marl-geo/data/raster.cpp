@@ -1,0 +1,52 @@
+#include "marl-geo/data/raster.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "marl-base/math.hpp"
+#include "marl-base/number.hpp"
+
+namespace marl::geo {
+namespace {
+
+constexpr uint64_t max_terrain_cells = uint64_t{1} << 26;
+
+size_t samples_for(double intervals) {
+    return std::min(to_int<size_t>(intervals), std::numeric_limits<size_t>::max() - 1) + 1;
+}
+
+}  // namespace
+
+std::array<Vec2, 2> bounds_around(std::span<const Vec2> points, double margin_m) {
+    Vec2 low = points.front();
+    Vec2 high = points.front();
+    for (const Vec2 point : points) {
+        low = {min_of(low.x, point.x), min_of(low.y, point.y)};
+        high = {max_of(high.x, point.x), max_of(high.y, point.y)};
+    }
+    return {Vec2{low.x - margin_m, low.y - margin_m}, Vec2{high.x + margin_m, high.y + margin_m}};
+}
+
+GeoResult<GridArea> grid_for_area(std::span<const Vec2> points, double margin_m, double step_m) {
+    const auto [low, high] = bounds_around(points, margin_m);
+    const double x0 = std::floor(low.x / step_m) * step_m;
+    const double y0 = std::floor(low.y / step_m) * step_m;
+    const GridArea area{x0, y0, step_m, samples_for(std::ceil((high.x - x0) / step_m)),
+                        samples_for(std::ceil((high.y - y0) / step_m))};
+    if (area.exceeds(max_terrain_cells)) return area_too_large(area);
+    return area;
+}
+
+GridArea with_step(const GridArea& area, double step_m) {
+    const auto samples = [&](size_t count) {
+        return samples_for((static_cast<double>(count) - 1) * area.step / step_m);
+    };
+    return {area.x0, area.y0, step_m, samples(area.nx), samples(area.ny)};
+}
+
+std::unexpected<GeoError> area_too_large(const GridArea& area) {
+    return geo_message(marl::format("terrain trop grand ({} × {} mailles de {} m)", area.nx, area.ny, plain_text(area.step)));
+}
+
+}  // namespace marl::geo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+
+#include "marl-geo/data/elevation.hpp"
+
+namespace marl::geo {
+
+inline constexpr int64_t relief_tile_m = 500;
+
+/// Tile (i, j) covers [500·i, 500·i + 500) × [500·j, 500·j + 500).
+using ReliefTileKey = std::pair<int64_t, int64_t>;
+
+/// The ground at one metre, in tiles along a road.
+struct ReliefTiles {
+    std::map<ReliefTileKey, HeightRaster> tiles;
+    ElevationSources sources;
+};
+
+/// The grid of a tile: 500 × 500 cells sampled at their centres.
+[[nodiscard]] GridArea relief_tile_area(ReliefTileKey key);
+
+/// Every tile within 30 m of one of `points`.
+[[nodiscard]] GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame,
+                                                     std::span<const Vec2> points);
+
+/// The height of the cell [x, x + 1) × [y, y + 1); NaN outside the tiles.
+[[nodiscard]] float relief_at_cell(const ReliefTiles& relief, int64_t x, int64_t y);
+
+/// Bilinear height; NaN when one of the four cells around `point` has none.
+[[nodiscard]] double relief_height(const ReliefTiles& relief, Vec2 point);
+
+}  // namespace marl::geo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "marl-geo/data/relief.hpp"
+#include "marl-geo/route/curve.hpp"
+#include "marl-geo/route/structures.hpp"
+
+namespace marl::geo {
+
+/// The steepest cross slope that a road is given.
+inline constexpr double max_bank = 0.08;
+
+/// One entry per station in each list.
+struct RouteElevation {
+    std::vector<double> heights;      ///< The ground, with its gaps filled and its structures bridged.
+    std::vector<double> smoothed;     ///< The road.
+    std::vector<uint8_t> flags;  ///< 1 where `heights` is not a surveyed value.
+    std::vector<double> bank;         ///< Positive when the left side is higher.
+};
+
+/// The profile and the bank of a road as the relief shows them, going straight across the `structures`.
+[[nodiscard]] RouteElevation route_elevation(std::span<const AxisPoint> stations, const ReliefTiles& relief,
+                                             std::span<const double> half_widths, double lambda, double step_m,
+                                             std::span<const StationRange> structures);
+
+/// Vertical curvature |y''| over a 2 m lag, in 1/m.
+struct CurvatureStats {
+    double p50 = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+/// All NaN when the profile is too short.
+[[nodiscard]] CurvatureStats ypp_stats(std::span<const double> profile, double step_m);
+
+struct BankStats {
+    double median_percent = 0;
+    double p95_percent = 0;
+    double max_percent = 0;
+};
+
+/// Of the absolute values of `bank`, which must not be empty.
+[[nodiscard]] BankStats bank_stats(std::span<const double> bank);
+
+[[nodiscard]] std::vector<double> abs_values(std::span<const double> values);
+
+}  // namespace marl::geo

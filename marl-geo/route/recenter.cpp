@@ -1,0 +1,178 @@
+#include "marl-geo/route/recenter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "marl-base/math.hpp"
+#include "marl-geo/route/cross_section.hpp"
+#include "marl-geo/route/smoothing.hpp"
+#include "marl-geo/route/polyline.hpp"
+
+namespace marl::geo {
+namespace {
+
+constexpr size_t half_window = 4;     // Samples: a strip 4 m wide must be level.
+constexpr size_t curvature_reach = 7;  // Stations averaged on either side.
+constexpr double min_curvature_per_m = 1e-4;
+constexpr double offset_cost_per_m = 0.01;  // With no better evidence, the map is right.
+constexpr double drift_cost_per_m = 0.2;
+constexpr double unusable_cost = 5;
+constexpr double held_weight = 100;
+constexpr double offset_cut_m = 60;
+constexpr double end_fade_m = 25;
+
+using OffsetCosts = std::array<double, section_samples>;
+
+/// What is known of one station before the offsets are chosen.
+struct Survey {
+    std::optional<CrossSection> section;  ///< None where the axis is held in place.
+    double max_offset_m = 0;              ///< Any further would fold the axis over itself in a bend.
+};
+
+double curvature_through(Vec2 before, Vec2 point, Vec2 after) {
+    const double sides = distance(point, before) * distance(after, point) * distance(after, before);
+    return sides > 1e-9 ? 2 * std::abs(cross(point - before, after - before)) / sides : 0;
+}
+
+std::vector<double> local_radii(std::span<const AxisPoint> stations) {
+    const size_t count = stations.size();
+    std::vector<double> curvature(count, 0.0);
+    for (size_t i = 1; i + 1 < count; ++i) {
+        curvature[i] = curvature_through(stations[i - 1].position(), stations[i].position(), stations[i + 1].position());
+    }
+    std::vector<double> radii(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t first = i - std::min(i, curvature_reach);
+        const size_t last = std::min(i + curvature_reach, count - 1);
+        double sum = 0;
+        for (size_t j = first; j <= last; ++j) sum += curvature[j];
+        radii[i] = 1 / max_of(sum / static_cast<double>(last - first + 1), min_curvature_per_m);
+    }
+    return radii;
+}
+
+std::vector<Survey> survey_stations(const ReliefTiles& relief, std::span<const AxisPoint> stations,
+                                    std::span<const StationRange> held, double step_m) {
+    const size_t margin = station_count(structure_margin_m, step_m);
+    const std::vector<double> radii = local_radii(stations);
+    std::vector<Survey> surveys(stations.size());
+    for (size_t i = 0; i < stations.size(); ++i) {
+        surveys[i].max_offset_m = radii[i] * 0.5;
+        if (!near_any_range(held, i, margin)) surveys[i].section = sample_cross_section(relief, stations[i]);
+    }
+    return surveys;
+}
+
+OffsetCosts offset_costs(const Survey& survey) {
+    OffsetCosts costs;
+    for (size_t m = 0; m < section_samples; ++m) {
+        const double away_m = std::abs(section_offset_m(static_cast<double>(m)));
+        costs[m] = offset_cost_per_m * away_m;
+        if (!survey.section) continue;
+        const bool window_fits = m >= half_window && m + half_window < section_samples;
+        if (window_fits) {
+            const double fit = fit_cross_section(*survey.section, m, half_window);
+            costs[m] += std::isnan(fit) ? unusable_cost : fit;
+        }
+        if (!window_fits || away_m > survey.max_offset_m) costs[m] += unusable_cost;
+    }
+    return costs;
+}
+
+/// The cheapest sequence of samples, one a station, that moves by at most one sample from each station to the next.
+std::vector<size_t> cheapest_path(std::span<const Survey> surveys) {
+    std::vector<std::array<uint8_t, section_samples>> came_from(surveys.size());
+    OffsetCosts best = offset_costs(surveys.front());
+    for (size_t i = 1; i < surveys.size(); ++i) {
+        OffsetCosts next = offset_costs(surveys[i]);
+        for (size_t m = 0; m < section_samples; ++m) {
+            double cheapest = std::numeric_limits<double>::max();
+            came_from[i][m] = static_cast<uint8_t>(m);
+            for (size_t from = m == 0 ? 0 : m - 1; from <= std::min(m + 1, section_samples - 1); ++from) {
+                const double cost = best[from] + (from == m ? 0 : drift_cost_per_m * section_spacing_m);
+                if (!(cost < cheapest)) continue;
+                cheapest = cost;
+                came_from[i][m] = static_cast<uint8_t>(from);
+            }
+            next[m] += cheapest;
+        }
+        best = next;
+    }
+    std::vector<size_t> path(surveys.size());
+    path.back() = static_cast<size_t>(std::ranges::min_element(best, total_less) - best.begin());
+    for (size_t i = surveys.size() - 1; i > 0; --i) path[i - 1] = came_from[i][path[i]];
+    return path;
+}
+
+double strip_middle_m(const CrossSection& section, size_t sample) {
+    const auto edges = carriageway_edges(section, sample, half_window);
+    const bool found = edges && edges->width_m() <= max_carriageway_m;
+    return section_offset_m(found ? edges->middle() : static_cast<double>(sample));
+}
+
+std::vector<double> smooth_offsets(std::span<const Survey> surveys, std::span<const size_t> path, double step_m) {
+    const size_t count = surveys.size();
+    std::vector<double> offsets(count, 0.0);
+    std::vector<double> weights(count, held_weight);
+    for (size_t i = 0; i < count; ++i) {
+        if (!surveys[i].section) continue;
+        offsets[i] = strip_middle_m(*surveys[i].section, path[i]);
+        weights[i] = 1;
+    }
+    offsets = whittaker_smooth(offsets, weights, lambda_for_cut(offset_cut_m, step_m));
+
+    const double fade_stations = max_of(end_fade_m / step_m, 1);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(std::min(i, count - 1 - i)) / fade_stations;
+        offsets[i] = clamp(offsets[i] * smoothstep(t), -surveys[i].max_offset_m, surveys[i].max_offset_m);
+    }
+    return offsets;
+}
+
+void report_offsets(const GeoContext& context, std::span<const double> offsets, double step_m) {
+    double moved = 0;
+    double largest = 0;
+    for (const double offset : offsets) {
+        if (std::abs(offset) > 1) ++moved;
+        largest = max_of(largest, std::abs(offset));
+    }
+    progress_line(context, marl::format("axe recalé sur la chaussée relevée : plus d'1 m sur {:.0f} m, au plus {:.1f} m",
+                                       moved * step_m, largest));
+}
+
+GeoResult<RecenteredAxis> shift_axis(std::span<const AxisPoint> stations, std::span<const double> offsets) {
+    std::vector<Vec2> moved(stations.size());
+    for (size_t i = 0; i < stations.size(); ++i) moved[i] = stations[i].beside(offsets[i]);
+    const std::vector<size_t> knots = fit_curve(moved, axis_tolerance_m);
+
+    RecenteredAxis axis;
+    MARL_TRY(axis.curve, Curve::through(moved, knots));
+    axis.stations = axis.curve.sample_points();
+    axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
+    axis.source_index.emplace();
+    for (const AxisPoint& station : axis.stations) {
+        axis.source_index->push_back(index_at_distance(axis.curve.knot_s, knots, station.s, moved.size()));
+    }
+    return axis;
+}
+
+}  // namespace
+
+GeoResult<RecenteredAxis> recenter_axis(const GeoContext& context, const LocalFrame& frame,
+                                        std::span<const OsmRoad> roads, std::span<const size_t> station_road,
+                                        Curve curve, std::vector<AxisPoint> stations,
+                                        std::span<const StationRange> held) {
+    const double step_m = curve.length / static_cast<double>(stations.size() - 1);
+    MARL_TRY(const ReliefTiles relief, fetch_relief_1m(context, frame, station_positions(stations)));
+    if (!relief.sources.used_lidar) return RecenteredAxis{std::move(curve), std::move(stations), step_m, std::nullopt};
+
+    std::vector<StationRange> ranges = span_ranges(structure_spans(roads, station_road));
+    ranges.insert(ranges.end(), held.begin(), held.end());
+    const std::vector<Survey> surveys = survey_stations(relief, stations, ranges, step_m);
+    const std::vector<double> offsets = smooth_offsets(surveys, cheapest_path(surveys), step_m);
+    report_offsets(context, offsets, step_m);
+    return shift_axis(stations, offsets);
+}
+
+}  // namespace marl::geo

@@ -12,5 +12,6 @@ Result<> cmd_cat(Arguments arguments);
 Result<> cmd_paks(Arguments arguments);
 Result<> cmd_check(Arguments arguments);
 Result<> cmd_repack(Arguments arguments);
+[[nodiscard]] Result<> cmd_route(Arguments arguments);
 
 }  // namespace brix

@@ -31,6 +31,7 @@ const std::initializer_list<CommandRow> commands = {
     {"paks", cmd_paks, 1, 1},
     {"check", cmd_check, 1, 1},
     {"repack", cmd_repack, 2, 2},
+    {"route", cmd_route},
 };
 // clang-format on
 

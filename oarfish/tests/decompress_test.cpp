@@ -1,0 +1,164 @@
+#include "oarfish/decompress.hpp"
+
+#include <gtest/gtest.h>
+
+#include "marl-base/text.hpp"
+#include "standin/codec/compress.hpp"
+#include "standin/codec/samples.hpp"
+#include "tests/support/must.hpp"
+
+namespace oarfish {
+namespace {
+
+using namespace marl;
+using namespace standin::codec;
+
+constexpr Format formats[] = {Format::Kraken, Format::Mermaid, Format::Leviathan};
+
+/// Returns the compressed size.
+size_t expect_round_trip(const Bytes& plain, const Options& options) {
+    const Bytes packed = compress(plain, options);
+    Bytes decoded(plain.size(), 0xAA);
+    EXPECT_EQ(test::must(decompress(packed, decoded)), packed.size());
+    EXPECT_TRUE(decoded == plain);
+    return packed.size();
+}
+
+/// The decoded text, or the error's.
+std::string decode_hex(std::string_view hex, size_t size) {
+    Bytes decoded(size);
+    const auto result = decompress(from_hex(replace_all(hex, " ", "")).value(), decoded);
+    return result ? std::string(as_text(decoded)) : result.error().text();
+}
+
+/// A block of one LZ sub-chunk whose raw prefix is "abcdefgh".
+std::string lz_block(Format format, unsigned mode, std::string_view payload) {
+    const size_t size = 8 + replace_all(payload, " ", "").size() / 2;
+    return marl::format("8c{:02x} {:06x} {:06x} 6162636465666768 {}", static_cast<int>(format), size + 2,
+                        0x800000 | mode << 19 | size, payload);
+}
+
+TEST(Decompress, ReadsEveryFormatModeAndCoding) {
+    for (uint32_t turn = 0; turn < 3 * 6 * coding_count; ++turn) {
+        SCOPED_TRACE(turn);
+        const Options options = varied_options(turn);
+        const Bytes plain = sample_data(12'000 + turn, turn, options.coding == Coding::ListedTans ? 9 : 256);
+        EXPECT_LT(expect_round_trip(plain, options), plain.size() * 3 / 4);
+    }
+}
+
+TEST(Decompress, ReadsSizesAroundEveryBoundary) {
+    size_t turn = 0;
+    for (const size_t size : {1, 7, 8, 9, 40, 0x10000, 0x10001, 0x20000, 0x20001, 0x30000, 0x40000, 0x40001, 0x58000}) {
+        const Bytes plain = sample_data(size, 1);
+        for (size_t i = 0; i < std::size(formats); ++i) {
+            SCOPED_TRACE(size);
+            expect_round_trip(plain, varied_options(turn++));
+        }
+    }
+}
+
+TEST(Decompress, MatchesReachIntoEarlierBlocksUnlessTheWindowIsReset) {
+    Bytes plain = sample_data(0x40000, 2);
+    put_bytes(plain, to_bytes(ByteView(plain).last(0x8000)));
+    for (const Format format : formats) {
+        const size_t chained = expect_round_trip(plain, {.format = format});
+        EXPECT_GT(expect_round_trip(plain, {.format = format, .independent_blocks = true}), chained + 2000);
+    }
+}
+
+TEST(Decompress, ReadsOffsetsOfManyMegabytes) {
+    const Bytes repeated = sample_data(3000, 3);
+    Bytes plain = repeated;
+    plain.resize(17 << 20);
+    put_bytes(plain, repeated);
+    const size_t twice = 2 * compress(repeated).size();
+    for (const Format format : formats) EXPECT_LT(expect_round_trip(plain, {.format = format}), twice);
+}
+
+TEST(Decompress, ReadsEntropyOnlySubChunks) {
+    const Bytes plain = sample_data(0x21000, 4);
+    EXPECT_LT(expect_round_trip(plain, {.entropy_only = true}), plain.size());
+}
+
+// Worked out by hand, so that a misreading shared with our encoder would still show.
+TEST(Decompress, ReadsHandMadeBlocks) {
+    EXPECT_EQ(decode_hex("", 0), "");
+    EXPECT_EQ(decode_hex("4c0c 616263 ffff", 3), "abc");
+    EXPECT_EQ(decode_hex("0c06 07ffff 7a", 4), "zzzz");
+    EXPECT_EQ(decode_hex("0c0a 000005 800003 616263", 3), "abc");
+
+    // Two literals, 16 bytes from the initial distance, 16 from the new offset 9, a last literal.
+    EXPECT_EQ(decode_hex(lz_block(Format::Kraken, 1, "000003 58595a 8002 3af8 000001 01 8000 00 80"), 43),
+              "abcdefgh"
+              "XY"
+              "cdefghXYcdefghXY"
+              "YcdefghXYYcdefgh"
+              "Z");
+    // Delta literals +1 +1, 15 bytes from the last distance, 15 from the near offset 9, then 8 from the very start.
+    EXPECT_EQ(decode_hex(lz_block(Format::Mermaid, 0, "8002 0101 8003 fa7803 0100 0900 001000 000000"), 48),
+              "abcdefgh"
+              "bc"
+              "cdefghbccdefghb"
+              "bccdefghbbccdef"
+              "abcdefgh");
+    // The first literal of a run has a lane of its own (+2), the second is +1; then a match of the listed 26 + 6.
+    EXPECT_EQ(decode_hex(lz_block(Format::Leviathan, 2, "000000 8001 17 80 800101 800102 000001 17 80"), 42),
+              "abcdefgh"
+              "cc"
+              "cdefghcccdefghcccdefghcccdefghcc");
+}
+
+TEST(Decompress, SaysWhatIsWrongWithABlock) {
+    using enum Format;
+    const std::pair<std::string, std::string> cases[] = {
+        {"0c", "input ended unexpectedly"},
+        {"4c06 6162", "input ended unexpectedly"},
+        {"0d06", "corrupt stream: bad block header"},
+        {"0c86", "unsupported feature: checksummed blocks"},
+        {"0c0b", "unsupported feature: LZNA and BitKnit codecs"},
+        {"4c07", "unknown codec id"},
+        {"0c06 03ffff 00", "bad quantum header"},
+        {"0c06 000003 000001 61", "entropy sub-chunk has the wrong size"},
+        {"0c06 000006 3000fc0001 61 00", "quantum payload not exactly consumed"},
+        {"0c06 000042 880040" + std::string(128, '0'), "bad sub-chunk header"},
+        {lz_block(Kraken, 2, ""), "kraken: invalid mode"},
+        {lz_block(Leviathan, 6, ""), "leviathan: invalid mode"},
+        {lz_block(Kraken, 1, "8000"), "kraken: literal array with bit 7 set"},
+        {lz_block(Kraken, 1, "000000 800103 000000 8000 80"), "kraken: lengths exhausted"},
+        {lz_block(Kraken, 1, "000000 8001c0 000000 8000 80"), "kraken: offsets exhausted"},
+        {lz_block(Kraken, 1, "000000 8001c0 00000101 8000 0080"), "match reaches before the window"},
+        {lz_block(Kraken, 1, "000000 80013c 000000 8001fe 80"), "match runs past the end of its sub-chunk"},
+        {lz_block(Kraken, 1, "000000 800100 000000 8000 80"), "literal run beyond its array or sub-chunk"},
+        {lz_block(Kraken, 1, "000000 80013c 000000 800227 00 80"), "kraken: unused lengths"},
+        {lz_block(Mermaid, 1, "8000 800128 0100 0400 000000"), "overlapping match with distance below 8"},
+        {lz_block(Mermaid, 0, "8005 0000000000 8002 2085 0100 0400 000000"), "longer than a last distance below 8"},
+        {lz_block(Mermaid, 1, "8000 800128 0000 000000"), "mermaid: near offsets exhausted"},
+        {lz_block(Mermaid, 1, "8000 800103 0000 001000 010000"), "mermaid: far offset beyond the window"},
+        {lz_block(Mermaid, 1, "8000 800100 0000 000000 fc00"), "mermaid: length bytes exhausted"},
+        {lz_block(Leviathan, 1, "000000 8000 8000 84"), "leviathan: bad command lane marker"},
+        {lz_block(Leviathan, 1, "000000 800100 8003616263 0000011f 80"), "leviathan: lengths exhausted"},
+    };
+    for (const auto& [hex, message] : cases) {
+        const std::string error = decode_hex(hex, 64);
+        EXPECT_TRUE(error.ends_with(message)) << hex << ": " << error;
+    }
+}
+
+// The buffers have their exact sizes, so the sanitizers see any access beyond them.
+TEST(Decompress, SurvivesDamageAndRefusesTruncation) {
+    for (uint32_t turn = 0; turn < 3 * coding_count; ++turn) {
+        const Bytes plain = sample_data(1500, turn, 9);
+        const Bytes packed = compress(plain, varied_options(turn));
+        Bytes decoded(plain.size());
+        for (size_t at = 0; at < packed.size(); ++at) {
+            Bytes damaged = packed;
+            damaged[at] ^= static_cast<uint8_t>(1 << at % 8);
+            EXPECT_LE(decompress(damaged, decoded).value_or(0), damaged.size());
+            EXPECT_FALSE(decompress(to_bytes(ByteView(packed).first(at)), decoded));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace oarfish

@@ -9,6 +9,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/plan/run.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/pipeline.hpp"
 #include "marl-geo/route/profile.hpp"
@@ -81,7 +82,9 @@ TextResult<> set_option(RouteOptions& options, std::string_view option, const st
     } else if (option == "--name") {
         options.name = value;
     } else {
-        (option == "--plan" ? options.plan : option == "--retouches" ? options.retouches : options.out) = to_path(value);
+        (option == "--plan"        ? options.plan
+         : option == "--retouches" ? options.retouches
+                                   : options.out) = to_path(value);
     }
     return {};
 }
@@ -105,13 +108,14 @@ TextResult<RouteOptions> parse_options(Arguments arguments) {
     return options;
 }
 
-GeoResult<DesignedRoute> design(const RouteOptions& options) {
+GeoResult<DesignedRoute> design_and_write(const RouteOptions& options) {
     const GeoContext context = make_geo_context();
-    if (options.plan) return geo_message("--plan : non pris en charge");
-    if (options.from) {
-        return route_from_osm(context, {RouteRequest::Points{*options.from, options.via, *options.to}, options.name});
-    }
-    return route_from_osm(context, {RouteRequest::Ways{options.ways}, options.name});
+    if (options.plan) return run_plan(context, {*options.plan, options.retouches, options.name, *options.out});
+    RouteRequest request{RouteRequest::Ways{options.ways}, options.name};
+    if (options.from) request.source = RouteRequest::Points{*options.from, options.via, *options.to};
+    MARL_TRY(DesignedRoute route, route_from_osm(context, request));
+    MARL_TRY(write_rasters(*options.out, route));
+    return route;
 }
 
 /// The lowest and the highest of some values, NaN aside.
@@ -167,8 +171,7 @@ void print_files(const DesignedRoute& route, const Path& folder) {
 }
 
 GeoResult<> make_route_folder(const RouteOptions& options) {
-    MARL_TRY(const DesignedRoute route, design(options));
-    MARL_TRY(write_rasters(*options.out, route));
+    MARL_TRY(const DesignedRoute route, design_and_write(options));
     print_line(route);
     print_profile(route);
     print_carriageway(route);

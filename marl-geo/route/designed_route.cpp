@@ -8,14 +8,16 @@ std::string_view arm_kind_name(ArmKind kind) {
     return kind == ArmKind::Avant ? "avant" : kind == ArmKind::Apres ? "apres" : "embranchement";
 }
 
-std::string clean_name(std::string_view name) {
+std::string printable_name(std::string_view name) {
     constexpr size_t max_chars = 120;
     std::string printable;
     for (const char32_t character : code_points(name)) {
         if (!is_control(character)) append_utf8(printable, character);
     }
-    return std::string(trim(first_chars(printable, max_chars)));
+    return std::string(first_chars(printable, max_chars));
 }
+
+std::string clean_name(std::string_view name) { return std::string(trim(printable_name(name))); }
 
 std::vector<std::string> attribution(ElevationSources elevation, bool used_bd_foret, bool used_bd_ortho) {
     std::vector<std::string> lines{"© les contributeurs d'OpenStreetMap (ODbL)"};

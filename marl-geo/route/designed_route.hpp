@@ -27,8 +27,8 @@ enum class ArmKind : uint8_t {
 /// A short piece of a road that joins or continues the stage.
 struct Arm {
     ArmKind kind = ArmKind::Embranchement;
-    size_t at = 0;                ///< The station where it meets the stage.
-    std::optional<size_t> back;   ///< The station where its far end meets the stage again.
+    size_t at = 0;                     ///< The station where it meets the stage.
+    std::optional<size_t> back;        ///< The station where its far end meets the stage again.
     std::optional<ArmKind> continues;  ///< For a branch: the part of the stage whose road it carries on.
     int64_t osm_way = 0;
     std::string highway;
@@ -66,7 +66,10 @@ struct DesignedRoute {
     RouteRasters rasters;
 };
 
-/// A route's name without control characters, cut to 120 characters and trimmed.
+/// A route's name without control characters, cut to 120 characters.
+[[nodiscard]] std::string printable_name(std::string_view name);
+
+/// The same, trimmed.
 [[nodiscard]] std::string clean_name(std::string_view name);
 
 /// The credit lines: OpenStreetMap first, then each IGN product that was used.

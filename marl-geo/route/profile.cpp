@@ -32,11 +32,11 @@ constexpr double max_raw_bank = 0.3;
 constexpr double unmeasured_bank_weight = 0.001;
 constexpr double bank_cut_m = 30;
 
-double carriageway_height(const ReliefTiles& relief, const AxisPoint& station, double half_width_m) {
+double carriageway_height(const HeightFunction& ground, const AxisPoint& station, double half_width_m) {
     double sum = 0;
     double count = 0;
     for (const double offset : height_probe.offsets_m(half_width_m)) {
-        const double height = relief_height(relief, station.beside(offset));
+        const double height = ground(station.beside(offset));
         if (!std::isfinite(height)) continue;
         sum += height;
         ++count;
@@ -44,10 +44,10 @@ double carriageway_height(const ReliefTiles& relief, const AxisPoint& station, d
     return count > 0 ? sum / count : no_value;
 }
 
-std::optional<FittedLine> cross_slope(const ReliefTiles& relief, const AxisPoint& station, double half_width_m) {
+std::optional<FittedLine> cross_slope(const HeightFunction& ground, const AxisPoint& station, double half_width_m) {
     LineFit fit;
     for (const double offset : bank_probe.offsets_m(half_width_m)) {
-        fit.add(offset, relief_height(relief, station.beside(offset)));
+        fit.add(offset, ground(station.beside(offset)));
     }
     return fit.line(3);
 }
@@ -74,14 +74,13 @@ void bridge_over(RouteElevation& elevation, StationRange structure, size_t margi
     }
 }
 
-std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const ReliefTiles& relief,
-                                  std::span<const double> half_widths, std::span<const uint8_t> flags,
-                                  double step_m) {
+std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                                  std::span<const double> half_widths, std::span<const uint8_t> flags, double step_m) {
     std::vector<double> bank(stations.size(), 0.0);
     std::vector<double> weights(stations.size(), flagged_weight);
     for (size_t i = 0; i < stations.size(); ++i) {
         if (flags[i] != 0) continue;
-        const auto line = cross_slope(relief, stations[i], half_widths[i]);
+        const auto line = cross_slope(ground, stations[i], half_widths[i]);
         if (line) bank[i] = clamp(line->slope, -max_raw_bank, max_raw_bank);
         weights[i] = line ? 1 : unmeasured_bank_weight;
     }
@@ -92,20 +91,28 @@ std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const Rel
 
 }  // namespace
 
-RouteElevation route_elevation(std::span<const AxisPoint> stations, const ReliefTiles& relief,
-                               std::span<const double> half_widths, double lambda, double step_m,
-                               std::span<const StationRange> structures) {
+RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                             std::span<const double> half_widths, double step_m,
+                             std::span<const StationRange> structures) {
     RouteElevation elevation;
     for (size_t i = 0; i < stations.size(); ++i) {
-        elevation.heights.push_back(carriageway_height(relief, stations[i], half_widths[i]));
+        elevation.heights.push_back(carriageway_height(ground, stations[i], half_widths[i]));
         elevation.flags.push_back(std::isfinite(elevation.heights.back()) ? 0 : 1);
     }
     fill_gaps(elevation.heights);
     for (const StationRange structure : structures) {
         bridge_over(elevation, structure, station_count(structure_margin_m, step_m));
     }
+    elevation.bank = surveyed_bank(stations, ground, half_widths, elevation.flags, step_m);
+    return elevation;
+}
+
+RouteElevation route_elevation(std::span<const AxisPoint> stations, const ReliefTiles& relief,
+                               std::span<const double> half_widths, double lambda, double step_m,
+                               std::span<const StationRange> structures) {
+    const auto ground = [&](Vec2 point) { return relief_height(relief, point); };
+    RouteElevation elevation = survey_ground(stations, ground, half_widths, step_m, structures);
     elevation.smoothed = smooth_profile_flagged(elevation.heights, lambda, elevation.flags, step_m);
-    elevation.bank = surveyed_bank(stations, relief, half_widths, elevation.flags, step_m);
     return elevation;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -15,11 +16,19 @@ inline constexpr double max_bank = 0.08;
 
 /// One entry per station in each list.
 struct RouteElevation {
-    std::vector<double> heights;      ///< The ground, with its gaps filled and its structures bridged.
-    std::vector<double> smoothed;     ///< The road.
-    std::vector<uint8_t> flags;  ///< 1 where `heights` is not a surveyed value.
-    std::vector<double> bank;         ///< Positive when the left side is higher.
+    std::vector<double> heights;   ///< The ground, with its gaps filled and its structures bridged.
+    std::vector<double> smoothed;  ///< The road.
+    std::vector<uint8_t> flags;    ///< 1 where `heights` is not a surveyed value.
+    std::vector<double> bank;      ///< Positive when the left side is higher.
 };
+
+/// The height of the ground at a point; NaN where it is unknown.
+using HeightFunction = std::function<double(Vec2)>;
+
+/// The ground under a road and its cross slope, going straight across the `structures`. `smoothed` stays empty.
+[[nodiscard]] RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                                           std::span<const double> half_widths, double step_m,
+                                           std::span<const StationRange> structures);
 
 /// The profile and the bank of a road as the relief shows them, going straight across the `structures`.
 [[nodiscard]] RouteElevation route_elevation(std::span<const AxisPoint> stations, const ReliefTiles& relief,

@@ -14,12 +14,6 @@ constexpr double MAX_AB_DISTANCE = 40'000;  // Metres.
 constexpr double search_margin_m = 1000;
 constexpr double arm_margin_m = 170;  // Enough for the longest arm.
 
-GeoResult<> check_in_france(LatLon point) {
-    if (FRANCE_BOX.strictly_contains(point)) return {};
-    return geo_message(marl::format("({:.4f}, {:.4f}) hors de France : seul le relief de l'IGN est branché pour l'instant",
-                                   point.lat, point.lon));
-}
-
 /// Its edges lie on hundredths of a degree, so that points moved a little still find their answer in the cache.
 LatLonBox search_box(std::span<const LatLon> points) {
     const LatLon a = points.front();
@@ -56,6 +50,12 @@ std::vector<Element> fetch_roads_around(const GeoContext& context, std::span<con
 bool is_end_of(const Element& way, int64_t node) { return node == way.nodes.front() || node == way.nodes.back(); }
 
 }  // namespace
+
+GeoResult<> check_in_france(LatLon point) {
+    if (FRANCE_BOX.strictly_contains(point)) return {};
+    return geo_message(marl::format(
+        "({:.4f}, {:.4f}) hors de France : seul le relief de l'IGN est branché pour l'instant", point.lat, point.lon));
+}
 
 GeoResult<RoutedPath> route_a_to_b(const GeoContext& context, LatLon a, std::span<const LatLon> via, LatLon b) {
     MARL_TRY(check_in_france(a));
@@ -108,7 +108,7 @@ GeoResult<RoadPath> chain_ways(std::span<const Element> ways) {
         }
         if (joint == previous_joint) {
             return geo_message(marl::format("la voie {} part du début de la voie {} : celle-ci serait parcourue à vide",
-                                           ways[k].id, ways[k - 1].id));
+                                            ways[k].id, ways[k - 1].id));
         }
         nodes.resize(joint + 1);
         path.points.resize(joint + 1);

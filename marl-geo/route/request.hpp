@@ -14,6 +14,9 @@ struct RoutedPath {
     std::vector<Element> ways;  ///< Every road of the area, on the path or not, in answer order.
 };
 
+/// Refuses a point that the elevation data does not cover.
+[[nodiscard]] GeoResult<> check_in_france(LatLon point);
+
 /// Fetches the roads around the points and finds the shortest path. Points outside France, or A and B more than
 /// 40 km apart, are refused without a request.
 [[nodiscard]] GeoResult<RoutedPath> route_a_to_b(const GeoContext& context, LatLon a, std::span<const LatLon> via,

@@ -15,6 +15,7 @@
 namespace marl::iostore {
 namespace {
 
+using standin::codec::Coding;
 using standin::codec::Format;
 using standin::codec::Options;
 using standin::codec::sample_data;
@@ -97,9 +98,14 @@ void reencoded(benchmark::State& state, const Options& options) {
 }
 BENCHMARK_CAPTURE(reencoded, kraken, Options{Format::Kraken});
 BENCHMARK_CAPTURE(reencoded, mermaid, Options{Format::Mermaid});
-BENCHMARK_CAPTURE(reencoded, leviathan, Options{Format::Leviathan});
-BENCHMARK_CAPTURE(reencoded, leviathan_lanes_tans,
-                  Options{Format::Leviathan, 4, standin::codec::Coding::RangesTans, 0, true});
+BENCHMARK_CAPTURE(reencoded, kraken_stored_arrays, Options{Format::Kraken, 1, Coding::Stored});
+BENCHMARK_CAPTURE(reencoded, mermaid_stored_arrays, Options{Format::Mermaid, 1, Coding::Stored});
+BENCHMARK_CAPTURE(reencoded, leviathan_slowest, Options{Format::Leviathan, 4, Coding::RangesTans, 0, true});
+
+void leviathan(benchmark::State& state) {
+    reencoded(state, {Format::Leviathan, static_cast<unsigned>(state.range(0))});
+}
+BENCHMARK(leviathan)->ArgName("mode")->DenseRange(0, 5);
 
 Result<> add_chunks(ContainerWriter& writer) {
     static const Bytes chunk = sample_data(chunk_size, 0);

@@ -12,6 +12,9 @@ add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     # g++ 12 raises the last four inside std::string, std::vector and std::optional on correct code.
     add_compile_options(-Werror -Wno-restrict -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
+else()
+    # clang reports libstdc++'s own use of a deprecated call inside std::stable_sort.
+    add_compile_options(-Wno-deprecated-declarations)
 endif()
 
 if(WIN32)

@@ -17,7 +17,8 @@ Result<Bytes, std::string> encode_png(const Image& image) {
         .width = static_cast<uint32_t>(image.width),
         .height = static_cast<uint32_t>(image.height),
         .bit_depth = 8,
-        .color_type = image.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR,
+        .color_type =
+            static_cast<uint8_t>(image.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR),
     };
 
     Bytes png;

@@ -4,8 +4,6 @@
 // misprediction each: so whole words are copied wherever both sides have room for them, and the next run overwrites
 // the excess. Nothing is ever read or written outside an array or the sub-chunk.
 
-#include <cstring>
-
 #include "oarfish/input.hpp"
 
 namespace oarfish {
@@ -48,21 +46,23 @@ constexpr const char* short_delta_distance = "delta literal run longer than a la
     return distance < word_size && distance < length;
 }
 
-template <size_t size>
-[[gnu::always_inline]] inline void copy_block(uint8_t* to, const uint8_t* from) {
-    uint8_t block[size];
-    std::memcpy(block, from, size);
-    std::memcpy(to, block, size);
+using Word [[gnu::vector_size(word_size)]] = uint8_t;
+
+[[gnu::always_inline]] inline void copy_word(uint8_t* to, const uint8_t* from) {
+    marl::store<uint64_t>(to, marl::load<uint64_t>(from));
 }
 
-[[gnu::always_inline]] inline void add_word(uint8_t* to, const uint8_t* a, const uint8_t* b) {
-    using Word [[gnu::vector_size(word_size)]] = uint8_t;
-    Word sum;
-    Word addend;
-    std::memcpy(&sum, a, word_size);
-    std::memcpy(&addend, b, word_size);
-    sum += addend;
-    std::memcpy(to, &sum, word_size);
+/// One after the other: at a distance below 16, the second word repeats bytes of the first.
+[[gnu::always_inline]] inline void copy_two_words(uint8_t* to, const uint8_t* from) {
+    copy_word(to, from);
+    copy_word(to + word_size, from + word_size);
+}
+
+template <bool delta>
+[[gnu::always_inline]] inline void copy_literal_word(uint8_t* to, const uint8_t* literals, size_t distance) {
+    Word word = marl::load<Word>(literals);
+    if constexpr (delta) word += marl::load<Word>(to - distance);
+    marl::store<Word>(to, word);
 }
 
 /// Writes `count` literals, as they are or, with `delta`, added to the bytes `distance` back.
@@ -76,11 +76,7 @@ template <bool delta>
     if (count + word_size <= out.room() && count + word_size <= literals.left()) [[likely]] {
         size_t i = 0;
         do {
-            if constexpr (delta) {
-                add_word(out.at + i, literals.at + i, out.at + i - distance);
-            } else {
-                copy_block<word_size>(out.at + i, literals.at + i);
-            }
+            copy_literal_word<delta>(out.at + i, literals.at + i, distance);
             i += word_size;
         } while (i < count);
     } else {
@@ -103,15 +99,14 @@ template <bool delta>
     if (length + 2 * word_size <= out.room() && distance >= word_size) [[likely]] {
         size_t i = 0;
         do {
-            copy_block<word_size>(out.at + i, from + i);
-            copy_block<word_size>(out.at + i + word_size, from + i + word_size);
+            copy_two_words(out.at + i, from + i);
             i += 2 * word_size;
         } while (i < length);
     } else {
         if (length > out.room()) return corrupt("match runs past the end of its sub-chunk");
         if (overlaps_closely(distance, length)) return corrupt("overlapping match with distance below 8");
         size_t i = 0;
-        for (; i + word_size <= length; i += word_size) copy_block<word_size>(out.at + i, from + i);
+        for (; i + word_size <= length; i += word_size) copy_word(out.at + i, from + i);
         for (; i < length; ++i) out.at[i] = from[i];
     }
     out.at += length;

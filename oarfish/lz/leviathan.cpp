@@ -66,15 +66,15 @@ template <LiteralMode mode>
     if constexpr (mode == Delta || mode == Raw) {
         return copy_literals<mode == Delta>(out, lanes[0], count, distance);
     } else {
-        for (; count > 0; --count) {
+        for (uint8_t previous = out.at[-1]; count > 0; --count) {
             const auto position = static_cast<size_t>(out.at - first);
             Literals& lane = mode == DeltaAfterMatch ? lanes[1]
-                             : mode == RawByPrevious ? lanes[out.at[-1] >> 4]
+                             : mode == RawByPrevious ? lanes[previous >> 4]
                                                      : lanes[position % literal_lane_counts[mode]];
             if (lane.empty()) [[unlikely]]
                 return corrupt("leviathan: literal array exhausted");
-            *out.at = static_cast<uint8_t>(*lane.at++ + (delta_lanes ? *(out.at - distance) : 0));
-            ++out.at;
+            previous = static_cast<uint8_t>(*lane.at++ + (delta_lanes ? *(out.at - distance) : 0));
+            *out.at++ = previous;
             if constexpr (mode == DeltaAfterMatch) return copy_literals<true>(out, lanes[0], count - 1, distance);
         }
         return {};

@@ -94,18 +94,53 @@ Decoded<> read_far_offsets(Input& payload, std::span<Piece> pieces, size_t histo
     return {};
 }
 
+/// A short command is, from the top: keep the distance (1 bit), the match length (4) and the literal count (3).
+template <bool delta>
+[[gnu::always_inline]] inline Decoded<> run_short_command(State& state, unsigned command) {
+    MARL_TRY(copy_literals<delta>(state.out, state.literals, command % 8, state.distance));
+    MARL_TRY(take_near_offset(state, command < 0x80));
+    return copy_match(state.out, state.distance, (command >> 3) % 16);
+}
+
+/// Runs the short commands at the front of `commands` and returns their number. This is where the time goes: a short
+/// command stays within one word of literals and two of match, so one test up front bounds a whole row of them.
+/// It stops before anything unusual, which `run_short_command` then accepts or refuses.
+template <bool delta>
+[[gnu::always_inline]] inline size_t run_plain_commands(State& state, Input commands) {
+    auto& [out, literals, near_offsets, length_bytes, distance] = state;
+    const size_t limit =
+        std::min({commands.size(), out.room() / (3 * word_size), literals.left() / word_size, near_offsets.left()});
+    if (distance < word_size) return 0;
+    for (size_t done = 0; done < limit; ++done) {
+        const size_t command = commands[done];
+        const size_t count = command % 8;
+        const size_t is_new = 1 - command / 0x80;
+        const size_t next_distance = select(is_new, *near_offsets.at, distance);
+        if (command < FirstShortCommand || next_distance < word_size || next_distance > out.history()) return done;
+
+        copy_literal_word<delta>(out.at, literals.at, distance);
+        literals.at += count;
+        out.at += count;
+        near_offsets.at += is_new;
+        distance = next_distance;
+        copy_two_words(out.at, out.at - distance);
+        out.at += (command >> 3) % 16;
+    }
+    return limit;
+}
+
 /// `origin` is the piece's first byte, which far offsets count back from.
 template <bool delta>
 Decoded<> run_piece(State& shared_state, const Piece& piece, const uint8_t* origin) {
     State state = shared_state;  // A local copy stays in registers; output bytes could alias the original.
     ListReader<size_t> far_offsets(piece.far_offsets);
 
-    for (const unsigned command : piece.commands) {
-        // A short command is, from the top: keep the distance (1 bit), match length (4), literal count (3).
-        if (command >= FirstShortCommand) [[likely]] {
-            MARL_TRY(copy_literals<delta>(state.out, state.literals, command % 8, state.distance));
-            MARL_TRY(take_near_offset(state, command < 0x80));
-            MARL_TRY(copy_match(state.out, state.distance, (command >> 3) % 16));
+    for (size_t next = 0;;) {
+        next += run_plain_commands<delta>(state, piece.commands.subspan(next));
+        if (next == piece.commands.size()) break;
+        const unsigned command = piece.commands[next++];
+        if (command >= FirstShortCommand) {
+            MARL_TRY(run_short_command<delta>(state, command));
             continue;
         }
         MARL_TRY(const size_t length, command <= LongFarMatch ? read_length(state.length_bytes) : command);

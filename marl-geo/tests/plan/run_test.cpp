@@ -1,0 +1,84 @@
+#include "marl-geo/plan/run.hpp"
+
+#include <gmock/gmock.h>
+
+#include "marl-base/fnv.hpp"
+#include "marl-geo/plan/raster_view.hpp"
+#include "marl-retouche/apply.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::geo {
+namespace {
+
+using test::error_of;
+using test::must;
+using testing::StartsWith;
+
+struct RunPlan : testing::Test {
+    test::TempFolder folder;
+    std::vector<std::string> notices;
+    GeoContext context{.notice = [this](std::string_view text) { notices.emplace_back(text); }};
+    PlanRun run{test::source_file("examples/plan-2km.json"), test::source_file("examples/edits.json"), std::nullopt,
+                folder / "route"};
+
+    std::string written(std::string_view name) const { return must(read_text_file(run.out / to_path(name))); }
+};
+
+// The figures of this test come from a separate calculation.
+TEST_F(RunPlan, LaysTheRoadOnTheEditedGroundAndLeavesTheEditsToTheBuild) {
+    DesignedRoute route = must(run_plan(context, run));
+    EXPECT_THAT(notices,
+                testing::ElementsAre(
+                    StartsWith("monde inventé : terrain"), StartsWith("monde inventé : relief lointain"),
+                    "relief retouché sous la route : 2 retouches, 3748 mailles, de +0.0 à +4.5 m",
+                    StartsWith("profil retouché"),
+                    "terrain calé sur la route : 10077 mailles, remblai 2.1 m, déblai 1.6 m au plus",
+                    StartsWith("relief retouché : la route le suit (écart 4.5 m au plus) ; le terrain écrit")));
+    EXPECT_EQ(written(relief_fingerprint_file), "958836e3753a5d3e");
+    EXPECT_EQ(fnv1a(written("forest.u8")), 0x1f60334e99e90276U);
+    EXPECT_EQ(fnv1a(written("far_terrain.f32")), 0x37b71329ed567f08U);
+    EXPECT_TRUE(route.attribution.empty());
+
+    const auto edits = must(retouche::parse_retouches(must(read_text_file(*run.retouches)))).retouches;
+    Bytes classes = to_bytes(raw_bytes(route.rasters.forest->cells));
+    const auto outcome = apply_retouches(edits, {route.origin.lat, route.origin.lon},
+                                         {view_of(route.rasters.terrain),
+                                          view_of(*route.rasters.vegetation),
+                                          {retouche::node_grid(route.rasters.forest->area), classes}});
+    EXPECT_EQ(retouches_report(edits, outcome),
+              "retouches (13) : relief 2, forêt 2, herbe 1, arbres 3, zones vides 1, repères 1, objets 3\n"
+              "    relief : 3748 mailles, de +0.00 à +4.47 m ; végétation : 194 houppiers posés, "
+              "3932 mailles baissées, 929 essences\n");
+}
+
+TEST_F(RunPlan, AFailedWriteLeavesTheOldFingerprint) {
+    folder.write("route/relief-retouche.txt", "0123456789abcdef");
+    folder.write("route/terrain.f32/in the way", "");
+    EXPECT_THAT(error_of(run_plan(context, run)), StartsWith("E/S : "));
+    EXPECT_EQ(written(relief_fingerprint_file), "0123456789abcdef");
+}
+
+TEST_F(RunPlan, RefusesFilesThatAreMissingTooLongOrNotJson) {
+    run.retouches = folder.write("edits.json", std::string(2 << 20, ' '));
+    EXPECT_EQ(error_of(run_plan(context, run)), "retouches : 1048577 octets, 1048576 au plus");
+    run.plan = *run.retouches;
+    EXPECT_EQ(error_of(run_plan(context, run)), "plan : plus de 1048576 octets");
+    run.plan = folder.write("plan.json", "{} {}");
+    EXPECT_THAT(error_of(run_plan(context, run)), testing::AllOf(StartsWith("plan : "), testing::HasSubstr("line 1")));
+    run.plan = folder / "missing.json";
+    EXPECT_THAT(error_of(run_plan(context, run)), StartsWith("E/S : "));
+    EXPECT_FALSE(is_folder(run.out));
+}
+
+TEST_F(RunPlan, OnRealTerrainTheEditListIsNotEvenOpened) {
+    run.plan = folder.write("plan.json", R"({"points": [[45, 4], [45.5, 4]]})");
+    run.retouches = folder / "missing.json";
+    EXPECT_EQ(error_of(run_plan(context, run)), "A et B à plus de 40 km l'un de l'autre");
+    EXPECT_THAT(notices, testing::ElementsAre(
+                             "retouches ignorées : seul un monde inventé pose sa route sur le relief retouché"));
+}
+
+}  // namespace
+}  // namespace marl::geo

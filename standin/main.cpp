@@ -3,6 +3,7 @@
 #include <span>
 
 #include "marl-base/platform/system.hpp"
+#include "standin/geodata/service.hpp"
 
 namespace standin {
 namespace {
@@ -15,6 +16,7 @@ struct Role {
 
 // clang-format off
 const std::initializer_list<Role> roles = {
+    {"geodata", "", play_geodata},
 };
 // clang-format on
 

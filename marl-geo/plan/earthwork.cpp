@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "marl-geo/plan/interpolation.hpp"
+#include "marl-base/grid.hpp"
 #include "marl-retouche/node_range.hpp"
 
 namespace marl::geo {
@@ -22,25 +22,20 @@ struct Bounds {
     double highest = infinity;
 };
 
-bool covers(const GridArea& area, Vec2 point) {
-    const Vec2 last = area.last_sample();
-    return point.x >= area.x0 && point.x <= last.x && point.y >= area.y0 && point.y <= last.y;
-}
-
 void constrain_around(const HeightRaster& terrain, Vec2 station, double level_m, double platform_m,
                       std::span<Bounds> bounds) {
-    if (!covers(terrain.area, station)) return;
-    const double ground_m = interpolate_height(terrain, station);
+    const Vec2 cell = (station - terrain.area.sample(0, 0)) / terrain.area.step;
+    const double ground_m = bilinear(terrain.cells, terrain.area.nx, terrain.area.ny, cell.x, cell.y);
     if (!std::isfinite(ground_m)) return;
     const double reach_m = min_of(
         std::abs(level_m - ground_m) / side_slope + platform_m + reach_margin_steps * terrain.area.step, max_reach_m);
 
     const retouche::RasterView<Bounds> view{retouche::node_grid(terrain.area), bounds};
-    for_each_node(view, retouche::extent_around(station, reach_m), [&](Bounds& cell, Vec2 position) {
+    for_each_node(view, retouche::extent_around(station, reach_m), [&](Bounds& allowed, Vec2 position) {
         const double distance_m = length(position - station);
         if (distance_m > reach_m) return;
         const double leeway_m = std::max(distance_m - platform_m, 0.0) * side_slope;
-        cell = {max_of(cell.lowest, level_m - leeway_m), min_of(cell.highest, level_m + leeway_m)};
+        allowed = {max_of(allowed.lowest, level_m - leeway_m), min_of(allowed.highest, level_m + leeway_m)};
     });
 }
 

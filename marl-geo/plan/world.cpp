@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marl-geo/plan/interpolation.hpp"
+#include "marl-base/grid.hpp"
 
 namespace marl::geo {
 namespace {
@@ -67,6 +67,14 @@ Vec2 warped(const Monde& monde, Vec2 world) {
     return {world.x + shift(warp_x_salt), world.y + shift(warp_y_salt)};
 }
 
+/// Beyond the raster, the value of its edge.
+double correction_at(const HeightRaster& correction, Vec2 local) {
+    const GridArea& area = correction.area;
+    const Vec2 cell = (local - area.sample(0, 0)) / area.step;
+    return bilinear(correction.cells, area.nx, area.ny, clamp(cell.x, 0, static_cast<double>(area.nx - 1)),
+                    clamp(cell.y, 0, static_cast<double>(area.ny - 1)));
+}
+
 NoiseRow forest_octave(const Monde& monde, double world_y, uint32_t k) {
     return {world_y / forest_wavelengths_m[k], octave_seed(monde.graine ^ forest_salt, k)};
 }
@@ -93,7 +101,7 @@ double terrain_height(const Monde& monde, Vec2 world, double fine_limit_m) {
 
 double world_height(const WorldTerrain& terrain, Vec2 local) {
     const double height_m = terrain_height(terrain.monde, terrain.frame.to_world(local));
-    return terrain.correction ? height_m + interpolate_height(*terrain.correction, local) : height_m;
+    return terrain.correction ? height_m + correction_at(*terrain.correction, local) : height_m;
 }
 
 double forest_threshold(std::optional<double> share) {

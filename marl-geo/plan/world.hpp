@@ -33,7 +33,7 @@ struct WorldFrame {
 struct WorldTerrain {
     Monde monde;
     WorldFrame frame;
-    std::optional<HeightRaster> correction;  ///< What the relief edits add, in local coordinates; not empty.
+    std::optional<HeightRaster> correction;  ///< What the relief edits add, in local coordinates; 2 × 2 at least.
 };
 
 /// Ground height at a local point, the correction included.

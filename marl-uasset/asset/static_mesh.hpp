@@ -82,6 +82,8 @@ struct MeshLod {
     std::size_t reversed_depth_index_count = 0;
     std::size_t ray_tracing_size = 0;  ///< Bytes.
     std::array<std::uint32_t, 3> buffer_sizes{};
+
+    [[nodiscard]] bool indices_are_vertices() const;
 };
 
 inline constexpr std::size_t max_uv_channels = 8;

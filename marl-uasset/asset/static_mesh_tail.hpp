@@ -44,8 +44,8 @@ struct MeshTail {
     std::vector<StaticMaterialEntry> static_materials{};
 };
 
-/// `tail` runs from `CookedMesh::tail_offset` to the end of the export.
-[[nodiscard]] Result<MeshTail> parse_mesh_tail(ByteView tail, std::size_t lod_count);
+/// `bytes` runs from `CookedMesh::tail_offset` to the end of the export.
+[[nodiscard]] Result<MeshTail> parse_mesh_tail(ByteView bytes, std::size_t lod_count);
 
 /// Appends the tail. Returns the position in `out` at which the package's bulk data map anchors the Nanite pages.
 std::size_t write_mesh_render_data(const MeshTail& tail, Bytes& out);

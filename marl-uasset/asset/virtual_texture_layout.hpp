@@ -51,6 +51,20 @@ struct VtTilePixels {
 /// Tiles are numbered in Morton order.
 [[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, std::size_t tile);
 
+/// Compresses one tile into its place in the mip's chunk. `pixel(x, y)` is the RGBA of the mip there, R in the low byte.
+template <class Pixel>
+void compress_vt_tile(const VtLayout& layout, const VtMip& mip, std::size_t tile, std::span<std::uint8_t> chunk,
+                      const Pixel& pixel) {
+    const auto [columns, rows] = vt_tile_pixels(layout, mip, tile);
+    std::vector<std::uint32_t> picture;
+    picture.reserve(columns.size() * rows.size());
+    for (const std::size_t y : rows) {
+        for (const std::size_t x : columns) picture.push_back(pixel(x, y));
+    }
+    compress_blocks(layout.format, {raw_bytes(picture), columns.size(), rows.size()},
+                    chunk.subspan(mip.offset + tile * layout.tile_bytes(), layout.tile_bytes()));
+}
+
 /// The SHA-1 of a chunk.
 using VtChunkHash = std::array<std::uint8_t, 20>;
 

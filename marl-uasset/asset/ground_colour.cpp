@@ -2,7 +2,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
-#include "marl-iostore/hashes.hpp"
+#include "marl-base/sha1.hpp"
 
 namespace marl::uasset {
 namespace {
@@ -70,7 +70,7 @@ StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& s
     }
 
     std::vector<VtChunkHash> hashes(built.chunks.size());
-    parallel_for(hashes.size(), [&](std::size_t chunk) { hashes[chunk] = iostore::sha1(built.chunks[chunk]); });
+    parallel_for(hashes.size(), [&](std::size_t chunk) { hashes[chunk] = sha1(built.chunks[chunk]); });
     const std::uint32_t overall_colour = GroundTexels{area, sample, 1}(0, 0);
     built.header = write_vt_header(layout, linear_colour(overall_colour), hashes);
     return built;

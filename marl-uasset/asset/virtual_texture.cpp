@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "marl-iostore/hashes.hpp"
+#include "marl-base/sha1.hpp"
 #include "marl-uasset/asset/virtual_texture_layout.hpp"
 
 namespace marl::uasset {
@@ -58,7 +58,7 @@ Result<VtBuiltData> write_vt_built_data(ByteView rgba, std::size_t size, BlockFo
 
     std::array<float, channels> fallback{};
     for (std::size_t c = 0; c < channels; ++c) fallback[c] = chain.back().pixels[c] / 255.0f;
-    const VtChunkHash hashes[] = {iostore::sha1(bulk)};
+    const VtChunkHash hashes[] = {sha1(bulk)};
     return VtBuiltData{write_vt_header(layout, fallback, hashes), std::move(bulk)};
 }
 

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] MappedName name(std::string_view text);
     std::int32_t object(std::string_view object_path);
 
+    /// The object path of a type of the list.
+    [[nodiscard]] std::string type_path(std::string_view type);
+
     void check(const Result<>& outcome);
 
     [[nodiscard]] const Types& types() const { return linker_.types; }
@@ -47,6 +50,7 @@ public:
 private:
     void link_struct(std::string_view type, const Json& value);
     void link_value(const uasset::PropType& type, const Json& value);
+    void link_map(const uasset::PropType& type, const Json& map);
 
     Linker& linker_;
     std::span<const Bytes> blobs_;

@@ -93,6 +93,9 @@ struct Package {
 [[nodiscard]] Package simple_asset(std::string path, std::string type, Json properties = Json::object(),
                                    NativeData native = {});
 
+/// The object `defaults` with the members of `overrides` set in it.
+[[nodiscard]] Json overlaid(Json defaults, const Json& overrides);
+
 /// A Guid value that is always the same for one seed.
 [[nodiscard]] std::string guid_of(std::string_view seed);
 

@@ -9,11 +9,9 @@
 
 #include "marl-base/path.hpp"
 #include "standin/cook/package.hpp"
+#include "standin/game/steam.hpp"
 
 namespace standin {
-
-/// The build that the Steam manifest announces.
-inline constexpr std::string_view game_build = "20250101";
 
 /// A file that is not in a container.
 struct LooseFile {
@@ -47,5 +45,8 @@ struct InstalledGame {
 
 /// Cooks the packages and the Blueprints of `game_types`, and writes the tree in `folder`: always the same bytes.
 [[nodiscard]] Result<InstalledGame> write_game(const Game& game, const Path& folder);
+
+/// `standin game DIR`: writes the whole game and prints where its parts are, as environment variables.
+[[nodiscard]] Result<> play_game(std::span<const std::string> arguments);
 
 }  // namespace standin

@@ -4,6 +4,7 @@
 
 #include "marl-base/platform/system.hpp"
 #include "standin/geodata/service.hpp"
+#include "standin/game/game.hpp"
 
 namespace standin {
 namespace {
@@ -17,6 +18,7 @@ struct Role {
 // clang-format off
 const std::initializer_list<Role> roles = {
     {"geodata", "", play_geodata},
+    {"game", "DIR", play_game},
 };
 // clang-format on
 

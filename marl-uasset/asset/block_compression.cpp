@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"

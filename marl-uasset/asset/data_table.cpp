@@ -14,7 +14,8 @@ constexpr std::size_t min_row_size = 10;
 Result<std::string> read_row_name(const PropContext& context, Cursor& cursor) {
     MARL_TRY(const auto index, cursor.read_u32("row name"));
     MARL_TRY(const auto number, cursor.read_u32("row number"));
-    if (index >= context.names.size()) return invalid("DataTable", "clé de ligne hors de la table des noms ({})", index);
+    if (index >= context.names.size())
+        return invalid("DataTable", "clé de ligne hors de la table des noms ({})", index);
     return iostore::name_text(context.names, index, number);
 }
 

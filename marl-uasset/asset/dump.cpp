@@ -12,6 +12,8 @@
 namespace marl::uasset {
 namespace {
 
+constexpr ReadOptions for_display{.track_nulls = false};
+
 /// Why the schema of a Blueprint class could not be built, by the class's path.
 using ClassFailures = std::map<std::string, std::string>;
 
@@ -59,7 +61,7 @@ Result<Json> dump_rows(const PropContext& context, Cursor& cursor, const Json& p
     const auto row_struct = properties["RowStruct"].as_string();
     if (!row_struct) return invalid("DataTable", "RowStruct absent");
     MARL_TRY(const auto count, cursor.read_count(2, "data table rows"));
-    PropReader reader{context, cursor};
+    PropReader reader{context, cursor, for_display};
     Json rows = Json::object();
     for (std::size_t i = 0; i < count; ++i) {
         MARL_TRY(const auto name, read_fname(context, cursor));
@@ -90,7 +92,7 @@ Result<> dump_data(const PropContext& context, const ExportEntry& entry, std::st
                    std::size_t hex, Json& dump) {
     if (hex > 0) dump.set("hex", spaced_hex(data, hex));
     Cursor cursor{data};
-    MARL_TRY(auto properties, PropReader(context, cursor).read_struct(class_name));
+    MARL_TRY(auto properties, PropReader(context, cursor, for_display).read_struct(class_name));
     dump.set("properties", std::move(properties));
     if (!(entry.object_flags & object_flag_class_default)) MARL_TRY(dump_object_guid(cursor, dump));
     if (context.schema.derives_from(class_name, "DataTable")) {

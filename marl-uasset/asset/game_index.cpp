@@ -43,9 +43,8 @@ std::string script_path(const ScriptObjects& objects, ObjectIndex reference) {
 
 Result<std::vector<Path>> container_paths(const Path& folder) {
     MARL_TRY(auto paths, list_folder(folder));
-    std::erase_if(paths, [](Path path) {
-        return path.extension() != ".utoc" || !is_file(path.replace_extension(".ucas"));
-    });
+    std::erase_if(paths,
+                  [](Path path) { return path.extension() != ".utoc" || !is_file(path.replace_extension(".ucas")); });
     return paths;
 }
 

@@ -61,7 +61,8 @@ Result<Json> decode_row(const PropContext& context, std::string_view row_struct,
     MARL_TRY(const auto slots, require_slots(context.schema, row_struct));
     Json fields = Json::object();
     for (const DataTableCell& cell : row.cells) {
-        if (cell.slot >= slots.size()) return invalid("registre", "{} : emplacement {} hors schéma", row.name, cell.slot);
+        if (cell.slot >= slots.size())
+            return invalid("registre", "{} : emplacement {} hors schéma", row.name, cell.slot);
         const auto& [prop, array_index] = slots[cell.slot];
         Cursor cursor{cell.bytes};
         PropReader reader{context, cursor};
@@ -134,7 +135,8 @@ Result<SavedTable> save_data_table(const DataTableDoc& document) {
 
     SavedTable saved{.package_path = document.package_path,
                      .package_id = iostore::package_id_from_name(document.asset_path)};
-    MARL_TRY(saved.bytes, write_package_extending_names(document.package_bytes, document.package, names.names(), table));
+    MARL_TRY(saved.bytes,
+             write_package_extending_names(document.package_bytes, document.package, names.names(), table));
     for (const std::string& name : document.package.imported_package_names) {
         saved.imported_package_ids.push_back(iostore::package_id_from_name(name));
     }

@@ -21,7 +21,8 @@ MipLevel halve(const MipLevel& level) {
             const std::uint8_t* top = &level.pixels[2 * y * row_size + 2 * x * channels];
             const std::uint8_t* bottom = top + row_size;
             for (std::size_t c = 0; c < channels; ++c) {
-                *out++ = static_cast<std::uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
+                *out++ =
+                    static_cast<std::uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
             }
         }
     }

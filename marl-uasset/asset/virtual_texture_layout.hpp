@@ -51,7 +51,8 @@ struct VtTilePixels {
 /// Tiles are numbered in Morton order.
 [[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, std::size_t tile);
 
-/// Compresses one tile into its place in the mip's chunk. `pixel(x, y)` is the RGBA of the mip there, R in the low byte.
+/// Compresses one tile into its place in the mip's chunk. `pixel(x, y)` is the RGBA of the mip there, R in the low
+/// byte.
 template <class Pixel>
 void compress_vt_tile(const VtLayout& layout, const VtMip& mip, std::size_t tile, std::span<std::uint8_t> chunk,
                       const Pixel& pixel) {

@@ -91,7 +91,8 @@ private:
         LinkedExport linked{.name = out.name(uasset::short_name(described.name))};
         linked.flags = described.flags.value_or(outer.empty() ? asset_flags : subobject_flags);
         if (linked.flags & uasset::object_flag_public) linked.public_export_hash = object_path_hash(described.name);
-        if (!outer.empty()) linked.outer = depend_on(linked, DependencyKind::CreateBeforeCreate, package_.object(outer));
+        if (!outer.empty())
+            linked.outer = depend_on(linked, DependencyKind::CreateBeforeCreate, package_.object(outer));
         linked.class_index = depend_on(linked, DependencyKind::SerializeBeforeCreate, class_path);
         linked.super_index = depend_on(linked, DependencyKind::SerializeBeforeSerialize, described.super);
         linked.template_index =

@@ -25,7 +25,9 @@ int32_t ExportWriter::object(std::string_view object_path) {
 
 void ExportWriter::put_name(std::string_view text) { uasset::PropWriter::write_fname(linker_.names, bytes, text); }
 
-void ExportWriter::put_object(std::string_view object_path) { put_u32(bytes, static_cast<uint32_t>(object(object_path))); }
+void ExportWriter::put_object(std::string_view object_path) {
+    put_u32(bytes, static_cast<uint32_t>(object(object_path)));
+}
 
 void ExportWriter::put_struct(std::string_view type, const Json& value) {
     // The property writer only refers to what the package already has.

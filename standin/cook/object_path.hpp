@@ -24,7 +24,8 @@ namespace standin {
 /// How the engine hashes the path of an object: with slashes between its names, whatever the case.
 [[nodiscard]] inline uint64_t object_path_hash(std::string_view path) {
     std::string slashed{path};
-    std::ranges::replace_if(slashed, [](char c) { return c == '.' || c == ':'; }, '/');
+    std::ranges::replace_if(
+        slashed, [](char c) { return c == '.' || c == ':'; }, '/');
     return marl::iostore::package_id_from_name(slashed);
 }
 

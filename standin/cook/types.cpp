@@ -60,7 +60,8 @@ Result<PropType> parse_type(Tokens& tokens) {
     for (uint8_t kind = 0; kind < uasset::prop_kind_count; ++kind) {
         if (to_string(PropKind{kind}) == name) type = PropType{.kind = PropKind{kind}};
     }
-    const bool has_element = type.kind == PropKind::Array || type.kind == PropKind::Set || type.kind == PropKind::Optional;
+    const bool has_element =
+        type.kind == PropKind::Array || type.kind == PropKind::Set || type.kind == PropKind::Optional;
     if (!has_element && type.kind != PropKind::Map) return type;
 
     MARL_TRY(tokens.expect("<"));
@@ -148,7 +149,8 @@ Result<> resolve_enums(PropType& type, const Types& types) {
     for (PropType& child : type.children) MARL_TRY(resolve_enums(child, types));
     if (type.kind != PropKind::Struct) return {};
     MARL_TRY(types.object_path(type.name.value_or("")));
-    if (types.schema.enums.contains(*type.name)) type = PropType::enumeration(PropType::simple(PropKind::Byte), type.name);
+    if (types.schema.enums.contains(*type.name))
+        type = PropType::enumeration(PropType::simple(PropKind::Byte), type.name);
     return {};
 }
 

@@ -57,9 +57,9 @@ void put_imported_packages(Bytes& out, std::span<const std::string> packages) {
     std::vector<std::string> bases;
     std::vector<uint32_t> numbers;
     for (const std::string& package : packages) {
-        iostore::NameMap alone;
-        numbers.push_back(alone.intern(package).number);
-        bases.push_back(alone.names().front());
+        const auto [base, number] = iostore::split_number(package);
+        bases.emplace_back(base);
+        numbers.push_back(number);
     }
     iostore::write_name_batch(out, bases);
     put_bytes(out, raw_bytes(numbers));

@@ -35,16 +35,18 @@ public:
     Result<> write_container(std::string_view name, std::span<const Package* const> packages) {
         return codec::write_compressed_container_set(folder_, name, iostore::game_mount_point,
                                                      [&](ContainerWriter& writer) -> Result<> {
-                                                         for (const Package* package : packages) MARL_TRY(add(writer, *package));
+                                                         for (const Package* package : packages)
+                                                             MARL_TRY(add(writer, *package));
                                                          return {};
                                                      });
     }
 
     Result<> write_global() const {
         const Bytes script_objects = cook_script_objects(types_, script_imports_);
-        MARL_TRY(iostore::write_container_set(folder_, "global", iostore::game_mount_point, [&](ContainerWriter& writer) {
-            return writer.add_chunk({.type = ChunkType::ScriptObjects}, std::nullopt, script_objects);
-        }));
+        MARL_TRY(
+            iostore::write_container_set(folder_, "global", iostore::game_mount_point, [&](ContainerWriter& writer) {
+                return writer.add_chunk({.type = ChunkType::ScriptObjects}, std::nullopt, script_objects);
+            }));
         MARL_TRY(remove_file(folder_ / "global.pak"));  // The only container that has none.
         return {};
     }
@@ -70,7 +72,8 @@ Result<> write_paks(const Game& game, const Types& types, const Path& folder) {
     const std::vector<Package> blueprints = blueprint_packages(types);
     std::vector<const Package*> data, world, patches;
     for (const Package& package : blueprints) data.push_back(&package);
-    for (const Package& package : game.packages) (package.path.starts_with("/Game/Data/") ? data : world).push_back(&package);
+    for (const Package& package : game.packages)
+        (package.path.starts_with("/Game/Data/") ? data : world).push_back(&package);
     for (const Package& package : game.patches) patches.push_back(&package);
 
     MARL_TRY(create_folders(folder));

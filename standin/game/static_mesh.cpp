@@ -102,8 +102,8 @@ Package mesh_package(std::string path, Mesh mesh) {
     package.bulk_map = {{0, cooked_collision_size, bulk_flags_inline}, {0, 0, bulk_flags_inline}};
     const std::string name = package.asset_name();
     const std::string body =
-        package.add({name + ":BodySetup_0", "BodySetup", Json::object({{"CollisionTraceFlag", "CTF_UseComplexAsSimple"}}),
-                     cooked_collision(package.path)});
+        package.add({name + ":BodySetup_0", "BodySetup",
+                     Json::object({{"CollisionTraceFlag", "CTF_UseComplexAsSimple"}}), cooked_collision(package.path)});
     const std::string navigation = package.add({name + ":NavCollision_0", "NavCollision"});
 
     Json properties = overlaid(Json::object({{"StaticMaterials", Json::array_of(mesh.materials, material_value)},
@@ -131,7 +131,8 @@ MeshLod box_lod(Vec3f min, Vec3f max) {
     for (int corner = 0; corner < 8; ++corner) {
         lod.positions.push_back({corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 4 ? max.z : min.z});
     }
-    constexpr uint32_t faces[][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    constexpr uint32_t faces[][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     for (const auto& [a, b, c, d] : faces) lod.indices.insert(lod.indices.end(), {a, b, c, a, c, d});
     return lod;
 }

@@ -12,6 +12,8 @@ Failure unexpected_argument_error(std::string_view argument) {
     return invalid("argument", "« {} » inattendu", argument);
 }
 
+Failure missing_usmap_error() { return invalid("usmap", "donner --usmap <fichier> ou BRIX_USMAP"); }
+
 Failure json_error_text(const JsonError& error) { return invalid("json", "{}", error.text()); }
 
 Result<std::string> option_value(Arguments arguments, size_t& at) {
@@ -21,7 +23,7 @@ Result<std::string> option_value(Arguments arguments, size_t& at) {
 
 Result<Path> find_usmap(const std::optional<std::string>& option) {
     const auto file = option ? option : environment("BRIX_USMAP");
-    if (!file) return invalid("usmap", "donner --usmap <fichier> ou BRIX_USMAP");
+    if (!file) return missing_usmap_error();
     return to_path(*file);
 }
 

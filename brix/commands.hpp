@@ -11,6 +11,10 @@ Result<> cmd_ls(Arguments arguments);
 Result<> cmd_cat(Arguments arguments);
 Result<> cmd_paks(Arguments arguments);
 Result<> cmd_check(Arguments arguments);
+Result<> cmd_dump(Arguments arguments);
+Result<> cmd_schema(Arguments arguments);
+Result<> cmd_roundtrip(Arguments arguments);
+[[nodiscard]] bool roundtrip_has_folder(Arguments arguments);
 Result<> cmd_repack(Arguments arguments);
 [[nodiscard]] Result<> cmd_route(Arguments arguments);
 

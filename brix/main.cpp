@@ -21,6 +21,7 @@ struct CommandRow {
     Result<> (*run)(Arguments);
     size_t min_arguments = 0;
     size_t max_arguments = SIZE_MAX;
+    bool (*accepts)(Arguments) = nullptr;  ///< A rule that the counts cannot tell.
 };
 
 // clang-format off
@@ -30,6 +31,9 @@ const std::initializer_list<CommandRow> commands = {
     {"cat", cmd_cat, 2, 2},
     {"paks", cmd_paks, 1, 1},
     {"check", cmd_check, 1, 1},
+    {"dump", cmd_dump},
+    {"schema", cmd_schema},
+    {"roundtrip", cmd_roundtrip, 1, 3, roundtrip_has_folder},
     {"repack", cmd_repack, 2, 2},
     {"route", cmd_route},
 };
@@ -39,7 +43,8 @@ const CommandRow* find_command(Arguments line) {
     if (line.empty()) return nullptr;
     const auto* row = std::ranges::find(commands, line.front(), &CommandRow::word);
     const size_t count = line.size() - 1;
-    return row != commands.end() && count >= row->min_arguments && count <= row->max_arguments ? row : nullptr;
+    if (row == commands.end() || count < row->min_arguments || count > row->max_arguments) return nullptr;
+    return !row->accepts || row->accepts(line.subspan(1)) ? row : nullptr;
 }
 
 int report(std::string_view error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// game.add(table_package("/Game/Data/DT_Cars", "CarRow", {{"Small", Json::object({{"Power", 90}})}, {"Spare"}}));
+// game.add(table_package("/Game/Data/DT_Cars", "CarRow", {{"Small", Json::object({{"Power", 90}})}}));
 
 #include "standin/cook/package.hpp"
 

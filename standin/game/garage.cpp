@@ -15,7 +15,7 @@ Package car_table(int power) {
                                      {"Gears", Json::array({3.1, 1.9, 1.2})},
                                      {"Body", asset(car_mesh)}});
     const Json wreck = Json::object({{"Power", 0}, {"Sponsors", Json::array({"Tyres_2"})}});
-    return table_package("/Game/Data/Garage/DT_Cars", "CarRow", {{"Coupe", coupe}, {"Wreck", wreck}, {"Spare_1"}});
+    return table_package("/Game/Data/Garage/DT_Cars", "CarRow", {{"Coupe", coupe}, {"Wreck_1", wreck}});
 }
 
 Package garage_level() {

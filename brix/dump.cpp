@@ -1,0 +1,98 @@
+#include "marl-uasset/asset/dump.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "brix/commands.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+struct DumpArguments {
+    Path container;
+    std::string asset;
+    std::optional<std::string> usmap;
+    std::optional<std::string> game_folder;
+    uasset::DumpOptions options;
+};
+
+Result<size_t> number_option(Arguments arguments, size_t& at) {
+    const std::string& option = arguments[at];
+    MARL_TRY(const auto text, option_value(arguments, at));
+    const auto number = parse_u64(text);
+    if (!number) return invalid(option, "{}", text);
+    return *number;
+}
+
+Result<DumpArguments> parse_arguments(Arguments arguments) {
+    DumpArguments parsed;
+    std::vector<std::string> positional;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& word = arguments[at];
+        if (word == "--usmap") {
+            MARL_TRY(parsed.usmap, option_value(arguments, at));
+        } else if (word == "--game") {
+            MARL_TRY(parsed.game_folder, option_value(arguments, at));
+        } else if (word == "--export") {
+            MARL_TRY(parsed.options.export_filter, option_value(arguments, at));
+        } else if (word == "--max-array") {
+            MARL_TRY(parsed.options.max_array, number_option(arguments, at));
+        } else if (word == "--hex") {
+            MARL_TRY(parsed.options.hex, number_option(arguments, at));
+        } else if (word == "--full") {
+            parsed.options.max_array = SIZE_MAX;
+        } else {
+            positional.push_back(word);
+        }
+    }
+    if (positional.size() != 2) return usage_error("brix dump <conteneur.utoc> <asset> [options]");
+    parsed.container = to_path(positional[0]);
+    parsed.asset = positional[1];
+    return parsed;
+}
+
+Path game_folder(const DumpArguments& arguments) {
+    if (arguments.game_folder) return to_path(*arguments.game_folder);
+    return arguments.container.has_parent_path() ? arguments.container.parent_path() : ".";
+}
+
+/// Its position in the index, to which it is added when it is not one of the game's.
+Result<size_t> find_or_add_container(uasset::GameIndex& game, const Path& utoc) {
+    const Path ucas = Path(utoc).replace_extension(".ucas");
+    for (size_t position = 0; position < game.containers.size(); ++position) {
+        if (same_file(game.containers[position].ucas_path, ucas)) return position;
+    }
+    MARL_TRY(auto container, iostore::Container::open(utoc));
+    return game.add_container(std::move(container));
+}
+
+Result<size_t> find_asset(const iostore::Container& container, const std::string& asset) {
+    if (asset.ends_with(".uasset") || asset.ends_with(".umap")) return container.find_file(asset);
+    if (auto entry = container.find_file(asset + ".uasset")) return entry;
+    return container.find_file(asset + ".umap");
+}
+
+}  // namespace
+
+Result<> cmd_dump(Arguments arguments) {
+    MARL_TRY(const auto parsed, parse_arguments(arguments));
+    MARL_TRY(const auto usmap, find_usmap(parsed.usmap));
+    MARL_TRY(auto schema, uasset::read_schema_file(usmap));
+    MARL_TRY(auto game, uasset::GameIndex::load(game_folder(parsed)));
+    MARL_TRY(const auto position, find_or_add_container(game, parsed.container));
+
+    const iostore::Container& container = game.containers[position];
+    MARL_TRY(const auto entry, find_asset(container, parsed.asset));
+    MARL_TRY(const auto bytes, container.read_chunk(entry));
+    MARL_TRY(const auto dump, uasset::dump_package(game, schema, bytes, parsed.options));
+
+    // A reader may stop early and close the pipe, but a full disk must not pass for success.
+    write_output(dump.pretty_text() + '\n');
+    if (std::ferror(stdout) && errno != EPIPE) return Failure(io_error(std::errc{errno}));
+    return {};
+}
+
+}  // namespace brix

@@ -1,0 +1,61 @@
+#include "marl-uasset/asset/roundtrip.hpp"
+
+#include <algorithm>
+
+#include "brix/commands.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+constexpr std::string_view exports_switch = "--exports";
+constexpr std::string_view default_filter = "/Content/Data/";
+constexpr size_t max_differences_shown = 40;
+constexpr size_t max_unreadable_shown = 10;
+
+bool is_positional(const std::string& argument) { return argument != exports_switch; }
+
+void print_lines(std::string_view label, std::span<const std::string> lines, size_t limit) {
+    for (const std::string& line : lines.first(std::min(limit, lines.size()))) println("  {:<6} {}", label, line);
+}
+
+void print_report(const uasset::TableRoundtrip& report) {
+    println(
+        "{} paquets réécrits, {} tables, {} valeurs réencodées : {} identiques, {} équivalentes, {} écarts ; "
+        "{} paquets illisibles",
+        report.rewritten_packages, report.tables, report.values, report.identical_values, report.equivalent_values,
+        report.differences.size(), report.unreadable.size());
+    print_lines("écart", report.differences, environment("BRIX_ALL") ? SIZE_MAX : max_differences_shown);
+    print_lines("erreur", report.unreadable, max_unreadable_shown);
+}
+
+void print_report(const uasset::ExportRoundtrip& report) {
+    println("{} paquets : {} exports réécrits à l'identique, {} illisibles, {} écarts", report.packages,
+            report.identical_exports, report.unreadable_exports, report.differences.size());
+    print_lines("écart", report.differences, max_differences_shown);
+}
+
+}  // namespace
+
+bool roundtrip_has_folder(Arguments arguments) { return std::ranges::any_of(arguments, is_positional); }
+
+Result<> cmd_roundtrip(Arguments arguments) {
+    std::vector<std::string_view> positional;
+    std::ranges::copy_if(arguments, std::back_inserter(positional), is_positional);
+    const std::string_view filter = positional.size() > 1 ? positional[1] : default_filter;
+
+    const auto usmap = environment("BRIX_USMAP");
+    if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
+    MARL_TRY(auto schema, uasset::read_schema_file(to_path(*usmap)));
+    MARL_TRY(const auto game, uasset::GameIndex::load(to_path(positional.front())));
+
+    if (positional.size() < arguments.size()) {
+        print_report(uasset::roundtrip_exports(game, schema, filter));
+    } else {
+        print_report(uasset::roundtrip_tables(game, schema, filter));
+    }
+    return {};
+}
+
+}  // namespace brix

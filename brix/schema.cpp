@@ -1,0 +1,54 @@
+#include <set>
+
+#include "brix/commands.hpp"
+#include "marl-base/quote.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+Result<> print_parents(const uasset::Schema& schema, std::string_view name) {
+    for (std::set<std::string_view> seen; seen.insert(name).second;) {
+        const uasset::StructSchema* found = schema.find_struct(name);
+        if (!found) return invalid("structure", "{} absente", name);
+        const auto& parent = found->super_name;
+        println("{} : {} emplacements, parent {}", name, found->slot_count,
+                parent ? format("Some({})", quoted_text(*parent)) : "None");
+        if (!parent) return {};
+        name = *parent;
+    }
+    return invalid("structure", "{} : parents en boucle", name);
+}
+
+void print_slots(const uasset::SlotTable& slots) {
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
+        const auto& [prop, array_index] = slots[slot];
+        const std::string element = prop->array_dim > 1 ? format("[{}]", array_index) : "";
+        println("{:>4}  {}{}  {}", slot, prop->name, element, to_string(prop->prop_type));
+    }
+}
+
+}  // namespace
+
+Result<> cmd_schema(Arguments arguments) {
+    std::optional<std::string> usmap_option;
+    std::optional<std::string> name;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        if (arguments[at] != "--usmap") {
+            name = arguments[at];
+        } else if (++at < arguments.size()) {
+            usmap_option = arguments[at];
+        } else {
+            return missing_usmap_error();
+        }
+    }
+    MARL_TRY(const auto usmap, find_usmap(usmap_option));
+    MARL_TRY(const auto schema, uasset::read_schema_file(usmap));
+    if (!name) return usage_error("brix schema <Structure>");
+
+    MARL_TRY(print_parents(schema, *name));
+    if (const auto slots = schema.slots(*name)) print_slots(*slots);
+    return {};
+}
+
+}  // namespace brix

@@ -29,7 +29,7 @@ struct Track {
     bool has_route = false;               ///< Some run follows real roads.
 };
 
-/// Asks the router once for each routed run, and draws the other runs so that they meet those roads tangentially.
+/// Asks the router once for each routed run, and draws the other runs so that they ease into those roads.
 [[nodiscard]] GeoResult<Track> join_track(const GeoContext& context, const PlanDocument& plan);
 
 /// The error for a road of `points` centre points, more than `max_route_points`.

@@ -1,4 +1,5 @@
-// Reading and writing a mesh section of 20,000 vertices, the densest kind of property data that a stage holds.
+// Reading and writing a mesh section, the densest kind of property data that a stage holds. With 20 vertices (2 KB)
+// it is the size of a usual export. With 20,000, reading is bound by the page faults of a value 16 times the data.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ struct MeshSection {
     iostore::NameMap names;
     Json value;
 
-    MeshSection() {
+    explicit MeshSection(int64_t vertex_count) {
         StructSchema tangent{.name = "Tangent"};
         tangent.append("TangentX", PropType::structure("Vector"));
         tangent.append("bFlipTangentY", PropType::simple(PropKind::Bool));
@@ -32,7 +33,7 @@ struct MeshSection {
         section.append("Indices", PropType::array(PropType::simple(PropKind::UInt32)));
         for (const StructSchema& added : {tangent, vertex, section}) schema.add_struct(added);
 
-        for (int i = 0; i < 20'000; ++i) {
+        for (int i = 0; i < vertex_count; ++i) {
             const double along = 0.37 * i;
             value.entry("Vertices")
                 .push(Json::object({
@@ -55,7 +56,7 @@ struct MeshSection {
 };
 
 void read_properties(benchmark::State& state) {
-    MeshSection section;
+    MeshSection section{state.range(0)};
     const Bytes bytes = section.write();
     for (auto _ : state) {
         Cursor cursor{bytes};
@@ -64,15 +65,15 @@ void read_properties(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * std::ssize(bytes));
 }
-BENCHMARK(read_properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_properties)->Arg(20)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
 void write_properties(benchmark::State& state) {
-    MeshSection section;
+    MeshSection section{state.range(0)};
     int64_t written = 0;
     for (auto _ : state) written += std::ssize(section.write());
     state.SetBytesProcessed(written);
 }
-BENCHMARK(write_properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_properties)->Arg(20)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace marl::uasset

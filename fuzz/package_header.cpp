@@ -1,6 +1,7 @@
 // Any bytes as a package: what parses must survive every edit, and what an edit returns must parse.
 
 #include <algorithm>
+#include <tuple>
 
 #include "marl-uasset/package/zen_add.hpp"
 #include "marl-uasset/package/zen_write.hpp"

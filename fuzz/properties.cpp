@@ -1,5 +1,7 @@
 // Any bytes as a struct that has a property of every kind: what is written back must read, and write the same again.
 
+#include <tuple>
+
 #include "marl-uasset/tests/property/sample_types.hpp"
 
 namespace marl::uasset {

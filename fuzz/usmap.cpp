@@ -2,6 +2,8 @@
 
 #include "marl-uasset/property/usmap.hpp"
 
+#include <tuple>
+
 namespace marl::uasset {
 namespace {
 

@@ -1,6 +1,7 @@
 #include "marl-uasset/asset/asset.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 

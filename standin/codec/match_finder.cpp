@@ -1,7 +1,6 @@
 #include "standin/codec/match_finder.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace standin::codec {
@@ -10,12 +9,6 @@ namespace {
 constexpr unsigned hash_bits = 15;
 constexpr size_t min_distance = 8;
 constexpr size_t min_length = 4;
-
-uint32_t load_word(const uint8_t* bytes) {
-    uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
 
 }  // namespace
 
@@ -33,10 +26,10 @@ std::vector<Match> MatchFinder::parse(size_t start, size_t end) {
     std::vector<Match> matches;
     RecentDistances recent(7);
     for (size_t at = start; at + min_length <= end;) {
-        const uint32_t word = load_word(&plain_[at]);
+        const uint32_t word = load<uint32_t>(&plain_[at]);
         Match best{at - start, 0, 0};
         const auto consider = [&](size_t distance) {
-            if (distance < min_distance || load_word(&plain_[at - distance]) != word) return;
+            if (distance < min_distance || load<uint32_t>(&plain_[at - distance]) != word) return;
             size_t length = min_length;
             while (at + length < end && plain_[at + length] == plain_[at + length - distance]) ++length;
             if (length > best.length) best = {best.literals, length, distance};

@@ -31,7 +31,7 @@ constexpr Vec2 main_waypoints[] = {
     {820, 906}, {880, 916}, {920, 918}, {920, 954}, {880, 956}, {820, 962},
     {160, 1060}, {100, 1068}, {60, 1070}, {60, 1106}, {100, 1108}, {160, 1114},
     {560, 1174}, {620, 1182}, {660, 1184}, {660, 1220}, {620, 1222}, {560, 1228},
-    {-100, 1330}, {-900, 1420}, {-1800, 1470},
+    {-200, 1340}, {-260, 1348}, {-300, 1350}, {-300, 1386}, {-260, 1388}, {-200, 1394}, {500, 1490}, {1350, 1560},
 };
 // clang-format on
 
@@ -63,7 +63,10 @@ struct SideRoad {
 
 const std::vector<SideRoad> side_roads = {
     {560, 624, {{4, -30}, {58, -34}}, {4.5, true, {{"highway", "residential"}, {"name", "Rue du Lavoir"}}}},
-    {2400, {}, {{22, -24}, {110, -55}, {420, -70}}, {6, true, {{"highway", "secondary"}, {"name", "Route de la Combe"}}}},
+    {2400,
+     {},
+     {{22, -24}, {110, -55}, {420, -70}},
+     {6, true, {{"highway", "secondary"}, {"name", "Route de la Combe"}}}},
     {4400, {}, {{-20, -20}, {-110, -42}, {-260, -50}}, {3.2, false, {{"highway", "track"}}}},
     {7000, {}, {{-18, -20}, {-90, -36}, {-170, -40}}, {4, true, {{"highway", "service"}}}},
     {9200, {}, {{-20, 26}, {-120, 60}, {-300, 85}}, {3.2, false, {{"highway", "track"}, {"surface", "dirt"}}}},
@@ -141,7 +144,8 @@ void meet(Road& road, size_t end, const RoadSample& junction) {
     constexpr double ramp_samples = 12;
     const double lift = junction.height - road[end].height;
     for (size_t i = 0; i < road.size(); ++i) {
-        road[i].height += lift * smoothstep(1 - std::abs(static_cast<double>(i) - static_cast<double>(end)) / ramp_samples);
+        road[i].height +=
+            lift * smoothstep(1 - std::abs(static_cast<double>(i) - static_cast<double>(end)) / ramp_samples);
     }
 }
 
@@ -232,7 +236,8 @@ const std::vector<RoadSample>& main_road() {
 }
 
 Place main_road_place(double distance_m) {
-    return place_of(main_road()[std::min(round_to<size_t>(distance_m / sample_spacing_m), main_road().size() - 1)].point);
+    return place_of(
+        main_road()[std::min(round_to<size_t>(distance_m / sample_spacing_m), main_road().size() - 1)].point);
 }
 
 std::optional<Roadside> roadside(Vec2 point) {

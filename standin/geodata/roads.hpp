@@ -24,7 +24,7 @@ struct RoadSample {
 
 inline constexpr double sample_spacing_m = 4;
 
-/// The road up the valley: over 10 km, with a bridge, a tunnel, five hairpins and a stretch of gravel.
+/// The road up the valley: over 10 km, with a bridge, a tunnel, six hairpins and a stretch of gravel.
 [[nodiscard]] const std::vector<RoadSample>& main_road();
 
 /// The true middle of the main road, `distance_m` from its western end.

@@ -1,0 +1,89 @@
+#include "marl-geo/data/elevation.hpp"
+
+#include "marl-geo/data/relief.hpp"
+#include "marl-geo/tests/services.hpp"
+
+namespace marl::geo {
+namespace {
+
+using namespace test;
+using namespace testing;
+using standin::Fault;
+using standin::valley::ground_height;
+
+struct Heights : WithServices {
+    static constexpr GridArea hillside{-900, 500, 2, 30, 20};
+    static constexpr GridArea by_the_river{-20, -60, 2, 20, 60};
+    static constexpr GridArea unsurveyed{220, 780, 2, 20, 20};
+
+    static bool has_holes(const HeightRaster& raster) {
+        return std::ranges::any_of(raster.cells, [](float height) { return std::isnan(height); });
+    }
+};
+
+TEST_F(Heights, LieWhereTheGroundIsAcrossSeveralBlocks) {
+    const GridArea strip{-2000, 1900, 2, 2000, 4};
+    const HeightRaster raster = must(fetch_elevation_wms(context, frame, lidar_terrain_layer, strip));
+    EXPECT_EQ(request_count(), 2u);
+    for (size_t j = 0; j < strip.ny; ++j) {
+        for (size_t i = 0; i < strip.nx; ++i)
+            ASSERT_NEAR(raster.at(i, j), ground_height(strip.sample(i, j)), 0.03) << i;
+    }
+}
+
+TEST_F(Heights, AreAskedOnTheServicesOwnCells) {
+    // 45° N and 0° E lie on cell edges at every level; a step of 100 m takes level 10, whose cells are 45/65536°.
+    must(fetch_elevation_wms(context, LocalFrame::at({45, 0}), rge_alti_layer, {0, 0, 100, 1, 1}));
+    EXPECT_EQ(
+        service.take_requests().at(0).target,
+        "/wms-r/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS=ELEVATION.ELEVATIONGRIDCOVERAGE.HIGHRES&STYLES="
+        "&CRS=EPSG:4326&BBOX=44.9986267090,-0.0013732910,45.0013732910,0.0013732910&WIDTH=4&HEIGHT=4"
+        "&FORMAT=image/x-bil;bits=32");
+    EXPECT_THAT(error_of(fetch_elevation_wms(context, frame, canopy_layer, {0, 0, 1, 10'000, 10'000})),
+                HasSubstr(" : emprise trop grande ("));
+    EXPECT_EQ(request_count(), 0u);
+}
+
+TEST_F(Heights, ComeFromLidarWithRgeAltiInItsHolesOrInItsPlace) {
+    const std::pair<GridArea, ElevationSources> cases[] = {
+        {hillside, {true, false}}, {by_the_river, {true, true}}, {unsurveyed, {false, true}}};
+    for (const auto& [area, sources] : cases) {
+        const Elevation elevation = must(fetch_elevation(context, frame, area));
+        EXPECT_EQ(elevation.sources, sources);
+        EXPECT_FALSE(has_holes(elevation.heights));
+    }
+    EXPECT_THAT(notices, ElementsAre("IGN : LiDAR HD absent ici, RGE ALTI"));
+    EXPECT_EQ(error_of(fetch_elevation(context, LocalFrame::at({45, -3}), hillside)),
+              "relief : lieu hors de la couverture de l'IGN (seule source branchée pour l'instant)");
+}
+
+TEST_F(Heights, SurviveTheFailureOfOneLayer) {
+    service.misbehave("MNT", Fault::Fail, 4);
+    EXPECT_EQ(must(fetch_elevation(context, frame, hillside)).sources, (ElevationSources{false, true}));
+    service.misbehave("HIGHRES", Fault::Fail);
+    EXPECT_TRUE(has_holes(must(fetch_elevation(context, frame, by_the_river)).heights));
+    EXPECT_THAT(notices, ElementsAre(EndsWith(" : HTTP 503 ; RGE ALTI"), EndsWith(" ; trous du LiDAR laissés")));
+    EXPECT_EQ(error_of(fetch_elevation(context, frame, unsurveyed)),
+              "réseau : IGN ELEVATION.ELEVATIONGRIDCOVERAGE.HIGHRES : HTTP 503");
+}
+
+TEST(Bil, TurnsImplausibleHeightsIntoHoles) {
+    const std::array<float, 4> values{-1000, -999.5, 8999, 9000};
+    EXPECT_THAT(must(bil_to_grid(raw_bytes(values), 2, 2)), ElementsAre(IsNan(), -999.5, 8999, IsNan()));
+    EXPECT_EQ(error_of(bil_to_grid(raw_bytes(values).first(15), 2, 2)), "réponse de 15 octets au lieu de 16");
+    EXPECT_EQ(error_of(bil_to_grid({}, 4001, 1)), "bloc trop grand");
+}
+
+TEST_F(Heights, OfTheReliefRunAcrossItsTiles) {
+    const ReliefTiles relief = must(fetch_relief_1m(context, frame, std::vector<Vec2>{{29, -750}}));
+    EXPECT_THAT(notices, ElementsAre("IGN : relief au mètre, 2 tuiles de 500 m"));
+    EXPECT_EQ(relief_at_cell(relief, -1, -501), relief.tiles.at({-1, -2}).at(499, 499));
+    EXPECT_EQ(relief_height(relief, {3.5, -600.5}), relief_at_cell(relief, 3, -601));
+    EXPECT_NEAR(relief_height(relief, {0.2, -700.1}), ground_height({0.2, -700.1}), 0.03);
+    for (const Vec2 outside : {Vec2{499.6, -700}, Vec2{1e300, 0}, Vec2{NAN, 0}}) {
+        EXPECT_THAT(relief_height(relief, outside), IsNan());
+    }
+}
+
+}  // namespace
+}  // namespace marl::geo

@@ -1,0 +1,67 @@
+#include "marl-geo/route/curve.hpp"
+
+#include <gmock/gmock.h>
+
+#include "marl-base/math.hpp"
+#include "marl-geo/route/polyline.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::geo {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+
+TEST(Polyline, IsResampledAboutEveryMetre) {
+    EXPECT_EQ(resample_polyline(std::vector<Vec2>{{0, 0}, {0.4, 0}}).points.size(), 3u);
+    const auto resampled = resample_polyline(std::vector<Vec2>{{0, 0}, {2, 0}, {2, 0}, {2, 2}});
+    EXPECT_THAT(resampled.points, ElementsAre(Vec2{0, 0}, Vec2{1, 0}, Vec2{2, 0}, Vec2{2, 1}, Vec2{2, 2}));
+    EXPECT_THAT(resampled.source_segment, ElementsAre(0, 0, 0, 2, 2));
+}
+
+TEST(Polyline, KeepsItsEndsWhenItsCornersAreRounded) {
+    const auto corner = resample_polyline(std::vector<Vec2>{{0, 0}, {30, 0}, {30, 30}}).points;
+    const auto smooth = smooth_polyline(corner, 2.5);
+    EXPECT_EQ(smooth.front(), corner.front());
+    EXPECT_EQ(smooth.back(), corner.back());
+    EXPECT_NEAR(smooth[30].y, 2.5 / std::sqrt(2 * pi), 0.03);  // The mean of a half-normal spread.
+}
+
+TEST(Curve, ThroughTwoPointsIsStraight) {
+    const Curve curve = must(Curve::through({{0, 0}, {4, 0}}));
+    EXPECT_NEAR(curve.length, 4, 1e-9);
+    EXPECT_NEAR(curve.point_at(-1).x, 0, 1e-9);
+    EXPECT_NEAR(curve.point_at(9).x, 4, 1e-9);
+    const auto stations = curve.sample_points();
+    ASSERT_EQ(stations.size(), 9u);
+    EXPECT_NEAR(stations[3].x, 1.5, 1e-9);
+    EXPECT_EQ(stations[8].ny, 1);
+    EXPECT_EQ(error_of(Curve::through(std::vector<Vec2>(1))), "une courbe a au moins deux points");
+}
+
+TEST(Curve, NeedsNoMoreKnotsOnAStraightLine) {
+    const auto line = resample_polyline(std::vector<Vec2>{{0, 0}, {99, 0}}).points;
+    EXPECT_THAT(fit_curve(line, 0.1), ElementsAre(0, 14, 28, 42, 57, 71, 85, 99));
+    EXPECT_THAT(fit_curve(std::span(line).first(3), 0.1), ElementsAre(0, 1, 2));
+}
+
+TEST(Curve, FollowsAWindingLineWithinTheToleranceGiven) {
+    std::vector<Vec2> wave;
+    for (double x = 0; x < 600; x += 0.5) wave.push_back({x, 30 * std::sin(x / 25)});
+    const auto dense = resample_polyline(wave).points;
+    size_t finer_count = dense.size() / 4;
+    for (const double tolerance : {0.1, 0.25, 1.0}) {
+        const auto knots = fit_curve(dense, tolerance);
+        EXPECT_LT(knots.size(), finer_count);
+        finer_count = knots.size();
+        const Curve curve = must(Curve::through(dense, knots));
+        for (const AxisPoint& station : curve.sample_points()) {
+            ASSERT_LT(project_on_polyline(wave, station.position())->distance, 1.1 * tolerance);
+            const Vec2 source = dense[index_at_distance(curve.knot_s, knots, station.s, dense.size())];
+            ASSERT_LT(distance(source, station.position()), 0.6 + tolerance);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marl::geo

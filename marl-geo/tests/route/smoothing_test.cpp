@@ -1,0 +1,64 @@
+#include "marl-geo/route/smoothing.hpp"
+
+#include <gmock/gmock.h>
+
+#include "marl-base/math.hpp"
+#include "marl-geo/route/profile.hpp"
+#include "marl-geo/route/widths.hpp"
+
+namespace marl::geo {
+namespace {
+
+using namespace testing;
+using Series = std::vector<double>;
+
+TEST(Whittaker, SolvesItsNormalEquations) {
+    const Series values{3, -1, 4, 1, -5, 9, 2};
+    const Series weights{1, 0.02, 2, 0, 1, 100, 1};
+    const double lambda = 3.5;
+    const Series z = whittaker_smooth(values, weights, lambda);
+    Series gradient(values.size());
+    for (size_t i = 0; i < z.size(); ++i) gradient[i] = weights[i] * (z[i] - values[i]);
+    for (size_t i = 1; i + 1 < z.size(); ++i) {
+        const double bend = lambda * (z[i - 1] - 2 * z[i] + z[i + 1]);
+        gradient[i - 1] += bend;
+        gradient[i] -= 2 * bend;
+        gradient[i + 1] += bend;
+    }
+    EXPECT_THAT(gradient, Each(DoubleNear(0, 1e-10)));
+    EXPECT_THAT(whittaker_smooth(Series{1, 5}, Series{0, 0}, 9), ElementsAre(1, 5));
+}
+
+TEST(RobustSmoothing, PassesUnderAParkedLorry) {
+    Series heights(200);
+    for (size_t i = 0; i < heights.size(); ++i) heights[i] = 0.05 * static_cast<double>(i);
+    const Series road = heights;
+    std::fill_n(heights.begin() + 100, 4, 9.0);
+    EXPECT_THAT(robust_smooth(heights, lambda_for_cut(7, 1), Series(200, 1), 1), Pointwise(DoubleNear(0.01), road));
+}
+
+TEST(RobustSmoothing, RoundsOffASharpCrest) {
+    Series crest(200);
+    for (size_t i = 0; i < crest.size(); ++i) crest[i] = -0.06 * std::abs(static_cast<double>(i) - 100);
+    const Series weights(200, 1);
+    const double lambda = lambda_for_cut(4, 1);
+    ASSERT_GT(ypp_stats(whittaker_smooth(crest, weights, lambda), 1).max, 0.045);
+    EXPECT_THAT(ypp_stats(robust_smooth(crest, lambda, weights, 1), 1).max, AllOf(Le(0.04), Gt(0.02)));
+}
+
+TEST(Curvature, IsMeasuredOverTwoMetres) {
+    EXPECT_THAT(ypp_stats(Series{0, 1, 4, 9}, 1).p50, IsNan());
+    EXPECT_EQ(ypp_stats(Series{0, 1, 4, 9, 16}, 1).max, 2);
+    EXPECT_THAT(vertical_curvature(Series{0, 0, 0, 1, 0, 0, 0}, 0.8), ElementsAre(DoubleNear(2 / 5.76, 1e-12)));
+}
+
+TEST(WidthSmoothing, NeverReachesAcrossACut) {
+    const Series widths{6, 6, 6, 3, 3, 3};
+    const auto smoothed = [&](std::vector<Cut> cuts) { return smooth_between_cuts(widths, 1, cuts); };
+    EXPECT_THAT(smoothed({{0, ArmKind::Avant}, {5, ArmKind::Apres}}), ElementsAre(6, 6, 5, 4, 3, 3));
+    EXPECT_EQ(smoothed({{3, ArmKind::Apres}, {2, ArmKind::Avant}}), widths);
+    EXPECT_THAT(smoothed({{3, ArmKind::Avant}}), ElementsAre(6, 6, 5, 4.5, 3, 3));
+}
+
+}  // namespace
+}  // namespace marl::geo

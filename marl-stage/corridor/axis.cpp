@@ -55,6 +55,13 @@ Vec2 Axis::direction_of(size_t segment) const {
     return along / max_of(length(along), least_length_m);
 }
 
+std::vector<double> even_distances(double from, double to, double max_spacing) {
+    const double intervals = max_of(std::ceil((to - from) / max_spacing), 1);
+    std::vector<double> distances;
+    for (double i = 0; i <= intervals; ++i) distances.push_back(i * (to - from) / intervals + from);
+    return distances;
+}
+
 std::vector<SurfaceClass> surface_classes(const Axis& axis) {
     std::vector<SurfaceClass> classes;
     classes.reserve(axis.surface.size());

@@ -68,6 +68,9 @@ struct AxisHit : AxisFoot {
     size_t piece = 0;
     double junction = 0;
     uint8_t level = 0;
+
+    /// Distance from the carriageway's edge; negative on the road.
+    [[nodiscard]] double past_edge() const { return distance - width / 2; }
 };
 
 using AxisHits = SmallVector<AxisHit, 8>;
@@ -129,6 +132,9 @@ struct Axis {
     [[nodiscard]] AxisHits nearest_among(const AxisCandidates& found, double radius) const;
     [[nodiscard]] std::optional<AxisHit> closest(double x, double y, double radius) const;
 };
+
+/// Evenly spaced distances from `from` to `to`, both included: two at least, and `max_spacing` apart at most.
+[[nodiscard]] std::vector<double> even_distances(double from, double to, double max_spacing);
 
 /// What a triangle of the ground is made of. Axis points only take the first two.
 enum class SurfaceClass : uint8_t { Unpaved, Paved, OffRoad };

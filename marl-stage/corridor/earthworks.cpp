@@ -10,7 +10,7 @@ namespace {
 
 constexpr double precedence_range_m = 6;
 
-double past_shoulder(const AxisHit& hit) { return hit.distance - hit.width / 2 - shoulder_m; }
+double past_shoulder(const AxisHit& hit) { return hit.past_edge() - shoulder_m; }
 
 /// Falls to 0 at the edge of a road that has precedence over the hit's.
 double freedom_from_precedence(const AxisHit& hit, std::span<const AxisHit> approaches) {

@@ -62,7 +62,7 @@ void add_run(EarthworkBlend& blend, const Surroundings& around, Run run) {
 double feet_factor(const Surroundings& around) {
     const auto& feet = around.candidates.feet;
     const AxisHit nearest = around.axis.hit_at(*std::ranges::min_element(feet, {}, &AxisFoot::distance));
-    const double off_road = smoothstep((nearest.distance - nearest.width / 2 - shoulder_m) / roadside_ramp_m);
+    const double off_road = smoothstep((nearest.past_edge() - shoulder_m) / roadside_ramp_m);
     if (off_road <= 0) return 0;
 
     double inside_bend = 0;

@@ -75,7 +75,7 @@ std::optional<double> ground_height(const Axis& axis, const std::optional<FloatG
     const double height =
         (feet < 1 ? (1 - feet) * height_from_basins(around) : 0.0) + (feet > 0 ? feet * height_from_feet(around) : 0.0);
 
-    const double past_edge = nearest.distance - nearest.width / 2;
+    const double past_edge = nearest.past_edge();
     if (!terrain || past_edge <= raise_from_m) return height;
     return meet_terrain(height, ground_surface_height(*terrain, x, y) + earthworks_lift_m, past_edge);
 }

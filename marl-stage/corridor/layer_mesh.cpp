@@ -28,7 +28,7 @@ TriangleFacts triangle_slope(std::span<const Vec3> positions, const Triangle& tr
     return {.normal = normal,
             .slope = slope_degrees(normal),
             .area = double_area * 0.5,
-            .centroid = (positions[triangle[0]] + positions[triangle[1]] + positions[triangle[2]]) / 3.0};
+            .centroid = centroid_of(positions, triangle)};
 }
 
 void triangulate_strip(LayerMesh& mesh, size_t rows, uint32_t columns, uint32_t base) {
@@ -45,14 +45,21 @@ void triangulate_strip(LayerMesh& mesh, size_t rows, uint32_t columns, uint32_t 
     }
 }
 
+std::vector<Vec3> summed_face_normals(const LayerMesh& mesh) {
+    std::vector<Vec3> sums(mesh.positions.size());
+    for (const Triangle& triangle : mesh.triangles) {
+        const Vec3 face = face_normal(mesh.positions, triangle);
+        for (const uint32_t vertex : triangle) sums[vertex] += face;
+    }
+    return sums;
+}
+
 void fix_normals(LayerMesh& mesh) {
     const size_t count = mesh.positions.size();
-    std::vector<Vec3> face_sums(count);
     std::vector<bool> backwards(count);
     for (const Triangle& triangle : mesh.triangles) {
         const Vec3 face = face_normal(mesh.positions, triangle);
         for (const uint32_t vertex : triangle) {
-            face_sums[vertex] = face_sums[vertex] + face;
             if (dot(mesh.normals[vertex], face) < 0) backwards[vertex] = true;
         }
     }
@@ -66,6 +73,7 @@ void fix_normals(LayerMesh& mesh) {
         }
     }
 
+    const std::vector<Vec3> face_sums = summed_face_normals(mesh);
     for (size_t vertex = 0; vertex < count; ++vertex) {
         const Vec3 sum = face_sums[vertex];
         if (!backwards[vertex] || std::max({std::abs(sum.x), std::abs(sum.y), std::abs(sum.z)}) <= negligible) continue;

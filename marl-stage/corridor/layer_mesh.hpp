@@ -7,6 +7,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/vec.hpp"
+#include "marl-stage/corridor/rect.hpp"
 
 namespace marl::stage {
 
@@ -24,6 +25,12 @@ struct LayerMesh {
     std::vector<Vec3> tangents;
     std::vector<Triangle> triangles;
 };
+
+/// Stands for a vertex that does not exist.
+inline constexpr uint32_t no_vertex = UINT32_MAX;
+
+/// Texture coordinates of bare ground: one repeat every 4 m.
+[[nodiscard]] inline Vec2 ground_uv(Vec3 position) { return position.xy() * 0.25; }
 
 struct TriangleFacts {
     Vec3 normal;       ///< Straight up for a degenerate triangle.
@@ -43,14 +50,33 @@ struct TriangleFacts {
     return cross(positions[triangle[1]] - first, positions[triangle[2]] - first);
 }
 
+[[nodiscard]] inline Vec3 centroid_of(std::span<const Vec3> positions, const Triangle& triangle) {
+    return (positions[triangle[0]] + positions[triangle[1]] + positions[triangle[2]]) / 3;
+}
+
+/// The triangle's bounding rectangle, seen from above.
+[[nodiscard]] inline Rect plan_bounds(std::span<const Vec3> positions, const Triangle& triangle) {
+    Rect bounds;
+    for (const uint32_t vertex : triangle) bounds.include(positions[vertex].xy());
+    return bounds;
+}
+
 /// `vector` at unit length; a null vector stays null.
 [[nodiscard]] inline Vec3 unit_vector(Vec3 vector) { return vector / max_of(length(vector), 1e-12); }
 
 /// Unit normal of ground that rises by `gradient` metres per metre along x and y.
 [[nodiscard]] inline Vec3 normal_of_gradient(Vec2 gradient) { return unit_vector({-gradient.x, -gradient.y, 1}); }
 
+/// The unit vector that heads along the horizontal `heading` on the surface that has this normal.
+[[nodiscard]] inline Vec3 tangent_along(Vec2 heading, Vec3 normal) {
+    return unit_vector({heading.x, heading.y, -dot(heading, normal.xy()) / max_of(normal.z, 0.05)});
+}
+
 /// Appends upward triangles over `rows` rows of `columns` vertices, laid out row by row from vertex `base`.
 void triangulate_strip(LayerMesh& mesh, size_t rows, uint32_t columns, uint32_t base);
+
+/// For each vertex, the sum of `face_normal` over its triangles.
+[[nodiscard]] std::vector<Vec3> summed_face_normals(const LayerMesh& mesh);
 
 /// Replaces the normals that point behind one of their own triangles, which would be lit from the back.
 void fix_normals(LayerMesh& mesh);

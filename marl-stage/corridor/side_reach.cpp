@@ -26,7 +26,7 @@ struct ReachProbe {
 bool other_road_is_near(const Axis& axis, size_t piece, Vec2 point) {
     const AxisHits hits = axis.nearest(point.x, point.y, axis.max_width / 2 + other_road_m);
     return std::ranges::any_of(hits, [&](const AxisHit& hit) {
-        return hit.piece != piece && hit.distance - hit.width / 2 < other_road_m && hit.beyond < other_road_m;
+        return hit.piece != piece && hit.past_edge() < other_road_m && hit.beyond < other_road_m;
     });
 }
 

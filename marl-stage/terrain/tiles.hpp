@@ -49,10 +49,7 @@ struct Tile {
 };
 
 /// A horizontal rectangle in game centimetres.
-struct GameRect {
-    Vec2 min;
-    Vec2 max;
-};
+using GameRect = Rect;
 
 struct TileSet {
     std::vector<Tile> tiles;  ///< In key order.

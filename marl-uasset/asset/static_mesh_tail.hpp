@@ -33,6 +33,8 @@ struct StaticMaterialEntry {
     bool override_densities = false;
     Float4 local_uv_densities{};
     std::int32_t overlay_material = 0;  ///< A package index.
+
+    bool operator==(const StaticMaterialEntry&) const = default;
 };
 
 struct MeshTail {
@@ -42,6 +44,8 @@ struct MeshTail {
     std::uint8_t render_flags = 0;
     std::array<float, 8> screen_sizes{};
     std::vector<StaticMaterialEntry> static_materials{};
+
+    bool operator==(const MeshTail&) const = default;
 };
 
 /// `bytes` runs from `CookedMesh::tail_offset` to the end of the export.

@@ -1,0 +1,140 @@
+#include "marl-uasset/asset/virtual_texture.hpp"
+
+#include <gmock/gmock.h>
+#include <squish.h>
+
+#include "marl-base/math.hpp"
+#include "marl-base/out.hpp"
+#include "marl-base/parallel.hpp"
+#include "marl-base/sha1.hpp"
+#include "marl-base/vec.hpp"
+#include "marl-uasset/asset/ground_colour.hpp"
+#include "standin/game/texture.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::uasset {
+namespace {
+
+using standin::paint;
+using test::must;
+using testing::ElementsAre;
+
+constexpr uint32_t red = 0xFF0000FF, green = 0xFF00FF00, blue = 0xFFFF0000, white = 0xFFFFFFFF;
+
+/// One pixel of a square picture of blocks.
+uint32_t decoded_pixel(ByteView blocks, int flags, size_t side, size_t x, size_t y) {
+    std::array<uint8_t, 64> block{};
+    const size_t block_size = flags == squish::kDxt1 ? 8 : 16;
+    squish::Decompress(block.data(), &blocks[(y / 4 * div_ceil(side, 4) + x / 4) * block_size], flags);
+    return load<uint32_t>(&block[(y % 4 * 4 + x % 4) * 4]);
+}
+
+TEST(BlockCompression, BandsOnThreadsGiveTheBytesOfOnePass) {
+    const MipLevel noise = paint(128, [](size_t x, size_t y) { return static_cast<uint32_t>((x / 8 + y) * 0x9E3779B1); });
+    const PictureView picture{noise.pixels, 50, 70};
+    for (const BlockFormat format : {BlockFormat::Bc1, BlockFormat::Bc3, BlockFormat::Bc5}) {
+        Bytes blocks(13 * 18 * (format == BlockFormat::Bc1 ? 8 : 16));
+        compress_blocks(format, picture, blocks);
+        EXPECT_EQ(compress_picture(format, picture), blocks);
+    }
+}
+
+TEST(BlockCompression, EachFormatKeepsItsChannels) {
+    const MipLevel picture = paint(8, [](size_t x, size_t) { return x < 4 ? 0x8000FF00 : 0xFF332211; });
+    for (const BlockFit fit : {BlockFit::Fast, BlockFit::Perceptual}) {
+        EXPECT_EQ(decoded_pixel(compress_picture(BlockFormat::Bc3, picture.view(), fit), squish::kDxt5, 8, 1, 5), 0x8000FF00);
+    }
+    // Each half of a BC5 block is coded like the alpha of a BC3 block: red, then green.
+    const Bytes bc5 = compress_picture(BlockFormat::Bc5, picture.view());
+    EXPECT_EQ(decoded_pixel(bc5, squish::kDxt5, 8, 4, 0) >> 24, 0x11);
+    EXPECT_EQ(decoded_pixel(ByteView(bc5).subspan(8), squish::kDxt5, 8, 4, 0) >> 24, 0x22);
+}
+
+TEST(VirtualTexture, MipsAreRoundedAverages) {
+    const auto chain = build_mip_chain({0, 0, 9, 255, 1, 0, 9, 255, 2, 0, 9, 255, 3, 1, 9, 0}, 2);
+    ASSERT_EQ(chain.size(), 2);
+    EXPECT_THAT(chain[1].pixels, ElementsAre(2, 0, 9, 191));
+}
+
+TEST(VirtualTexture, TheHeaderOfOnePixel) {
+    const VtBuiltData built = must(write_vt_built_data(Bytes{255, 0, 51, 255}, 1, BlockFormat::Bc5));
+    ASSERT_EQ(built.bulk.size(), 4 + 18496);
+
+    Bytes expected(16);
+    const auto words = [&](std::vector<uint32_t> values) { put_bytes(expected, raw_bytes(values)); };
+    words({1, 1, 1});
+    put_fstring(expected, "PF_BC5");
+    words({0, 0, 1, 1, 1, 1, 1, 128, 4, 1, 18496, 1, 1, 1, 1, 0, 1, 4, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0});
+    put_fstring(expected, "PF_BC5");
+    put_bytes(expected, raw_bytes(std::array{1.0f, 0.0f, 0.2f, 1.0f}));
+    words({1});
+    put_bytes(expected, sha1(built.bulk));
+    words({18500, 4});
+    put_u8(expected, 4);
+    words({0, 0});
+    EXPECT_EQ(built.header, expected);
+}
+
+TEST(VirtualTexture, TilesComeInMortonOrderWithTheirNeighboursInTheBorder) {
+    constexpr uint32_t quadrants[] = {red, green, blue, white};
+    const MipLevel picture = paint(256, [&](size_t x, size_t y) { return quadrants[x / 128 + y / 128 * 2]; });
+    const VtBuiltData built = must(write_vt_built_data(picture.pixels, 256, BlockFormat::Bc3));
+    ASSERT_EQ(built.bulk.size(), 4 + (4 + 8) * 18496);
+    const auto pixel = [&](size_t tile, size_t x, size_t y) {
+        return decoded_pixel(ByteView(built.bulk).subspan(4 + tile * 18496), squish::kDxt5, 136, x, y);
+    };
+    for (size_t tile = 0; tile < 4; ++tile) EXPECT_EQ(pixel(tile, 68, 68), quadrants[tile]);
+    EXPECT_THAT((std::array{pixel(0, 0, 0), pixel(0, 131, 131), pixel(0, 132, 0), pixel(0, 0, 132), pixel(3, 3, 3)}),
+                ElementsAre(red, red, green, blue, red));
+    EXPECT_EQ(pixel(4, 135, 135), white) << "the second mip repeats its edge";
+}
+
+TEST(VirtualTexture, RefusesWhatItCannotTile) {
+    for (const size_t size : {0, 3, 2, 16384}) {
+        EXPECT_THAT(test::error_of(write_vt_built_data(Bytes(36), size, BlockFormat::Bc3)),
+                    testing::EndsWith(format("image de 36 octets pour {0} × {0}", size)));
+    }
+    EXPECT_FALSE(write_vt_built_data(Bytes(4), 1, BlockFormat::Bc1));
+}
+
+TEST(GroundColour, HasTheLayoutOfTheGamesTexture) {
+    const VtLayout layout = ground_colour_layout();
+    EXPECT_THAT(layout.chunk_sizes, ElementsAre(142'737'412, 35'684'356, 8'921'092, 2'230'276, 557'572, 453'028));
+    ASSERT_EQ(layout.mips.size(), 15);
+    for (size_t mip = 0; mip < 15; ++mip) {
+        EXPECT_EQ(layout.mips[mip].chunk, std::min<size_t>(mip, 5));
+        EXPECT_EQ(layout.mips[mip].offset, mip < 6 ? 4 : 139'396 + (mip - 6) * 34'848);
+    }
+    const Bytes header = write_vt_header(layout, {}, std::vector<VtChunkHash>(6));
+    EXPECT_THAT(to_bytes(ByteView(header).last(17)), ElementsAre(0xA4, 0xE9, 6, 0, 4, 0, 0, 0, 4, 4, 0, 0, 0, 5, 0, 0, 0));
+    EXPECT_EQ(vt_tile_pixels(layout, layout.mips[0], 0b10'01'11).columns[4], 3 * 256);
+    EXPECT_EQ(vt_tile_pixels(layout, layout.mips[0], 0b10'01'11).rows[4], 5 * 256);
+}
+
+TEST(GroundColour, SamplesTheRouteFrameWhateverTheNumberOfThreads) {
+    // A quarter turn: the route's x runs against the columns, from 0 in the middle, and its y along the rows.
+    const GroundArea area{0, 5000, 51200, 30600, 25600, 17800, pi / 2};
+    const GroundSampler sample = [](double x_m, double y_m, double footprint_m) -> uint32_t {
+        if (footprint_m == 512) return length(Vec2{x_m, y_m}) < 1e-9 ? 0x808080 : 0;
+        if (footprint_m != 1) return 0;
+        return 0xFFFFFF & (x_m > 0 ? (y_m < 0 ? red : blue) : (y_m < 0 ? green : white));
+    };
+    const StreamedVt built = build_ground_colour_vt(area, sample, 512);
+    ASSERT_EQ(built.chunks.size(), 1);
+    const auto centre_of = [&](size_t tile) {
+        return decoded_pixel(ByteView(built.chunks[0]).subspan(4 + tile * 34848), squish::kDxt1, 264, 132, 132);
+    };
+    EXPECT_THAT((std::array{centre_of(0), centre_of(1), centre_of(2), centre_of(3)}), ElementsAre(red, green, blue, white));
+
+    const ByteView closing = ByteView(built.header).last(16 + 4 + 37);
+    EXPECT_NEAR(load<float>(&closing[0]), 0.2158, 1e-4);
+    EXPECT_EQ(load<float>(&closing[12]), 1);
+    EXPECT_EQ(load<VtChunkHash>(&closing[20]), sha1(built.chunks[0]));
+
+    set_worker_count(1);
+    EXPECT_TRUE(build_ground_colour_vt(area, sample, 512).chunks == built.chunks);
+    set_worker_count(0);
+}
+
+}  // namespace
+}  // namespace marl::uasset

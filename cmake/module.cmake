@@ -32,7 +32,7 @@ function(marl_tests name folder)
 
     list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
     foreach(source ${sources})
-        string(REGEX REPLACE "^tests/" "" subject ${source})
+        string(REGEX REPLACE "^(.*/)?tests/" "" subject ${source})
         cmake_path(REMOVE_FILENAME subject)
         string(REPLACE / - program ${name}-${subject}tests)
         if(NOT TARGET ${program})

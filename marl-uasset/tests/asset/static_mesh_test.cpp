@@ -82,7 +82,9 @@ TEST(StaticMesh, ALevelIsPackedAsTheGameExpectsAndReadsBack) {
 
 TEST(StaticMesh, IndicesWidenAt65536VerticesAndSectionsShareTheLastFlags) {
     for (const auto& [vertices, index_size] : {std::pair{65535u, 2u}, {65536u, 4u}}) {
-        MeshLod lod{.positions{vertices}, .normals{vertices}, .tangents{vertices}};
+        MeshLod lod;
+        lod.positions = lod.normals = std::vector<Vec3f>(vertices);
+        lod.tangents.resize(vertices);
         copy_buffer_settings(triangle(), lod);
         lod.buffer_strip.by_class |= StripFlags::reversed_indices;
         lod.uvs = {std::vector<Vec2f>(vertices, {1, 2}), std::vector<Vec2f>(vertices, {3, 4})};
@@ -102,7 +104,8 @@ TEST(StaticMesh, ReadsHalfPrecisionUvsWithPaddingAndHighPrecisionTangents) {
     const Bytes plain = written(triangle());
     Bytes bytes(plain.begin(), plain.begin() + channels_at + 8);
     for (const uint32_t word : {0, 1, 16, 3}) put_u32(bytes, word);
-    for (int i = 0; i < 3; ++i) put_bytes(bytes, raw_bytes(std::array<int16_t, 8>{-32767, 0, 0, 5, 0, 32767, 0, 32767}));
+    for (int i = 0; i < 3; ++i)
+        put_bytes(bytes, raw_bytes(std::array<int16_t, 8>{-32767, 0, 0, 5, 0, 32767, 0, 32767}));
     for (const uint32_t word : {4u, 4u, 0x0001'3C00u, 0xC100'FC00u, 0x7E00'0000u, 0u}) put_u32(bytes, word);
     put_bytes(bytes, ByteView(plain).subspan(uvs_at + 24));
 
@@ -207,7 +210,8 @@ TEST(RealMeshes, GeometryFitsTheBoundsOfTheProperties) {
     if (!test::real_data("meshes")) GTEST_SKIP();
     const GameIndex game = must(GameIndex::load(*test::real_data("meshes")));
     Schema schema = must(read_schema_file(*test::real_data("mappings/v0-plain.usmap")));
-    const std::pair<const char*, size_t> meshes[] = {{"Cube", 12}, {"Ramp", 8}, {"Cylinder", 252}, {"QuarterCylinder", 252}};
+    const std::pair<const char*, size_t> meshes[] = {
+        {"Cube", 12}, {"Ramp", 8}, {"Cylinder", 252}, {"QuarterCylinder", 252}};
     for (const auto& [name, triangles] : meshes) {
         const Bytes bytes = must(game.read_package(format("/Game/LevelPrototyping/Meshes/SM_{}", name)));
         const Asset asset = must(Asset::open(game, schema, bytes));

@@ -13,7 +13,7 @@ std::string Pipe::read_to_end() {
 }
 
 IoResult<Finished> run_process(const Command& command) {
-    MARL_TRY(Process process, Process::start(command));
+    MARL_TRY(Process process, Process::start(command, Process::Mode::Attached));
     Finished finished;
     {
         const std::jthread error_reader([&] { finished.errors = process.errors.read_to_end(); });

@@ -37,6 +37,7 @@ class Process {
 public:
     enum class Mode {
         Piped,     ///< `output` and `errors` must be read, or the child blocks
+        Attached,  ///< the same, but part of our own tree: what ends that ends the child, and `kill_tree` is not for it
         Detached,  ///< its output is dropped, and it may outlive us
     };
 

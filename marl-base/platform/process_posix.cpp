@@ -12,12 +12,12 @@
 namespace marl {
 namespace {
 
-/// How the child starts: in a process group of its own, so that one signal reaches all that it starts.
+/// How the child starts. A process group of its own lets one signal reach all that it starts.
 struct SpawnSettings {
     posix_spawn_file_actions_t files{};
     posix_spawnattr_t attributes{};
 
-    SpawnSettings() {
+    explicit SpawnSettings(bool own_group) {
         posix_spawn_file_actions_init(&files);
         posix_spawnattr_init(&attributes);
         sigset_t signals;
@@ -25,7 +25,8 @@ struct SpawnSettings {
         posix_spawnattr_setsigmask(&attributes, &signals);
         sigaddset(&signals, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (own_group ? POSIX_SPAWN_SETPGROUP : 0));
     }
     SpawnSettings(const SpawnSettings&) = delete;
     ~SpawnSettings() {
@@ -88,10 +89,10 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     std::vector<std::string> variables = child_environment(command);
 
     Process process;
-    SpawnSettings settings;
+    SpawnSettings settings(mode != Mode::Attached);
     Handle writing_ends[2];
     settings.to_null_device(STDIN_FILENO);
-    if (mode == Mode::Piped) {
+    if (mode != Mode::Detached) {
         MARL_TRY(writing_ends[0], settings.to_pipe(STDOUT_FILENO, process.output));
         MARL_TRY(writing_ends[1], settings.to_pipe(STDERR_FILENO, process.errors));
     } else {

@@ -13,6 +13,7 @@
 
 #include "marl-base/platform/windows.hpp"
 #else
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -93,17 +94,31 @@ IoResult<> wait_for(const OwnedSocket& socket, short event, double timeout_s) {
     return {};
 }
 
-IoResult<Addresses> resolve(std::string_view address) {
-    start_sockets();
+struct HostAndPort {
+    std::string host;  ///< without brackets
+    uint16_t port = 0;
+};
+
+std::optional<HostAndPort> split_address(std::string_view address) {
     const size_t colon = address.rfind(':');
     const auto port = colon == address.npos ? std::nullopt : parse_u32(address.substr(colon + 1));
-    if (!port || *port > UINT16_MAX) return std::unexpected(io_error(std::errc::invalid_argument));
-    std::string host(address.substr(0, colon));
+    std::string_view host = address.substr(0, colon);
     if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+    if (host.empty() || !port || *port > UINT16_MAX) return std::nullopt;
+    return HostAndPort{std::string(host), static_cast<uint16_t>(*port)};
+}
 
+std::string address_text(int family, std::string_view host, uint16_t port) {
+    return family == AF_INET6 ? format("[{}]:{}", host, port) : format("{}:{}", host, port);
+}
+
+IoResult<Addresses> resolve(std::string_view address) {
+    start_sockets();
+    const auto parts = split_address(address);
+    if (!parts) return std::unexpected(io_error(std::errc::invalid_argument));
     const addrinfo hints{.ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), std::to_string(*port).c_str(), &hints, &found) != 0) {
+    if (::getaddrinfo(parts->host.c_str(), std::to_string(parts->port).c_str(), &hints, &found) != 0) {
         return std::unexpected(io_error(std::errc::address_not_available));
     }
     return Addresses(found, freeaddrinfo);
@@ -142,6 +157,19 @@ IoResult<OwnedSocket> listen_on(const addrinfo& address) {
 }  // namespace
 
 void close_socket(intptr_t socket) { close_native(static_cast<Native>(socket)); }
+
+std::optional<std::string> numeric_address(std::string_view address) {
+    start_sockets();
+    const auto parts = split_address(address);
+    if (!parts) return std::nullopt;
+    const int family = address.starts_with('[') ? AF_INET6 : AF_INET;
+    in6_addr number{};
+    char host[INET6_ADDRSTRLEN];
+    if (::inet_pton(family, parts->host.c_str(), &number) != 1 || !::inet_ntop(family, &number, host, sizeof host)) {
+        return std::nullopt;
+    }
+    return address_text(family, host, parts->port);
+}
 
 IoResult<Socket> Socket::connect(std::string_view address, double timeout_s) {
     MARL_TRY(auto socket, on_first_address(address, [&](const addrinfo& to) { return connect_to(to, timeout_s); }));
@@ -187,8 +215,8 @@ IoResult<Listener> Listener::bind(std::string_view address) {
         ::getnameinfo(name, size, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
         return last_error();
     }
-    listener.address_ = bound.ss_family == AF_INET6 ? format("[{}]:{}", host, port) : format("{}:{}", host, port);
     listener.port_ = static_cast<uint16_t>(parse_u32(port).value_or(0));
+    listener.address_ = address_text(bound.ss_family, host, listener.port_);
     return listener;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@
 namespace marl {
 
 void close_socket(intptr_t socket);
+
+/// The usual text of an address given in numbers; none for a host name or anything else.
+[[nodiscard]] std::optional<std::string> numeric_address(std::string_view address);
 
 class Socket {
 public:

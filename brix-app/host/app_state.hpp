@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brix-app/host/jobs.hpp"
+#include "brix-app/host/page_files.hpp"
+#include "brix-app/library/library.hpp"
+
+namespace brix::app {
+
+/// A running Stagewright. Made once at start and then only read, by every thread; what it points at has its own locks.
+struct AppState {
+    std::string token;
+    std::vector<std::string> allowed_hosts;
+    Path brix_exe;
+    UiSource ui_source;
+    std::optional<Path> paks_dir;
+    std::optional<Path> usmap_path;
+    std::optional<std::string> game_build;  ///< known only through Steam
+    std::optional<Path> mods_dir;
+    std::shared_ptr<StageLibrary> stage_library;
+    std::shared_ptr<JobTable> job_table;
+};
+
+}  // namespace brix::app

@@ -1,0 +1,139 @@
+#include "brix-app/host/dispatch.hpp"
+
+#include "brix-app/host/stage_handlers.hpp"
+#include "brix-app/library/game_state.hpp"
+#include "brix-app/library/install.hpp"
+#include "brix-app/library/uninstall.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+using Segments = std::span<const std::string_view>;
+using Answer = ApiResult<Response>;
+
+/// What a route's handler is given.
+struct Call {
+    const AppState& app;
+    const Request& request;
+    std::string_view id;  ///< the segment at the pattern's first "*"
+    Segments rest;        ///< the segments from the pattern's "**" on
+    Json body;            ///< for `Method::PostJson`
+};
+
+enum class Method { Get, Post, PostJson, Any };
+
+struct Route {
+    Method method;
+    std::string_view pattern;  ///< "*" is any one segment; a final "**" is any number of them
+    Answer (*handle)(const Call&);
+};
+
+Answer with_status(int status, const ApiResult<Json>& result) {
+    if (!result) return ApiFailure(result.error());
+    return json_response(status, *result);
+}
+Answer ok(const ApiResult<Json>& result) { return with_status(200, result); }
+Answer created(const ApiResult<Json>& result) { return with_status(201, result); }
+
+Answer get_state(const Call& call) {
+    const AppState& app = call.app;
+    const Json game = Json::object({
+        {"paks", path_json(app.paks_dir)},
+        {"trouve", app.paks_dir && is_folder(*app.paks_dir)},
+        {"usmap", app.usmap_path && is_file(*app.usmap_path)},
+    });
+    return ok(Json::object({
+        {"version", BRIX_VERSION},
+        {"bibliotheque", path_json(app.stage_library->folder)},
+        {"jeu", game},
+        {"travaux", app.job_table->list_jobs(short_journal_tail)},
+    }));
+}
+
+Answer update_route(const Call& call) {
+    if (!call.rest.empty()) return api_error(409, "maj", "mises à jour désactivées dans cette version");
+    return ok(Json::object({{"actif", false}, {"version", BRIX_VERSION}}));
+}
+
+Answer get_job(const Call& call) {
+    const auto id = parse_u32(call.id);
+    const auto job = id ? call.app.job_table->get_job(*id) : std::nullopt;
+    if (!job) return api_error(404, "travail-inconnu", "travail inconnu");
+    return ok(*job);
+}
+
+Answer post_stop_job(const Call& call) {
+    const auto id = parse_u32(call.id);
+    if (!id || !call.app.job_table->stop_job(*id)) return api_error(409, "rien-a-arreter", "rien à arrêter");
+    return ok(Json::object({{"ok", true}}));
+}
+
+using enum Method;
+
+// The first route that matches answers.
+// clang-format off
+constexpr Route routes[] = {
+    {Get,      "etat",                   get_state},
+    {Any,      "maj/**",                 update_route},
+
+    {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.app)); }},
+    {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.app, c.body)); }},
+    {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.app, c.id)); }},
+    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.app, c.id)); }},
+    {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.app, c.id, c.body)); }},
+    {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.app, c.id)); }},
+    {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "nom")); }},
+    {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "lieu")); }},
+
+    {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
+    {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},
+    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app)); }},
+
+    {Get,      "travaux",                [](const Call& c) { return ok(c.app.job_table->list_jobs(list_journal_tail)); }},
+    {Get,      "travaux/*",              get_job},
+    {Post,     "travaux/*/arreter",      post_stop_job},
+};
+// clang-format on
+
+bool accepts(Method method, const Request& request) {
+    return method == Any || (method == Get ? request.is_get() : request.is_post());
+}
+
+/// Fills the call's `id` and `rest` when the segments fit the pattern.
+bool match(std::string_view pattern, Segments segments, Call& call) {
+    std::optional<std::string_view> id;
+    for (const std::string_view wanted : split(pattern, '/')) {
+        if (wanted == "**") break;
+        if (segments.empty() || (wanted != "*" && wanted != segments.front())) return false;
+        if (wanted == "*" && !id) id = segments.front();
+        segments = segments.subspan(1);
+    }
+    call.id = id.value_or("");
+    call.rest = segments;
+    return segments.empty() || pattern.ends_with("**");
+}
+
+Answer route_request(const AppState& app, const Request& request) {
+    const auto segments = split(std::string_view(request.path).substr(api_prefix.size()), '/');
+    Call call{app, request};
+    for (const Route& route : routes) {
+        if (!accepts(route.method, request) || !match(route.pattern, segments, call)) continue;
+        if (route.method == PostJson) {
+            MARL_TRY(call.body, read_json_body(request));
+        }
+        return route.handle(call);
+    }
+    return request.is_get() || request.is_post() ? unknown_path_error() : method_error();
+}
+
+}  // namespace
+
+Response dispatch_api(const AppState& app, const Request& request) {
+    auto answer = route_request(app, request);
+    return answer ? *std::move(answer) : error_response(answer.error());
+}
+
+}  // namespace brix::app

@@ -1,0 +1,220 @@
+#include "brix-app/host/jobs.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "brix-app/host/journal.hpp"
+#include "marl-base/clock.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+using namespace marl;
+
+constexpr ptrdiff_t max_finished_jobs = 50;
+
+enum class JobState : uint8_t { Waiting, Running, Done, Failed, Stopped };
+constexpr std::string_view state_names[] = {"attente", "en-cours", "fini", "echec", "arrete"};
+
+struct Job : JobSpec {
+    uint32_t id = 0;
+    JobState etat = JobState::Waiting;
+    uint64_t cree = 0;
+    std::optional<uint64_t> debut;
+    std::optional<uint64_t> fin;
+    std::optional<int> code;
+    const Process* process = nullptr;  ///< while it runs
+    bool stop_requested = false;
+    Journal journal;
+
+    [[nodiscard]] bool is_active() const { return etat < JobState::Done; }
+};
+
+Json job_to_json(const Job& job, size_t tail) {
+    const auto step = job_progress(job.journal);
+    const auto first_shown = job.journal.end() - static_cast<ptrdiff_t>(std::min(tail, job.journal.size()));
+    return Json::object({
+        {"id", job.id},
+        {"type", job.type},
+        {"speciale", job.speciale},
+        {"titre", job.titre},
+        {"etat", state_names[std::to_underlying(job.etat)]},
+        {"cree", job.cree},
+        {"debut", job.debut},
+        {"fin", job.fin},
+        {"code", job.code},
+        {"lignes", job.journal.size()},
+        {"etape", step ? Json::object({{"n", step->n}, {"de", step->de}, {"nom", step->nom}}) : Json()},
+        {"journal", Json::Array(first_shown, job.journal.end())},
+    });
+}
+
+}  // namespace
+
+struct JobTable::Queue {
+    Path brix_exe;
+    std::vector<std::string> wrapper;
+
+    std::mutex mutex;
+    std::condition_variable_any work_came;
+    std::list<Job> jobs;  ///< oldest first; an active job keeps its address
+    uint32_t next_id = 0;
+    std::jthread runner;
+
+    Job* find(auto is_wanted) {
+        const auto job = std::ranges::find_if(jobs, is_wanted);
+        return job == jobs.end() ? nullptr : &*job;
+    }
+
+    Job* with_id(uint32_t id) {
+        return find([&](const Job& job) { return job.id == id; });
+    }
+
+    void finish(Job& job, JobState state) {
+        job.etat = state;
+        job.fin = unix_seconds();
+        job.process = nullptr;
+        if (state != JobState::Done) return;
+        for (Job& other : jobs) {
+            if (other.waits_for == job.id) other.waits_for.reset();
+        }
+    }
+
+    bool stop(Job& job) {
+        if (!job.is_active()) return false;
+        if (job.etat == JobState::Waiting) finish(job, JobState::Stopped);
+        if (job.process) job.process->kill_tree();
+        job.stop_requested = true;
+        return true;
+    }
+
+    void forget_oldest_finished() {
+        ptrdiff_t extra = std::ranges::count(jobs, false, &Job::is_active) - max_finished_jobs;
+        jobs.remove_if([&](const Job& job) { return !job.is_active() && extra-- > 0; });
+    }
+
+    [[nodiscard]] Command command_of(const Job& job) const {
+        Command command{.program = brix_exe, .environment = job.env_pairs};
+        if (job.wrapped && !wrapper.empty()) {
+            command.program = to_path(wrapper.front());
+            command.arguments.assign(wrapper.begin() + 1, wrapper.end());
+            command.arguments.push_back(path_text(brix_exe));
+        }
+        command.arguments.insert(command.arguments.end(), job.command_args.begin(), job.command_args.end());
+        return command;
+    }
+
+    [[nodiscard]] Result<Process, std::string> launch(const Job& job) const {
+        if (job.waits_for) return refuse("la route n'est pas encore tirée");
+        auto process = Process::start(command_of(job));
+        if (!process) return refuse("{}", process.error().text());
+        return *std::move(process);
+    }
+
+    /// Returns once both pipes have ended, so that a finished job has all its lines.
+    void copy_output(Process& process, Job& job) try {
+        const auto copy = [&](Pipe& pipe) {
+            read_output_lines(pipe, [&](std::string line) {
+                const std::lock_guard lock(mutex);
+                append_line(job.journal, std::move(line));
+            });
+        };
+        const std::jthread error_reader(copy, std::ref(process.errors));
+        copy(process.output);
+    } catch (const std::system_error&) {
+        process.kill_tree();  // with nobody reading, it would block for ever
+    }
+
+    /// The lock is held until the process is on record: a stop finds either a waiting job or something to kill.
+    void run(Job& job, std::unique_lock<std::mutex>& lock) {
+        job.etat = JobState::Running;
+        job.debut = unix_seconds();
+        append_line(job.journal, "$ brix " + join(job.command_args, " "));
+        auto process = launch(job);
+        if (!process) {
+            append_line(job.journal, "lancement impossible : " + process.error());
+            return finish(job, JobState::Failed);
+        }
+        job.process = &*process;
+
+        lock.unlock();
+        copy_output(*process, job);
+        const auto code = process->wait();
+        lock.lock();
+
+        if (code) job.code = *code;
+        finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
+    }
+
+    void job_runner(const std::stop_token& stop) {
+        const auto first_waiting = [&] { return find([](const Job& job) { return job.etat == JobState::Waiting; }); };
+        std::unique_lock lock(mutex);
+        while (work_came.wait(lock, stop, first_waiting)) run(*first_waiting(), lock);
+    }
+};
+
+JobTable::JobTable(Path brix_exe, std::vector<std::string> wrapper)
+    : queue_(new Queue{std::move(brix_exe), std::move(wrapper)}) {
+    queue_->runner = std::jthread([queue = queue_.get()](const std::stop_token& stop) { queue->job_runner(stop); });
+}
+
+JobTable::~JobTable() { stop_all_jobs(); }
+
+uint32_t JobTable::enqueue_job(JobSpec spec) {
+    const std::lock_guard lock(queue_->mutex);
+    const Job* awaited = spec.waits_for ? queue_->with_id(*spec.waits_for) : nullptr;
+    if (awaited && awaited->etat == JobState::Done) spec.waits_for.reset();
+    queue_->jobs.push_back({std::move(spec), ++queue_->next_id, JobState::Waiting, unix_seconds()});
+    queue_->forget_oldest_finished();
+    queue_->work_came.notify_all();
+    return queue_->next_id;
+}
+
+bool JobTable::any_job_active() const {
+    const std::lock_guard lock(queue_->mutex);
+    return queue_->find(&Job::is_active) != nullptr;
+}
+
+std::optional<Json> JobTable::active_job_for(std::string_view speciale) const {
+    const std::lock_guard lock(queue_->mutex);
+    for (auto job = queue_->jobs.rbegin(); job != queue_->jobs.rend(); ++job) {
+        if (job->is_active() && job->speciale == speciale) return job_to_json(*job, short_journal_tail);
+    }
+    return std::nullopt;
+}
+
+Json JobTable::list_jobs(size_t tail) const {
+    const std::lock_guard lock(queue_->mutex);
+    Json list = Json::array();
+    for (auto job = queue_->jobs.rbegin(); job != queue_->jobs.rend(); ++job) list.push(job_to_json(*job, tail));
+    return list;
+}
+
+std::optional<Json> JobTable::get_job(uint32_t id) const {
+    const std::lock_guard lock(queue_->mutex);
+    const Job* job = queue_->with_id(id);
+    if (!job) return std::nullopt;
+    return job_to_json(*job, max_journal_lines);
+}
+
+bool JobTable::stop_job(uint32_t id) {
+    const std::lock_guard lock(queue_->mutex);
+    Job* job = queue_->with_id(id);
+    return job && queue_->stop(*job);
+}
+
+void JobTable::stop_all_jobs() {
+    const std::lock_guard lock(queue_->mutex);
+    for (Job& job : queue_->jobs) queue_->stop(job);
+}
+
+std::vector<std::string> split_job_wrap(std::string_view text) {
+    const auto words = split_words(text);
+    return {words.begin(), words.end()};
+}
+
+}  // namespace brix::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marl-base/json.hpp"
+#include "marl-base/path.hpp"
+
+namespace brix::app {
+
+/// How many journal lines a job shows: in the job list, and in the state answer and the stage entries.
+inline constexpr size_t list_journal_tail = 5;
+inline constexpr size_t short_journal_tail = 3;
+
+/// One run of `brix`.
+struct JobSpec {
+    std::string speciale;
+    std::string titre;
+    std::vector<std::string> command_args;
+    std::vector<std::pair<std::string, std::string>> env_pairs;
+    std::string_view type;  ///< "route" or "construction"
+    bool wrapped = false;   ///< whether the words of BRIX_JOB_WRAP go before it
+    /// The route job without whose success this one must not run.
+    std::optional<uint32_t> waits_for;
+};
+
+/// The queue of jobs, with the thread that runs them one at a time in order. Safe to use from any thread.
+class JobTable {
+public:
+    JobTable(marl::Path brix_exe, std::vector<std::string> wrapper);
+    /// Stops every job and the runner.
+    ~JobTable();
+
+    /// Gives the job's id. Of the finished jobs, only the latest 50 stay.
+    uint32_t enqueue_job(JobSpec spec);
+
+    [[nodiscard]] bool any_job_active() const;
+    /// The newest job of the stage that waits or runs.
+    [[nodiscard]] std::optional<marl::Json> active_job_for(std::string_view speciale) const;
+    /// Newest first, each with the last `tail` lines of its journal.
+    [[nodiscard]] marl::Json list_jobs(size_t tail) const;
+    /// With its whole journal.
+    [[nodiscard]] std::optional<marl::Json> get_job(uint32_t id) const;
+
+    /// A running job loses its whole process tree. False when the job is unknown or finished.
+    bool stop_job(uint32_t id);
+    void stop_all_jobs();
+
+private:
+    struct Queue;
+    std::unique_ptr<Queue> queue_;
+};
+
+[[nodiscard]] std::vector<std::string> split_job_wrap(std::string_view text);
+
+}  // namespace brix::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "marl-base/result.hpp"
+
+namespace brix::app {
+
+/// The options of the normal start.
+struct Options {
+    std::optional<std::string> bibliotheque;
+    std::optional<std::string> jeu;
+    std::optional<std::string> ecoute;
+    std::optional<std::string> ui;
+    std::optional<std::string> mods;
+    bool window = true;
+};
+
+[[nodiscard]] marl::Result<Options, std::string> parse_options(std::span<const std::string> arguments);
+
+}  // namespace brix::app

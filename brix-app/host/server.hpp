@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stop_token>
+
+#include "brix-app/host/app_state.hpp"
+#include "marl-base/platform/socket.hpp"
+
+// Any program of the machine and any site in a browser can reach the listener, so the server admits only the page
+// that it served itself: by the Host header, by the origin, and by the token that only that page holds.
+
+namespace brix::app {
+
+struct ServerLimits {
+    size_t connections = 32;
+    double receive_timeout_s = 15;  ///< for each read
+    double send_timeout_s = 30;
+};
+
+/// The answer to a whole request: the checks, then the API or a page file.
+[[nodiscard]] Response answer_request(const AppState& app, const Request& request);
+
+/// Serves each connection on a thread of its own, one request and one answer, until asked to stop.
+/// It then waits for the connections under way.
+void accept_loop(const AppState& app, Listener& listener, const std::stop_token& stop = {}, ServerLimits limits = {});
+
+}  // namespace brix::app

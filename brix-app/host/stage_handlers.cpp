@@ -1,0 +1,189 @@
+#include "brix-app/host/stage_handlers.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "brix-app/host/stage_input.hpp"
+#include "brix-app/library/edits.hpp"
+#include "brix-app/library/game.hpp"
+#include "brix-app/library/summary.hpp"
+#include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+ApiResult<> require_idle(const AppState& app, std::string_view id) {
+    if (!app.job_table->active_job_for(id)) return {};
+    return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
+}
+
+/// Unlike a plain read, a file that is there but cannot be read is an error: it must not be written over.
+ApiResult<Json> meta_to_change(const StageFolder& stage) {
+    auto meta = try_read_speciale_meta(stage);
+    if (!meta) return library_error(meta.error());
+    return *std::move(meta);
+}
+
+ApiResult<> save_meta(const StageFolder& stage, const Json& meta) {
+    if (const auto written = write_speciale_meta(stage, meta); !written) return library_error(written.error());
+    return {};
+}
+
+void set_points(Json& meta, const geo::PlanDocument& plan) {
+    meta.set("a", latlon_json(plan.points.front()));
+    meta.set("b", latlon_json(plan.points.back()));
+    meta.set("via", geo::plan_points_json(std::span(plan.points).subspan(1, plan.points.size() - 2)));
+}
+
+std::string_view name_in(const Json& document, const StageFolder& stage) {
+    return document["nom"].as_string().value_or(stage.id);
+}
+
+/// The first of "slug", "slug-2", "slug-3"… that is free both in the library and, as a container name, in the game.
+StageFolder free_stage_folder(const StageLibrary& library, std::string_view name) {
+    std::set<std::string> containers;
+    for (const StageFolder& stage : list_stages(library)) containers.insert(stage_container_name(stage.id));
+    const std::string slug = slugify(name);
+    for (int number = 1;; ++number) {
+        const std::string id = number == 1 ? slug : format("{}-{}", slug, number);
+        StageFolder stage{id, library.folder / id};
+        if (!link_info(stage.path) && !containers.contains(stage_container_name(id))) return stage;
+    }
+}
+
+ApiResult<Json> new_speciale_meta(const Json& body, std::string_view name, const geo::PlanDocument& plan) {
+    Json meta = Json::object({{"nom", name}});
+    set_points(meta, plan);
+    meta.set("cree", unix_seconds());
+    meta.set("plan", geo::plan_to_json(plan));
+    for (const std::string_view key : {"epreuve", "lieu"}) {
+        if (trim(body[key].as_string().value_or("")).empty()) continue;
+        MARL_TRY(meta.entry(key), read_text_field(body[key]));
+    }
+    return meta;
+}
+
+void pass_edits(JobSpec& job, const StageFolder& stage) {
+    job.command_args.insert(job.command_args.end(), {"--retouches", path_text(stage.edits_file())});
+}
+
+ApiResult<uint32_t> enqueue_route_job(const AppState& app, const StageFolder& stage, std::string_view name,
+                                      const geo::PlanDocument& plan) {
+    auto written = create_folders(stage.path);
+    if (written) written = replace_file(stage.plan_file(), geo::plan_to_json(plan).pretty_text());
+    if (!written) return library_error(written.error());
+
+    JobSpec job{
+        .speciale = stage.id,
+        .titre = format("Route « {} »", name),
+        .command_args = {"route", "--plan", path_text(stage.plan_file()), "--out", path_text(stage.route_dir()),
+                         "--name", std::string(name)},
+        .type = "route",
+    };
+    if (plan.monde && has_generated_world(read_speciale_meta(stage)) && read_speciale_retouches(stage)) {
+        pass_edits(job, stage);
+    }
+    return app.job_table->enqueue_job(std::move(job));
+}
+
+JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
+    JobSpec job{
+        .speciale = stage.id,
+        .titre = format("Construction « {} »", name),
+        .command_args = {"stage", path_text(game.paks), path_text(stage.route_dir()), path_text(stage.build_dir()),
+                         "--id", game_speciale_id(stage.id)},
+        .env_pairs = {{"BRIX_USMAP", path_text(game.usmap)}},
+        .type = "construction",
+        .wrapped = true,
+    };
+    const auto edits = read_speciale_retouches(stage);
+    if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
+    return job;
+}
+
+Json entry_of(const AppState& app, const StageFolder& stage) {
+    Json entry = speciale_summary(*app.stage_library, stage);
+    entry.set("travail", app.job_table->active_job_for(stage.id));
+    entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
+    return entry;
+}
+
+}  // namespace
+
+ApiResult<Json> speciale_entry(const AppState& app, std::string_view id) {
+    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
+    return entry_of(app, stage);
+}
+
+Json list_speciales(const AppState& app) {
+    return Json::array_of(list_stages(*app.stage_library),
+                          [&](const StageFolder& stage) { return entry_of(app, stage); });
+}
+
+ApiResult<Json> post_create_speciale(const AppState& app, const Json& body) {
+    MARL_TRY(const std::string name, read_text_field(body["nom"]));
+    MARL_TRY(const auto plan, body.contains("plan") ? read_plan_member(body) : plan_from_points(body));
+    MARL_TRY(const Json meta, new_speciale_meta(body, name, plan));
+
+    const std::lock_guard lock(app.stage_library->change_lock);
+    const StageFolder stage = free_stage_folder(*app.stage_library, name);
+    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(const uint32_t job, enqueue_route_job(app, stage, name, plan));
+    return Json::object({{"id", stage.id}, {"travail", job}});
+}
+
+ApiResult<Json> post_plan(const AppState& app, std::string_view id, const Json& body) {
+    MARL_TRY(const auto plan, read_plan_member(body));
+    MARL_TRY(const StageFolder stage, existing_stage(*app.stage_library, id));
+
+    const std::lock_guard lock(app.stage_library->change_lock);
+    MARL_TRY(require_idle(app, id));
+    MARL_TRY(Json meta, meta_to_change(stage));
+    set_points(meta, plan);
+    meta.set("plan", geo::plan_to_json(plan));
+    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(const uint32_t job, enqueue_route_job(app, stage, name_in(meta, stage), plan));
+    return Json::object({{"travail", job}});
+}
+
+ApiResult<Json> post_reroute(const AppState& app, std::string_view id) {
+    const std::lock_guard lock(app.stage_library->change_lock);
+    MARL_TRY(require_idle(app, id));
+    // A bad id reads as a stage that has nothing, which `check_plan` refuses.
+    const auto stage = named_stage(*app.stage_library, id);
+    const Json meta = stage ? read_speciale_meta(*stage) : Json::object();
+    MARL_TRY(const auto plan, check_plan(meta));
+    MARL_TRY(const uint32_t job, enqueue_route_job(app, *stage, name_in(meta, *stage), plan));
+    return Json::object({{"travail", job}});
+}
+
+ApiResult<Json> post_build(const AppState& app, std::string_view id) {
+    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
+    if (!is_file(stage.route_file())) return missing_route_error();
+    MARL_TRY(const GameFiles game, require_game(app));
+
+    const std::lock_guard lock(app.stage_library->change_lock);
+    MARL_TRY(require_idle(app, id));
+    const Json summary = speciale_summary(*app.stage_library, stage);
+    JobSpec build = build_job(stage, name_in(summary, stage), game);
+    if (relief_follows_edits(stage, summary["meta"]) == false) {
+        MARL_TRY(const auto plan, check_plan(summary["meta"]));
+        MARL_TRY(build.waits_for, enqueue_route_job(app, stage, name_in(summary, stage), plan));
+    }
+    return Json::object({{"travail", app.job_table->enqueue_job(std::move(build))}});
+}
+
+ApiResult<Json> set_speciale_text(const AppState& app, std::string_view id, const Json& body, std::string_view key) {
+    MARL_TRY(const std::string text, read_text_field(body[key]));
+    MARL_TRY(const StageFolder stage, existing_stage(*app.stage_library, id));
+
+    const std::lock_guard lock(app.stage_library->change_lock);
+    MARL_TRY(Json meta, meta_to_change(stage));
+    meta.set(key, text);
+    MARL_TRY(save_meta(stage, meta));
+    return speciale_summary(*app.stage_library, stage);
+}
+
+}  // namespace brix::app

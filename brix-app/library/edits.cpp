@@ -1,0 +1,28 @@
+#include "brix-app/library/edits.hpp"
+
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+#include "marl-geo/plan/run.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+#include "marl-retouche/edit_text.hpp"
+
+namespace brix::app {
+
+std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage) {
+    const auto text = read_text_file(stage.edits_file(), retouche::max_retouches_bytes);
+    if (!text) return std::nullopt;
+    auto document = retouche::parse_retouches(*text);
+    if (!document) return std::nullopt;
+    return *std::move(document);
+}
+
+std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {
+    constexpr uint64_t max_fingerprint_bytes = 64;
+    if (!has_generated_world(meta)) return std::nullopt;
+    const retouche::RetouchesDocument no_edits;
+    const std::string recorded = read_text_file(stage.route_dir() / geo::relief_fingerprint_file, max_fingerprint_bytes)
+                                     .value_or(retouche::relief_fingerprint(no_edits));
+    return trim(recorded) == retouche::relief_fingerprint(read_speciale_retouches(stage).value_or(no_edits));
+}
+
+}  // namespace brix::app

@@ -1,0 +1,121 @@
+#include "brix-app/library/install.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brix-app/library/game.hpp"
+#include "brix-app/library/placement.hpp"
+#include "brix-app/library/summary.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/platform/process.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr uint64_t max_menu_bytes = 65536;
+
+std::vector<Path> container_files(const Path& folder, std::string_view name) {
+    std::vector<Path> files;
+    for (const std::string_view extension : container_extensions) {
+        files.push_back(with_suffix(folder / to_path(name), extension));
+    }
+    return files;
+}
+
+bool is_plain_file(const Path& path) {
+    const auto info = link_info(path);
+    return info && info->kind == FileKind::File;
+}
+
+Json place_of(const Json& meta) {
+    const auto event = meta_text(meta["epreuve"]);
+    const auto place = event ? event : meta_text(meta["lieu"]);
+    return place ? Json::object({{"cle", place_key(*place)}, {"nom", *place}}) : Json();
+}
+
+/// A stage as the registry's list and the marker hold it.
+Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Path& utoc) {
+    const Json summary = speciale_summary(library, stage);
+    const auto length_m = summary["route"]["length"].as_f64();
+    return Json::object({
+        {"id", game_speciale_id(stage.id)},
+        {"nom", summary["nom"]},
+        {"km", length_m ? Json(std::round(*length_m / 100) / 10) : Json()},
+        {"lieu", place_of(summary["meta"])},
+        {"menu", read_json_object(stage.build_dir() / "menu.json", max_menu_bytes)},
+        {"speciale", stage.id},
+        {"date", file_date(file_info(utoc).value_or(FileInfo()))},
+    });
+}
+
+Delivery built_stages(const AppState& app) {
+    Delivery delivery{.speciales = Json::array(), .build = app.game_build};
+    for (const StageFolder& stage : list_stages(*app.stage_library)) {
+        const std::vector<Path> files = container_files(stage.build_dir(), stage_container_name(stage.id));
+        if (!std::ranges::all_of(files, is_plain_file)) continue;
+        delivery.speciales.push(stage_list_entry(*app.stage_library, stage, files.back()));
+        delivery.files.insert(delivery.files.end(), files.begin(), files.end());
+    }
+    return delivery;
+}
+
+std::string_view last_line(std::string_view text) {
+    if (text.empty()) return "échec";
+    const std::string_view line = after_last(strip_suffix(text, "\n").value_or(text), '\n');
+    return strip_suffix(line, "\r").value_or(line);
+}
+
+/// Gives what `brix registry` printed.
+ApiResult<std::string> write_registry(const AppState& app, const GameFiles& game, const Json& speciales,
+                                      const Path& output) {
+    const Path list = output.parent_path() / "speciales.json";
+    if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
+    if (const auto written = replace_file(list, speciales.pretty_text()); !written) {
+        return io_error_at(list, written.error());
+    }
+
+    Command command{
+        .program = app.brix_exe,
+        .arguments = {"registry", path_text(game.paks), path_text(output), "--stages", path_text(list)},
+        .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
+    };
+    if (is_folder(*app.mods_dir))
+        command.arguments.insert(command.arguments.end(), {"--mods", path_text(*app.mods_dir)});
+    const auto run = run_process(command);
+    if (!run) return detailed_error(500, "brix", "brix registry", run.error().text());
+    std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
+    if (run->code != 0) return detailed_error(500, "registre", "registre", last_line(journal));
+    return journal;
+}
+
+ApiResult<> check_ready(const AppState& app, const GameFiles& game) {
+    if (!app.mods_dir) return unknown_mods_error();
+    MARL_TRY(usmap_matches_build(game.usmap, app.game_build));
+    if (app.job_table->any_job_active()) {
+        return api_error(409, "travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
+    }
+    if (is_game_running()) return api_error(409, "jeu-lance", "le jeu tourne : ferme-le avant d'installer");
+    return {};
+}
+
+}  // namespace
+
+ApiResult<Json> install_into_game(const AppState& app) {
+    MARL_TRY(const auto lock, take_install_lock("installation déjà en cours"));
+    MARL_TRY(const GameFiles game, require_game(app));
+    MARL_TRY(check_ready(app, game));
+
+    Delivery delivery = built_stages(app);
+    const size_t count = delivery.speciales.size();
+    if (count == 0) return api_error(409, "rien-a-installer", "aucune spéciale construite à installer");
+
+    const Path registry_dir = app.stage_library->folder / ".jeu" / "registre";
+    MARL_TRY(const std::string journal, write_registry(app, game, delivery.speciales, registry_dir));
+    for (Path& file : container_files(registry_dir, registry_container_name)) delivery.files.push_back(std::move(file));
+
+    MARL_TRY(const uint64_t copied, place_in_mods(*app.mods_dir, std::move(delivery)));
+    return Json::object({{"speciales", count}, {"copie", copied}, {"journal", journal}});
+}
+
+}  // namespace brix::app

@@ -1,0 +1,103 @@
+#include "brix-app/library/library.hpp"
+
+#include <algorithm>
+
+#include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr uint64_t max_meta_bytes = 1 << 20;
+
+ApiFailure unknown_speciale_error() { return api_error(404, "speciale-inconnue", "spéciale inconnue"); }
+
+std::unexpected<IoError> too_large(std::string message) {
+    return std::unexpected(IoError{std::make_error_code(std::errc::file_too_large), std::move(message)});
+}
+
+std::optional<Json> parse_object(std::string_view text) {
+    auto value = parse_json(text);
+    if (!value || !value->is_object()) return std::nullopt;
+    return *std::move(value);
+}
+
+Path user_data_root() {
+    if (const auto folder = environment_path("LOCALAPPDATA")) return *folder;
+    if (const auto folder = environment_path("XDG_DATA_HOME")) return *folder;
+    if (const auto home = environment_path("HOME")) return *home / ".local" / "share";
+    return ".";
+}
+
+}  // namespace
+
+Path app_data_dir() { return user_data_root() / "Stagewright"; }
+
+Path default_library_dir() { return app_data_dir() / "speciales"; }
+
+ApiResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id) {
+    if (!is_speciale_id(id)) return unknown_speciale_error();
+    return StageFolder{std::string(id), library.folder / to_path(id)};
+}
+
+ApiResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id) {
+    MARL_TRY(StageFolder stage, named_stage(library, id));
+    if (!is_folder(stage.path)) return unknown_speciale_error();
+    return stage;
+}
+
+std::vector<StageFolder> list_stages(const StageLibrary& library) {
+    std::vector<StageFolder> stages;
+    for (const Path& entry : list_folder(library.folder).value_or(std::vector<Path>())) {
+        if (auto stage = existing_stage(library, path_text(entry.filename()))) stages.push_back(*std::move(stage));
+    }
+    return stages;
+}
+
+Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
+
+IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
+    const auto text = read_file_capped(stage.meta_file(), max_meta_bytes);
+    if (!text && !text.error().not_found()) return std::unexpected(text.error());
+    return parse_object(text.value_or("")).value_or(Json::object());
+}
+
+IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
+    MARL_TRY(create_folders(stage.path));
+    return replace_file(stage.meta_file(), meta.pretty_text());
+}
+
+std::optional<std::string_view> meta_text(const Json& value) {
+    const std::string_view text = trim(value.as_string().value_or(""));
+    const std::u32string characters = code_points(text);
+    if (text.empty() || characters.size() > max_meta_text_chars || std::ranges::any_of(characters, is_control)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
+    MARL_TRY(const File file, File::open(path));
+    MARL_TRY(const uint64_t size, file.size());
+    if (size > max_bytes) return too_large(format("{} : {} octets, {} au plus", path_text(path), size, max_bytes));
+    // One byte more than announced tells a file that is still being written.
+    Bytes bytes(size + 1);
+    MARL_TRY(const size_t got, file.read_at(0, bytes));
+    if (got > size) return too_large(format("{} : a grossi pendant la lecture", path_text(path)));
+    return std::string(as_text(bytes).substr(0, got));
+}
+
+std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes) {
+    return parse_object(read_text_file(path, max_bytes).value_or(""));
+}
+
+Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
+
+ApiFailure library_error(const IoError& error) {
+    return detailed_error(500, "bibliotheque", "bibliothèque", error.text());
+}
+
+ApiFailure missing_route_error() { return api_error(409, "route-absente", "la route n'est pas encore tirée"); }
+
+}  // namespace brix::app

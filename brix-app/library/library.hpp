@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brix-app/host/http.hpp"
+#include "brix-app/library/ids.hpp"
+#include "marl-base/path.hpp"
+
+// The stage library on disk: one folder a stage, which exists for as long as its folder does.
+
+namespace brix::app {
+
+/// Stagewright's own folder in the user's application data.
+[[nodiscard]] Path app_data_dir();
+[[nodiscard]] Path default_library_dir();
+
+struct StageLibrary {
+    /// What was made of a route.json of this date and size.
+    struct RouteSummary {
+        Json value;
+        int64_t modified_ns = 0;
+        uint64_t size = 0;
+    };
+
+    explicit StageLibrary(Path root) : folder(std::move(root)) {}
+
+    const Path folder;
+
+    /// Held from reading a speciale.json to writing it back, and from finding a stage idle to queueing its job.
+    std::mutex change_lock;
+
+    std::mutex route_summaries_lock;
+    std::map<std::string, RouteSummary> route_summaries;
+};
+
+/// Where a stage with a valid id keeps its files, whether or not they exist.
+struct StageFolder {
+    std::string id;
+    Path path;
+
+    [[nodiscard]] Path meta_file() const { return path / "speciale.json"; }
+    [[nodiscard]] Path plan_file() const { return path / "plan.json"; }
+    [[nodiscard]] Path edits_file() const { return path / "retouches.json"; }
+    [[nodiscard]] Path route_dir() const { return path / "route"; }
+    [[nodiscard]] Path route_file() const { return route_dir() / "route.json"; }
+    [[nodiscard]] Path build_dir() const { return path / "construit"; }
+};
+
+/// The only ways from an outside id to a path. Both refuse with "speciale-inconnue": a text that is no stage id, and,
+/// for the second, a stage without a folder.
+[[nodiscard]] ApiResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id);
+[[nodiscard]] ApiResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id);
+
+/// Sorted by id; none when the library cannot be listed.
+[[nodiscard]] std::vector<StageFolder> list_stages(const StageLibrary& library);
+
+/// The object in speciale.json: an empty one when the file is missing or holds anything else, and, for the first,
+/// when it cannot be read.
+[[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
+[[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
+/// Creates the stage's folder when it is missing.
+[[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
+
+inline constexpr size_t max_meta_text_chars = 120;
+/// A text fit to show as a name: trimmed, 1 to 120 characters, none of them a control character.
+[[nodiscard]] std::optional<std::string_view> meta_text(const Json& value);
+
+/// A whole file of at most `max_bytes`; the error for a larger one names it and both sizes.
+[[nodiscard]] IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes);
+/// None unless the file can be read and holds a JSON object.
+[[nodiscard]] std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes);
+
+/// A path as a JSON text, or null.
+[[nodiscard]] Json path_json(const std::optional<Path>& path);
+
+[[nodiscard]] ApiFailure library_error(const IoError& error);
+[[nodiscard]] ApiFailure missing_route_error();
+
+}  // namespace brix::app

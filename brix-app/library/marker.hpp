@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brix-app/host/http.hpp"
+#include "marl-base/path.hpp"
+
+// The record, inside ~mods, of what Stagewright placed there. Nothing that it does not claim is ever overwritten or
+// deleted, and it claims a file before that file is copied.
+
+namespace brix::app {
+
+inline constexpr std::string_view install_marker_name = ".brix-installe.json";
+inline constexpr std::string_view registry_container_name = "zz_brix_registry_9999_P";
+/// Follows a file's name while it is being copied into ~mods.
+inline constexpr std::string_view copy_suffix = ".brix-tmp";
+/// In the order of placing: the game takes a container for present once its .utoc is.
+inline constexpr std::array<std::string_view, 3> container_extensions = {".ucas", ".pak", ".utoc"};
+
+struct InstallMarker {
+    bool cree = false;                  ///< Stagewright made the ~mods folder
+    std::vector<std::string> fichiers;  ///< only container files that lie directly in ~mods
+    Json speciales;                     ///< the stage list of the last whole install
+    Json date;                          ///< set by each write
+    Json build;                         ///< of the game at the last whole install
+
+    [[nodiscard]] bool claims(std::string_view name) const;
+    [[nodiscard]] bool claims_registry() const;
+};
+
+[[nodiscard]] inline bool is_registry_file(std::string_view name) { return name.starts_with(registry_container_name); }
+[[nodiscard]] bool has_container_extension(std::string_view name);
+
+/// A damaged marker counts as none.
+[[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
+[[nodiscard]] ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
+
+/// Deletes a claimed file, with any copy of it that was cut short. False when the file was not there.
+[[nodiscard]] IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name);
+
+/// The right to change ~mods, taken without waiting; `busy` is the message when somebody has it.
+[[nodiscard]] ApiResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy);
+
+[[nodiscard]] ApiFailure unknown_mods_error();
+
+}  // namespace brix::app

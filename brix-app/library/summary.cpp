@@ -1,0 +1,118 @@
+#include "brix-app/library/summary.hpp"
+
+#include <algorithm>
+
+#include "marl-base/file.hpp"
+#include "marl-base/math.hpp"
+#include "marl-base/text.hpp"
+#include "marl-base/vec.hpp"
+#include "marl-geo/data/frame.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr uint64_t max_route_bytes = 64 << 20;
+
+std::vector<Vec3> usable_points(const Json& center) {
+    std::vector<Vec3> points;
+    for (const Json& item : center.items()) {
+        const auto x = item[0].as_f64();
+        const auto y = item[1].as_f64();
+        const auto z = item[2].as_f64();
+        if (x && y && z) points.push_back({*x, *y, *z});
+    }
+    return points;
+}
+
+/// [name, metres] for each surface, in the order in which the road first meets them.
+Json surface_lengths(const Json& route) {
+    const double step = route["step"].as_f64().value_or(1);
+    std::vector<std::pair<std::string_view, double>> totals;
+    std::map<std::string_view, size_t> places;
+    for (const Json& sample : route["surface"].items()) {
+        const auto name = sample.as_string();
+        if (!name) continue;
+        const auto [place, is_new] = places.try_emplace(*name, totals.size());
+        if (is_new) totals.emplace_back(*name, 0);
+        totals[place->second].second += step;
+    }
+    return Json::array_of(totals, [](const auto& total) {
+        return Json::array({total.first, std::round(total.second)});
+    });
+}
+
+Result<Json, std::string> summarise_route(const Path& file) {
+    const auto text = read_file_capped(file, max_route_bytes);
+    if (!text) return refuse("{}", text.error().text());
+    const auto parsed = parse_json(*text);
+    if (!parsed) return refuse("route.json : {}", parsed.error().text());
+    const Json& route = *parsed;
+
+    if (!route.contains("origin")) return refuse("route.json : origin");
+    const auto lat = route["origin"]["lat"].as_f64();
+    const auto lon = route["origin"]["lon"].as_f64();
+    if (!lat) return refuse("origin.lat");
+    if (!lon) return refuse("origin.lon");
+    if (!route["center"].is_array()) return refuse("route.json : center");
+    const std::vector<Vec3> points = usable_points(route["center"]);
+    if (points.size() < 2) return refuse("route.json : axe vide");
+
+    const geo::LatLon end = geo::LocalFrame::at({*lat, *lon}).to_lat_lon(points.back().xy());
+    const auto [lowest, highest] = std::ranges::minmax(points, {}, &Vec3::z);
+    return Json::object({
+        {"name", route["name"].as_string().value_or("")},
+        {"length", std::round(route["length"].as_f64().value_or(0))},
+        {"a", Json::array({*lat, *lon})},
+        {"b", Json::array({end.lat, end.lon})},
+        {"zmin", std::round(lowest.z)},
+        {"zmax", std::round(highest.z)},
+        {"surfaces", surface_lengths(route)},
+        {"credits", route["attribution"]},
+        {"relief", route.contains("terrain")},
+    });
+}
+
+Json route_summary(StageLibrary& library, const StageFolder& stage) {
+    const auto file = file_info(stage.route_file());
+    if (!file) return {};
+    const std::lock_guard lock(library.route_summaries_lock);
+    StageLibrary::RouteSummary& cached = library.route_summaries[stage.id];
+    if (cached.value.is_null() || cached.modified_ns != file->modified_ns || cached.size != file->size) {
+        const auto summary = summarise_route(stage.route_file());
+        cached = {summary ? *summary : Json::object({{"erreur", summary.error()}}), file->modified_ns, file->size};
+    }
+    return cached.value;
+}
+
+Json build_summary(const StageFolder& stage) {
+    Json summary;
+    uint64_t total_bytes = 0;
+    for (const Path& entry : list_folder(stage.build_dir()).value_or(std::vector<Path>())) {
+        const std::string name = utf8_lossy(path_text(entry.filename()));
+        if (!name.starts_with(stage_container_prefix)) continue;
+        const auto file = link_info(entry);
+        if (!file) continue;
+        total_bytes += file->size;
+        if (name.ends_with(".utoc"))
+            summary = Json::object({{"fichier", name}, {"octets", 0}, {"date", file_date(*file)}});
+    }
+    if (summary.is_object()) summary.set("octets", total_bytes);
+    return summary;
+}
+
+}  // namespace
+
+Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
+    Json meta = read_speciale_meta(stage);
+    Json route = route_summary(library, stage);
+    const std::string_view name = meta["nom"].as_string().value_or(route["name"].as_string().value_or(stage.id));
+    Json summary = Json::object({{"id", stage.id}, {"nom", name}});
+    summary.set("meta", std::move(meta));
+    summary.set("route", std::move(route));
+    summary.set("construite", build_summary(stage));
+    return summary;
+}
+
+uint64_t file_date(const FileInfo& info) { return std::max<int64_t>(info.modified_ns, 0) / 1'000'000'000; }
+
+}  // namespace brix::app

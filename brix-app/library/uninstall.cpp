@@ -1,0 +1,67 @@
+#include "brix-app/library/uninstall.hpp"
+
+#include "brix-app/library/game.hpp"
+#include "brix-app/library/install.hpp"
+#include "brix-app/library/marker.hpp"
+#include "marl-base/file.hpp"
+
+namespace brix::app {
+namespace {
+
+/// Goes by the marker as it is now, which a failed install may have widened, and disowns only what is really gone.
+void withdraw_registry(const Path& mods, InstallMarker before) {
+    if (const auto now = read_install_marker(mods)) before.fichiers = now->fichiers;
+    std::erase_if(before.fichiers, [&](const std::string& name) {
+        return is_registry_file(name) && remove_claimed_file(mods, name).has_value();
+    });
+    std::ignore = write_install_marker(mods, before);
+}
+
+}  // namespace
+
+ApiResult<Json> uninstall_from_game(const Path& mods) {
+    if (is_game_running()) {
+        return api_error(409, game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
+    }
+    const auto marker = read_install_marker(mods);
+    if (!marker) return Json::object({{"retires", 0}});
+
+    size_t count = 0;
+    for (const std::string& name : marker->fichiers) {
+        const auto removed = remove_claimed_file(mods, name);
+        if (!removed) {
+            const std::string& cause = removed.error().text();
+            return api_error(500, "suppression", format("{} : {}", name, cause), {name, cause});
+        }
+        count += *removed ? 1 : 0;
+    }
+    std::ignore = remove_file(with_suffix(mods / install_marker_name, ".tmp"));
+    if (const auto removed = remove_file(mods / install_marker_name); !removed) {
+        return detailed_error(500, "liste", "liste", removed.error().text());
+    }
+    if (marker->cree) std::ignore = remove_empty_folder(mods);
+    return Json::object({{"retires", count}});
+}
+
+ApiResult<Json> post_uninstall(const AppState& app) {
+    MARL_TRY(const auto lock, take_install_lock("installation en cours"));
+    if (!app.mods_dir) return unknown_mods_error();
+    return uninstall_from_game(*app.mods_dir);
+}
+
+std::optional<std::string> refresh_install_after_game_update(const AppState& app) {
+    if (!app.mods_dir || !app.game_build) return std::nullopt;
+    const auto marker = read_install_marker(*app.mods_dir);
+    if (!marker || marker->build == *app.game_build || !marker->claims_registry() || is_game_running()) {
+        return std::nullopt;
+    }
+
+    const std::string update =
+        format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *app.game_build);
+    const auto installed = install_into_game(app);
+    if (installed) return update + " : registre refait";
+    withdraw_registry(*app.mods_dir, *marker);
+    return format("{} : registre retiré, à refaire ({})", update, installed.error().erreur);
+}
+
+}  // namespace brix::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "brix-app/host/app_state.hpp"
+
+namespace brix::app {
+
+inline constexpr std::string_view game_running_uninstall_code = "jeu-lance-desinstaller";
+
+/// Removes what the marker claims, then the marker, then ~mods itself if Stagewright made it and it is empty.
+/// Gives "retires". After a failure the marker is still there, and a second run finishes the work.
+[[nodiscard]] ApiResult<Json> uninstall_from_game(const Path& mods);
+
+/// The same under the install lock.
+[[nodiscard]] ApiResult<Json> post_uninstall(const AppState& app);
+
+/// A registry made from an older build of the game would hide the tables of the new one: installs again, or failing
+/// that takes the registry out. Tells what it did, when there was something to do.
+[[nodiscard]] std::optional<std::string> refresh_install_after_game_update(const AppState& app);
+
+}  // namespace brix::app

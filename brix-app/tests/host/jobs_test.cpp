@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "brix-app/host/journal.hpp"
+#include "brix-app/tests/test_app.hpp"
+#include "tests/support/eventually.hpp"
+
+namespace brix::app {
+namespace {
+
+struct Jobs : testing::Test, TestApp {
+    uint32_t enqueue(std::vector<std::string> words) const {
+        return app.job_table->enqueue_job({.command_args = std::move(words)});
+    }
+    Json state_of(uint32_t id) const { return get(format("travaux/{}", id)).body["etat"]; }
+};
+
+TEST_F(Jobs, EndAsTheirProcessDoesWithAllItsLines) {
+    const Path printed =
+        folder.write("out", "  a \r\n\n \n\xFF\n" + std::string(5000, 'x') + "\nétape 3/8 tuiles (1 s)\nend");
+    const Json job = finished_job(enqueue({"cat", path_text(printed), "exit", "7"}));
+    EXPECT_EQ(job["etat"], "echec");
+    EXPECT_EQ(job["code"], 7);
+    EXPECT_EQ(job["etape"], json(R"({"n":3,"de":8,"nom":"tuiles"})"));
+    EXPECT_EQ(job["journal"], Json::array({format("$ brix cat {} exit 7", path_text(printed)), "  a", "\uFFFD",
+                                           std::string(2000, 'x'), "étape 3/8 tuiles (1 s)", "end"}));
+
+    std::string lines;
+    for (int i = 1; i <= 4500; ++i) lines += format("{}\n", i);
+    const Json talkative = finished_job(enqueue({"cat", path_text(folder.write("out", lines))}));
+    EXPECT_EQ(talkative["etat"], "fini");
+    EXPECT_EQ(talkative["lignes"], 4000);
+    EXPECT_EQ(talkative["journal"][0], "501");
+}
+
+TEST_F(Jobs, RunInOrderAndStopWithTheirWholeTree) {
+    const uint32_t running = enqueue({"child", "hold", path_text(folder / "lock")});
+    const uint32_t waiting = enqueue({});
+    const uint32_t last = enqueue({});
+    ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
+    EXPECT_EQ(state_of(running), "en-cours");
+    EXPECT_EQ(state_of(last), "attente");
+
+    EXPECT_EQ(post(format("travaux/{}/arreter", waiting)).outcome(), "200");
+    EXPECT_EQ(post(format("travaux/{}/arreter", waiting)).outcome(), "409 rien-a-arreter");
+    EXPECT_EQ(post(format("travaux/{}/arreter", running)).outcome(), "200");
+    EXPECT_EQ(finished_job(last)["etat"], "fini");
+    EXPECT_EQ(state_of(running), "arrete");
+    EXPECT_TRUE(finished_job(waiting)["debut"].is_null());
+    EXPECT_TRUE(eventually([&] { return must(must(File::append(folder / "lock")).try_lock()); }));
+}
+
+TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
+    const uint32_t done = enqueue({});
+    finished_job(done);
+    const uint32_t blocker = block_jobs();
+    const auto behind = [&](uint32_t route) { return app.job_table->enqueue_job({.waits_for = route}); };
+    const uint32_t after_failure = behind(enqueue({"exit", "1"}));
+    const uint32_t after_stop = behind(blocker);
+    const uint32_t after_success = behind(enqueue({}));
+    const uint32_t after_earlier_success = behind(done);
+    app.job_table->stop_job(blocker);
+
+    EXPECT_EQ(finished_job(after_earlier_success)["etat"], "fini");
+    EXPECT_EQ(state_of(after_success), "fini");
+    EXPECT_EQ(state_of(after_stop), "echec");
+    const Json refused = finished_job(after_failure);
+    EXPECT_EQ(refused["journal"][1], "lancement impossible : la route n'est pas encore tirée");
+    EXPECT_TRUE(refused["code"].is_null());
+}
+
+TEST_F(Jobs, AreWrappedOnRequestAndSurviveAMissingProgram) {
+    app.job_table = std::make_shared<JobTable>("absent", std::vector<std::string>{path_text(program("puppet")), "say"});
+    const Json wrapped = finished_job(
+        app.job_table->enqueue_job({.command_args = {"env", "V"}, .env_pairs = {{"V", "1"}}, .wrapped = true}));
+    EXPECT_EQ(wrapped["journal"], Json::array({"$ brix env V", "absent", "1"}));
+    const Json direct = finished_job(enqueue({}));
+    EXPECT_EQ(direct["etat"], "echec");
+    EXPECT_TRUE(direct["journal"][1].as_string()->starts_with("lancement impossible : "));
+}
+
+TEST_F(Jobs, KeepOnlyTheLatestFiftyFinished) {
+    const uint32_t running = block_jobs();
+    for (int i = 0; i < 60; ++i) app.job_table->stop_job(enqueue({}));
+    const uint32_t newest = enqueue({});
+    const Json list = get("travaux").body;
+    ASSERT_EQ(list.size(), 52U);
+    EXPECT_EQ(list[0]["id"], newest);
+    EXPECT_EQ(list[51]["id"], running);
+}
+
+TEST(JobProgress, SkipsLinesThatOnlyLookLikeSteps) {
+    const Journal journal = {"étape 2/8 hote", "étape 0/8 sol", "étape 9/8 sol",  "étape 1/51 sol",
+                             "étape 1/8 Sol",  "étape 1/8",     " étape 1/8 sol", "étape 1/8 " + std::string(21, 'a')};
+    EXPECT_EQ(job_progress(journal).value().nom, "hote");
+}
+
+}  // namespace
+}  // namespace brix::app

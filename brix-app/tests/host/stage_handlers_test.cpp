@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "brix-app/tests/test_app.hpp"
+
+namespace brix::app {
+namespace {
+
+struct Stages : testing::Test, TestApp {
+    static Json example(std::string_view name) { return json(must(read_text_file(source_file("examples") / name))); }
+
+    /// Gives the id, once the route job has ended.
+    Json create(std::string_view name, const Json& plan = example("plan-2km.json")) const {
+        const Json answer = post("speciales", Json::object({{"nom", name}, {"plan", plan}})).body;
+        finished_job(answer["travail"]);
+        return answer["id"];
+    }
+
+    std::string command_of(const Json& job) const { return std::string(*finished_job(job)["journal"][0].as_string()); }
+};
+
+TEST_F(Stages, GetIdsThatCollideNeitherInTheLibraryNorInTheGame) {
+    EXPECT_EQ(create("Col 1"), "col-1");
+    EXPECT_EQ(create("col 1 !"), "col-1-2");
+    EXPECT_EQ(create("Col1"), "col1-3");
+    EXPECT_EQ(get("speciales").body.size(), 3U);
+}
+
+TEST_F(Stages, AreNotCreatedFromABadBody) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[]", "400 nom"},
+        {R"({"nom":" \t"})", "400 nom"},
+        {format(R"({{"nom":"{}"}})", std::string(121, 'a')), "400 nom"},
+        {R"({"nom":"a","a":[45,4],"b":[91,4]})", "400 points"},
+        {R"({"nom":"a","a":[45,4],"b":[45,5],"via":[[45]]})", "400 via"},
+        {R"({"nom":"a","a":[45,4],"b":[45,5],"via":"x"})", "400 via-trop"},
+        {R"({"nom":"a","a":[45,4],"b":[45,5],"epreuve":"a\u0007"})", "400 nom"},
+        {R"({"nom":"a","plan":{"points":[[45,4]]}})", "400 plan"},
+    };
+    for (const auto& [body, outcome] : cases) EXPECT_EQ(post("speciales", json(body)).outcome(), outcome) << body;
+    EXPECT_FALSE(is_folder(folder / "speciales"));
+}
+
+TEST_F(Stages, MadeFromPointsFollowTheRoads) {
+    const Answer made = post("speciales", json(R"({"nom":" Été ","a":[45,4],"via":[[45.1,4]],"b":[45.2,4],"lieu":7})"));
+    EXPECT_EQ(made.status, 201);
+    const Json meta = get("speciales/ete").body["meta"];
+    EXPECT_EQ(meta["nom"], "Été");
+    EXPECT_EQ(meta["via"], json("[[45.1,4.0]]"));
+    EXPECT_FALSE(meta.contains("lieu"));
+    EXPECT_EQ(json(must(read_text_file(folder / "speciales/ete/plan.json"))), meta["plan"]);
+    EXPECT_EQ(meta["plan"]["troncons"][1]["mode"], "route");
+}
+
+TEST_F(Stages, RefuseWorkThatTheyAreNotReadyFor) {
+    create("a");
+    EXPECT_EQ(post("speciales/a/construire").outcome(), "409 route-absente");
+    EXPECT_EQ(post("speciales/b/route").outcome(), "409 sans-a-b");
+    EXPECT_EQ(post("speciales/b/renommer", json(R"({"nom":"x"})")).outcome(), "404 speciale-inconnue");
+
+    folder.write("speciales/a/route/route.json", "{}");
+    block_jobs("a");
+    for (const char* action : {"construire", "route", "plan"}) {
+        const Json body = Json::object({{"plan", example("plan-2km.json")}});
+        EXPECT_EQ(post(format("speciales/a/{}", action), body).outcome(), "409 deja-en-cours");
+    }
+    must(remove_file(*app.usmap_path));
+    EXPECT_EQ(post("speciales/a/construire").outcome(), "409 usmap-absent");
+}
+
+TEST_F(Stages, AreRoutedAgainBeforeABuildWhenTheirReliefEditsChanged) {
+    create("a");
+    folder.write("speciales/a/route/route.json", "{}");
+    const Json plain = post("speciales/a/construire").body["travail"];
+    EXPECT_EQ(plain, 2);
+    EXPECT_TRUE(command_of(plain).ends_with("construit --id BrixA"));
+
+    folder.write("speciales/a/retouches.json", example("edits.json").text());
+    EXPECT_EQ(get("speciales/a").body["relief_suivi"], false);
+    EXPECT_EQ(post("speciales/a/construire").body["travail"], 4);
+    EXPECT_TRUE(command_of(3).starts_with("$ brix route ") && command_of(3).ends_with("retouches.json"));
+    EXPECT_TRUE(command_of(4).ends_with("retouches.json"));
+
+    folder.write("speciales/a/route/relief-retouche.txt", "958836e3753a5d3e\n");
+    EXPECT_EQ(get("speciales/a").body["relief_suivi"], true);
+}
+
+TEST_F(Stages, KeepTheLargestPlanThroughARename) {
+    Json plan = Json::object();
+    for (int i = 0; i < 502; ++i) plan.entry("points").push(Json::array({45.123456789 + i * 1e-4, 4.123456789}));
+    for (int i = 0; i < 501; ++i) plan.entry("troncons").push(json(R"({"mode":"dessin","largeur":5.5})"));
+    create("a", plan);
+    ASSERT_GT(must(file_info(folder / "speciales/a/speciale.json")).size, 65536U);
+    EXPECT_EQ(post("speciales/a/renommer", json(R"({"nom":"b"})")).body["meta"]["plan"]["points"].size(), 502U);
+}
+
+TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
+    const Path file = folder.write("speciales/a/speciale.json", "{}" + std::string(1 << 20, ' '));
+    EXPECT_EQ(post("speciales/a/lieu", json(R"({"lieu":"x"})")).outcome(), "500 bibliotheque");
+    EXPECT_EQ(post("speciales/a/plan", Json::object({{"plan", example("plan-2km.json")}})).outcome(),
+              "500 bibliotheque");
+    EXPECT_GT(must(file_info(file)).size, 1U << 20);
+    EXPECT_EQ(get("travaux").body.size(), 0U);
+}
+
+TEST_F(Stages, LoseNoChangeMadeAtTheSameTime) {
+    create("a");
+    for (int round = 0; round < 20; ++round) {
+        const std::string text = std::to_string(round);
+        {
+            const std::jthread other([&] { post("speciales/a/lieu", Json::object({{"lieu", text}})); });
+            post("speciales/a/renommer", Json::object({{"nom", text}}));
+        }
+        const Json meta = get("speciales/a").body["meta"];
+        ASSERT_EQ(Json::array({meta["nom"], meta["lieu"]}), Json::array({text, text}));
+    }
+}
+
+}  // namespace
+}  // namespace brix::app

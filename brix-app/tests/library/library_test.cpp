@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "brix-app/library/game.hpp"
+#include "brix-app/library/steam.hpp"
+#include "brix-app/tests/test_app.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+TEST(Ids, ComeFromNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Saint-Jean-d’Arc", "saint-jean-d-arc"},
+        {"Œuvre Straße", "oeuvre-strasse"},
+        {"Ðe þorn", "e-orn"},
+        {"İzmir", "i-zmir"},
+        {"…!", "speciale"},
+        {std::string(40, 'a'), "speciale"},
+        {"Montée de la Croix-de-Fer et retour par le col du Glandon", "montee-de-la-croix-de-fer-et-retour-par"},
+    };
+    for (const auto& [name, id] : cases) EXPECT_EQ(slugify(name), id);
+    EXPECT_EQ(game_speciale_id("2e--passage-"), "Brix2ePassage");
+    EXPECT_EQ(game_speciale_id(std::string(48, 'a')), "BrixA" + std::string(43, 'a'));
+    for (const char* text : {"", "-a", "Abc", "a_b", "a.b", "é"}) EXPECT_FALSE(is_speciale_id(text)) << text;
+}
+
+TEST(Summary, TellsOfTheRouteAndTheBuild) {
+    const TestApp test;
+    test.folder.write("speciales/x.y/speciale.json", "{}");
+    test.folder.write("speciales/file", "");
+    test.folder.write("speciales/a/speciale.json", "[]");
+    test.folder.write("speciales/a/route/route.json",
+                      R"({"name":"R","length":12.5,"origin":{"lat":0,"lon":4},"step":1.5,
+        "center":[[0,0,7.4],"x",[111319.49079327357,0,9.5]],"surface":["asphalt","asphalt","gravel","asphalt"]})");
+    for (const char* name : {"brix_s_a_P.utoc", "brix_s_a_P.ucas", "objets.json"}) {
+        test.folder.write(format("speciales/a/construit/{}", name), "12345");
+    }
+    const Json list = test.get("speciales").body;
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["nom"], "R");
+    EXPECT_EQ(list[0]["route"].text(),
+              R"({"name":"R","length":13.0,"a":[0.0,4.0],"b":[0.0,5.0],"zmin":7.0,"zmax":10.0,)"
+              R"("surfaces":[["asphalt",5.0],["gravel",2.0]],"credits":null,"relief":false})");
+    EXPECT_EQ(list[0]["construite"]["octets"], 10);
+
+    test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0]]})");
+    EXPECT_EQ(test.get("speciales/a").body["route"], json(R"({"erreur":"route.json : axe vide"})"));
+}
+
+TEST(Steam, FindsTheGameInTheFirstLibraryThatReallyHoldsIt) {
+    const TempFolder folder;
+    std::string libraries;
+    const auto add_library = [&](std::string_view name, std::string_view manifest) {
+        folder.write(format("{}/steamapps/appmanifest_" BRIX_STEAM_APP_ID ".acf", name), manifest);
+        folder.write(format("{}/steamapps/common/Rally/marl/Content/Paks/x", name), "");
+        folder.write(format("{}/steamapps/marl/Content/Paks/x", name), "");
+        libraries += format(R"("0" {{ "PATH" "{}" }})", replace_all(path_text(folder / name), "\\", "\\\\"));
+        folder.write("Steam/steamapps/libraryfolders.vdf", libraries + R"("path" "cut short)");
+        return find_steam_game(std::vector{folder / "absent", folder / "Steam"});
+    };
+    EXPECT_FALSE(add_library("climbing", R"("installdir" "..")"));
+    EXPECT_FALSE(add_library("installing", R"("installdir" "Other")"));
+    const auto game = add_library("jeux vidéo", R"("AppState" { "installDir" "Rally" "buildid" "1234" })");
+    EXPECT_EQ(game.value().paks, folder / "jeux vidéo/steamapps/common/Rally/marl/Content/Paks");
+    EXPECT_EQ(game.value().build, "1234");
+}
+
+TEST(Game, RefusesMappingsNamedForAnotherBuild) {
+    for (const char* name : {"MARL-123456.usmap", "MARL-99999.usmap", "types.usmap", "999999a.usmap"}) {
+        EXPECT_TRUE(usmap_matches_build(name, "123456")) << name;
+    }
+    EXPECT_EQ(usmap_matches_build("MARL-999999.usmap", "123456").error().args,
+              (std::vector<std::string>{"999999", "123456"}));
+}
+
+}  // namespace
+}  // namespace brix::app

@@ -1,0 +1,161 @@
+#include <algorithm>
+
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/windows.hpp"
+
+namespace marl {
+namespace {
+
+constexpr size_t largest_transfer = 1 << 30;
+
+/// A NUL would cut the name short and make it another file's.
+IoResult<const wchar_t*> c_path(const Path& path) {
+    if (path.native().contains(L'\0')) return last_error(ERROR_INVALID_NAME);
+    return path.c_str();
+}
+
+IoResult<Handle> open_handle(const Path& path, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    MARL_TRY(const wchar_t* name, c_path(path));
+    constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return owned(CreateFileW(name, access, share_all, nullptr, disposition, flags, nullptr));
+}
+
+/// Opens a file or a folder only to ask about it.
+IoResult<Handle> open_for_questions(const Path& path, DWORD flags = 0) {
+    return open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
+}
+
+uint64_t join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
+
+/// Symbolic links and junctions; not the other reparse points, such as the files of a cloud folder.
+bool is_link(const Handle& handle) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    return GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag);
+}
+
+IoResult<FileInfo> info_at(const Path& path, DWORD flags) {
+    constexpr int64_t ticks_from_1601_to_1970 = 116'444'736'000'000'000;
+    constexpr int64_t largest_ticks = INT64_MAX / 100;
+    MARL_TRY(const Handle handle, open_for_questions(path, flags));
+    BY_HANDLE_FILE_INFORMATION info{};
+    MARL_TRY(checked(GetFileInformationByHandle(native(handle), &info)));
+    const auto ticks = static_cast<int64_t>(
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) - ticks_from_1601_to_1970);
+    return FileInfo{
+        .kind = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && is_link(handle) ? FileKind::Link
+                : info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY        ? FileKind::Folder
+                                                                          : FileKind::File,
+        .size = join(info.nFileSizeHigh, info.nFileSizeLow),
+        .modified_ns = std::clamp(ticks, -largest_ticks, largest_ticks) * 100,
+        .identity = {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)},
+    };
+}
+
+}  // namespace
+
+void close_handle(intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+IoResult<File> File::open(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, GENERIC_READ, OPEN_EXISTING));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE, CREATE_ALWAYS));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::append(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS));
+    return File(std::move(handle));
+}
+
+IoResult<uint64_t> File::size() const {
+    LARGE_INTEGER size{};
+    MARL_TRY(checked(GetFileSizeEx(native(handle_), &size)));
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
+    size_t done = 0;
+    while (done < into.size()) {
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(offset + done);
+        position.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const auto size = static_cast<DWORD>(std::min(into.size() - done, largest_transfer));
+        DWORD got = 0;
+        if (!ReadFile(native(handle_), &into[done], size, &got, &position) && GetLastError() != ERROR_HANDLE_EOF) {
+            return last_error();
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+IoResult<> File::write(ByteView bytes) {
+    while (!bytes.empty()) {
+        const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
+        DWORD written = 0;
+        MARL_TRY(checked(WriteFile(native(handle_), bytes.data(), size, &written, nullptr)));
+        bytes = bytes.subspan(written);
+    }
+    return {};
+}
+
+IoResult<> File::flush_to_disk() { return checked(FlushFileBuffers(native(handle_))); }
+
+IoResult<bool> File::try_lock() {
+    OVERLAPPED start{};
+    if (LockFileEx(native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return true;
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return false;
+    return last_error();
+}
+
+IoResult<FileInfo> file_info(const Path& path) { return info_at(path, 0); }
+IoResult<FileInfo> link_info(const Path& path) { return info_at(path, FILE_FLAG_OPEN_REPARSE_POINT); }
+
+IoResult<Path> canonical_path(const Path& path) {
+    MARL_TRY(const Handle handle, open_for_questions(path));
+    MARL_TRY(const std::wstring name, filled_text([&](wchar_t* text, DWORD size) {
+                 return GetFinalPathNameByHandleW(native(handle), text, size, VOLUME_NAME_DOS);
+             }));
+    // Without the verbatim prefix, under which neither "/" nor ".." would be understood.
+    constexpr std::wstring_view verbatim_share = LR"(\\?\UNC\)";
+    constexpr std::wstring_view verbatim = LR"(\\?\)";
+    if (name.starts_with(verbatim_share)) return LR"(\\)" + name.substr(verbatim_share.size());
+    return name.substr(name.starts_with(verbatim) ? verbatim.size() : 0);
+}
+
+IoResult<> rename_file(const Path& from, const Path& to) {
+    // A reader of the old file, or a virus scanner looking at the new one, holds the move back for a moment.
+    constexpr int attempts = 10;
+    constexpr DWORD pause_ms = 20;
+    MARL_TRY(const wchar_t* old_name, c_path(from));
+    MARL_TRY(const wchar_t* new_name, c_path(to));
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(old_name, new_name, MOVEFILE_REPLACE_EXISTING)) return {};
+        const DWORD error = GetLastError();
+        if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+            return last_error(error);
+        }
+        Sleep(pause_ms);
+    }
+}
+
+IoResult<> remove_file(const Path& path) {
+    MARL_TRY(const wchar_t* name, c_path(path));
+    const auto info = link_info(path);
+    if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
+    return checked(DeleteFileW(name));
+}
+
+IoResult<> remove_empty_folder(const Path& path) {
+    MARL_TRY(const wchar_t* name, c_path(path));
+    return checked(RemoveDirectoryW(name));
+}
+
+IoResult<> make_executable(const Path& /*path*/) { return {}; }
+
+}  // namespace marl

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "marl-base/image.hpp"
+#include "marl-base/parallel.hpp"
+#include "marl-base/platform/https.hpp"
+#include "marl-base/platform/socket.hpp"
+#include "tests/support/eventually.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+TEST(File, IsReplacedWholeOrNotAtAll) {
+    const TempFolder folder;
+    const Path file = folder.write("dossier à part/œuvre.json", "old");
+    must(replace_file(file, "new"));
+    EXPECT_EQ(must(read_text_file(file)), "new");
+
+    must(create_folders(with_suffix(file, ".tmp")));
+    EXPECT_FALSE(replace_file(file, "newer"));
+    EXPECT_EQ(must(read_text_file(file, 3)), "new");
+    EXPECT_EQ(read_file(file, 2).error().code, std::errc::file_too_large);
+    EXPECT_TRUE(read_file(folder / "absent/x").error().not_found());
+
+    EXPECT_FALSE(replace_file(file.parent_path(), "a file over a folder"));
+    EXPECT_EQ(must(list_folder(folder.path())), std::vector{file.parent_path()});
+}
+
+TEST(File, KnowsWhatLiesInsideAFolder) {
+    const TempFolder folder;
+    folder.write("jeu/Paks/a", "");
+    const std::pair<std::string, bool> cases[] = {{"jeu/Paks", true},
+                                                  {"jeu/Paks/neuf/sous", true},
+                                                  {"neuf/../jeu/Paks/x", true},
+                                                  {"jeu/Paks2", false},
+                                                  {"jeu/Paks/neuf/../..", false}};
+    for (const auto& [path, inside] : cases)
+        EXPECT_EQ(must(is_inside(folder / path, folder / "jeu/Paks/")), inside) << path;
+}
+
+TEST(File, HasOneLockHolderAtATime) {
+    const TempFolder folder;
+    std::optional<File> first = must(File::append(folder / "verrou"));
+    File second = must(File::append(folder / "verrou"));
+    EXPECT_TRUE(must(first->try_lock()));
+    EXPECT_FALSE(must(second.try_lock()));
+    first.reset();
+    EXPECT_TRUE(must(second.try_lock()));
+}
+
+TEST(Process, ReceivesItsArgumentsAndEnvironmentUnchanged) {
+    const Finished child =
+        run("puppet", {"say", "", "say", R"(é "a b\" c\)", "env", "VARIABLE", "warn", "x", "exit", "3"},
+            {{"VARIABLE", "à b"}});
+    EXPECT_EQ(child.output, "\né \"a b\\\" c\\\nà b\n");
+    EXPECT_EQ(child.errors, "x\n");
+    EXPECT_EQ(child.code, 3);
+    EXPECT_TRUE(Process::start({program("absent")}).error().not_found());
+}
+
+TEST(Process, EndsWithItsWholeTree) {
+    const TempFolder folder;
+    Process child = must(Process::start({program("puppet"), {"child", "hold", path_text(folder / "verrou")}}));
+    File lock = must(File::append(folder / "verrou"));
+    ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
+    EXPECT_FALSE(must(lock.try_lock()));
+    EXPECT_FALSE(must(child.try_wait()));
+
+    child.kill_tree();
+    EXPECT_NE(must(child.wait()), 0);
+    EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
+}
+
+/// Answers one request with fixed bytes, then closes the connection or keeps silent.
+Result<HttpReply, HttpError> fetch_from(std::string_view answer, bool stall, uint64_t limit = 100) {
+    Listener listener = must(Listener::bind("127.0.0.1:0"));
+    std::optional<Socket> peer;
+    const std::jthread server([&] {
+        peer = must(listener.accept(30));
+        Bytes request(4096);
+        std::ignore = peer->receive(request, 30);
+        std::ignore = peer->send(as_bytes(answer), 30);
+        if (!stall) peer.reset();
+    });
+    return HttpClient("test").fetch({.url = "http://" + listener.address() + "/a?b=%20", .timeout_s = stall ? 0.5 : 30},
+                                    limit);
+}
+
+TEST(Https, GivesRepliesAndTellsFailuresApart) {
+    const HttpReply reply = must(fetch_from("HTTP/1.1 404 No\r\nX-Name: a b\r\nContent-Length: 2\r\n\r\nhi", false));
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(find_header(reply.headers, "x-name"), "a b");
+    EXPECT_EQ(as_text(reply.body), "hi");
+
+    using enum HttpError::Kind;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n";
+    EXPECT_EQ(fetch_from(head + "four", false, 3).error().kind, TooLarge);
+    EXPECT_EQ(fetch_from(head + "fo", false).error().kind, Cut);
+    EXPECT_EQ(fetch_from(head + "fo", true).error().kind, Timeout);
+    EXPECT_EQ(fetch_from("", true).error().kind, Timeout);
+}
+
+TEST(Parallel, VisitsEachIndexOnceAndPassesOnAnException) {
+    std::vector<std::atomic<int>> visits(1000);
+    parallel_batches(visits.size(), 64, [&](size_t begin, size_t end) {
+        parallel_for(end - begin, [&](size_t i) { ++visits[begin + i]; });
+    });
+    EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), 1000);
+    EXPECT_THROW(parallel_for(100, [](size_t i) { std::ignore = std::vector<int>(50).at(i); }), std::out_of_range);
+}
+
+TEST(Jpeg, RefusesWhatIsCutShortOrTooLarge) {
+    Image image{.width = 64, .height = 48};
+    for (size_t i = 0; i < 64 * 48 * 3; ++i) image.pixels.push_back(static_cast<uint8_t>(i % 3 * 60 + i / 192 * 2));
+    const Bytes jpeg = must(encode_jpeg(image, 90));
+    const Image decoded = must(decode_jpeg(jpeg, 64, 48));
+    ASSERT_EQ(decoded.pixels.size(), image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); i += 97) EXPECT_NEAR(decoded.pixels[i], image.pixels[i], 3);
+
+    EXPECT_FALSE(decode_jpeg(jpeg, 63, 48));
+    EXPECT_FALSE(decode_jpeg(ByteView(jpeg).first(jpeg.size() - 40), 64, 48));
+    EXPECT_FALSE(decode_jpeg(as_bytes("<html>"), 64, 48));
+}
+
+}  // namespace
+}  // namespace marl::test

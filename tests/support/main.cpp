@@ -1,0 +1,37 @@
+// puppet: a child process for tests, which does what its arguments say, each verb with one operand.
+
+#include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/platform/process.hpp"
+#include "marl-base/platform/system.hpp"
+
+namespace marl {
+namespace {
+
+/// Takes a file's lock, says so with a second file, and keeps it for as long as it lives.
+void hold(const Path& path) {
+    auto file = File::append(path);
+    if (file && file->try_lock().value_or(false)) std::ignore = write_file(with_suffix(path, ".held"), "");
+    system_clock().wait(300);
+}
+
+int perform(const std::vector<std::string>& words) {
+    for (auto word = words.begin(); words.end() - word >= 2; word += 2) {
+        const std::string& verb = word[0];
+        const std::string& operand = word[1];
+        if (verb == "say") println("{}", operand);
+        if (verb == "warn") eprintln("{}", operand);
+        if (verb == "env") println("{}", environment(operand).value_or(""));
+        if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
+        if (verb == "hold") hold(to_path(operand));
+        if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));
+        if (verb == "child") return run_process({*own_executable(), {word + 1, words.end()}})->code;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace marl
+
+int main(int argc, char** argv) { return marl::perform(*marl::start_program(argc, argv)); }

@@ -29,6 +29,9 @@ struct LayerMesh {
 /// Stands for a vertex that does not exist.
 inline constexpr uint32_t no_vertex = UINT32_MAX;
 
+/// uv1 to uv3 of the ground that is not road.
+inline constexpr std::array<Vec2, 3> plain_uvs = {{{0, 1}, {0, 1}, {0, 0}}};
+
 /// Texture coordinates of bare ground: one repeat every 4 m.
 [[nodiscard]] inline Vec2 ground_uv(Vec3 position) { return position.xy() * 0.25; }
 

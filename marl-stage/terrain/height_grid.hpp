@@ -14,6 +14,8 @@ struct HeightGrid : Lattice {
 /// Bilinear height; NaN outside the grid.
 [[nodiscard]] double height_at(const HeightGrid& grid, double x, double y);
 
+[[nodiscard]] Vec3 grid_point(const HeightGrid& grid, size_t vertex);
+
 /// Unit normal at a vertex, from the neighbours that have a height.
 [[nodiscard]] Vec3 grid_normal(const HeightGrid& grid, size_t vertex);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "marl-base/grid.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/data/fetch.hpp"
@@ -90,7 +91,7 @@ TextResult<std::vector<float>> fetch_window(const GeoContext& context, std::stri
     return cells;
 }
 
-HeightRaster resample(std::span<const float> cells, const PyramidWindow& window, const LocalFrame& frame,
+HeightRaster resample(const std::vector<float>& cells, const PyramidWindow& window, const LocalFrame& frame,
                       const GridArea& area) {
     std::vector<double> columns(area.nx);
     for (size_t i = 0; i < area.nx; ++i) columns[i] = window.column_of(frame.to_lat_lon(area.sample(i, 0)).lon);
@@ -98,17 +99,8 @@ HeightRaster resample(std::span<const float> cells, const PyramidWindow& window,
     HeightRaster raster = HeightRaster::filled(area, no_data);
     for (size_t j = 0; j < area.ny; ++j) {
         const double row = window.row_of(frame.to_lat_lon(area.sample(0, j)).lat);
-        if (!(row >= 0 && row < static_cast<double>(window.height - 1))) continue;
-        const auto top = static_cast<size_t>(row);
-        const double south = row - static_cast<double>(top);
         for (size_t i = 0; i < area.nx; ++i) {
-            if (!(columns[i] >= 0 && columns[i] < static_cast<double>(window.width - 1))) continue;
-            const auto left = static_cast<size_t>(columns[i]);
-            const double east = columns[i] - static_cast<double>(left);
-            const float* upper = &cells[top * window.width + left];
-            const float* lower = upper + window.width;
-            raster.at(i, j) = static_cast<float>((1 - east) * (1 - south) * upper[0] + east * (1 - south) * upper[1] +
-                                                 (1 - east) * south * lower[0] + east * south * lower[1]);
+            raster.at(i, j) = static_cast<float>(bilinear(cells, window.width, window.height, columns[i], row));
         }
     }
     return raster;
@@ -147,7 +139,8 @@ std::string elevation_source(ElevationSources sources) {
 GeoResult<Elevation> fetch_elevation(const GeoContext& context, const LocalFrame& frame, const GridArea& area) {
     auto lidar = fetch_elevation_wms(context, frame, lidar_terrain_layer, area);
     if (lidar && !too_many_holes(*lidar)) return fill_lidar_holes(context, frame, std::move(*lidar));
-    progress_line(context, lidar ? "IGN : LiDAR HD absent ici, RGE ALTI" : marl::format("{} ; RGE ALTI", lidar.error()));
+    progress_line(context,
+                  lidar ? "IGN : LiDAR HD absent ici, RGE ALTI" : marl::format("{} ; RGE ALTI", lidar.error()));
 
     auto coarse = fetch_elevation_wms(context, frame, rge_alti_layer, area);
     if (!coarse) return geo_network(coarse.error());

@@ -2,7 +2,7 @@
 
 #include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
-#include "marl-base/text.hpp"
+#include "marl-base/unicode_case.hpp"
 #include "marl-geo/data/cache.hpp"
 #include "marl-geo/data/fetch.hpp"
 
@@ -109,7 +109,7 @@ ForestClass classify_formation(std::string_view code_tfv, std::string_view essen
     if (composition.starts_with("31")) return ForestClass::MixedBroadleaf;
     if (composition.starts_with("32")) return ForestClass::MixedConifer;
 
-    const std::string lower = replace_all(replace_all(ascii_lower(essence), "É", "é"), "È", "è");
+    const std::string lower = unicode_lower(essence);
     for (const auto& [word, kind] : essence_classes) {
         if (lower.contains(word)) return kind;
     }

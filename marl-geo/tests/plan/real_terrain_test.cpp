@@ -7,10 +7,7 @@
 #include "marl-geo/plan/design.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/pipeline.hpp"
-#include "standin/geodata/service.hpp"
-#include "tests/support/fake_clock.hpp"
-#include "tests/support/files.hpp"
-#include "tests/support/must.hpp"
+#include "marl-geo/tests/services.hpp"
 
 namespace marl::geo {
 namespace {
@@ -32,17 +29,8 @@ PlanDocument mixed_plan() {
             .profil = {{340, -2, 100}}};
 }
 
-struct RealTerrain : testing::Test {
-    standin::GeodataService service;
-    test::TempFolder cache;
-    test::FakeClock clock;
-    GeoContext context = make_geo_context();
-
+struct RealTerrain : WithServices {
     RealTerrain() {
-        context.cache_dir = cache.path();
-        context.services = service.url();
-        context.clock = &clock;
-        context.notice = [](std::string_view) {};
         service.misbehave("ORTHOPHOTOS", standin::Fault::Fail);  // photos are slow to make and play no part here
     }
 

@@ -12,22 +12,22 @@
 namespace marl::uasset {
 namespace {
 
-constexpr std::size_t block_side = 4;
-constexpr std::size_t pixel_size = 4;
-constexpr std::size_t rows_per_task = 8 * block_side;
+constexpr size_t block_side = 4;
+constexpr size_t pixel_size = 4;
+constexpr size_t rows_per_task = 8 * block_side;
 
 struct Block {
-    std::array<std::uint8_t, block_side * block_side * pixel_size> rgba{};
+    std::array<uint8_t, block_side * block_side * pixel_size> rgba{};
     int mask = 0;  ///< A bit for each pixel that lies inside the picture.
 
     bool operator==(const Block&) const = default;
 };
 
-Block block_at(PictureView picture, std::size_t x, std::size_t y) {
+Block block_at(PictureView picture, size_t x, size_t y) {
     Block block;
-    const std::size_t columns = std::min(block_side, picture.width - x);
-    const std::size_t rows = std::min(block_side, picture.height - y);
-    for (std::size_t row = 0; row < rows; ++row) {
+    const size_t columns = std::min(block_side, picture.width - x);
+    const size_t rows = std::min(block_side, picture.height - y);
+    for (size_t row = 0; row < rows; ++row) {
         std::memcpy(&block.rgba[row * block_side * pixel_size],
                     &picture.rgba[((y + row) * picture.width + x) * pixel_size], columns * pixel_size);
         block.mask |= ((1 << columns) - 1) << (row * block_side);
@@ -48,20 +48,20 @@ std::string_view pixel_format_name(BlockFormat format) {
     return names[std::to_underlying(format)];
 }
 
-std::size_t compressed_size(BlockFormat format, std::size_t width, std::size_t height) {
+size_t compressed_size(BlockFormat format, size_t width, size_t height) {
     return div_ceil(width, block_side) * div_ceil(height, block_side) * (format == BlockFormat::Bc1 ? 8 : 16);
 }
 
-void compress_blocks(BlockFormat format, PictureView picture, std::span<std::uint8_t> blocks, BlockFit fit) {
+void compress_blocks(BlockFormat format, PictureView picture, std::span<uint8_t> blocks, BlockFit fit) {
     using Weights = std::array<float, 3>;
     Weights weights = fit == BlockFit::Fast ? Weights{1, 1, 1} : Weights{0.2126f, 0.7152f, 0.0722f};
     const int flags = encoder_flags(format, fit);
-    const std::size_t block_size = compressed_size(format, block_side, block_side);
+    const size_t block_size = compressed_size(format, block_side, block_side);
 
-    std::uint8_t* out = blocks.data();
+    uint8_t* out = blocks.data();
     Block previous;
-    for (std::size_t y = 0; y < picture.height; y += block_side) {
-        for (std::size_t x = 0; x < picture.width; x += block_side, out += block_size) {
+    for (size_t y = 0; y < picture.height; y += block_side) {
+        for (size_t x = 0; x < picture.width; x += block_side, out += block_size) {
             const Block block = block_at(picture, x, y);
             // Flat areas are common: beyond the photo, and around the smallest mips of a virtual texture.
             if (block == previous) {
@@ -76,7 +76,7 @@ void compress_blocks(BlockFormat format, PictureView picture, std::span<std::uin
 
 Bytes compress_picture(BlockFormat format, PictureView picture, BlockFit fit) {
     Bytes blocks(compressed_size(format, picture.width, picture.height));
-    parallel_batches(picture.height, rows_per_task, [&](std::size_t begin, std::size_t end) {
+    parallel_batches(picture.height, rows_per_task, [&](size_t begin, size_t end) {
         const PictureView band{picture.rgba.subspan(begin * picture.width * pixel_size), picture.width, end - begin};
         compress_blocks(format, band, std::span(blocks).subspan(compressed_size(format, picture.width, begin)), fit);
     });

@@ -24,19 +24,18 @@ enum class BlockFit {
 
 struct PictureView {
     ByteView rgba;  ///< `width × height × 4` bytes.
-    std::size_t width = 0;
-    std::size_t height = 0;
+    size_t width = 0;
+    size_t height = 0;
 };
 
 /// The engine's name for it: "PF_DXT1", "PF_DXT5" or "PF_BC5".
 [[nodiscard]] std::string_view pixel_format_name(BlockFormat format);
 
 /// Bytes that a picture of that size takes, its sides rounded up to whole blocks.
-[[nodiscard]] std::size_t compressed_size(BlockFormat format, std::size_t width, std::size_t height);
+[[nodiscard]] size_t compressed_size(BlockFormat format, size_t width, size_t height);
 
 /// Fills `blocks`, which is `compressed_size` bytes long, on the calling thread.
-void compress_blocks(BlockFormat format, PictureView picture, std::span<std::uint8_t> blocks,
-                     BlockFit fit = BlockFit::Fast);
+void compress_blocks(BlockFormat format, PictureView picture, std::span<uint8_t> blocks, BlockFit fit = BlockFit::Fast);
 
 /// The same bytes, computed on every processor.
 [[nodiscard]] Bytes compress_picture(BlockFormat format, PictureView picture, BlockFit fit = BlockFit::Fast);

@@ -9,7 +9,7 @@ namespace marl::uasset {
 namespace {
 
 /// A name and the shortest property header.
-constexpr std::size_t min_row_size = 10;
+constexpr size_t min_row_size = 10;
 
 Result<std::string> read_row_name(const PropContext& context, Cursor& cursor) {
     MARL_TRY(const auto index, cursor.read_u32("row name"));
@@ -26,7 +26,7 @@ Result<std::vector<DataTableCell>> read_cells(PropReader& reader, Cursor& cursor
     for (const auto [slot, zero] : present) {
         if (slot >= slots.size()) return invalid("DataTable", "emplacement {} hors de {}", slot, row_struct);
         // Nothing tells the length of a value but reading it.
-        const std::size_t start = cursor.pos;
+        const size_t start = cursor.pos;
         if (!zero) MARL_TRY(reader.read_value(slots[slot].prop->prop_type));
         cells.push_back({to_bytes(cursor.data.subspan(start, cursor.pos - start)), slot, zero});
     }

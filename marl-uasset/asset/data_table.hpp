@@ -13,8 +13,8 @@
 namespace marl::uasset {
 
 struct DataTableCell {
-    Bytes bytes;           ///< Empty for a zero cell.
-    std::size_t slot = 0;  ///< In the slot table of the row struct.
+    Bytes bytes;      ///< Empty for a zero cell.
+    size_t slot = 0;  ///< In the slot table of the row struct.
     bool zero = false;
 
     bool operator==(const DataTableCell&) const = default;

@@ -17,14 +17,14 @@ constexpr ReadOptions for_display{.track_nulls = false};
 /// Why the schema of a Blueprint class could not be built, by the class's path.
 using ClassFailures = std::map<std::string, std::string>;
 
-std::string hex_window(ByteView bytes, std::size_t offset, std::size_t before, std::size_t length) {
-    const std::size_t start = std::min(offset - std::min(offset, before), bytes.size());
+std::string hex_window(ByteView bytes, size_t offset, size_t before, size_t length) {
+    const size_t start = std::min(offset - std::min(offset, before), bytes.size());
     return to_hex(bytes.subspan(start, std::min(length, bytes.size() - start)));
 }
 
-std::string spaced_hex(ByteView bytes, std::size_t limit) {
+std::string spaced_hex(ByteView bytes, size_t limit) {
     std::string text;
-    for (const std::uint8_t byte : bytes.first(std::min(limit, bytes.size()))) {
+    for (const uint8_t byte : bytes.first(std::min(limit, bytes.size()))) {
         text += format("{}{:02x}", text.empty() ? "" : " ", byte);
     }
     return text;
@@ -63,7 +63,7 @@ Result<Json> dump_rows(const PropContext& context, Cursor& cursor, const Json& p
     MARL_TRY(const auto count, cursor.read_count(2, "data table rows"));
     PropReader reader{context, cursor, for_display};
     Json rows = Json::object();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         MARL_TRY(const auto name, read_fname(context, cursor));
         MARL_TRY(auto row, reader.read_any_struct(after_last(*row_struct, '.')));
         rows.set(name, std::move(row));
@@ -73,7 +73,7 @@ Result<Json> dump_rows(const PropContext& context, Cursor& cursor, const Json& p
 
 /// Anything else than the expected label, Guid and padding is left unread.
 void dump_actor_trailer(Cursor& cursor, Json& dump) {
-    using Padding = std::array<std::uint8_t, 16>;
+    using Padding = std::array<uint8_t, 16>;
     Cursor trailer = cursor;
     if (trailer.read_u32("has actor label").value_or(0) != 1) return;
     const auto label = trailer.read_fstring("actor label");
@@ -89,7 +89,7 @@ void dump_actor_trailer(Cursor& cursor, Json& dump) {
 
 /// Adds to `dump` what it reads, up to the first failure.
 Result<> dump_data(const PropContext& context, const ExportEntry& entry, std::string_view class_name, ByteView data,
-                   std::size_t hex, Json& dump) {
+                   size_t hex, Json& dump) {
     if (hex > 0) dump.set("hex", spaced_hex(data, hex));
     Cursor cursor{data};
     MARL_TRY(auto properties, PropReader(context, cursor, for_display).read_struct(class_name));
@@ -123,7 +123,7 @@ Result<Json> dump_package(const GameIndex& game, Schema& schema, ByteView bytes,
     const PropContext context{schema, package.names, import_paths, export_paths, options.max_array};
 
     Json exports = Json::array();
-    for (std::size_t i = 0; i < export_paths.size(); ++i) {
+    for (size_t i = 0; i < export_paths.size(); ++i) {
         if (options.export_filter && !export_paths[i].contains(*options.export_filter)) continue;
         const ExportEntry& entry = package.export_map[i];
         const std::string class_path = game.resolve_import(package, entry.class_index);
@@ -144,8 +144,8 @@ Result<Json> dump_package(const GameIndex& game, Schema& schema, ByteView bytes,
     return dump;
 }
 
-std::string hex_context(ByteView bytes, std::size_t offset) { return hex_window(bytes, offset, 8, 24); }
+std::string hex_context(ByteView bytes, size_t offset) { return hex_window(bytes, offset, 8, 24); }
 
-std::string hex_context_short(ByteView bytes, std::size_t offset) { return hex_window(bytes, offset, 6, 20); }
+std::string hex_context_short(ByteView bytes, size_t offset) { return hex_window(bytes, offset, 6, 20); }
 
 }  // namespace marl::uasset

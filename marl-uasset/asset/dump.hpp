@@ -13,8 +13,8 @@ namespace marl::uasset {
 
 struct DumpOptions {
     std::optional<std::string> export_filter{};  ///< Only the exports whose path contains it.
-    std::size_t max_array = 64;                  ///< Elements shown of each array, set or map.
-    std::size_t hex = 0;                         ///< Bytes shown of each export's data, and of what stays unread of it.
+    size_t max_array = 64;                       ///< Elements shown of each array, set or map.
+    size_t hex = 0;                              ///< Bytes shown of each export's data, and of what stays unread of it.
 };
 
 /// Fails only on a header that does not parse: an export that cannot be read gets an "error" member.
@@ -23,8 +23,8 @@ struct DumpOptions {
                                         const DumpOptions& options);
 
 /// 24 bytes in hexadecimal, from 8 before `offset`.
-[[nodiscard]] std::string hex_context(ByteView bytes, std::size_t offset);
+[[nodiscard]] std::string hex_context(ByteView bytes, size_t offset);
 /// 20 bytes in hexadecimal, from 6 before `offset`.
-[[nodiscard]] std::string hex_context_short(ByteView bytes, std::size_t offset);
+[[nodiscard]] std::string hex_context_short(ByteView bytes, size_t offset);
 
 }  // namespace marl::uasset

@@ -12,12 +12,12 @@ namespace {
 using iostore::ChunkType;
 using iostore::Container;
 
-constexpr std::uint64_t max_script_objects_size = 0x1000'0000;
-constexpr std::size_t script_object_size = 32;
+constexpr uint64_t max_script_objects_size = 0x1000'0000;
+constexpr size_t script_object_size = 32;
 
 // Outer chains come from the files, and may loop.
-constexpr std::size_t max_script_path_names = 16;
-constexpr std::size_t max_export_path_names = 65;
+constexpr size_t max_script_path_names = 16;
+constexpr size_t max_export_path_names = 65;
 
 Result<ScriptObjects> load_script_objects(const Path& utoc) {
     MARL_TRY(const auto container, Container::open(utoc));
@@ -54,7 +54,7 @@ Result<ScriptObjects> read_script_objects(ByteView chunk) {
     MARL_TRY(const auto count, cursor.read_count(script_object_size, "script objects"));
     ScriptObjects objects;
     objects.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         MARL_TRY(const auto name, cursor.read_mapped_name());
         MARL_TRY(const auto global_index, cursor.read_u64("global index"));
         MARL_TRY(const auto outer, cursor.read_u64("outer index"));
@@ -79,10 +79,10 @@ Result<GameIndex> GameIndex::load(const Path& paks) {
     return index;
 }
 
-std::size_t GameIndex::add_container(Container container) {
-    const std::size_t position = containers.size();
+size_t GameIndex::add_container(Container container) {
+    const size_t position = containers.size();
     const auto& ids = container.toc.chunk_ids;
-    for (std::size_t entry = 0; entry < ids.size(); ++entry) {
+    for (size_t entry = 0; entry < ids.size(); ++entry) {
         if (ids[entry].type == ChunkType::ExportBundleData && ids[entry].index == 0) {
             packages[ids[entry].id] = {position, entry};
         }
@@ -92,7 +92,7 @@ std::size_t GameIndex::add_container(Container container) {
     return position;
 }
 
-Result<Bytes> GameIndex::read_package(std::uint64_t package_id) const {
+Result<Bytes> GameIndex::read_package(uint64_t package_id) const {
     const auto found = packages.find(package_id);
     if (found == packages.end()) return invalid("paquet", "{:016x} absent", package_id);
     return containers[found->second.container].read_chunk(found->second.entry);
@@ -102,7 +102,7 @@ Result<Bytes> GameIndex::read_package(std::string_view package_name) const {
     return read_package(iostore::package_id_from_name(package_name));
 }
 
-std::optional<std::string> GameIndex::package_path(std::uint64_t package_id) const {
+std::optional<std::string> GameIndex::package_path(uint64_t package_id) const {
     const auto found = packages.find(package_id);
     if (found == packages.end()) return std::nullopt;
     for (auto& file : containers[found->second.container].toc.files()) {
@@ -111,7 +111,7 @@ std::optional<std::string> GameIndex::package_path(std::uint64_t package_id) con
     return std::nullopt;
 }
 
-const GameIndex::PublicExports& GameIndex::public_exports(std::uint64_t package_id) const {
+const GameIndex::PublicExports& GameIndex::public_exports(uint64_t package_id) const {
     const auto [cached, is_new] = package_cache_.try_emplace(package_id);
     PublicExports& exports = cached->second;
     if (!is_new) return exports;
@@ -120,8 +120,8 @@ const GameIndex::PublicExports& GameIndex::public_exports(std::uint64_t package_
     if (!bytes) return exports;
     const auto package = parse_zen_package(*bytes);
     if (!package) return exports;
-    for (std::size_t i = 0; i < package->export_map.size(); ++i) {
-        const std::uint64_t hash = package->export_map[i].public_export_hash;
+    for (size_t i = 0; i < package->export_map.size(); ++i) {
+        const uint64_t hash = package->export_map[i].public_export_hash;
         if (!exports.contains(hash)) exports.emplace(hash, export_path(*package, i));
     }
     return exports;
@@ -140,7 +140,7 @@ std::string GameIndex::resolve_import(const ZenPackage& package, ObjectIndex ref
         reference.package() < names.size() ? names[reference.package()] : format("<paquet {}>", reference.package());
     if (reference.hash() >= hashes.size()) return name + ".?";
 
-    const std::uint64_t hash = hashes[reference.hash()];
+    const uint64_t hash = hashes[reference.hash()];
     const PublicExports& exports = public_exports(iostore::package_id_from_name(name));
     const auto found = exports.find(hash);
     return found != exports.end() ? found->second : format("{}.?{:016x}", name, hash);
@@ -148,18 +148,18 @@ std::string GameIndex::resolve_import(const ZenPackage& package, ObjectIndex ref
 
 std::string join_object_path(std::span<const std::string_view> parts) {
     // The colon marks the step from a top-level object to its sub-objects.
-    constexpr std::size_t first_subobject = 2;
+    constexpr size_t first_subobject = 2;
     std::string path;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) path += i == first_subobject ? ':' : '.';
         path += parts[i];
     }
     return path;
 }
 
-std::string export_path(const ZenPackage& package, std::size_t export_index) {
+std::string export_path(const ZenPackage& package, size_t export_index) {
     std::vector<std::string_view> names;
-    std::optional<std::size_t> at = export_index;
+    std::optional<size_t> at = export_index;
     while (at && *at < package.export_map.size() && names.size() < max_export_path_names) {
         const ExportEntry& entry = package.export_map[*at];
         names.push_back(entry.name);

@@ -25,18 +25,18 @@ struct ScriptObject {
 };
 
 /// By global index, as stored.
-using ScriptObjects = std::unordered_map<std::uint64_t, ScriptObject>;
+using ScriptObjects = std::unordered_map<uint64_t, ScriptObject>;
 
 struct PackageLocation {
-    std::size_t container = 0;  ///< Position in `GameIndex::containers`.
-    std::size_t entry = 0;      ///< Position in that container's table of contents.
+    size_t container = 0;  ///< Position in `GameIndex::containers`.
+    size_t entry = 0;      ///< Position in that container's table of contents.
 };
 
 /// Used by one thread at a time: resolving an import fills a cache.
 class GameIndex {
 public:
-    std::vector<iostore::Container> containers;                   ///< In the order they were added.
-    std::unordered_map<std::uint64_t, PackageLocation> packages;  ///< By package id, in the last container that has it.
+    std::vector<iostore::Container> containers;              ///< In the order they were added.
+    std::unordered_map<uint64_t, PackageLocation> packages;  ///< By package id, in the last container that has it.
     ScriptObjects script_objects;
 
     /// Opens the containers of the folder in the byte order of their names. "global.utoc" only gives the script
@@ -44,14 +44,14 @@ public:
     [[nodiscard]] static Result<GameIndex> load(const Path& paks);
 
     /// Its packages override those already known. Returns its position.
-    std::size_t add_container(iostore::Container container);
+    size_t add_container(iostore::Container container);
 
-    [[nodiscard]] Result<Bytes> read_package(std::uint64_t package_id) const;
+    [[nodiscard]] Result<Bytes> read_package(uint64_t package_id) const;
     /// The same by name: "/Game/Maps/Stage".
     [[nodiscard]] Result<Bytes> read_package(std::string_view package_name) const;
 
     /// The path of the package's file in its container, mount point included.
-    [[nodiscard]] std::optional<std::string> package_path(std::uint64_t package_id) const;
+    [[nodiscard]] std::optional<std::string> package_path(uint64_t package_id) const;
 
     /// The object path that a reference of `package` stands for; empty for a null one.
     /// What cannot be found is marked with "/Script/?" or ".?".
@@ -59,12 +59,12 @@ public:
 
 private:
     /// Object paths by public export hash.
-    using PublicExports = std::unordered_map<std::uint64_t, std::string>;
+    using PublicExports = std::unordered_map<uint64_t, std::string>;
 
-    const PublicExports& public_exports(std::uint64_t package_id) const;
+    const PublicExports& public_exports(uint64_t package_id) const;
 
     /// By package id. A package that cannot be read has no export, and is not tried again.
-    mutable std::unordered_map<std::uint64_t, PublicExports> package_cache_;
+    mutable std::unordered_map<uint64_t, PublicExports> package_cache_;
 };
 
 /// The .utoc files of a folder that have a .ucas beside them, sorted by name.
@@ -76,7 +76,7 @@ private:
 [[nodiscard]] std::string join_object_path(std::span<const std::string_view> parts);
 
 /// For instance "/Game/Maps/Stage.Stage:PersistentLevel.Road"; the package's name when there is no such export.
-[[nodiscard]] std::string export_path(const ZenPackage& package, std::size_t export_index);
+[[nodiscard]] std::string export_path(const ZenPackage& package, size_t export_index);
 
 /// The last name of the path that `reference` resolves to.
 [[nodiscard]] std::string object_short_name(const GameIndex& game, const ZenPackage& package, ObjectIndex reference);

@@ -7,27 +7,27 @@
 namespace marl::uasset {
 namespace {
 
-constexpr std::size_t tile_size = 256;
+constexpr size_t tile_size = 256;
 constexpr double cm_per_m = 100;
-constexpr std::uint32_t opaque = 0xFF000000;
+constexpr uint32_t opaque = 0xFF000000;
 
 /// The colours of the texels of one mip.
 class GroundTexels {
 public:
-    GroundTexels(const GroundArea& area, const GroundSampler& sample, std::size_t size)
+    GroundTexels(const GroundArea& area, const GroundSampler& sample, size_t size)
         : sample_{sample}, cos_yaw_{std::cos(area.yaw_rad)}, sin_yaw_{std::sin(area.yaw_rad)} {
         const double width_cm = area.max_x_cm - area.min_x_cm;
         const double height_cm = area.max_y_cm - area.min_y_cm;
         const auto texels = static_cast<double>(size);
         footprint_m_ = max_of(width_cm, height_cm) / cm_per_m / texels;
-        for (std::size_t i = 0; i < size; ++i) {
+        for (size_t i = 0; i < size; ++i) {
             const double fraction = (static_cast<double>(i) + 0.5) / texels;
             column_cm_.push_back(area.min_x_cm + fraction * width_cm - area.origin_x_cm);
             row_cm_.push_back(area.min_y_cm + fraction * height_cm - area.origin_y_cm);
         }
     }
 
-    std::uint32_t operator()(std::size_t column, std::size_t row) const {
+    uint32_t operator()(size_t column, size_t row) const {
         // The game's axes are those of the route frame, swapped and turned by the yaw.
         const double x_m = (cos_yaw_ * row_cm_[row] - sin_yaw_ * column_cm_[column]) / cm_per_m;
         const double y_m = (cos_yaw_ * column_cm_[column] + sin_yaw_ * row_cm_[row]) / cm_per_m;
@@ -43,35 +43,33 @@ private:
     std::vector<double> row_cm_;     ///< Along its y.
 };
 
-float srgb_to_linear(std::uint32_t byte) {
+float srgb_to_linear(uint32_t byte) {
     const double value = byte / 255.0;
     return static_cast<float>(value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
 }
 
-std::array<float, 4> linear_colour(std::uint32_t srgb) {
+std::array<float, 4> linear_colour(uint32_t srgb) {
     return {srgb_to_linear(srgb & 0xFF), srgb_to_linear(srgb >> 8 & 0xFF), srgb_to_linear(srgb >> 16 & 0xFF), 1};
 }
 
 }  // namespace
 
-VtLayout ground_colour_layout(std::size_t size) {
-    return lay_out_vt(BlockFormat::Bc1, size, tile_size, VtChunks::Streamed);
-}
+VtLayout ground_colour_layout(size_t size) { return lay_out_vt(BlockFormat::Bc1, size, tile_size, VtChunks::Streamed); }
 
-StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& sample, std::size_t size) {
+StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& sample, size_t size) {
     const VtLayout layout = ground_colour_layout(size);
     StreamedVt built;
-    for (const std::size_t chunk_size : layout.chunk_sizes) built.chunks.emplace_back(chunk_size);
+    for (const size_t chunk_size : layout.chunk_sizes) built.chunks.emplace_back(chunk_size);
 
     for (const VtMip& mip : layout.mips) {
         const GroundTexels texels{area, sample, mip.size};
         parallel_for(mip.tile_count(),
-                     [&](std::size_t tile) { compress_vt_tile(layout, mip, tile, built.chunks[mip.chunk], texels); });
+                     [&](size_t tile) { compress_vt_tile(layout, mip, tile, built.chunks[mip.chunk], texels); });
     }
 
     std::vector<VtChunkHash> hashes(built.chunks.size());
-    parallel_for(hashes.size(), [&](std::size_t chunk) { hashes[chunk] = sha1(built.chunks[chunk]); });
-    const std::uint32_t overall_colour = GroundTexels{area, sample, 1}(0, 0);
+    parallel_for(hashes.size(), [&](size_t chunk) { hashes[chunk] = sha1(built.chunks[chunk]); });
+    const uint32_t overall_colour = GroundTexels{area, sample, 1}(0, 0);
     built.header = write_vt_header(layout, linear_colour(overall_colour), hashes);
     return built;
 }

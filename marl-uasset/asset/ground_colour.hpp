@@ -9,7 +9,7 @@
 
 namespace marl::uasset {
 
-inline constexpr std::size_t ground_colour_size = 16384;
+inline constexpr size_t ground_colour_size = 16384;
 
 /// The rectangle of the game world that the texture covers (columns along x, rows along y), and where the stage lies.
 struct GroundArea {
@@ -24,17 +24,17 @@ struct GroundArea {
 
 /// The sRGB colour (R in the low byte, then G and B) around a point of the route frame, averaged over a texel's width.
 /// Called from several threads at once.
-using GroundSampler = std::function<std::uint32_t(double x_m, double y_m, double footprint_m)>;
+using GroundSampler = std::function<uint32_t(double x_m, double y_m, double footprint_m)>;
 
 struct StreamedVt {
     Bytes header;
     std::vector<Bytes> chunks;  ///< Joined in order, they are the package's bulk data.
 };
 
-[[nodiscard]] VtLayout ground_colour_layout(std::size_t size = ground_colour_size);
+[[nodiscard]] VtLayout ground_colour_layout(size_t size = ground_colour_size);
 
 /// The game only takes the default `size`; a smaller power of two gives a quick likeness.
 [[nodiscard]] StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& sample,
-                                                std::size_t size = ground_colour_size);
+                                                size_t size = ground_colour_size);
 
 }  // namespace marl::uasset

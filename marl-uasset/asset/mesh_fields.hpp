@@ -28,7 +28,7 @@ template <class Record, class Field>
 }
 
 [[nodiscard]] inline Result<StripFlags> read_strip_flags(Cursor& cursor, std::string_view label) {
-    return read_record<StripFlags, std::uint8_t>(cursor, label);
+    return read_record<StripFlags, uint8_t>(cursor, label);
 }
 
 /// A record without padding, as it lies in memory.
@@ -39,7 +39,7 @@ void put_record(Bytes& out, const Record& record) {
 }
 
 /// Vertex colours are stored B, G, R, A.
-[[nodiscard]] constexpr std::uint32_t swap_red_and_blue(std::uint32_t colour) {
+[[nodiscard]] constexpr uint32_t swap_red_and_blue(uint32_t colour) {
     return (colour & 0xFF00FF00) | (colour & 0xFF) << 16 | (colour >> 16 & 0xFF);
 }
 

@@ -10,23 +10,23 @@ namespace marl::uasset {
 namespace {
 
 constexpr std::string_view what = "StaticMesh";
-constexpr std::size_t max_vertices = 1 << 24;
-constexpr std::size_t min_lod_size = 64;
-constexpr std::size_t guid_size = 16;
-constexpr std::size_t ray_tracing_header_size = 24;
+constexpr size_t max_vertices = 1 << 24;
+constexpr size_t min_lod_size = 64;
+constexpr size_t guid_size = 16;
+constexpr size_t ray_tracing_header_size = 24;
 
 /// Elements that are stored in one run, after their size and their number.
 struct BulkArray {
-    std::size_t count = 0;
+    size_t count = 0;
     ByteView bytes;
 
     template <class T>
-    [[nodiscard]] T at(std::size_t index) const {
+    [[nodiscard]] T at(size_t index) const {
         return load<T>(bytes.data() + index * sizeof(T));
     }
 };
 
-Result<BulkArray> read_bulk_array(Cursor& cursor, std::size_t element_size, std::string_view label) {
+Result<BulkArray> read_bulk_array(Cursor& cursor, size_t element_size, std::string_view label) {
     MARL_TRY(const auto stored_size, cursor.read_u32(label));
     if (stored_size != element_size) return invalid(what, "{} : taille d'élément {}", label, stored_size);
     MARL_TRY(const auto count, cursor.read_count(element_size, label));
@@ -34,19 +34,18 @@ Result<BulkArray> read_bulk_array(Cursor& cursor, std::size_t element_size, std:
     return BulkArray{count, bytes};
 }
 
-Result<BulkArray> read_vertex_array(Cursor& cursor, std::size_t element_size, std::size_t vertex_count,
-                                    std::string_view label) {
+Result<BulkArray> read_vertex_array(Cursor& cursor, size_t element_size, size_t vertex_count, std::string_view label) {
     MARL_TRY(const auto array, read_bulk_array(cursor, element_size, label));
     if (array.count != vertex_count) return invalid(what, "{} : {} pour {}", label, array.count, vertex_count);
     return array;
 }
 
-Result<> skip_array(Cursor& cursor, std::size_t element_size, std::string_view label) {
+Result<> skip_array(Cursor& cursor, size_t element_size, std::string_view label) {
     MARL_TRY(const auto count, cursor.read_count(element_size, label));
     return cursor.skip(count * element_size, label);
 }
 
-Result<std::vector<std::uint32_t>> read_index_buffer(Cursor& cursor, std::string_view label) {
+Result<std::vector<uint32_t>> read_index_buffer(Cursor& cursor, std::string_view label) {
     MARL_TRY(const bool is_32_bit, read_mesh_bool(cursor, label));
     MARL_TRY(const auto element_size, cursor.read_u32(label));
     MARL_TRY(const auto byte_count, cursor.read_count(std::max(element_size, 1u), label));
@@ -55,19 +54,19 @@ Result<std::vector<std::uint32_t>> read_index_buffer(Cursor& cursor, std::string
     MARL_TRY(read_mesh_bool(cursor, "bShouldExpandTo32Bit"));
 
     const BulkArray stored{byte_count / (is_32_bit ? 4 : 2), bytes};
-    std::vector<std::uint32_t> indices(stored.count);
-    for (std::size_t i = 0; i < stored.count; ++i) {
-        indices[i] = is_32_bit ? stored.at<std::uint32_t>(i) : stored.at<std::uint16_t>(i);
+    std::vector<uint32_t> indices(stored.count);
+    for (size_t i = 0; i < stored.count; ++i) {
+        indices[i] = is_32_bit ? stored.at<uint32_t>(i) : stored.at<uint16_t>(i);
     }
     return indices;
 }
 
-Result<std::size_t> count_indices(Cursor& cursor, std::string_view label) {
+Result<size_t> count_indices(Cursor& cursor, std::string_view label) {
     MARL_TRY(const auto indices, read_index_buffer(cursor, label));
     return indices.size();
 }
 
-float widen_half(std::uint16_t half) {
+float widen_half(uint16_t half) {
     using Limits = std::numeric_limits<float>;
     const int exponent = half >> 10 & 0x1F;
     const auto mantissa = static_cast<float>(half & 0x3FF);
@@ -79,8 +78,8 @@ float widen_half(std::uint16_t half) {
 
 Result<> read_sections(Cursor& cursor, MeshLod& lod) {
     MARL_TRY(const auto count, cursor.read_count(sizeof(MeshSection) + sizeof(SectionFlags), "Sections"));
-    for (std::size_t i = 0; i < count; ++i) {
-        MARL_TRY(const auto section, read_record<MeshSection, std::uint32_t>(cursor, "section"));
+    for (size_t i = 0; i < count; ++i) {
+        MARL_TRY(const auto section, read_record<MeshSection, uint32_t>(cursor, "section"));
         MARL_TRY(const auto flags, cursor.read<SectionFlags>("drapeaux de section"));
         lod.sections.push_back(section);
         lod.section_flags.push_back(flags);
@@ -105,7 +104,7 @@ Result<> read_positions(Cursor& cursor, MeshLod& lod) {
     }
     MARL_TRY(const auto stored, read_vertex_array(cursor, sizeof(Vec3f), count, "positions"));
     lod.positions.resize(count);
-    for (std::size_t i = 0; i < count; ++i) lod.positions[i] = stored.at<Vec3f>(i);
+    for (size_t i = 0; i < count; ++i) lod.positions[i] = stored.at<Vec3f>(i);
     return {};
 }
 
@@ -113,12 +112,12 @@ Result<> read_positions(Cursor& cursor, MeshLod& lod) {
 template <class Component>
 Result<> read_tangent_bases(Cursor& cursor, MeshLod& lod) {
     using Basis = std::array<Component, 8>;
-    const std::size_t count = lod.positions.size();
+    const size_t count = lod.positions.size();
     MARL_TRY(const auto stored, read_vertex_array(cursor, sizeof(Basis), count, "tangentes"));
     lod.tangents.resize(count);
     lod.normals.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto unit = [basis = stored.template at<Basis>(i)](std::size_t component) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto unit = [basis = stored.template at<Basis>(i)](size_t component) {
             return static_cast<float>(basis[component]) / std::numeric_limits<Component>::max();
         };
         lod.tangents[i] = {unit(0), unit(1), unit(2), unit(7)};
@@ -127,22 +126,22 @@ Result<> read_tangent_bases(Cursor& cursor, MeshLod& lod) {
     return {};
 }
 
-Result<> read_uvs(Cursor& cursor, std::size_t channels, MeshLod& lod) {
-    using Halves = std::array<std::uint16_t, 2>;
-    const std::size_t count = lod.positions.size();
+Result<> read_uvs(Cursor& cursor, size_t channels, MeshLod& lod) {
+    using Halves = std::array<uint16_t, 2>;
+    const size_t count = lod.positions.size();
     MARL_TRY(const auto stored, read_bulk_array(cursor, lod.full_precision_uvs ? sizeof(Vec2f) : sizeof(Halves), "UV"));
     // The cooker may pad an odd number of channels with one more vertex.
     const bool padded = channels % 2 == 1 && stored.count == channels * (count + 1);
     if (stored.count != channels * count && !padded) {
         return invalid(what, "UV : {} pour {} × {}", stored.count, count, channels);
     }
-    const auto uv = [&](std::size_t index) {
+    const auto uv = [&](size_t index) {
         if (lod.full_precision_uvs) return stored.at<Vec2f>(index);
         const auto [u, v] = stored.at<Halves>(index);
         return Vec2f{widen_half(u), widen_half(v)};
     };
     lod.uvs.assign(channels, std::vector<Vec2f>(count));
-    for (std::size_t i = 0; i < channels * count; ++i) lod.uvs[i % channels][i / channels] = uv(i);
+    for (size_t i = 0; i < channels * count; ++i) lod.uvs[i % channels][i / channels] = uv(i);
     return {};
 }
 
@@ -155,8 +154,8 @@ Result<> read_vertex_attributes(Cursor& cursor, MeshLod& lod) {
     if (channels < 1 || channels > max_uv_channels || count != lod.positions.size()) {
         return invalid(what, "sommets : {} canaux d'UV, {} sommets pour {}", channels, count, lod.positions.size());
     }
-    MARL_TRY(lod.high_precision_tangents ? read_tangent_bases<std::int16_t>(cursor, lod)
-                                         : read_tangent_bases<std::int8_t>(cursor, lod));
+    MARL_TRY(lod.high_precision_tangents ? read_tangent_bases<int16_t>(cursor, lod)
+                                         : read_tangent_bases<int8_t>(cursor, lod));
     return read_uvs(cursor, channels, lod);
 }
 
@@ -165,9 +164,9 @@ Result<> read_colours(Cursor& cursor, MeshLod& lod) {
     MARL_TRY(cursor.read_u32("couleurs"));  // The stride.
     MARL_TRY(const auto count, cursor.read_u32("couleurs"));
     if (count == 0) return {};
-    MARL_TRY(const auto stored, read_vertex_array(cursor, sizeof(std::uint32_t), lod.positions.size(), "couleurs"));
+    MARL_TRY(const auto stored, read_vertex_array(cursor, sizeof(uint32_t), lod.positions.size(), "couleurs"));
     lod.colours.resize(stored.count);
-    for (std::size_t i = 0; i < stored.count; ++i) lod.colours[i] = swap_red_and_blue(stored.at<std::uint32_t>(i));
+    for (size_t i = 0; i < stored.count; ++i) lod.colours[i] = swap_red_and_blue(stored.at<uint32_t>(i));
     return {};
 }
 
@@ -175,7 +174,7 @@ Result<> read_triangles(Cursor& cursor, MeshLod& lod) {
     MARL_TRY(lod.indices, read_index_buffer(cursor, "indices"));
     if (!lod.indices_are_vertices()) return invalid(what, "indice hors des sommets");
     for (const MeshSection& section : lod.sections) {
-        const std::uint64_t end = section.first_index + 3 * std::uint64_t{section.num_triangles};
+        const uint64_t end = section.first_index + 3 * uint64_t{section.num_triangles};
         if (end > lod.indices.size()) {
             return invalid(what, "section au-delà des indices ({} > {})", end, lod.indices.size());
         }
@@ -198,7 +197,7 @@ Result<> read_secondary_indices(Cursor& cursor, MeshLod& lod) {
 
 Result<> read_ray_tracing(Cursor& cursor, MeshLod& lod) {
     if (lod.buffer_strip.by_class & StripFlags::ray_tracing) return {};
-    const std::size_t start = cursor.pos;
+    const size_t start = cursor.pos;
     MARL_TRY(cursor.skip(ray_tracing_header_size, "en-tête du lancer de rayons"));
     MARL_TRY(const auto element_size, cursor.read_u32("lancer de rayons"));
     MARL_TRY(const auto count, cursor.read_count(std::max(element_size, 1u), "lancer de rayons"));
@@ -208,8 +207,8 @@ Result<> read_ray_tracing(Cursor& cursor, MeshLod& lod) {
 }
 
 /// The tables that pick a triangle by area: one for each section, and one for the whole level.
-Result<> skip_samplers(Cursor& cursor, std::size_t section_count) {
-    for (std::size_t i = 0; i <= section_count; ++i) {
+Result<> skip_samplers(Cursor& cursor, size_t section_count) {
+    for (size_t i = 0; i <= section_count; ++i) {
         MARL_TRY(skip_array(cursor, 4, "Prob"));
         MARL_TRY(skip_array(cursor, 4, "Alias"));
         MARL_TRY(cursor.read_f32("TotalWeight"));
@@ -220,18 +219,18 @@ Result<> skip_samplers(Cursor& cursor, std::size_t section_count) {
 }  // namespace
 
 bool MeshLod::indices_are_vertices() const {
-    return std::ranges::all_of(indices, [&](std::uint32_t index) { return index < positions.size(); });
+    return std::ranges::all_of(indices, [&](uint32_t index) { return index < positions.size(); });
 }
 
-Result<std::size_t> read_static_mesh_header(Cursor& cursor) {
+Result<size_t> read_static_mesh_header(Cursor& cursor) {
     MARL_TRY(const bool has_guid, read_mesh_bool(cursor, "bHasGuid"));
     if (has_guid) MARL_TRY(cursor.skip(guid_size, "Guid"));
     MARL_TRY(cursor.skip(sizeof(StripFlags), "drapeaux"));
     MARL_TRY(const bool cooked, read_mesh_bool(cursor, "bCooked"));
     if (!cooked) return invalid(what, "maillage non cuit");
-    MARL_TRY(cursor.skip(2 * sizeof(std::int32_t), "BodySetup, NavCollision"));
+    MARL_TRY(cursor.skip(2 * sizeof(int32_t), "BodySetup, NavCollision"));
     MARL_TRY(cursor.skip(guid_size, "LightingGuid"));
-    MARL_TRY(skip_array(cursor, sizeof(std::int32_t), "Sockets"));
+    MARL_TRY(skip_array(cursor, sizeof(int32_t), "Sockets"));
     return cursor.read_count(min_lod_size, "LODs");
 }
 
@@ -251,16 +250,16 @@ Result<MeshLod> read_static_mesh_lod(Cursor& cursor) {
     MARL_TRY(read_secondary_indices(cursor, lod));
     MARL_TRY(read_ray_tracing(cursor, lod));
     MARL_TRY(skip_samplers(cursor, lod.sections.size()));
-    MARL_TRY(lod.buffer_sizes, read_record<decltype(lod.buffer_sizes), std::uint32_t>(cursor, "tailles des tampons"));
+    MARL_TRY(lod.buffer_sizes, read_record<decltype(lod.buffer_sizes), uint32_t>(cursor, "tailles des tampons"));
     return lod;
 }
 
 Result<CookedMesh> read_static_mesh(ByteView native_data) {
     Cursor cursor{native_data};
     MARL_TRY(const auto lod_count, read_static_mesh_header(cursor));
-    CookedMesh mesh{.lod_count_offset = cursor.pos - sizeof(std::uint32_t)};
-    for (std::size_t i = 0; i < lod_count; ++i) {
-        const std::size_t start = cursor.pos;
+    CookedMesh mesh{.lod_count_offset = cursor.pos - sizeof(uint32_t)};
+    for (size_t i = 0; i < lod_count; ++i) {
+        const size_t start = cursor.pos;
         MARL_TRY(auto lod, read_static_mesh_lod(cursor));
         mesh.lods.push_back(std::move(lod));
         mesh.lod_ranges.push_back({start, cursor.pos});

@@ -27,31 +27,31 @@ struct MeshBounds {
 
 /// What the cooker left out of a block of data.
 struct StripFlags {
-    std::uint8_t global = 0;
-    std::uint8_t by_class = 0;
+    uint8_t global = 0;
+    uint8_t by_class = 0;
 
-    static constexpr std::uint8_t editor_data = 1;        ///< In `global`.
-    static constexpr std::uint8_t audio_visual_data = 2;  ///< In `global`.
-    static constexpr std::uint8_t distance_field = 1;     ///< In `by_class` of the tail.
-    static constexpr std::uint8_t card_data = 2;          ///< In `by_class` of the tail.
-    static constexpr std::uint8_t reversed_indices = 4;   ///< In `by_class` of a level's buffers.
-    static constexpr std::uint8_t ray_tracing = 8;        ///< In `by_class` of a level's buffers.
+    static constexpr uint8_t editor_data = 1;        ///< In `global`.
+    static constexpr uint8_t audio_visual_data = 2;  ///< In `global`.
+    static constexpr uint8_t distance_field = 1;     ///< In `by_class` of the tail.
+    static constexpr uint8_t card_data = 2;          ///< In `by_class` of the tail.
+    static constexpr uint8_t reversed_indices = 4;   ///< In `by_class` of a level's buffers.
+    static constexpr uint8_t ray_tracing = 8;        ///< In `by_class` of a level's buffers.
 
     bool operator==(const StripFlags&) const = default;
 };
 
 struct MeshSection {
-    std::uint32_t material_index = 0;
-    std::uint32_t first_index = 0;
-    std::uint32_t num_triangles = 0;
-    std::uint32_t min_vertex_index = 0;
-    std::uint32_t max_vertex_index = 0;
+    uint32_t material_index = 0;
+    uint32_t first_index = 0;
+    uint32_t num_triangles = 0;
+    uint32_t min_vertex_index = 0;
+    uint32_t max_vertex_index = 0;
 
     bool operator==(const MeshSection&) const = default;
 };
 
 /// Five flag words, kept as they are stored.
-using SectionFlags = std::array<std::uint8_t, 20>;
+using SectionFlags = std::array<uint8_t, 20>;
 
 /// One level of detail. After a read every stream has one element a vertex (`colours` may be empty), every index is a
 /// vertex, and every section lies within `indices`.
@@ -61,8 +61,8 @@ struct MeshLod {
     std::vector<Vec3f> normals{};
     std::vector<Float4> tangents{};         ///< The fourth number is the sign of the bitangent.
     std::vector<std::vector<Vec2f>> uvs{};  ///< By channel, 1 to 8 of them.
-    std::vector<std::uint32_t> colours{};   ///< R in the low byte, then G, B, A.
-    std::vector<std::uint32_t> indices{};   ///< Three a triangle.
+    std::vector<uint32_t> colours{};        ///< R in the low byte, then G, B, A.
+    std::vector<uint32_t> indices{};        ///< Three a triangle.
 
     // How the level is stored. A new level takes these from a level of the game: see `copy_buffer_settings`.
     std::vector<SectionFlags> section_flags{};
@@ -77,31 +77,31 @@ struct MeshLod {
     MeshBounds source_bounds{};
     float max_deviation = 0;
     bool has_ray_tracing = false;
-    std::size_t reversed_index_count = 0;
-    std::size_t depth_index_count = 0;
-    std::size_t reversed_depth_index_count = 0;
-    std::size_t ray_tracing_size = 0;  ///< Bytes.
-    std::array<std::uint32_t, 3> buffer_sizes{};
+    size_t reversed_index_count = 0;
+    size_t depth_index_count = 0;
+    size_t reversed_depth_index_count = 0;
+    size_t ray_tracing_size = 0;  ///< Bytes.
+    std::array<uint32_t, 3> buffer_sizes{};
 
     [[nodiscard]] bool indices_are_vertices() const;
 };
 
-inline constexpr std::size_t max_uv_channels = 8;
+inline constexpr size_t max_uv_channels = 8;
 
 struct LodRange {
-    std::size_t start = 0;
-    std::size_t end = 0;
+    size_t start = 0;
+    size_t end = 0;
 };
 
 /// Offsets count from the start of the native data.
 struct CookedMesh {
     std::vector<MeshLod> lods;
     std::vector<LodRange> lod_ranges;
-    std::size_t lod_count_offset = 0;
+    size_t lod_count_offset = 0;
 
     /// Where the levels end and the tail starts.
-    [[nodiscard]] std::size_t tail_offset() const {
-        return lod_ranges.empty() ? lod_count_offset + sizeof(std::uint32_t) : lod_ranges.back().end;
+    [[nodiscard]] size_t tail_offset() const {
+        return lod_ranges.empty() ? lod_count_offset + sizeof(uint32_t) : lod_ranges.back().end;
     }
 };
 
@@ -112,7 +112,7 @@ struct CookedMesh {
 [[nodiscard]] Result<MeshLod> read_first_lod(ByteView native_data);
 
 /// Returns the number of levels, and leaves the cursor at the first.
-[[nodiscard]] Result<std::size_t> read_static_mesh_header(Cursor& cursor);
+[[nodiscard]] Result<size_t> read_static_mesh_header(Cursor& cursor);
 [[nodiscard]] Result<MeshLod> read_static_mesh_lod(Cursor& cursor);
 
 }  // namespace marl::uasset

@@ -9,20 +9,20 @@ namespace marl::uasset {
 namespace {
 
 constexpr std::string_view what = "StaticMesh (écriture)";
-constexpr std::size_t card_size = 61;
-constexpr std::size_t material_entry_size = 40;
+constexpr size_t card_size = 61;
+constexpr size_t material_entry_size = 40;
 
 /// After the level count, the strip flags of the Nanite data and its resource flags.
-constexpr std::size_t nanite_pages_at = 7;
+constexpr size_t nanite_pages_at = 7;
 
 /// What the game's cooker strips of every block.
-constexpr std::uint8_t cooked_strip = 5;
+constexpr uint8_t cooked_strip = 5;
 
 Result<bool> read_flag(Cursor& cursor, std::string_view label) { return read_mesh_bool(cursor, label, what); }
 
 bool nanite_is_empty(ByteView nanite) {
-    const auto is_zero = [&](std::size_t begin, std::size_t end) {
-        return std::ranges::all_of(nanite.subspan(begin, end - begin), [](std::uint8_t byte) { return byte == 0; });
+    const auto is_zero = [&](size_t begin, size_t end) {
+        return std::ranges::all_of(nanite.subspan(begin, end - begin), [](uint8_t byte) { return byte == 0; });
     };
     return !(nanite[0] & StripFlags::audio_visual_data) && is_zero(2, 6) && is_zero(10, 34);
 }
@@ -44,7 +44,7 @@ Result<std::optional<CardRep>> read_card_rep(Cursor& cursor) {
     return rep;
 }
 
-Result<> read_cards(Cursor& cursor, std::size_t lod_count, MeshTail& tail) {
+Result<> read_cards(Cursor& cursor, size_t lod_count, MeshTail& tail) {
     MARL_TRY(const auto strip, read_strip_flags(cursor, "cartes"));
     if ((strip.global & StripFlags::audio_visual_data) || (strip.by_class & StripFlags::card_data)) return {};
     tail.cards.resize(lod_count);
@@ -74,7 +74,7 @@ Result<> read_materials(Cursor& cursor, MeshTail& tail) {
     tail.static_materials.resize(count);
     for (StaticMaterialEntry& entry : tail.static_materials) {
         MARL_TRY(entry.material, cursor.read_i32("matériau"));
-        MARL_TRY(entry.slot_name, read_record<MappedName, std::uint32_t>(cursor, "emplacement"));
+        MARL_TRY(entry.slot_name, read_record<MappedName, uint32_t>(cursor, "emplacement"));
         MARL_TRY(entry.initialized, read_flag(cursor, "UVChannelData"));
         MARL_TRY(entry.override_densities, read_flag(cursor, "UVChannelData"));
         MARL_TRY(entry.local_uv_densities, read_record<Float4, float>(cursor, "LocalUVDensities"));
@@ -108,7 +108,7 @@ void put_material(Bytes& out, const StaticMaterialEntry& entry) {
 
 }  // namespace
 
-Result<MeshTail> parse_mesh_tail(ByteView bytes, std::size_t lod_count) {
+Result<MeshTail> parse_mesh_tail(ByteView bytes, size_t lod_count) {
     Cursor cursor{bytes};
     MeshTail tail;
     MARL_TRY(const auto inline_lods, cursor.read_u8("LOD en ligne"));
@@ -132,9 +132,9 @@ Result<MeshTail> parse_mesh_tail(ByteView bytes, std::size_t lod_count) {
     return tail;
 }
 
-std::size_t write_mesh_render_data(const MeshTail& tail, Bytes& out) {
-    const std::size_t start = out.size();
-    put_u8(out, static_cast<std::uint8_t>(tail.cards.size()));
+size_t write_mesh_render_data(const MeshTail& tail, Bytes& out) {
+    const size_t start = out.size();
+    put_u8(out, static_cast<uint8_t>(tail.cards.size()));
     put_bytes(out, tail.nanite);
     put_u32(out, false);  // No ray-tracing proxy.
     put_record(out, StripFlags{cooked_strip});

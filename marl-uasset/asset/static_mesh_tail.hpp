@@ -12,7 +12,7 @@ namespace marl::uasset {
 /// An oriented box that the lighting captures the mesh through.
 struct Card {
     std::array<float, 15> box{};  ///< Three axes, the origin, the extent.
-    std::uint8_t direction = 0;
+    uint8_t direction = 0;
 
     bool operator==(const Card&) const = default;
 };
@@ -27,21 +27,21 @@ struct CardRep {
 };
 
 struct StaticMaterialEntry {
-    std::int32_t material = 0;  ///< A package index.
+    int32_t material = 0;  ///< A package index.
     MappedName slot_name{};
     bool initialized = false;
     bool override_densities = false;
     Float4 local_uv_densities{};
-    std::int32_t overlay_material = 0;  ///< A package index.
+    int32_t overlay_material = 0;  ///< A package index.
 
     bool operator==(const StaticMaterialEntry&) const = default;
 };
 
 struct MeshTail {
-    std::array<std::uint8_t, 90> nanite{};
+    std::array<uint8_t, 90> nanite{};
     std::vector<std::optional<CardRep>> cards{};  ///< To be written, one for each level.
     MeshBounds bounds{};
-    std::uint8_t render_flags = 0;
+    uint8_t render_flags = 0;
     std::array<float, 8> screen_sizes{};
     std::vector<StaticMaterialEntry> static_materials{};
 
@@ -49,9 +49,9 @@ struct MeshTail {
 };
 
 /// `bytes` runs from `CookedMesh::tail_offset` to the end of the export.
-[[nodiscard]] Result<MeshTail> parse_mesh_tail(ByteView bytes, std::size_t lod_count);
+[[nodiscard]] Result<MeshTail> parse_mesh_tail(ByteView bytes, size_t lod_count);
 
 /// Appends the tail. Returns the position in `out` at which the package's bulk data map anchors the Nanite pages.
-std::size_t write_mesh_render_data(const MeshTail& tail, Bytes& out);
+size_t write_mesh_render_data(const MeshTail& tail, Bytes& out);
 
 }  // namespace marl::uasset

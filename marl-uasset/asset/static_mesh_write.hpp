@@ -8,10 +8,10 @@
 namespace marl::uasset {
 
 struct SectionExtent {
-    std::uint32_t material_index = 0;
-    std::uint32_t num_triangles = 0;
-    std::uint32_t min_vertex_index = 0;
-    std::uint32_t max_vertex_index = 0;
+    uint32_t material_index = 0;
+    uint32_t num_triangles = 0;
+    uint32_t min_vertex_index = 0;
+    uint32_t max_vertex_index = 0;
 };
 
 /// Sections whose triangles follow one another in the index list.

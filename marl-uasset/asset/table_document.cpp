@@ -14,8 +14,8 @@ constexpr int culture_invariant_flag = 2;
 auto find_row(auto& rows, std::string_view name) { return std::ranges::find(rows, name, &DataTableRow::name); }
 
 /// The first slot of the property of that name.
-std::optional<std::size_t> find_slot(const SlotTable& slots, std::string_view field) {
-    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+std::optional<size_t> find_slot(const SlotTable& slots, std::string_view field) {
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
         if (slots[slot].prop->name == field) return slot;
     }
     return std::nullopt;
@@ -42,7 +42,7 @@ Result<> set_row_value(DataTableDoc& document, const Schema& schema, DataTableRo
 
 Result<std::optional<PackageTable>> read_package_data_table(const GameIndex& game, const Schema& schema,
                                                             const ZenPackage& package, ByteView bytes) {
-    for (std::size_t index = 0; index < package.export_map.size(); ++index) {
+    for (size_t index = 0; index < package.export_map.size(); ++index) {
         const std::string class_name = object_short_name(game, package, package.export_map[index].class_index);
         if (!schema.derives_from(class_name, "DataTable")) continue;
 
@@ -73,7 +73,7 @@ Result<Json> decode_row(const PropContext& context, std::string_view row_struct,
 }
 
 Result<DataTableDoc> open_data_table(const GameIndex& game, const Schema& schema, std::string_view asset_path) {
-    const std::uint64_t package_id = iostore::package_id_from_name(asset_path);
+    const uint64_t package_id = iostore::package_id_from_name(asset_path);
     MARL_TRY(auto bytes, game.read_package(package_id));
     auto package_path = game.package_path(package_id);
     if (!package_path) return invalid("registre", "{} : chemin absent de l'index", asset_path);

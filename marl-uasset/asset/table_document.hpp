@@ -22,7 +22,7 @@ struct PackageTable {
     DataTable table;
     std::vector<std::string> import_paths;
     std::vector<std::string> export_paths;
-    std::size_t export_index = 0;
+    size_t export_index = 0;
 };
 
 struct NamedRow {
@@ -43,8 +43,8 @@ struct DataTableDoc : PackageTable {
 struct SavedTable {
     std::string package_path;
     Bytes bytes;
-    std::vector<std::uint64_t> imported_package_ids;
-    std::uint64_t package_id = 0;
+    std::vector<uint64_t> imported_package_ids;
+    uint64_t package_id = 0;
 };
 
 /// Reads the first export whose class is or derives from DataTable; none when the package has no such export.

@@ -8,45 +8,44 @@
 namespace marl::uasset {
 namespace {
 
-constexpr std::size_t channels = 4;
-constexpr std::size_t tile_size = 128;
-constexpr std::size_t max_size = 8192;
+constexpr size_t channels = 4;
+constexpr size_t tile_size = 128;
+constexpr size_t max_size = 8192;
 
 MipLevel halve(const MipLevel& level) {
     MipLevel half{level.size / 2, Bytes(level.pixels.size() / 4)};
-    const std::size_t row_size = level.size * channels;
-    std::uint8_t* out = half.pixels.data();
-    for (std::size_t y = 0; y < half.size; ++y) {
-        for (std::size_t x = 0; x < half.size; ++x) {
-            const std::uint8_t* top = &level.pixels[2 * y * row_size + 2 * x * channels];
-            const std::uint8_t* bottom = top + row_size;
-            for (std::size_t c = 0; c < channels; ++c) {
-                *out++ =
-                    static_cast<std::uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
+    const size_t row_size = level.size * channels;
+    uint8_t* out = half.pixels.data();
+    for (size_t y = 0; y < half.size; ++y) {
+        for (size_t x = 0; x < half.size; ++x) {
+            const uint8_t* top = &level.pixels[2 * y * row_size + 2 * x * channels];
+            const uint8_t* bottom = top + row_size;
+            for (size_t c = 0; c < channels; ++c) {
+                *out++ = static_cast<uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
             }
         }
     }
     return half;
 }
 
-void compress_tiles(const VtLayout& layout, const VtMip& mip, const MipLevel& level, std::span<std::uint8_t> bulk) {
-    for (std::size_t tile = 0; tile < mip.tile_count(); ++tile) {
-        compress_vt_tile(layout, mip, tile, bulk, [&](std::size_t x, std::size_t y) {
-            return load<std::uint32_t>(&level.pixels[(y * level.size + x) * channels]);
+void compress_tiles(const VtLayout& layout, const VtMip& mip, const MipLevel& level, std::span<uint8_t> bulk) {
+    for (size_t tile = 0; tile < mip.tile_count(); ++tile) {
+        compress_vt_tile(layout, mip, tile, bulk, [&](size_t x, size_t y) {
+            return load<uint32_t>(&level.pixels[(y * level.size + x) * channels]);
         });
     }
 }
 
 }  // namespace
 
-std::vector<MipLevel> build_mip_chain(Bytes rgba, std::size_t size) {
+std::vector<MipLevel> build_mip_chain(Bytes rgba, size_t size) {
     std::vector<MipLevel> chain;
     chain.push_back({size, std::move(rgba)});
     while (chain.back().size > 1) chain.push_back(halve(chain.back()));
     return chain;
 }
 
-Result<VtBuiltData> write_vt_built_data(ByteView rgba, std::size_t size, BlockFormat format) {
+Result<VtBuiltData> write_vt_built_data(ByteView rgba, size_t size, BlockFormat format) {
     if (!std::has_single_bit(size) || size > max_size || rgba.size() != size * size * channels) {
         return invalid("texture virtuelle", "image de {} octets pour {} × {}", rgba.size(), size, size);
     }
@@ -55,10 +54,10 @@ Result<VtBuiltData> write_vt_built_data(ByteView rgba, std::size_t size, BlockFo
     const VtLayout layout = lay_out_vt(format, size, tile_size, VtChunks::Single);
     const std::vector<MipLevel> chain = build_mip_chain(to_bytes(rgba), size);
     Bytes bulk(layout.chunk_sizes.front());
-    for (std::size_t mip = 0; mip < chain.size(); ++mip) compress_tiles(layout, layout.mips[mip], chain[mip], bulk);
+    for (size_t mip = 0; mip < chain.size(); ++mip) compress_tiles(layout, layout.mips[mip], chain[mip], bulk);
 
     std::array<float, channels> fallback{};
-    for (std::size_t c = 0; c < channels; ++c) fallback[c] = chain.back().pixels[c] / 255.0f;
+    for (size_t c = 0; c < channels; ++c) fallback[c] = chain.back().pixels[c] / 255.0f;
     const VtChunkHash hashes[] = {sha1(bulk)};
     return VtBuiltData{write_vt_header(layout, fallback, hashes), std::move(bulk)};
 }

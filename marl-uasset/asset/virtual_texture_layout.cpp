@@ -9,28 +9,28 @@ namespace marl::uasset {
 namespace {
 
 /// Every chunk opens with this many zero bytes, where a codec would keep its settings.
-constexpr std::size_t chunk_header_size = 4;
-constexpr std::uint8_t raw_codec = 4;
-constexpr std::size_t min_tiles_per_side_for_own_chunk = 3;
+constexpr size_t chunk_header_size = 4;
+constexpr uint8_t raw_codec = 4;
+constexpr size_t min_tiles_per_side_for_own_chunk = 3;
 
 /// Bits 0, 2, 4… packed together.
-std::size_t even_bits(std::size_t value) {
-    std::size_t packed = 0;
+size_t even_bits(size_t value) {
+    size_t packed = 0;
     for (int bit = 0; value != 0; ++bit, value >>= 2) packed |= (value & 1) << bit;
     return packed;
 }
 
-std::vector<std::size_t> tile_axis(const VtLayout& layout, const VtMip& mip, std::size_t tile_position) {
-    std::vector<std::size_t> pixels(layout.stored_tile_size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::size_t from_border = tile_position * layout.tile_size + i;
+std::vector<size_t> tile_axis(const VtLayout& layout, const VtMip& mip, size_t tile_position) {
+    std::vector<size_t> pixels(layout.stored_tile_size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const size_t from_border = tile_position * layout.tile_size + i;
         pixels[i] = clamp(from_border, vt_tile_border, vt_tile_border + mip.size - 1) - vt_tile_border;
     }
     return pixels;
 }
 
-void put_words(Bytes& out, std::initializer_list<std::size_t> words) {
-    for (const std::size_t word : words) put_count(out, word);
+void put_words(Bytes& out, std::initializer_list<size_t> words) {
+    for (const size_t word : words) put_count(out, word);
 }
 
 void put_mip_tables(Bytes& out, const VtLayout& layout) {
@@ -47,9 +47,9 @@ void put_mip_tables(Bytes& out, const VtLayout& layout) {
 }
 
 void put_chunk_table(Bytes& out, const VtLayout& layout, std::span<const VtChunkHash> hashes) {
-    const std::size_t payload_offset = layout.chunks == VtChunks::Streamed ? chunk_header_size : 0;
+    const size_t payload_offset = layout.chunks == VtChunks::Streamed ? chunk_header_size : 0;
     put_count(out, hashes.size());
-    for (std::size_t chunk = 0; chunk < hashes.size(); ++chunk) {
+    for (size_t chunk = 0; chunk < hashes.size(); ++chunk) {
         put_bytes(out, hashes[chunk]);
         put_words(out, {layout.chunk_sizes[chunk], chunk_header_size});
         put_u8(out, raw_codec);
@@ -59,7 +59,7 @@ void put_chunk_table(Bytes& out, const VtLayout& layout, std::span<const VtChunk
 
 }  // namespace
 
-VtLayout lay_out_vt(BlockFormat format, std::size_t size, std::size_t tile_size, VtChunks chunks) {
+VtLayout lay_out_vt(BlockFormat format, size_t size, size_t tile_size, VtChunks chunks) {
     VtLayout layout{.format = format, .chunks = chunks, .tile_size = tile_size};
     bool starts_chunk = true;
     for (; size > 0; size /= 2) {
@@ -72,14 +72,14 @@ VtLayout lay_out_vt(BlockFormat format, std::size_t size, std::size_t tile_size,
     return layout;
 }
 
-VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, std::size_t tile) {
+VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, size_t tile) {
     return {tile_axis(layout, mip, even_bits(tile)), tile_axis(layout, mip, even_bits(tile >> 1))};
 }
 
 Bytes write_vt_header(const VtLayout& layout, const std::array<float, 4>& fallback,
                       std::span<const VtChunkHash> hashes) {
-    constexpr std::size_t derived_data_size = 16;
-    const std::size_t size = layout.mips.front().size;
+    constexpr size_t derived_data_size = 16;
+    const size_t size = layout.mips.front().size;
     Bytes out(derived_data_size);
     put_words(out, {size, size, 1});
     put_fstring(out, pixel_format_name(layout.format));

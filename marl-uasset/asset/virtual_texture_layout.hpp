@@ -10,15 +10,15 @@
 namespace marl::uasset {
 
 /// Pixels that a stored tile repeats of its neighbours on every side, so that filtering never leaves it.
-inline constexpr std::size_t vt_tile_border = 4;
+inline constexpr size_t vt_tile_border = 4;
 
 struct VtMip {
-    std::size_t size = 0;  ///< Pixels a side.
-    std::size_t tiles_per_side = 0;
-    std::size_t chunk = 0;
-    std::size_t offset = 0;  ///< Of its first tile, in its chunk.
+    size_t size = 0;  ///< Pixels a side.
+    size_t tiles_per_side = 0;
+    size_t chunk = 0;
+    size_t offset = 0;  ///< Of its first tile, in its chunk.
 
-    [[nodiscard]] std::size_t tile_count() const { return tiles_per_side * tiles_per_side; }
+    [[nodiscard]] size_t tile_count() const { return tiles_per_side * tiles_per_side; }
 };
 
 enum class VtChunks {
@@ -29,45 +29,43 @@ enum class VtChunks {
 struct VtLayout {
     BlockFormat format = BlockFormat::Bc1;
     VtChunks chunks = VtChunks::Single;
-    std::size_t tile_size = 0;  ///< Pixels a side, without the border.
+    size_t tile_size = 0;       ///< Pixels a side, without the border.
     std::vector<VtMip> mips{};  ///< From the full size down to one pixel.
-    std::vector<std::size_t> chunk_sizes{};
+    std::vector<size_t> chunk_sizes{};
 
-    [[nodiscard]] std::size_t stored_tile_size() const { return tile_size + 2 * vt_tile_border; }
-    [[nodiscard]] std::size_t tile_bytes() const {
-        return compressed_size(format, stored_tile_size(), stored_tile_size());
-    }
+    [[nodiscard]] size_t stored_tile_size() const { return tile_size + 2 * vt_tile_border; }
+    [[nodiscard]] size_t tile_bytes() const { return compressed_size(format, stored_tile_size(), stored_tile_size()); }
 };
 
 /// `size` and `tile_size` are powers of two.
-[[nodiscard]] VtLayout lay_out_vt(BlockFormat format, std::size_t size, std::size_t tile_size, VtChunks chunks);
+[[nodiscard]] VtLayout lay_out_vt(BlockFormat format, size_t size, size_t tile_size, VtChunks chunks);
 
 /// The pixels of its mip that a stored tile shows, border included. Beyond the mip's edge, the edge is repeated.
 struct VtTilePixels {
-    std::vector<std::size_t> columns;
-    std::vector<std::size_t> rows;
+    std::vector<size_t> columns;
+    std::vector<size_t> rows;
 };
 
 /// Tiles are numbered in Morton order.
-[[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, std::size_t tile);
+[[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, size_t tile);
 
 /// Compresses one tile into its place in the mip's chunk. `pixel(x, y)` is the RGBA of the mip there, R in the low
 /// byte.
 template <class Pixel>
-void compress_vt_tile(const VtLayout& layout, const VtMip& mip, std::size_t tile, std::span<std::uint8_t> chunk,
+void compress_vt_tile(const VtLayout& layout, const VtMip& mip, size_t tile, std::span<uint8_t> chunk,
                       const Pixel& pixel) {
     const auto [columns, rows] = vt_tile_pixels(layout, mip, tile);
-    std::vector<std::uint32_t> picture;
+    std::vector<uint32_t> picture;
     picture.reserve(columns.size() * rows.size());
-    for (const std::size_t y : rows) {
-        for (const std::size_t x : columns) picture.push_back(pixel(x, y));
+    for (const size_t y : rows) {
+        for (const size_t x : columns) picture.push_back(pixel(x, y));
     }
     compress_blocks(layout.format, {raw_bytes(picture), columns.size(), rows.size()},
                     chunk.subspan(mip.offset + tile * layout.tile_bytes(), layout.tile_bytes()));
 }
 
 /// The SHA-1 of a chunk.
-using VtChunkHash = std::array<std::uint8_t, 20>;
+using VtChunkHash = std::array<uint8_t, 20>;
 
 /// `fallback` is the RGBA shown until the first tile is loaded. One hash for each chunk.
 [[nodiscard]] Bytes write_vt_header(const VtLayout& layout, const std::array<float, 4>& fallback,

@@ -13,10 +13,10 @@ struct Linker {
     iostore::NameMap names{};
     std::vector<std::string> import_paths{};
     std::vector<std::string> export_paths{};
-    std::map<std::string, std::int32_t, std::less<>> package_indices{};  ///< By object path.
+    std::map<std::string, int32_t, std::less<>> package_indices{};  ///< By object path.
 
     /// The package index of an export or import, importing the object if it is neither. 0 for an empty path.
-    std::int32_t link(std::string_view object_path);
+    int32_t link(std::string_view object_path);
 };
 
 /// Builds the data of one export. A failure is kept, and `cook` reports the first.
@@ -35,7 +35,7 @@ public:
 
     /// What `put_name` and `put_object` write, for data that is put together elsewhere.
     [[nodiscard]] MappedName name(std::string_view text);
-    std::int32_t object(std::string_view object_path);
+    int32_t object(std::string_view object_path);
 
     /// The object path of a type of the list.
     [[nodiscard]] std::string type_path(std::string_view type);
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] const Types& types() const { return linker_.types; }
     [[nodiscard]] const Result<>& outcome() const { return outcome_; }
     /// The package indices that the data refers to, in order, with repeats.
-    [[nodiscard]] const std::vector<std::int32_t>& references() const { return references_; }
+    [[nodiscard]] const std::vector<int32_t>& references() const { return references_; }
 
 private:
     void link_struct(std::string_view type, const Json& value);
@@ -54,7 +54,7 @@ private:
 
     Linker& linker_;
     std::span<const Bytes> blobs_;
-    std::vector<std::int32_t> references_;
+    std::vector<int32_t> references_;
     Result<> outcome_;
 };
 

@@ -31,7 +31,7 @@ using NativeData = std::function<void(ExportWriter&)>;
 
 /// Native data that refers to no name and no object.
 [[nodiscard]] NativeData native_bytes(Bytes bytes);
-[[nodiscard]] NativeData native_words(const std::vector<std::uint32_t>& words);
+[[nodiscard]] NativeData native_words(const std::vector<uint32_t>& words);
 /// The native data of an actor, which ends with its label in the editor.
 [[nodiscard]] NativeData actor_label(std::string label);
 
@@ -51,7 +51,7 @@ struct Export {
     NativeData native{};
     std::vector<Bytes> blobs{};  ///< What "$blob" and "$raw" values refer to.
     /// Object flags. By default only an export without an outer is public, which lets other packages import it.
-    std::optional<std::uint32_t> flags{};
+    std::optional<uint32_t> flags{};
     std::string archetype{};  ///< An object path; by default the default object of its class.
     std::string super{};      ///< For the definition of a class, the object path of its parent.
     /// Besides those on its outer, class and archetype, and on the objects that its data refers to.
@@ -60,13 +60,13 @@ struct Export {
 
 /// An entry of the bulk data map.
 struct BulkEntry {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    std::uint32_t flags = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint32_t flags = 0;
 };
 
-inline constexpr std::uint32_t bulk_flags_inline = 0x48;
-inline constexpr std::uint32_t bulk_flags_streamed = 0x10501;  ///< In the .ubulk.
+inline constexpr uint32_t bulk_flags_inline = 0x48;
+inline constexpr uint32_t bulk_flags_streamed = 0x10501;  ///< In the .ubulk.
 
 struct Package {
     std::string path;  ///< "/Game/Maps/Stage"

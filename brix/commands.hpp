@@ -17,5 +17,7 @@ Result<> cmd_roundtrip(Arguments arguments);
 [[nodiscard]] bool roundtrip_has_folder(Arguments arguments);
 Result<> cmd_repack(Arguments arguments);
 [[nodiscard]] Result<> cmd_route(Arguments arguments);
+[[nodiscard]] Result<> cmd_stage(Arguments arguments);
+[[nodiscard]] Result<> cmd_clone(Arguments arguments);
 
 }  // namespace brix

@@ -36,6 +36,8 @@ const std::initializer_list<CommandRow> commands = {
     {"roundtrip", cmd_roundtrip, 1, 3, roundtrip_has_folder},
     {"repack", cmd_repack, 2, 2},
     {"route", cmd_route},
+    {"stage", cmd_stage},
+    {"clone", cmd_clone},
 };
 // clang-format on
 

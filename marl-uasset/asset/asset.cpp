@@ -30,6 +30,16 @@ std::vector<std::string> learn_classes(const GameIndex& game, Schema& schema, co
     return names;
 }
 
+/// Of two objects with one path, an export holds over an import, and the first over the others.
+PackageIndexes index_paths(const Asset& asset) {
+    PackageIndexes indexes;
+    for (size_t i = 0; i < asset.export_paths.size(); ++i)
+        indexes.emplace(asset.export_paths[i], package_index_of_export(i));
+    for (size_t i = 0; i < asset.import_paths.size(); ++i)
+        indexes.emplace(asset.import_paths[i], package_index_of_import(i));
+    return indexes;
+}
+
 Result<std::string_view> class_of(const Asset& asset, size_t index) {
     if (index >= asset.class_names.size()) return invalid("export", "{}", index);
     return asset.class_names[index];
@@ -57,6 +67,7 @@ Result<Asset> Asset::open(const GameIndex& game, Schema& schema, Bytes bytes) {
     asset.class_names = learn_classes(game, schema, asset.package);
     asset.import_paths = resolve_import_paths(game, asset.package);
     asset.export_paths = resolve_export_paths(asset.package);
+    asset.package_indexes = index_paths(asset);
     return asset;
 }
 
@@ -77,18 +88,15 @@ std::vector<size_t> Asset::exports_of_class(std::string_view class_name) const {
 }
 
 Result<ByteView> Asset::export_data(size_t index) const {
-    const auto replaced = std::ranges::find(replacements, index, &ExportReplacement::index);
-    if (replaced != replacements.end()) return replaced->data;
+    const auto replaced = replacement_positions.find(index);
+    if (replaced != replacement_positions.end()) return replacements[replaced->second].data;
     return export_bytes(package, bytes, index);
 }
 
 void Asset::set_export_data(size_t index, Bytes data) {
-    const auto replaced = std::ranges::find(replacements, index, &ExportReplacement::index);
-    if (replaced != replacements.end()) {
-        replaced->data = std::move(data);
-    } else {
-        replacements.push_back({index, std::move(data)});
-    }
+    const auto [replaced, is_new] = replacement_positions.try_emplace(index, replacements.size());
+    if (is_new) replacements.push_back({index});
+    replacements[replaced->second].data = std::move(data);
 }
 
 Result<ExportProps> Asset::read_properties(const Schema& schema, size_t index, size_t blob_threshold) const {
@@ -104,7 +112,7 @@ Result<ExportProps> Asset::read_properties(const Schema& schema, size_t index, s
 
 Result<> Asset::write_properties(const Schema& schema, size_t index, const ExportProps& props) {
     MARL_TRY(const auto class_name, class_of(*this, index));
-    PropWriter writer{{schema, name_map, import_paths, export_paths, props.blobs}};
+    PropWriter writer{{schema, name_map, import_paths, export_paths, props.blobs, &package_indexes}};
     Bytes data;
     MARL_TRY(writer.write_struct(data, class_name, props.properties));
     put_bytes(data, props.trailing);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "marl-iostore/names.hpp"
@@ -30,6 +31,10 @@ struct Asset {
     std::vector<std::string> export_paths;
     std::vector<std::string> class_names;  ///< By export: "StaticMesh", "BP_Tree_C".
     std::vector<ExportReplacement> replacements;
+
+    // So that editing every export of a large level takes linear time.
+    std::unordered_map<std::string, int32_t> package_indexes;  ///< By object path.
+    std::unordered_map<size_t, size_t> replacement_positions;  ///< By export.
 
     /// Adds to `schema` the Blueprint classes of the exports. Fails only on a header that does not parse: a class that
     /// cannot be had shows when its properties are read.

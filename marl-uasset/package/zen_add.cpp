@@ -157,18 +157,17 @@ Result<Bytes> splice_copies(ByteView bytes, const CopyRequest& request, std::spa
 
 /// Every older export that waits for the source is made to wait for the copies in the same way.
 Result<> extend_dependants(EditedPackage& edited, size_t source, size_t old_export_count) {
-    MARL_TRY(ZenPackage package, parse_zen_package(edited.bytes));
+    MARL_TRY(const ZenPackage package, parse_zen_package(edited.bytes));
+    std::vector<ExportDependency> added;
     for (size_t index = 0; index < old_export_count; ++index) {
         MARL_TRY(const auto entries, read_dependency_bundles(package, edited.bytes, index));
-        std::vector<Dependency> added;
         for (const DependencyEntry& entry : entries) {
             if (entry.index != package_index_of_export(source)) continue;
-            for (const size_t copy : edited.indexes) added.push_back({entry.kind, package_index_of_export(copy)});
+            for (const size_t copy : edited.indexes)
+                added.push_back({index, {entry.kind, package_index_of_export(copy)}});
         }
-        if (added.empty()) continue;
-        MARL_TRY(edited.bytes, add_dependencies(edited.bytes, index, added));
-        MARL_TRY(package, parse_zen_package(edited.bytes));
     }
+    MARL_TRY(edited.bytes, add_dependencies(edited.bytes, added));
     return {};
 }
 

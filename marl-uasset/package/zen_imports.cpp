@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "marl-base/out.hpp"
@@ -24,18 +26,69 @@ size_t find_or_append(std::vector<T>& list, const T& value) {
     return position;
 }
 
-/// The dependency headers once export `grown` has `new_header`: the entries that followed its own have moved.
-Result<Bytes> headers_after_growth(const ZenPackage& package, ByteView bytes, size_t grown,
-                                   const DependencyHeader& old_header, const DependencyHeader& new_header) {
-    const int64_t old_end = old_header.first + static_cast<int64_t>(old_header.total());
-    const auto growth = static_cast<int64_t>(new_header.total() - old_header.total());
+/// An export's dependency entries, those it had and those it gains.
+struct GrownBundle {
+    size_t old_first = 0;
+    size_t old_end = 0;
+    std::array<std::vector<int32_t>, 4> by_kind;
+
+    void add(const Dependency& added) { find_or_append(by_kind[std::to_underlying(added.kind)], added.index); }
+};
+
+/// By export.
+using GrownBundles = std::map<size_t, GrownBundle>;
+
+Result<GrownBundle> read_bundle(const ZenPackage& package, ByteView bytes, size_t export_index) {
+    const size_t header_count = dependency_header_count(package);
+    if (header_count != package.export_map.size() || export_index >= header_count) {
+        return invalid(what, "{} en-têtes de dépendances pour {} exports", header_count, package.export_map.size());
+    }
+    MARL_TRY(const DependencyHeader header, read_checked_dependency_header(package, bytes, export_index, what));
+    MARL_TRY(const auto entries, read_dependency_bundles(package, bytes, export_index));
+    const auto first = static_cast<size_t>(header.first);
+    GrownBundle bundle{.old_first = first, .old_end = first + entries.size()};
+    for (const DependencyEntry& entry : entries) bundle.by_kind[std::to_underlying(entry.kind)].push_back(entry.index);
+    return bundle;
+}
+
+/// The package with each bundle in the place of the entries it had. The entries that follow one move with its growth.
+Result<Bytes> write_bundles(const ZenPackage& package, ByteView bytes, const GrownBundles& bundles) {
+    MARL_TRY(Sections sections, split_sections(package, bytes));
+    std::vector<std::tuple<size_t, size_t, size_t>> table_order;
+    for (const auto& [index, bundle] : bundles) table_order.emplace_back(bundle.old_first, bundle.old_end, index);
+    std::ranges::sort(table_order);
+
+    Bytes entries;
+    std::map<size_t, DependencyHeader> new_headers;
+    std::map<int64_t, int64_t> growth_from{{INT64_MIN, 0}};
+    size_t copied = 0;
+    for (const auto& [first, end, index] : table_order) {
+        if (first < copied) return invalid(what, "premier index {}", first);
+        put_bytes(
+            entries,
+            sections.dependency_entries.first(dependency_entry_size * first).subspan(dependency_entry_size * copied));
+        DependencyHeader& header = new_headers[index];
+        header.first = static_cast<int32_t>(entries.size() / dependency_entry_size);
+        for (size_t kind = 0; kind < header.counts.size(); ++kind) {
+            const std::vector<int32_t>& list = bundles.at(index).by_kind[kind];
+            header.counts[kind] = static_cast<uint32_t>(list.size());
+            put_bytes(entries, raw_bytes(list));
+        }
+        copied = end;
+        growth_from[static_cast<int64_t>(end)] = static_cast<int64_t>(entries.size() / dependency_entry_size - end);
+    }
+    put_bytes(entries, sections.dependency_entries.subspan(dependency_entry_size * copied));
+
     Bytes headers;
     for (size_t index = 0; index < package.export_map.size(); ++index) {
         MARL_TRY(DependencyHeader header, read_dependency_header(package, bytes, index));
-        if (header.first >= old_end) header.first = static_cast<int32_t>(header.first + growth);
-        write_dependency_header(headers, index == grown ? new_header : header);
+        header.first = static_cast<int32_t>(header.first + std::prev(growth_from.upper_bound(header.first))->second);
+        const auto grown = new_headers.find(index);
+        write_dependency_header(headers, grown == new_headers.end() ? header : grown->second);
     }
-    return headers;
+    sections.dependency_headers = headers;
+    sections.dependency_entries = entries;
+    return join_sections(sections, what);
 }
 
 }  // namespace
@@ -100,32 +153,21 @@ Result<EditedPackage> add_imports(ByteView bytes, std::span<const ImportRequest>
 
 Result<Bytes> add_dependencies(ByteView bytes, size_t export_index, std::span<const Dependency> dependencies) {
     MARL_TRY(const ZenPackage package, parse_zen_package(bytes));
-    MARL_TRY(Sections sections, split_sections(package, bytes));
-    const size_t header_count = dependency_header_count(package);
-    if (header_count != package.export_map.size() || export_index >= header_count) {
-        return invalid(what, "{} en-têtes de dépendances pour {} exports", header_count, package.export_map.size());
+    MARL_TRY(GrownBundle bundle, read_bundle(package, bytes, export_index));
+    for (const Dependency& added : dependencies) bundle.add(added);
+    return write_bundles(package, bytes, {{export_index, std::move(bundle)}});
+}
+
+Result<Bytes> add_dependencies(ByteView bytes, std::span<const ExportDependency> dependencies) {
+    MARL_TRY(const ZenPackage package, parse_zen_package(bytes));
+    GrownBundles bundles;
+    for (const auto& [export_index, added] : dependencies) {
+        if (!bundles.contains(export_index)) {
+            MARL_TRY(bundles[export_index], read_bundle(package, bytes, export_index));
+        }
+        bundles[export_index].add(added);
     }
-    MARL_TRY(const DependencyHeader old_header, read_checked_dependency_header(package, bytes, export_index, what));
-    MARL_TRY(const auto old_entries, read_dependency_bundles(package, bytes, export_index));
-
-    std::array<std::vector<int32_t>, 4> by_kind;
-    for (const DependencyEntry& entry : old_entries) by_kind[std::to_underlying(entry.kind)].push_back(entry.index);
-    for (const Dependency& added : dependencies) find_or_append(by_kind[std::to_underlying(added.kind)], added.index);
-
-    const size_t start = dependency_entry_size * static_cast<size_t>(old_header.first);
-    DependencyHeader new_header{.first = old_header.first};
-    Bytes entries;
-    put_bytes(entries, sections.dependency_entries.first(start));
-    for (size_t kind = 0; kind < by_kind.size(); ++kind) {
-        new_header.counts[kind] = static_cast<uint32_t>(by_kind[kind].size());
-        for (const int32_t index : by_kind[kind]) put_u32(entries, index);
-    }
-    put_bytes(entries, sections.dependency_entries.subspan(start + dependency_entry_size * old_entries.size()));
-
-    MARL_TRY(const Bytes headers, headers_after_growth(package, bytes, export_index, old_header, new_header));
-    sections.dependency_headers = headers;
-    sections.dependency_entries = entries;
-    return join_sections(sections, what);
+    return write_bundles(package, bytes, bundles);
 }
 
 }  // namespace marl::uasset

@@ -39,4 +39,12 @@ struct Dependency {
 [[nodiscard]] Result<Bytes> add_dependencies(ByteView bytes, size_t export_index,
                                              std::span<const Dependency> dependencies);
 
+struct ExportDependency {
+    size_t export_index = 0;
+    Dependency dependency;
+};
+
+/// The same for any number of exports, in one pass over the package.
+[[nodiscard]] Result<Bytes> add_dependencies(ByteView bytes, std::span<const ExportDependency> dependencies);
+
 }  // namespace marl::uasset

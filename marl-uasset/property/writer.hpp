@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/property/schema.hpp"
@@ -14,6 +15,9 @@
 
 namespace marl::uasset {
 
+/// By object path.
+using PackageIndexes = std::unordered_map<std::string, int32_t>;
+
 /// What a write needs to know of the package. Everything is borrowed.
 struct WriteContext {
     const Schema& schema;
@@ -21,6 +25,8 @@ struct WriteContext {
     std::span<const std::string> import_paths = {};
     std::span<const std::string> export_paths = {};
     std::span<const Bytes> blobs = {};  ///< What "$blob" and "$raw" values refer to.
+    /// Spares a search of the two lists of paths for each reference.
+    const PackageIndexes* package_indexes = nullptr;
 };
 
 /// Every operation appends to `out`; after a failure `out` holds a part of the value and must be dropped.

@@ -76,7 +76,10 @@ Result<> write_fname_value(iostore::NameMap& names, Bytes& out, const Json& valu
 Result<> PropWriter::write_object_ref(Bytes& out, const Json& value) const {
     int32_t index = 0;
     if (const auto path = value.as_string()) {
-        if (const auto exported = position_of(context_.export_paths, *path)) {
+        const PackageIndexes* known = context_.package_indexes;
+        if (known && known->contains(std::string(*path))) {
+            index = known->at(std::string(*path));
+        } else if (const auto exported = position_of(context_.export_paths, *path)) {
             index = package_index_of_export(*exported);
         } else if (const auto imported = position_of(context_.import_paths, *path)) {
             index = package_index_of_import(*imported);

@@ -9,4 +9,14 @@ namespace standin {
 /// Assets that no program asks for, one of which a patch replaces.
 void add_garage(Game& game);
 
+/// The host level with its physics bounds, its scenery, its streaming grid and a few cells of no interest.
+void add_host_level(Game& game);
+/// The cell that holds the race. On a straight road of 2000 m: the start target at 80 m, the start trigger at 100 m,
+/// sectors at 120, 1000 and 1720 m, and the end trigger at 1900 m.
+void add_game_cell(Game& game);
+/// The cell that a stage's own are copies of.
+void add_template_cell(Game& game);
+/// The host level's collision, which a patch replaces, and the physical materials.
+void add_baked_data(Game& game);
+
 }  // namespace standin

@@ -1,0 +1,87 @@
+#include "marl-stage/level/clone.hpp"
+
+#include "brix/commands.hpp"
+#include "brix/level_output.hpp"
+#include "marl-base/file.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-stage/level/host.hpp"
+#include "marl-stage/level/imports.hpp"
+#include "marl-stage/stage.hpp"
+
+namespace brix {
+namespace {
+
+using namespace marl::stage;
+
+constexpr std::string_view usage =
+    "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]";
+constexpr size_t max_leftovers_shown = 12;
+
+/// Every option, known or not, takes the argument after it.
+std::vector<Path> positional_paths(Arguments arguments) {
+    std::vector<Path> paths;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const bool is_value = i > 0 && arguments[i - 1].starts_with("--");
+        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
+    }
+    return paths;
+}
+
+CellFilter cell_filter(std::string selection) {
+    return [=](std::string_view cell) {
+        return selection == "all" || (selection != "none" && cell.starts_with(selection));
+    };
+}
+
+Result<Bytes> unchanged_package(std::string_view, Bytes bytes) { return bytes; }
+
+void print_packages(std::span<const ClonedPackage> packages) {
+    size_t cells = 0;
+    size_t host_names_in_cells = 0;
+    uint64_t size = 0;
+    for (const ClonedPackage& package : packages) {
+        size += package.bytes_read;
+        const std::span leftovers = package.leftover_names;
+        if (package.old_path.contains(generated_infix)) {
+            ++cells;
+            host_names_in_cells += leftovers.size();
+            continue;
+        }
+        println("{} → {} : {} noms renommés, {} exports rehachés", package.old_path, package.new_path,
+                package.renamed_names, package.rehashed_exports);
+        for (const std::string& name : leftovers.first(std::min(leftovers.size(), max_leftovers_shown))) {
+            println("    reste : {}", name);
+        }
+    }
+    println("{} cellules ({} noms citant encore l'hôte), {:.1f} Mo", cells, host_names_in_cells, megabytes(size));
+}
+
+}  // namespace
+
+Result<> cmd_clone(Arguments arguments) {
+    const auto folders = positional_paths(arguments);
+    if (folders.size() != 2) return usage_error(usage);
+    const Path& paks = folders[0];
+    const Path& output = folders[1];
+    const std::string id = first_option_value(arguments, "--id").value_or("BrixHafrenClone");
+    MARL_TRY(check_level_id(id));
+    const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
+    MARL_TRY(const Path existing_output, canonical_path(output));
+    MARL_TRY(check_outside_game(existing_output, paks, "le clone s'écrit hors du dossier du jeu"));
+
+    MARL_TRY(const auto game, uasset::GameIndex::load(paks));
+    const std::string name = stage_container_name(id);
+    std::vector<ClonedPackage> packages;
+    const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {
+        MARL_TRY(packages, clone_level(game, host_clone_spec(id), keep_cell, unchanged_package, writer));
+        return {};
+    };
+    MARL_TRY(iostore::write_container_set(output, name, iostore::game_mount_point, fill));
+
+    print_packages(packages);
+    println("niveau : {}", principal_object_path(stage_level_path(id)));
+    println("écrit : {}", path_text(output / to_path(name + ".utoc")));
+    return {};
+}
+
+}  // namespace brix

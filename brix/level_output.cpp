@@ -1,0 +1,30 @@
+#include "brix/level_output.hpp"
+
+#include <algorithm>
+
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix {
+
+std::optional<std::string> first_option_value(Arguments arguments, std::string_view option) {
+    const auto found = std::ranges::find(arguments, option);
+    if (arguments.end() - found < 2) return std::nullopt;
+    return found[1];
+}
+
+Result<> check_level_id(std::string_view id, size_t max_size) {
+    if (id.empty() || id.size() > max_size || !std::ranges::all_of(id, is_alphanumeric)) {
+        return invalid("id", "{} : lettres et chiffres ASCII", id);
+    }
+    return {};
+}
+
+Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
+    MARL_TRY(const Path game, canonical_path(paks));
+    MARL_TRY(const bool inside, is_inside(folder, game));
+    if (inside) return invalid("sortie", "{}", refusal);
+    return {};
+}
+
+}  // namespace brix

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the two commands that write a level share.
+
+#include "brix/command.hpp"
+
+namespace brix {
+
+/// The argument after the first `option`; none when there is no such option, or nothing after it.
+[[nodiscard]] std::optional<std::string> first_option_value(Arguments arguments, std::string_view option);
+
+/// The id becomes part of file and object names, so it holds only ASCII letters and digits.
+[[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
+
+/// Fails with `refusal` when `folder`, which need not exist, lies in the game's Paks folder, which must.
+[[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
+
+[[nodiscard]] constexpr double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+}  // namespace brix

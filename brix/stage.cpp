@@ -1,0 +1,139 @@
+#include "marl-stage/stage.hpp"
+
+#include <algorithm>
+
+#include "brix/commands.hpp"
+#include "brix/level_output.hpp"
+#include "brix/stage_report.hpp"
+#include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+#include "marl-stage/side_files.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+using namespace marl::stage;
+
+constexpr std::string_view usage =
+    "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]";
+constexpr std::string_view id_option = "--id";
+constexpr std::string_view edits_option = "--retouches";
+constexpr size_t max_id_size = 48;
+
+struct StageOptions {
+    Path paks;
+    Path route;
+    Path output;
+    std::string id;
+    std::optional<std::string> edit_list;
+};
+
+Result<std::optional<std::string>> optional_value(Arguments arguments, std::string_view option) {
+    auto value = first_option_value(arguments, option);
+    if (!value && std::ranges::find(arguments, option) != arguments.end()) return usage_error(usage);
+    return value;
+}
+
+Result<StageOptions> parse_options(Arguments arguments) {
+    MARL_TRY(const auto given_id, optional_value(arguments, id_option));
+    const std::string id = given_id.value_or("BrixStage");
+    MARL_TRY(check_level_id(id, max_id_size));
+    MARL_TRY(const auto edit_list, optional_value(arguments, edits_option));
+
+    std::vector<Path> folders;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const bool is_value = i > 0 && (arguments[i - 1] == id_option || arguments[i - 1] == edits_option);
+        if (!is_value && !arguments[i].starts_with("--")) folders.push_back(to_path(arguments[i]));
+    }
+    if (folders.size() != 3) return usage_error(usage);
+    return StageOptions{folders[0], folders[1], folders[2], id, edit_list};
+}
+
+Result<retouche::RetouchesDocument> read_edit_list(const std::string& path) {
+    MARL_TRY(const FileInfo file, file_info(to_path(path)));
+    if (file.size > retouche::max_retouches_bytes) return invalid("retouches", "{} : {} octets", path, file.size);
+    MARL_TRY(const auto text, read_text_file(to_path(path), retouche::max_retouches_bytes));
+    auto document = retouche::parse_retouches(text);
+    if (!document) return invalid("retouches", "{}", document.error());
+    return std::move(*document);
+}
+
+Result<StageEdits> apply_stage_edits(Route& route, const std::string& path) {
+    MARL_TRY(const auto document, read_edit_list(path));
+    MARL_TRY(auto edits, apply_route_edits(route, document.retouches));
+    write_output(retouche::retouches_report(document.retouches, edits.outcome));
+    const std::array wanted{edits.wanted.control, edits.wanted.start, edits.wanted.finish, edits.wanted.stop};
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i]) println("    repère {} voulu à {:.0f} m", retouche::repere_words[i], *wanted[i]);
+    }
+    return edits;
+}
+
+void print_route(const Route& route) {
+    double metres = 0;
+    for (size_t i = 1; i < route.center.size(); ++i) metres += hypot((route.center[i] - route.center[i - 1]).xy());
+    const auto [narrowest, widest] = std::ranges::minmax(route.width);
+    println("route « {} » : {:.0f} m, largeur {:.1f}..{:.1f} m, relief {}", route.name, metres, narrowest, widest,
+            route.terrain ? "oui" : "non");
+}
+
+StepListener step_printer() {
+    return [since_start = Stopwatch()](size_t number, size_t count, std::string_view name) {
+        println("étape {}/{} {} ({:.0f} s)", number, count, name, since_start.seconds());
+    };
+}
+
+Result<> print_container(const StageOptions& options) {
+    const Path stem = options.output / to_path(stage_container_name(options.id));
+    uint64_t total = 0;
+    for (const std::string_view extension : {".utoc", ".ucas", ".pak"}) {
+        MARL_TRY(const FileInfo file, file_info(with_suffix(stem, extension)));
+        total += file.size;
+    }
+    println("écrit : {}.utoc ({:.1f} Mo)", path_text(stem), megabytes(total));
+    return {};
+}
+
+Result<> write_side_files(const Path& folder, const StageReport& report, const std::optional<RouteOrigin>& origin) {
+    MARL_TRY(replace_file(folder / "objets.json", objects_json(report, origin).pretty_text()));
+    const Path menu_file = folder / "menu.json";
+    if (!report.menu) {
+        // An earlier build's menu would be installed with the new container.
+        MARL_TRY(remove_file_if_present(menu_file));
+        return {};
+    }
+    Json menu = menu_json(*report.menu, origin);
+    menu.set("images", false);
+    MARL_TRY(replace_file(menu_file, menu.pretty_text()));
+    println("menu : {}", menu.text());
+    return {};
+}
+
+}  // namespace
+
+Result<> cmd_stage(Arguments arguments) {
+    MARL_TRY(const auto options, parse_options(arguments));
+    MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
+    MARL_TRY(create_folders(options.output));
+
+    const auto usmap = environment("BRIX_USMAP");
+    if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
+    MARL_TRY(auto schema, uasset::read_schema_file(to_path(*usmap)));
+    MARL_TRY(auto route, read_route(options.route));
+    MARL_TRY(const auto edits, options.edit_list ? apply_stage_edits(route, *options.edit_list) : StageEdits());
+    print_route(route);
+
+    MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
+    MARL_TRY(const auto report, run_stage(options.output, {game, schema, options.id, route, edits, step_printer()}));
+
+    print_stage_report(report);
+    MARL_TRY(print_container(options));
+    if (options.edit_list) print_edit_tally(report.edit_effects);
+    return write_side_files(options.output, report, route.origin);
+}
+
+}  // namespace brix

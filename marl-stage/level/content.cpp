@@ -1,0 +1,37 @@
+#include "marl-stage/level/content.hpp"
+
+#include "marl-base/text.hpp"
+#include "marl-iostore/names.hpp"
+#include "marl-uasset/package/zen.hpp"
+
+namespace marl::stage {
+namespace {
+
+constexpr std::string_view content_folder = "../../../marl/Content/";
+constexpr std::string_view content_root = "/Game/";
+
+}  // namespace
+
+std::optional<ContentFile> split_mount_path(std::string_view file_path) {
+    const auto rest = strip_prefix(file_path, content_folder);
+    const size_t dot = rest ? rest->find('.') : std::string_view::npos;
+    if (dot == std::string_view::npos) return std::nullopt;
+    return ContentFile{format("{}{}", content_root, rest->substr(0, dot)), std::string(rest->substr(dot))};
+}
+
+std::string content_file_path(std::string_view package, std::string_view extension) {
+    return format("{}{}{}", content_folder, strip_prefix(package, content_root).value_or(package), extension);
+}
+
+Result<> add_content_package(iostore::ContainerWriter& writer, std::string_view package, std::string_view extension,
+                             ByteView bytes, std::vector<iostore::ShaderMapHash> shader_map_hashes) {
+    MARL_TRY(const auto header, uasset::parse_zen_package(bytes));
+    iostore::StoreEntry entry{.shader_map_hashes = std::move(shader_map_hashes)};
+    for (const std::string& imported : header.imported_package_names) {
+        entry.imported_packages.push_back(iostore::package_id_from_name(imported));
+    }
+    return writer.add_package(iostore::package_id_from_name(package), content_file_path(package, extension), bytes,
+                              std::move(entry));
+}
+
+}  // namespace marl::stage

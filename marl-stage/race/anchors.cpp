@@ -1,0 +1,34 @@
+#include "marl-stage/race/anchors.hpp"
+
+#include "marl-base/number.hpp"
+#include "marl-stage/corridor/placement.hpp"
+#include "marl-stage/race/host_markers.hpp"
+
+namespace marl::stage {
+
+std::string to_string(const Anchors& anchors) {
+    return format("Anchors {{ control: {}, start: {}, finish: {}, stop: {} }}", debug_text(anchors.control),
+                  debug_text(anchors.start), debug_text(anchors.finish), debug_text(anchors.stop));
+}
+
+Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path,
+                                double road_length_m, const WantedMarkers& wanted) {
+    constexpr std::string_view what = "départ et arrivée";
+    MARL_TRY(const auto cell, open_game_package(game, schema, cell_path));
+    MARL_TRY(const auto spline, read_host_spline(cell, schema, what));
+    MARL_TRY(const auto host, locate_host_markers(cell, schema, spline));
+
+    const double length = road_length_m * cm_per_m;
+    if (length < MarkerMap::head_room + MarkerMap::tail_room) {
+        return invalid(what, "route trop courte ({:.0f} m)", road_length_m);
+    }
+    const MarkerMap map = MarkerMap::fit(host, length, wanted);
+    return Anchors{
+        .control = map.map_start(host.start_target) / cm_per_m,
+        .start = map.map_between(host.first_sector) / cm_per_m,
+        .finish = map.map_between(host.last_sector) / cm_per_m,
+        .stop = map.layout.stop / cm_per_m,
+    };
+}
+
+}  // namespace marl::stage

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace marl::stage {
+
+/// The shortest stage that is timed.
+inline constexpr double min_timed_length_cm = 50'000;
+/// Two markers no farther apart than this lie at one place.
+inline constexpr double same_place_cm = 1e-6;
+
+/// Where the host's race markers lie, in centimetres along its centre spline.
+struct HostMarkers {
+    double start_target = 0;
+    double start_trigger = 0;
+    double end_trigger = 0;
+    double host_length = 0;
+    double first_sector = 0;
+    double last_sector = 0;
+};
+
+/// Where the user wants them, in metres along the new road.
+struct WantedMarkers {
+    std::optional<double> control{};
+    std::optional<double> start{};
+    std::optional<double> finish{};
+    std::optional<double> stop{};
+
+    [[nodiscard]] bool any() const { return control || start || finish || stop; }
+};
+
+/// The four points that time a stage, in centimetres along the new road.
+struct MarkerLayout {
+    double control = 0;
+    double start = 0;
+    double finish = 0;
+    double stop = 0;
+};
+
+/// Carries distances along the host's road over to the new one. All are centimetres.
+struct MarkerMap {
+    /// Mapped markers keep these distances from the ends of the road.
+    static constexpr double head_room = 500;
+    static constexpr double tail_room = 1500;
+
+    std::optional<std::string> refusal;  ///< why the wanted markers gave way to the default layout
+    HostMarkers host;
+    MarkerLayout layout;
+    double length = 0;
+
+    /// The default layout is not checked: a short road may break the spacing that wanted markers must keep.
+    [[nodiscard]] static MarkerMap fit(const HostMarkers& host, double length, const WantedMarkers& wanted);
+
+    /// A marker that keeps its offset from the time control, from the stop, or its share of the way between the first
+    /// and the last sector.
+    [[nodiscard]] double map_start(double host_distance) const;
+    [[nodiscard]] double map_end(double host_distance) const;
+    [[nodiscard]] double map_between(double host_distance) const;
+};
+
+}  // namespace marl::stage

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "marl-stage/corridor/statistics.hpp"
+#include "marl-stage/edits.hpp"
+#include "marl-stage/level/clone.hpp"
+#include "marl-stage/level/decor.hpp"
+#include "marl-stage/level/game_cell.hpp"
+#include "marl-stage/level/host_placement.hpp"
+#include "marl-stage/race/anchors.hpp"
+
+namespace marl::stage {
+
+struct TileCounts {
+    size_t tiles = 0;
+    size_t vertices = 0;
+};
+
+struct RingSummary {
+    std::string_view name;
+    TileCounts counts;
+};
+
+/// What a build did, by the step that fills it. The optional summaries of the clone are all there after a success.
+struct StageReport {
+    // sol
+    double ground_z_min = 0;
+    double ground_z_max = 0;
+    size_t ground_vertices = 0;
+    size_t ground_triangles = 0;
+
+    // hote
+    StageFit fit;
+    double flattened_top = 0;
+    FacingCounts host_facing;
+    FacingCounts our_facing;
+
+    // arbres
+    Anchors default_anchors;
+    EditTally edit_effects;
+
+    // tuiles
+    TileCounts main_tiles;
+    std::vector<RingSummary> rings;
+
+    // niveau
+    std::vector<ClonedPackage> packages;
+    std::optional<BakedDataSummary> physics;
+    std::optional<DecorSummary> decor;
+    std::optional<CellEditReport> game_cell;
+
+    // notes
+    double timed_length = 0;  ///< metres, as the game measures them
+    std::optional<StageStatistics> menu;
+};
+
+}  // namespace marl::stage

@@ -1,0 +1,52 @@
+#include "marl-stage/side_files.hpp"
+
+#include "marl-geo/data/frame.hpp"
+
+namespace marl::stage {
+namespace {
+
+double rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+geo::LatLon to_lat_lon(Vec2 position, RouteOrigin origin) {
+    return geo::LocalFrame::at({origin.lat, origin.lon}).to_lat_lon(position);
+}
+
+Json anchors_json(const Anchors& anchors) {
+    return Json::object({{"controle", anchors.control},
+                         {"depart", anchors.start},
+                         {"arrivee", anchors.finish},
+                         {"stop", anchors.stop}});
+}
+
+Json start_json(const StageStatistics& menu, RouteOrigin origin) {
+    const auto [lat, lon] = to_lat_lon(menu.start, origin);
+    return Json::object({{"lat", rounded(lat, 6)}, {"lon", rounded(lon, 6)}, {"z", rounded(menu.start_height, 1)}});
+}
+
+}  // namespace
+
+Json objects_json(const StageReport& report, const std::optional<RouteOrigin>&) {
+    return Json::object({
+        {"format", "brix-objets/1"},
+        {"reperes", nullptr},
+        {"reperes_defaut", anchors_json(report.default_anchors)},
+        {"base", Json::array()},
+        {"objets", Json::array()},
+    });
+}
+
+Json menu_json(const StageStatistics& menu, const std::optional<RouteOrigin>& origin) {
+    return Json::object({
+        {"km", rounded(menu.length_km, 3)},
+        {"secteurs", Json::array_of(menu.sectors_km, [](double km) { return rounded(km, 3); })},
+        {"depart", origin ? start_json(menu, *origin) : Json()},
+        {"altitude", Json::array({rounded(menu.lowest, 1), rounded(menu.highest, 1)})},
+        {"largeur", rounded(menu.mean_width, 1)},
+        {"asphalte", rounded(menu.paved_share, 2)},
+    });
+}
+
+}  // namespace marl::stage

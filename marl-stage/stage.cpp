@@ -1,0 +1,63 @@
+#include "marl-stage/stage.hpp"
+
+#include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-stage/steps/steps.hpp"
+
+namespace marl::stage {
+namespace {
+
+using namespace steps;
+
+struct Step {
+    std::string_view name;
+    std::vector<Result<> (*)(StageBuild&)> tasks;
+};
+
+// clang-format off
+const Step build_steps[] = {
+    {"sol",        {shape_ground}},
+
+    {"hote",       {place_in_host,
+                    make_colliders}},
+
+    {"arbres",     {place_anchors}},
+
+    {"tuiles",     {cut_ground_tiles,
+                    raise_far_land}},
+
+    {"textures",   {}},
+
+    {"niveau",     {clone_host_level}},
+
+    {"vegetation", {check_level}},
+
+    {"notes",      {measure_stage}},
+};
+// clang-format on
+
+}  // namespace
+
+std::string stage_container_name(std::string_view id) { return format("brix_s_{}_P", ascii_lower(id)); }
+
+Result<StageReport> build_stage(const StageInputs& inputs, iostore::ContainerWriter& writer) {
+    StageBuild build{inputs, writer};
+    size_t number = 0;
+    for (const Step& step : build_steps) {
+        if (inputs.on_step) inputs.on_step(++number, std::size(build_steps), step.name);
+        for (const auto task : step.tasks) MARL_TRY(task(build));
+    }
+    return std::move(build.report);
+}
+
+Result<StageReport> run_stage(const Path& folder, const StageInputs& inputs) {
+    StageReport report;
+    const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {
+        MARL_TRY(report, build_stage(inputs, writer));
+        return {};
+    };
+    MARL_TRY(iostore::write_container_set(folder, stage_container_name(inputs.id), iostore::game_mount_point, fill));
+    return report;
+}
+
+}  // namespace marl::stage

@@ -1,0 +1,18 @@
+#include "marl-stage/level/imports.hpp"
+#include "marl-stage/steps/rewrites.hpp"
+
+namespace marl::stage::steps {
+
+Result<Bytes> rewrite_baked_data(StageBuild& build, ByteView bytes) {
+    MARL_TRY(auto materials, import_materials(build.game, bytes, missing_physical_materials(build.colliders)));
+    MARL_TRY(auto asset, uasset::Asset::open(build.game, build.schema, std::move(materials.bytes)));
+    MARL_TRY(auto baked, read_baked_data(asset, build.schema));
+
+    MARL_TRY(build.report.physics, replace_collision(baked, build.host.collision, build.colliders));
+
+    MARL_TRY(asset.write_properties(build.schema, baked.export_index, baked.props));
+    MARL_TRY(const auto written, asset.to_bytes());
+    return add_import_dependencies(written, baked.export_index, materials.indexes);
+}
+
+}  // namespace marl::stage::steps

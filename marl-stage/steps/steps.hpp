@@ -1,0 +1,26 @@
+#pragma once
+
+// The tasks of a build, by the file that holds them. stage.cpp gives their order.
+
+#include "marl-stage/stage_build.hpp"
+
+namespace marl::stage::steps {
+
+// ground.cpp
+[[nodiscard]] Result<> shape_ground(StageBuild& build);
+[[nodiscard]] Result<> cut_ground_tiles(StageBuild& build);
+[[nodiscard]] Result<> raise_far_land(StageBuild& build);
+
+// level.cpp
+[[nodiscard]] Result<> place_in_host(StageBuild& build);
+[[nodiscard]] Result<> make_colliders(StageBuild& build);
+[[nodiscard]] Result<> clone_host_level(StageBuild& build);
+[[nodiscard]] Result<> check_level(StageBuild& build);
+
+// race.cpp
+[[nodiscard]] Result<> place_anchors(StageBuild& build);
+
+// notes.cpp
+[[nodiscard]] Result<> measure_stage(StageBuild& build);
+
+}  // namespace marl::stage::steps

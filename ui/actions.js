@@ -1,0 +1,160 @@
+// What a click does. Elements say it with data attributes, and one listener on the document reads them.
+"use strict";
+
+window.ACTIONS = (() => {
+  let app = null;
+  let S = null;
+
+  function setLanguage(lang) {
+    if (!I18N.LANGS.includes(lang)) return;
+    S.lang = lang;
+    I18N.save(lang);
+  }
+
+  /** Queues a job for the stage that the element names, else for the selected one, and goes to watch it. */
+  async function startJob(element, request, toastKey, icon) {
+    const stage = E.stage(element?.dataset.id) ?? E.selStage();
+    if (!stage) return app.toast(app.t("lib.none.t"), { icon: "info" });
+    try {
+      await request(stage.id);
+      S.lib.sel = stage.id;
+      S.jobSel = null;
+      app.toast(app.t(toastKey, stage.name), { icon });
+      app.go("construction");
+    } catch (error) {
+      app.fail(error);
+    }
+  }
+
+  async function stopJob(element) {
+    try {
+      await REEL.stop(Number(element.dataset.n));
+      app.toast(app.t("b.real.stopped"));
+    } catch (error) {
+      app.fail(error);
+    }
+  }
+
+  async function install() {
+    app.toast(`${app.t("g.r.install")}…`, { icon: "down" });
+    try {
+      const answer = await REEL.install();
+      app.toast(app.t("g.r.done", answer.speciales));
+    } catch (error) {
+      app.fail(error, "g.r.fail");
+    }
+  }
+
+  async function uninstall() {
+    try {
+      const answer = await REEL.uninstall();
+      app.toast(app.t("g.r.removed", answer.retires));
+    } catch (error) {
+      app.fail(error, "g.r.fail");
+    }
+  }
+
+  /** Actions by name, as `data-act` gives it. A click passes its element. Screens add theirs at start. */
+  const table = {
+    noop: () => app.notice("mq.noop"),
+    launch: () => app.notice("mq.launch"),
+    palette: () => CMD.openPalette(),
+    help: () => CMD.openHelp(),
+    build: (element) => startJob(element, REEL.build, "b.real.started", "build"),
+    reroute: (element) => startJob(element, REEL.reroute, "nw.created", "route"),
+    jobStop: stopJob,
+    gRefresh: () => REEL.loadGame(),
+    gInstall: install,
+    gUninstall: uninstall,
+    palSwap() {
+      S.map.swap = !S.map.swap;
+      app.go("carte");
+    },
+    palTheme() {
+      app.setTheme(app.shownTheme() === "light" ? "dark" : "light");
+      app.render();
+    },
+    palLang(lang) {
+      setLanguage(lang);
+      app.render();
+    },
+  };
+
+  /** What the choice of a value does, by segmented group. Any other group sets the state field of its name. */
+  const groups = {
+    lang: setLanguage,
+    theme: (theme) => app.setTheme(theme),
+  };
+
+  function run(name, ...args) {
+    return table[name]?.(...args);
+  }
+
+  function chooseSegment(element) {
+    const { seg: group, v: value } = element.dataset;
+    if (groups[group]) groups[group](value, element);
+    else S[group] = value;
+    app.render();
+  }
+
+  function toggleSwitch(element) {
+    const [kind, name] = element.dataset.sw.split("-");
+    const switches = { lyr: S.map.layers, set: S.set }[kind];
+    if (!switches) return;
+    switches[name] = !switches[name];
+    app.render();
+  }
+
+  function scrollToSection(element) {
+    S.setOn = element.dataset.scroll;
+    for (const link of element.parentElement.children) link.classList.toggle("is-on", link === element);
+    document
+      .getElementById(S.setOn)
+      ?.scrollIntoView({ block: "start", behavior: U.reducedMotion() ? "auto" : "smooth" });
+  }
+
+  function selectStage(element) {
+    if (S.lib.sel === element.dataset.lib) return;
+    S.lib.sel = element.dataset.lib;
+    S.jobSel = null;
+    app.render();
+  }
+
+  function selectJob(element) {
+    S.jobSel = Number(element.dataset.job);
+    S.jobLog = null;
+    app.render();
+  }
+
+  function selectContainer(element) {
+    if (S.modSel === element.dataset.mod) return;
+    S.modSel = element.dataset.mod;
+    app.render();
+  }
+
+  const CLICK_HANDLERS = {
+    scroll: scrollToSection,
+    seg: chooseSegment,
+    sw: toggleSwitch,
+    act: (element) => run(element.dataset.act, element),
+    lib: selectStage,
+    job: selectJob,
+    mod: selectContainer,
+  };
+  const CLICK_ATTRIBUTES = Object.keys(CLICK_HANDLERS);
+
+  function onClick(event) {
+    const element = event.target.closest(CLICK_ATTRIBUTES.map((name) => `[data-${name}]`).join());
+    if (!element || element.closest(".scrim")) return;
+    event.preventDefault();
+    CLICK_HANDLERS[CLICK_ATTRIBUTES.find((name) => name in element.dataset)](element);
+  }
+
+  function init(shell) {
+    app = shell;
+    S = shell.S;
+    document.addEventListener("click", onClick);
+  }
+
+  return { table, groups, init, run };
+})();

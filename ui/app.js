@@ -1,0 +1,249 @@
+// The shell: the page state, the screens by address fragment, the render cycle and the theme. Starts the page.
+"use strict";
+
+(() => {
+  const HOME_SCREEN = "bibliotheque";
+  const ENTRANCE_MS = 400;
+  const IDENTIFYING_ATTRIBUTES = ["act", "seg", "sw", "scroll", "lib", "job", "mod", "v", "i", "id"];
+
+  const root = document.documentElement;
+  const rail = document.getElementById("top");
+  const main = document.getElementById("app");
+  const themeAtLoad = root.dataset.theme;
+  const prefersLight = matchMedia("(prefers-color-scheme: light)");
+
+  const S = {
+    lang: I18N.first(),
+    theme: U.stored.get("theme") ?? "sys",
+    filter: "all",
+    libq: "",
+    lib: { sel: "montvernier" },
+    nw: NW.S0(),
+    draft: {},
+    map: IMP.wholeRouteView(),
+    imp: IMP.S0(),
+    ep: EP.S0(),
+    jobSel: null,
+    jobLog: null,
+    logf: "all",
+    modSel: null,
+    set: { auto: true, close: false },
+    setOn: null,
+  };
+
+  /** What the screens and their hooks get from the shell. */
+  const app = {
+    S,
+    t,
+    route,
+    go,
+    render,
+    refresh,
+    setTheme,
+    shownTheme,
+    act: ACTIONS.run,
+    toast: CMD.toast,
+    notice: (key) => CMD.toast(t(key), { mock: true }),
+    fail: (error, key = "b.real.err") => CMD.toast(t(key, error.message), { icon: "warn" }),
+  };
+
+  /**
+   * The screens, by address fragment. `html` draws one, `after` runs once it is in the page, `key` takes the key
+   * presses that the shell leaves and says whether it used them, `isStale` whether news from the server concerns it.
+   */
+  const SCREENS = {
+    bibliotheque: { html: E.library, after: BIBLIO.setup, key: BIBLIO.key, isStale: htmlHasChanged },
+    carte: { html: NW.screen, after: NW.setup, key: NWI.key },
+    import: { html: IMP.screen, after: G.impSetup, key: IMP.key },
+    epreuves: { html: EP.screen, after: EP.after },
+    editeur: { html: E.editor },
+    construction: { html: E.build, after: E.buildSetup, isStale: htmlHasChanged },
+    lanceur: { html: E.game, isStale: htmlHasChanged },
+    parametres: { html: E.settings, isStale: htmlHasChanged, scrolls: true },
+  };
+
+  const shown = { screen: null, html: "", rail: "" };
+  const input = { keyboardLast: false, pointerDown: false, afterRelease: new Set() };
+
+  function t(key, ...args) {
+    return I18N.t(S.lang, key, ...args);
+  }
+
+  function route() {
+    const name = location.hash.slice(1);
+    return Object.hasOwn(SCREENS, name) ? name : HOME_SCREEN;
+  }
+
+  function go(screen) {
+    if (screen === route()) render();
+    else location.hash = screen;
+  }
+
+  // The theme
+
+  function shownTheme() {
+    if (S.theme !== "sys") return S.theme;
+    return themeAtLoad ?? (prefersLight.matches ? "light" : "dark");
+  }
+
+  function applyTheme() {
+    root.dataset.theme = shownTheme();
+    if (window.V3?.inited) V3.recolor();
+  }
+
+  function setTheme(theme) {
+    S.theme = theme;
+    U.stored.set("theme", theme);
+    applyTheme();
+  }
+
+  // What a render must not lose
+
+  function selectorOf(element) {
+    if (element.id) return `#${CSS.escape(element.id)}`;
+    const names = ["href", ...IDENTIFYING_ATTRIBUTES.map((name) => `data-${name}`)];
+    const present = names.filter((name) => element.hasAttribute(name));
+    if (!present.length) return null;
+    const attributes = U.each(present, (name) => `[${name}="${CSS.escape(element.getAttribute(name))}"]`);
+    return (element.classList.length ? `.${CSS.escape(element.classList[0])}` : "") + attributes;
+  }
+
+  /** Notes the focus and the caret inside `container`; the result puts them back. */
+  function rememberFocus(container) {
+    const focused = document.activeElement;
+    const selector = container.contains(focused) && selectorOf(focused);
+    const { selectionStart, selectionEnd } = focused ?? {};
+    return () => {
+      const element = selector && container.querySelector(selector);
+      if (!element) return;
+      element.focus({ preventScroll: true, focusVisible: input.keyboardLast });
+      if (Number.isInteger(selectionStart)) element.setSelectionRange(selectionStart, selectionEnd);
+    };
+  }
+
+  /** Notes how far the panels that have an id are scrolled and which sections are unfolded. */
+  function rememberPanels() {
+    const panels = [...main.querySelectorAll(".scrolls[id]")].map(({ id, scrollTop }) => ({ id, scrollTop }));
+    const unfolded = [...main.querySelectorAll("details[id][open]")].map(({ id }) => id);
+    return () => {
+      for (const id of unfolded) document.getElementById(id)?.setAttribute("open", "");
+      for (const { id, scrollTop } of panels) document.getElementById(id)?.scrollTo(0, scrollTop);
+    };
+  }
+
+  /** Spinners are new elements after each render; on one clock they do not jump back to their start. */
+  function keepSpinnersTurning() {
+    for (const animation of document.getAnimations()) {
+      if (animation.effect.getTiming().iterations === Infinity) animation.startTime = 0;
+    }
+  }
+
+  // Rendering
+
+  function publishState() {
+    U.lang = S.lang;
+    root.lang = S.lang;
+    if (E.STAGES.length && !E.stage(S.lib.sel)) S.lib.sel = E.STAGES[0].id;
+  }
+
+  function renderRail() {
+    const html = NAVI.top(S, t, route());
+    if (html === shown.rail) return;
+    const restoreFocus = rememberFocus(rail);
+    rail.innerHTML = shown.rail = html;
+    restoreFocus();
+    keepSpinnersTurning();
+  }
+
+  function playEntrance() {
+    main.scrollTop = 0;
+    main.classList.add("enter");
+    setTimeout(() => main.classList.remove("enter"), ENTRANCE_MS);
+  }
+
+  function render() {
+    const name = route();
+    const screen = SCREENS[name];
+    const restoreFocus = rememberFocus(main);
+    const restorePanels = rememberPanels();
+    publishState();
+    renderRail();
+
+    main.classList.toggle("fit", !screen.scrolls);
+    main.classList.remove("enter");
+    main.innerHTML = shown.html = screen.html(S, t);
+    if (name !== shown.screen) playEntrance();
+    shown.screen = name;
+
+    restorePanels();
+    screen.after?.(app);
+    restoreFocus();
+    keepSpinnersTurning();
+    CMD.hideTip();
+  }
+
+  /** Replacing the element under a pressed button would swallow the click or cut the drag short. */
+  function whenPointerIsUp(task) {
+    if (input.pointerDown) input.afterRelease.add(task);
+    else task();
+  }
+
+  /** A render that the user did not ask for, such as after an answer from the server. */
+  function refresh() {
+    whenPointerIsUp(render);
+  }
+
+  function htmlHasChanged() {
+    return SCREENS[route()].html(S, t) !== shown.html;
+  }
+
+  function showServerNews() {
+    const typing = main.contains(document.activeElement) && CLAVIER.isField(document.activeElement);
+    if (typing || CMD.isOpen()) return;
+    publishState();
+    if (SCREENS[route()].isStale?.(app)) render();
+    else renderRail();
+  }
+
+  // Start
+
+  function onPointerRelease() {
+    input.pointerDown = false;
+    // The click that follows the release must still find its element.
+    setTimeout(() => {
+      const tasks = [...input.afterRelease];
+      input.afterRelease.clear();
+      tasks.forEach(whenPointerIsUp);
+    });
+  }
+
+  function watchInputDevices() {
+    addEventListener("keydown", () => (input.keyboardLast = true), true);
+    addEventListener("pointerdown", () => Object.assign(input, { keyboardLast: false, pointerDown: true }), true);
+    for (const type of ["pointerup", "pointercancel", "contextmenu"]) addEventListener(type, onPointerRelease, true);
+  }
+
+  function start() {
+    Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
+    watchInputDevices();
+    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G]) module.init(app);
+    window.RT?.init(app);
+    CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
+
+    addEventListener("hashchange", () => {
+      CMD.close();
+      render();
+    });
+    prefersLight.addEventListener("change", () => {
+      applyTheme();
+      refresh();
+    });
+
+    document.body.dataset.nav = "rail";
+    applyTheme();
+    render();
+    REEL.init(() => whenPointerIsUp(showServerNews));
+  }
+
+  start();
+})();

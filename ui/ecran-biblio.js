@@ -1,0 +1,244 @@
+// The library: the gallery of the user's stages, and the inspector of the selected one.
+"use strict";
+
+window.BIBLIO = (() => {
+  const MAX_QUERY_LENGTH = 80;
+  const MAX_NAME_LENGTH = 120;
+  const FILTERS = ["all", "built", "draft"];
+  const STARTING_POINTS = [
+    { screen: "carte", icon: "map", title: "lib.fromMap", text: "lib.fromMap.p", keys: "N" },
+    { screen: "import", icon: "fileUp", title: "lib.fromFile", text: "lib.fromFile.p" },
+    { screen: "epreuves", icon: "flag", title: "ep.modeEv", text: "lib.fromEv.p" },
+    { screen: "editeur", icon: "pen", title: "lib.fromScratch", text: "lib.fromScratch.p" },
+  ];
+
+  function stagesIn(filter) {
+    return E.STAGES.filter((stage) => filter === "all" || stage.status === filter);
+  }
+
+  /** The stage's job as the last poll saw it, which is fresher than the library's copy. */
+  function currentJob(stage) {
+    return REEL.job(stage.job.id) ?? stage.job;
+  }
+
+  function statusBadge(t, stage) {
+    if (stage.status !== "building") return E.st(E.STG[stage.status], t(`st.${stage.status}`));
+    const job = currentJob(stage);
+    return E.st("run", U.dotted(t(job.type === "route" ? "st.routing" : "st.building"), E.jobTime(job)));
+  }
+
+  // The gallery
+
+  function header(t) {
+    const count = REEL.st.loaded ? `<span class="count">${E.STAGES.length}</span>` : "";
+    const actions =
+      E.btn({ href: "#import", icon: "fileUp", label: t("lib.fromFile") }) +
+      E.btn({ href: "#carte", icon: "plus", label: t("nav.map"), kind: "primary", tip: t("lib.fromMap.p"), keys: "N" });
+    return E.head("Stagewright", t("lib.title") + count, "", "", actions);
+  }
+
+  function firstStart(t) {
+    const tile = ({ screen, icon, title, text, keys }) =>
+      `<a class="start-tile" href="#${screen}">${E.ico(icon)}<b>${t(title)}${E.kbd(keys)}</b><p>${t(text)}</p></a>`;
+    return `
+      <section class="panel first-start scrolls">
+        <div class="first-start-hero">
+          <div><h2>${t("lib.empty.t")}</h2><p>${t("lib.empty.p")}</p></div>
+          ${D.map(BRIX_SAMPLES.montvernier, { aspect: 1.9, w: 640, pad: 0.3 })}
+        </div>
+        <div class="start-tiles">${U.each(STARTING_POINTS, tile)}</div>
+      </section>`;
+  }
+
+  function filterRow(S, t) {
+    const choices = FILTERS.map((name) => [name, `${t(`lib.f.${name}`)} <small>${stagesIn(name).length}</small>`]);
+    return `
+      <div class="toolbar">
+        ${E.seg("filter", S.filter, choices, "", t("lib.filter"))}
+        ${E.search("libq", S.libq, t("lib.search"))}
+        <span class="grow"></span>
+        <span class="muted">${t("lib.shown", stagesIn(S.filter).length)}</span>
+      </div>`;
+  }
+
+  function card(t, stage, selected) {
+    const preview = REEL.preview(stage.id);
+    const attributes = E.attrs({
+      "data-lib": stage.id,
+      "data-search": `${stage.name} ${stage.region}`.toLowerCase(),
+      "aria-pressed": `${selected}`,
+    });
+    const figures = U.dotted(U.km(preview?.length ?? stage.len), preview && `+${U.m(preview.stats.up)}`);
+    const surfaces = U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`)));
+    return `
+      <button class="card" ${attributes}>
+        <span class="card-map">
+          ${preview ? D.map(preview, { aspect: 1.5, w: 300, thin: true }) : D.free()}${statusBadge(t, stage)}
+        </span>
+        <b class="card-name">${U.esc(stage.name)}</b>
+        <span class="card-line"><span>${U.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
+        <span class="card-line">
+          <span>${surfaces}</span><span>${preview ? t("spec.hp", preview.stats.hairpins) : t("st.draft")}</span>
+        </span>
+      </button>`;
+  }
+
+  function gallery(t, stages, selected) {
+    if (!stages.length) {
+      const showAll = E.btn({ label: t("lib.showAll"), data: { seg: "filter", v: "all" } });
+      return `<div class="panel">${E.empty("filter", t("lib.emptyF"), "", showAll)}</div>`;
+    }
+    return `
+      <div class="scrolls" id="libscroll">
+        <div class="gallery" id="libgrid">${U.each(stages, (stage) => card(t, stage, stage === selected))}</div>
+        <div id="libnone" hidden>${E.empty("search", t("lib.noMatch"))}</div>
+      </div>`;
+  }
+
+  // The inspector
+
+  function stateBlock(S, t, stage) {
+    const mainButton = (options) => E.btn({ kind: "primary wide", data: { id: stage.id }, ...options });
+    switch (stage.status) {
+      case "built":
+        return `
+          ${E.props([
+            [t("lib.k.built"), stage.date || "—"],
+            [t("lib.k.build"), U.esc(REEL.st.jeu?.build ?? "—"), true],
+            [t("lib.k.size"), E.unit(S, stage.size, "mb"), true],
+          ])}
+          <p class="hint">${t("lib.instSoon")}</p>
+          ${mainButton({ act: "build", icon: "build", label: t("b.real.again") })}`;
+      case "building": {
+        const job = currentJob(stage);
+        return `
+          ${E.props([[t(job.type === "route" ? "st.routing" : "nav.build"), E.jobTime(job), true]])}
+          ${E.bar(null)}
+          <p class="hint mono one-line">${U.esc(job.journal.at(-1) ?? "")}</p>
+          ${mainButton({ href: "#construction", icon: "eye", label: t("a.watch") })}`;
+      }
+      case "failed":
+        return E.note("err", t("lib.routeFail")) + mainButton({ act: "reroute", icon: "route", label: t("a.reroute") });
+      default:
+        return `
+          <p class="hint">${t("lib.never")}</p>
+          ${mainButton({ act: "build", icon: "build", label: t("a.buildOnly") })}`;
+    }
+  }
+
+  function secondaryActions(t, stage) {
+    const canRedraw = stage.fromMap && stage.status !== "building";
+    const button = (options) => E.btn({ kind: "small", ...options });
+    return `
+      <div class="btn-row">
+        ${button({ href: "#editeur", icon: "sliders", label: t("a.open") })}
+        ${canRedraw ? button({ act: "nwEdit", icon: "pen", label: t("nwp.editTrace"), data: { id: stage.id } }) : ""}
+        ${button({ href: "#construction", icon: "terminal", label: t("nav.build") })}
+      </div>`;
+  }
+
+  function heightProfile(t, { z }) {
+    const ends = `<div class="spread hint num"><span>${U.m(z[0])}</span><span>${U.m(z.at(-1))}</span></div>`;
+    return E.section(t("ed.profile"), D.spark(z) + ends);
+  }
+
+  function facts(t, stage, preview) {
+    const stats = preview?.stats;
+    return E.props([
+      [t("map.len"), U.km(preview?.length ?? stage.len), true],
+      [t("map.climb"), stats ? `+${U.m(stats.up)}` : "—", true],
+      [t("map.grade"), stats ? `${U.n(stats.grade)} %` : "—", true],
+      [t("map.hp"), stats ? U.n(stats.hairpins) : "—", true],
+      [t("lib.state"), statusBadge(t, stage)],
+      stage.event && [t("lib.k.event"), U.esc(stage.event)],
+    ]);
+  }
+
+  function identity(t, stage) {
+    const origin = t(stage.a || stage.fromMap ? "lib.fromMapP" : "lib.created");
+    const name = E.attrs({ value: stage.name, "data-id": stage.id, "aria-label": t("lib.rename") });
+    return `
+      <section class="sect tight">
+        <span class="kick">${t(`st.${stage.status}`)}</span>
+        <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${E.tip(t("lib.rename"))}>
+        <p class="hint">${U.esc(U.dotted(stage.region, stage.routeName)) || origin}</p>
+      </section>`;
+  }
+
+  function inspector(S, t, stage) {
+    if (!stage) return E.empty("pointer", t("lib.none.t"), t("lib.none.p"));
+    const preview = REEL.preview(stage.id);
+    return `
+      <div class="side-map">${preview ? D.map(preview, { aspect: 1.6, w: 380, ticks: true }) : D.free()}</div>
+      ${identity(t, stage)}
+      ${E.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
+      ${preview ? heightProfile(t, preview) : ""}
+      ${E.section("", facts(t, stage, preview) + E.surfBar(t, stage.surf))}`;
+  }
+
+  E.library = function library(S, t) {
+    const { loaded, err } = REEL.st;
+    if (!loaded && !err) return `${header(t)}<p class="boot">${t("lib.loading")}</p>`;
+    if (loaded && !E.STAGES.length) return header(t) + E.down(t) + firstStart(t);
+
+    const stages = stagesIn(S.filter);
+    const selected = stages.find(({ id }) => id === S.lib.sel) ?? stages[0];
+    // The editor and the build screen must open on the stage that the inspector shows.
+    if (selected) S.lib.sel = selected.id;
+    return `
+      ${header(t)}${filterRow(S, t)}${E.down(t)}
+      <div class="library">
+        ${gallery(t, stages, selected)}
+        <aside class="panel scrolls" id="libside" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
+      </div>`;
+  };
+
+  // Behaviour
+
+  async function rename(app, field) {
+    const name = U.cut(field.value.trim(), MAX_NAME_LENGTH);
+    try {
+      if (name) {
+        await REEL.rename(field.dataset.id, name);
+        app.toast(app.t("lib.renamed"));
+      }
+    } catch (error) {
+      app.fail(error);
+    }
+    app.refresh();
+  }
+
+  function setup(app) {
+    const grid = document.getElementById("libgrid");
+    E.bindSearch("libq", grid, "libnone", (text) => (app.S.libq = U.cut(text, MAX_QUERY_LENGTH)));
+    document.getElementById("libname")?.addEventListener("change", ({ target }) => rename(app, target));
+    grid?.addEventListener("dblclick", ({ target }) => {
+      if (target.closest(".card")) app.go("editeur");
+    });
+  }
+
+  function moveSelection(app, offset) {
+    const ids = [...document.querySelectorAll("#libgrid .card:not([hidden])")].map(({ dataset }) => dataset.lib);
+    if (!ids.length) return;
+    app.S.lib.sel = ids[U.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
+    app.render();
+    document.querySelector('#libgrid [aria-pressed="true"]').focus();
+  }
+
+  function key({ key: name, ctrl, target }, app) {
+    if (ctrl) return false;
+    if (name === "n") {
+      app.go("carte");
+    } else if (name === "ArrowDown" || name === "ArrowUp") {
+      moveSelection(app, name === "ArrowDown" ? 1 : -1);
+    } else if (name === "Enter" && target.matches(".card")) {
+      app.S.lib.sel = target.dataset.lib;
+      app.go("editeur");
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  return { setup, key };
+})();

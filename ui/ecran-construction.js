@@ -1,0 +1,258 @@
+// The build screen: the queue of route and build jobs, and the progress and journal of one of them.
+"use strict";
+
+(() => {
+  const MAX_PAST_JOBS = 12;
+  const MAX_JOURNAL_LINES = 800;
+  const MIN_VISIBLE_PERCENT = 2;
+  const JOB_TONES = { attente: "off", "en-cours": "run", fini: "ok", echec: "err", arrete: "warn" };
+  /** The steps of a build, with their usual share of its time in percent. */
+  const STEP_WEIGHTS = { sol: 40, hote: 1, arbres: 17, tuiles: 1, textures: 17, niveau: 19, vegetation: 1, notes: 4 };
+  const STEP_NAMES = Object.keys(STEP_WEIGHTS);
+
+  // What other screens also say of a job
+
+  /** Plain text. */
+  E.jobTitle = function jobTitle(t, job) {
+    const stage = E.stage(job.speciale);
+    return stage && I18N.has(`job.${job.type}`) ? t(`job.${job.type}`, stage.name) : job.titre;
+  };
+
+  E.jobTime = function jobTime(job) {
+    const seconds = Math.max(0, Math.round((job.fin ?? Date.now() / 1000) - (job.debut ?? job.cree)));
+    const minutes = Math.floor(seconds / 60);
+    if (minutes >= 60) return `${Math.floor(minutes / 60)} h ${U.twoDigits(minutes % 60)}`;
+    return minutes ? `${minutes} min ${U.twoDigits(seconds % 60)}` : `${seconds} s`;
+  };
+
+  /** Null when the job does not tell how far it is. */
+  E.jobPercent = function jobPercent({ etat, etape: step }) {
+    if (etat !== "en-cours" || !step) return null;
+    if (step.de !== STEP_NAMES.length) return Math.round((100 * (step.n - 1)) / step.de);
+    return Math.max(MIN_VISIBLE_PERCENT, U.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
+  };
+
+  E.shownJob = function shownJob(S) {
+    return REEL.job(S.jobSel) ?? REEL.jobFor(E.selStage()?.id) ?? REEL.active() ?? REEL.st.jobs[0] ?? null;
+  };
+
+  // The queue
+
+  function queueItem(t, job, shown) {
+    const detail = job.etat === "en-cours" ? E.jobTime(job) : t(`b.real.st.${job.etat}`);
+    return `
+      <button class="row" data-job="${job.id}" aria-pressed="${job === shown}">
+        <i class="g ${JOB_TONES[job.etat]}"></i>
+        <span class="row-text"><b>${U.esc(E.jobTitle(t, job))}</b><small>${detail}</small></span>
+      </button>`;
+  }
+
+  function queue(t, shown) {
+    const list = (jobs) => U.each(jobs, (job) => queueItem(t, job, shown));
+    const past = REEL.st.jobs.filter((job) => !REEL.isActive(job)).slice(0, MAX_PAST_JOBS);
+    return `
+      <aside class="work-rail panel scrolls" id="jobrail">
+        <h3 class="kick">${t("b.real.queue")}</h3>
+        ${list(REEL.st.jobs.filter(REEL.isActive)) || `<p class="hint">${t("b.real.none")}</p>`}
+        ${past.length ? `<h3 class="kick">${t("b.real.past")}</h3>${list(past)}` : ""}
+        <p class="rail-tip">${t("b.tip")}</p>
+      </aside>`;
+  }
+
+  // The journal
+
+  /** "e" for an error, "w" for a warning, "" for any other line. */
+  function lineLevel(line) {
+    if (/erreur|error|panick|impossible/i.test(line)) return "e";
+    return /attention|avertissement|warning|refus/i.test(line) ? "w" : "";
+  }
+
+  function journalLines({ jobLog }, job) {
+    const fetched = jobLog?.id === job.id && jobLog.journal.length >= job.journal.length;
+    return (fetched ? jobLog.journal : job.journal).slice(-MAX_JOURNAL_LINES);
+  }
+
+  function journalLine(t, line) {
+    const level = lineLevel(line);
+    return `<li class="${level}">${level && `<b>${t(`b.lv.${level}`)}</b>`}${U.esc(line)}</li>`;
+  }
+
+  function journal(S, t, job) {
+    const lines = journalLines(S, job);
+    const alerts = lines.filter(lineLevel);
+    const filters = [
+      ["all", t("b.lf.all")],
+      ["warn", `${t("b.lf.warn")} <small>${alerts.length}</small>`],
+    ];
+    const live = job.etat === "en-cours" && S.logf === "all";
+    return `
+      <section class="panel journal">
+        <header class="panel-head">
+          <h3>${t("b.log")} <small>${U.n(job.lignes)}</small></h3>${E.seg("logf", S.logf, filters, "small")}
+        </header>
+        <ol id="log" class="log ${live ? "is-live" : ""}" tabindex="0">
+          ${U.each(S.logf === "warn" ? alerts : lines, (line) => journalLine(t, line))}
+        </ol>
+      </section>`;
+  }
+
+  // The state of the shown job
+
+  function stepText(t, name) {
+    return I18N.has(`b.step.${name}`) ? t(`b.step.${name}`) : U.esc(name);
+  }
+
+  function stepList(t, job) {
+    if (job.etat !== "en-cours" || job.etape?.de !== STEP_NAMES.length) return "";
+    const item = (name, index) => {
+      const number = index + 1;
+      const done = number < job.etape.n;
+      const attributes = E.attrs({ class: done && "done", "aria-current": number === job.etape.n && "step" });
+      return `<li ${attributes}><i>${done ? E.ico("check") : number}</i><span>${stepText(t, name)}</span></li>`;
+    };
+    return `<ol class="build-steps">${U.each(STEP_NAMES, item)}</ol>`;
+  }
+
+  function activeState(t, job) {
+    const running = job.etat === "en-cours";
+    const runningKey = job.type === "route" ? "b.real.route" : "b.real.run";
+    const step = running && job.etape;
+    return {
+      icon: running ? "spin" : "clock",
+      kicker: U.esc(E.jobTitle(t, job)),
+      heading: t(running ? runningKey : "b.real.wait"),
+      line: step ? t("b.real.step", step.n, step.de, stepText(t, step.nom)) : U.esc(job.journal.at(-1) ?? ""),
+    };
+  }
+
+  function finishedState(t, job, stageName) {
+    const heading = job.type === "construction" ? t("b.real.done", stageName) : U.esc(E.jobTitle(t, job));
+    return { icon: "check", kicker: t("b.real.ok"), heading, line: "" };
+  }
+
+  function failedState(S, t, job) {
+    const error = journalLines(S, job).findLast((line) => lineLevel(line) === "e");
+    const exit = Number.isInteger(job.code) ? t("b.real.exit", job.code) : "";
+    const heading = t(job.etat === "arrete" ? "b.real.stop" : "b.real.fail");
+    return { icon: "warn", kicker: t("b.real.ko"), heading, line: error ? U.esc(error) : exit };
+  }
+
+  function describeState(S, t, job, stageName) {
+    if (REEL.isActive(job)) return { tone: "run", percent: E.jobPercent(job), ...activeState(t, job) };
+    if (job.etat === "fini") return { tone: "ok", percent: 100, ...finishedState(t, job, stageName) };
+    return { tone: "err", percent: 100, ...failedState(S, t, job) };
+  }
+
+  function stateBlock(S, t, job, stageName) {
+    const { tone, percent, icon, kicker, heading, line } = describeState(S, t, job, stageName);
+    return `
+      <section class="panel job-state ${tone}">
+        <div class="job-summary">
+          <span class="job-mark is-${icon}">${E.ico(icon)}</span>
+          <div class="grow"><span class="kick one-line">${kicker}</span><h2>${heading}</h2><p>${line}</p></div>
+          <div class="job-time"><b>${E.jobTime(job)}</b>${REEL.isActive(job) ? t("b.real.elapsed") : ""}</div>
+        </div>
+        ${E.bar(percent, tone)}${stepList(t, job)}
+      </section>`;
+  }
+
+  function jobButtons(t, job) {
+    if (REEL.isActive(job)) {
+      const stop = E.btn({ act: "jobStop", icon: "x", label: t("b.real.stopB"), kind: "danger", data: { n: job.id } });
+      return E.btn({ href: "#bibliotheque", label: t("b.bg") }) + stop;
+    }
+    const back = E.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
+    const build = (key) =>
+      E.btn({ act: "build", icon: "build", label: t(key), kind: "primary", data: { id: job.speciale } });
+    if (!E.stage(job.speciale)) return back;
+    if (job.etat === "fini") return back + build(job.type === "route" ? "a.buildOnly" : "b.real.again");
+    return job.type === "construction" ? back + build("b.retry") : back;
+  }
+
+  // Where the result goes
+
+  function container(S, t, stage) {
+    const name = stage?.built ? U.esc(stage.built.fichier.replace(/\.utoc$/, "")) : "brix_s_…_P";
+    const status = stage?.built ? E.st("ok", E.unit(S, stage.size, "mb")) : E.st("off", t("b.wait"));
+    return `<div class="file-card">${E.ico("pkg")}<code>${name} .utoc · .ucas · .pak</code>${status}</div>`;
+  }
+
+  function routePicture(preview) {
+    return `
+      <div class="framed-map">${D.map(preview, { aspect: 1.7, w: 340, thin: true })}</div>
+      <p class="hint">${U.dotted(U.esc(preview.name ?? ""), U.km(preview.length))}</p>`;
+  }
+
+  function outputPanel(S, t, job, stage) {
+    const folder = `${REEL.st.etat?.bibliotheque ?? ""}/${job.speciale}/construit/`;
+    const where = `<p class="hint">${t("b.real.out")}</p><code class="path">${U.esc(folder)}</code>`;
+    const preview = REEL.preview(job.speciale);
+    return `
+      <aside class="work-side panel scrolls" id="jobside">
+        ${E.section(t("b.where"), where + container(S, t, stage))}
+        ${E.section("", E.note("ok", `<b>${t("b.nogame")}</b><p>${t("b.real.noInst")}</p>`))}
+        ${preview ? E.section("", routePicture(preview)) : ""}
+      </aside>`;
+  }
+
+  function jobChips(t, job, stage) {
+    const length = REEL.preview(job.speciale)?.length ?? stage?.len;
+    const build = REEL.st.jeu?.build;
+    return (length ? E.chip(U.km(length)) : "") + (build ? E.chip(t("b.chip.build", U.esc(build))) : "");
+  }
+
+  function noJob(t) {
+    const toLibrary = E.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
+    return `
+      ${E.head(t("b.kick"), t("b.real.none"))}${E.down(t)}
+      <div class="work no-side">
+        ${queue(t, null)}<div class="panel">${E.empty("build", t("b.real.none"), t("b.real.noneP"), toLibrary)}</div>
+      </div>`;
+  }
+
+  E.build = function build(S, t) {
+    const steps = NAVI.steps(S, t, "construction");
+    const job = E.shownJob(S);
+    if (!job) return steps + noJob(t);
+
+    const stage = E.stage(job.speciale);
+    const name = U.esc(stage?.name ?? job.speciale);
+    const place = U.esc(U.dotted(stage?.region, stage?.routeName));
+    return `
+      ${steps}${E.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${E.down(t)}
+      <div class="work">
+        ${queue(t, job)}
+        <div class="work-main">${stateBlock(S, t, job, name)}${journal(S, t, job)}</div>
+        ${outputPanel(S, t, job, stage)}
+      </div>`;
+  };
+
+  // The job list holds only the last lines of each journal; the whole of it is fetched for the shown job.
+
+  let fetchingJournal = false;
+  let fetchedFor = null;
+
+  function journalIsCurrent({ jobLog }, job) {
+    if (jobLog?.id !== job.id) return false;
+    // Each poll brings new job records, so a running job's journal is fetched once a poll.
+    return job === fetchedFor || (jobLog.lignes === job.lignes && jobLog.etat === job.etat && job.etat !== "en-cours");
+  }
+
+  async function fetchJournal(app) {
+    const job = E.shownJob(app.S);
+    if (!job || fetchingJournal || journalIsCurrent(app.S, job)) return;
+    fetchingJournal = true;
+    const answer = await REEL.log(job.id).catch(() => null);
+    fetchingJournal = false;
+    if (!answer) return;
+    fetchedFor = job;
+    app.S.jobLog = answer;
+    if (app.route() === "construction") app.refresh();
+  }
+
+  E.buildSetup = function buildSetup(app) {
+    const log = document.getElementById("log");
+    log?.scrollTo(0, log.scrollHeight);
+    fetchJournal(app);
+  };
+})();

@@ -1,0 +1,289 @@
+// IMP: the import screen. It demonstrates the flow only: a file or a link is checked by its name, size or address,
+// never read, and the screen then shows the sample route with a made-up track.
+"use strict";
+
+window.IMP = (() => {
+  const THR = 15; // metres between the track and the road beyond which the user is asked
+  const MAX_FILE_BYTES = 20 * 1024 * 1024;
+  const MAX_NAME_LENGTH = 80;
+  const TRACK_EXTENSION = /\.(gpx|kml)$/i;
+  const STEPS = ["imp.s.read", "imp.s.osm", "imp.s.snap", "imp.s.dev"];
+  const STEP_MS = 500;
+  const DEVIATION_VIEW_M = 600;
+  const SAMPLE_FILE = { name: "exemple-montvernier.gpx", size: 61440, ext: "GPX" };
+  const route = BRIX_SAMPLES.montvernier;
+
+  let app = null;
+  let timers = [];
+  let track = null;
+
+  function S0() {
+    return { st: "drop", k: 0, file: null, err: null, link: "", focus: null, dev: {} };
+  }
+
+  function wholeRouteView(layers = { relief: true, forest: true, arms: true, box: false }) {
+    return { a: 0, b: route.axis.length - 1, swap: false, layers, vb: null, zoomTo: null };
+  }
+
+  // Checks
+
+  /** Null, "type" or "size". */
+  function check({ name, size }) {
+    if (!TRACK_EXTENSION.test(name)) return "type";
+    return size > MAX_FILE_BYTES ? "size" : null;
+  }
+
+  /** Null, "url", "https" or "type". */
+  function checkLink(text) {
+    if (!URL.canParse(text)) return "url";
+    const { protocol, pathname } = new URL(text);
+    if (protocol !== "https:") return "https";
+    return TRACK_EXTENSION.test(pathname) ? null : "type";
+  }
+
+  // The made-up track
+
+  /** The jitter of a GPS receiver, and two places where it strays. */
+  function sidewaysError(at) {
+    const stray = (centre, width, metres) => metres * Math.exp(-((at - centre) ** 2) / (2 * width ** 2));
+    const jitter = 2.2 * Math.sin(at / 37) + 1.6 * Math.sin(at / 13 + 1.3) + 0.9 * Math.sin(at / 5.1 + 0.4);
+    return jitter + stray(575, 16, 17) + stray(1385, 24, -23);
+  }
+
+  function movedLeft(index, metres) {
+    const { axis } = route;
+    const [before, after] = [axis[index - 1] ?? axis[index], axis[index + 1] ?? axis[index]];
+    const [dx, dy] = [after[0] - before[0], after[1] - before[1]];
+    const scale = metres / (Math.hypot(dx, dy) || 1);
+    return [axis[index][0] + dy * scale, axis[index][1] - dx * scale];
+  }
+
+  function deviationRanges(deviations) {
+    const ranges = [];
+    deviations.forEach((deviation, index) => {
+      if (deviation <= THR) return;
+      if (!(deviations[index - 1] > THR)) ranges.push({ from: index * route.every, max: 0 });
+      const range = ranges.at(-1);
+      range.to = index * route.every;
+      if (deviation > range.max) Object.assign(range, { max: deviation, sample: index });
+    });
+    return ranges;
+  }
+
+  function makeTrack() {
+    const offsets = route.axis.map((_, index) => sidewaysError(index * route.every));
+    const pts = offsets.map((metres, index) => movedLeft(index, metres));
+    const dev = offsets.map(Math.abs);
+    const len = U.sum(pts.slice(1).map(([x, y], index) => Math.hypot(x - pts[index][0], y - pts[index][1])));
+    return { pts, dev, len, mean: U.sum(dev) / dev.length, max: Math.max(...dev), ranges: deviationRanges(dev) };
+  }
+
+  function sample() {
+    return (track ??= makeTrack());
+  }
+
+  // Actions
+
+  function reset(changes) {
+    timers.forEach(clearTimeout);
+    Object.assign(app.S, { imp: { ...S0(), ...changes }, map: wholeRouteView(app.S.map.layers), draft: {} });
+    app.go("import");
+  }
+
+  function finishStep(count) {
+    Object.assign(app.S.imp, { k: count, st: count === STEPS.length ? "done" : "snap" });
+    if (app.route() === "import") app.refresh();
+  }
+
+  function start(file) {
+    reset({ st: "read", file });
+    const stepMs = U.reducedMotion() ? 0 : STEP_MS;
+    timers = STEPS.map((_, index) => setTimeout(finishStep, (index + 1) * stepMs, index + 1));
+  }
+
+  function takeFile({ name, size }) {
+    const err = check({ name, size });
+    if (err) reset({ err });
+    else start({ name: U.cut(name, MAX_NAME_LENGTH), size, ext: name.slice(-3).toUpperCase(), real: true });
+  }
+
+  function takeLink() {
+    const link = document.getElementById("implink").value.trim();
+    const err = checkLink(link);
+    if (err) return reset({ err: `link.${err}`, link });
+    const { host, pathname } = new URL(link);
+    start({
+      name: U.cut(host + pathname, MAX_NAME_LENGTH),
+      ext: pathname.slice(-3).toUpperCase(),
+      link: true,
+      real: true,
+    });
+  }
+
+  function seeDeviation(element) {
+    const index = Number(element.dataset.i);
+    const [x, y] = route.axis[sample().ranges[index].sample];
+    app.S.imp.focus = index;
+    app.S.map.zoomTo = { x, y, w: DEVIATION_VIEW_M };
+    app.render();
+  }
+
+  function swapEnds() {
+    app.S.map.swap = !app.S.map.swap;
+    app.render();
+  }
+
+  function chooseForDeviation(index, choice) {
+    app.S.imp.dev[index] = choice;
+    if (choice === "trace") app.notice("mq.impTrace");
+  }
+
+  function key({ key: name, ctrl, target }) {
+    if (ctrl || app.S.imp.st !== "done") return false;
+    if (name === "+" || name === "=") app.act("zin");
+    else if (name === "-") app.act("zout");
+    else if (name === "Enter" && !target.matches("a, button, summary")) app.go("editeur");
+    else return false;
+    return true;
+  }
+
+  function onInput({ target }) {
+    if (target.id === "stname") app.S.draft.name = U.cut(target.value, MAX_NAME_LENGTH);
+    if (target.id === "stev") app.S.draft.event = U.cut(target.value, NWI.MAX_TEXT_LENGTH);
+  }
+
+  function init(shell) {
+    app = shell;
+    Object.assign(ACTIONS.table, {
+      impSample: () => start(SAMPLE_FILE),
+      impChoose: () => document.getElementById("impfile").click(),
+      impLink: takeLink,
+      impReset: () => reset(),
+      impSee: seeDeviation,
+      swap: swapEnds,
+    });
+    sample().ranges.forEach((_, index) => {
+      ACTIONS.groups[`impdev-${index}`] = (choice) => chooseForDeviation(index, choice);
+    });
+    document.addEventListener("input", onInput);
+  }
+
+  // Before a track is given
+
+  function dropZone(t, { err }) {
+    return `
+      <section class="drop-zone">
+        ${E.ico("fileUp")}<h2>${t("imp.drop")}</h2><p>${t("imp.dropP")}</p>
+        <input type="file" id="impfile" accept=".gpx,.kml" hidden>
+        <div class="btn-row">
+          ${E.btn({ act: "impChoose", icon: "folderOpen", label: t("imp.choose"), kind: "primary" })}
+          ${E.btn({ act: "impSample", icon: "file", label: t("mq.impSample") })}
+        </div>
+        ${err ? E.note("err", t(`imp.err.${err}`)) : ""}
+      </section>`;
+  }
+
+  function dropScreen(S, t) {
+    const link = E.field({ id: "implink", label: t("imp.link"), value: S.imp.link, placeholder: "https://…" });
+    const formats = E.props([
+      ["GPX", t("imp.f.gpx")],
+      ["KML", t("imp.f.kml")],
+      [t("imp.f.linkK"), t("imp.f.link")],
+    ]);
+    return `
+      ${E.head(t("map.kick"), t("lib.fromFile"))}
+      <div class="work no-rail">
+        ${dropZone(t, S.imp)}
+        <aside class="work-side panel scrolls">
+          ${E.section("", link + E.btn({ act: "impLink", icon: "link", label: t("imp.read") }))}
+          ${E.section(t("imp.formats"), formats)}${E.section("", E.note("ok", t("imp.local")))}
+        </aside>
+      </div>`;
+  }
+
+  // While it is read, and after
+
+  function fileCard(S, t) {
+    const { name, size, ext, link } = S.imp.file;
+    const detail = U.dotted(ext, link ? t("imp.f.linkK") : E.unit(S, Math.max(0.1, size / 1e6), "mb"));
+    return `
+      <div class="row">
+        ${E.ico(link ? "link" : "file")}<span class="row-text"><b>${U.esc(name)}</b><small>${detail}</small></span>
+      </div>
+      ${E.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
+  }
+
+  function stepLights(t, doneCount) {
+    const { pts, ranges } = sample();
+    const results = [
+      t("imp.pts", U.n(pts.length)),
+      t("nw.ways", route.osm.length),
+      U.km(route.length),
+      `${ranges.length}`,
+    ];
+    const light = (label, index) => {
+      if (index < doneCount) return [t(label), "ok", results[index]];
+      return [t(label), index === doneCount ? "run" : "off", ""];
+    };
+    return E.lamps(STEPS.map(light), "stacked compact");
+  }
+
+  function deviationCard(t, { focus, dev }, { from, to, max }, index) {
+    const see = E.btn({ act: "impSee", label: t("imp.see"), kind: "small", data: { i: index } });
+    const choices = [
+      ["osm", t("imp.keepOsm")],
+      ["trace", t("imp.keepTrace")],
+    ];
+    return `
+      <div class="deviation ${focus === index ? "is-on" : ""}">
+        <div class="spread">
+          <span class="row-text"><b>${U.n(from)} – ${U.m(to)}</b><small>${t("imp.devMax", U.m(max))}</small></span>${see}
+        </div>
+        ${E.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
+      </div>`;
+  }
+
+  function rail(S, t) {
+    const { imp } = S;
+    const cards = U.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
+    return `
+      <aside class="work-rail panel scrolls spaced" id="imprail">
+        ${fileCard(S, t)}${E.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
+        ${stepLights(t, imp.k)}
+        ${imp.st === "done" ? `<h3 class="kick">${t("imp.devs", THR)}</h3>${cards}` : ""}
+      </aside>`;
+  }
+
+  function readingScreen(S, t) {
+    const progress = E.empty("magnet", t("imp.reading"), "", E.bar((100 * S.imp.k) / STEPS.length));
+    return `
+      ${E.head(t("lib.fromFile"), U.esc(S.imp.file.name))}
+      <div class="work no-side">${rail(S, t)}<div class="panel">${progress}</div></div>`;
+  }
+
+  function readiness(t) {
+    const see = `<button class="link" data-act="impSee" data-i="0">${t("imp.see")}</button>`;
+    return E.ready(t("imp.ready"), [
+      ["ok", t("imp.s.read")],
+      ["ok", t("imp.r.snap", U.km(route.length))],
+      ["warn", t("imp.r.devs", sample().ranges.length, THR), see],
+    ]);
+  }
+
+  function doneScreen(S, t) {
+    const open = E.btn({ href: "#editeur", icon: "sliders", label: t("a.open"), kind: "primary" });
+    return `
+      ${E.mapHead(S, t, route, t("lib.fromFile"), open)}
+      <div class="work">
+        ${rail(S, t)}<div class="work-main">${E.layers(S, t)}${E.canvas(t)}${E.dock(t)}</div>${E.mapSide(S, t, route)}
+      </div>
+      ${readiness(t)}`;
+  }
+
+  function screen(S, t) {
+    const draw = { drop: dropScreen, done: doneScreen }[S.imp.st] ?? readingScreen;
+    return E.subNew(S, t, "import") + draw(S, t);
+  }
+
+  return { THR, route, S0, wholeRouteView, check, checkLink, sample, takeFile, init, key, screen };
+})();

@@ -1,0 +1,200 @@
+// The game screen: is the game ready, what is left to install, and what lies in its ~mods folder.
+"use strict";
+
+(() => {
+  const REGISTRY_CONTAINER = "zz_brix_registry_9999_P";
+  const KIND_ICONS = { reg: "archive", stage: "route", mod: "pkg" };
+  const HEADLINE_TONES = { nogame: "err", running: "warn", empty: "off", todo: "warn", ok: "ok" };
+
+  /** The built stages, each with its entry in the last install and whether it needs installing. */
+  function builtStages(installedEntries) {
+    return E.STAGES.filter((stage) => stage.built).map((stage) => {
+      const entry = installedEntries.find(({ speciale }) => speciale === stage.id);
+      return { stage, entry, toInstall: !entry || stage.built.date > (entry.date ?? 0) };
+    });
+  }
+
+  /** The server's game state with what the screen concludes from it. */
+  function assess(game) {
+    const entries = game.installe?.speciales ?? [];
+    const built = builtStages(entries);
+    return {
+      ...game,
+      conteneurs: game.conteneurs ?? [],
+      entries,
+      built,
+      toInstall: built.filter((row) => row.toInstall).length,
+      registryGone: Boolean(game.installe) && !game.installe.registre,
+    };
+  }
+
+  function headline(game) {
+    if (!game.trouve) return "nogame";
+    if (game.jeuLance) return "running";
+    if (!game.built.length) return "empty";
+    return game.toInstall ? "todo" : "ok";
+  }
+
+  // The status plate
+
+  function registryLamp(t, game) {
+    if (game.registryGone) return ["err", t("g.r.regGone")];
+    return game.installe ? ["ok", t("g.r.nStages", game.entries.length)] : ["wait", t("g.r.notPut")];
+  }
+
+  function stagesLamp(t, game) {
+    if (game.toInstall) return ["wait", t("g.r.nTodo", game.toInstall)];
+    return game.built.length ? ["ok", t("g.r.upToDate")] : ["off", t("g.r.none")];
+  }
+
+  function lamps(t, game) {
+    const mappings = game.usmap?.trouve ? ["ok", t("g.r.usmapOk")] : ["wait", t("g.r.usmapMissing")];
+    const rows = [
+      [t("g.l.game"), ...(game.trouve ? ["ok", t("g.e.found")] : ["err", t("g.r.missing")])],
+      game.trouve && [t("g.l.usmap"), ...mappings],
+      [t("g.l.reg"), ...registryLamp(t, game)],
+      [t("nav.s.lib"), ...stagesLamp(t, game)],
+      [t("g.l.closed"), ...(game.jeuLance ? ["err", t("g.r.open")] : ["ok", t("g.e.ready")])],
+    ];
+    return E.lamps(rows.filter(Boolean), "stacked");
+  }
+
+  function notes(t, game) {
+    const build = (id) => U.esc(id ?? "?");
+    const lacksMappings = game.trouve && !game.usmap?.trouve;
+    const shown = [
+      !game.trouve && E.note("err", t("g.r.missingHow")),
+      REEL.active() && E.note("warn", t("g.r.busy")),
+      game.registryGone && E.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
+      lacksMappings && E.note("info", t("g.r.usmapHow", U.esc(game.usmap?.chemin ?? "—"))),
+    ];
+    return shown.filter(Boolean).join("");
+  }
+
+  function buttons(t, game) {
+    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active();
+    const useful = game.toInstall || !game.installe || game.registryGone;
+    const install = E.btn({
+      act: "gInstall",
+      icon: "down",
+      label: t(game.installe ? "g.r.update" : "g.r.install"),
+      kind: "primary wide",
+      disabled: !(possible && useful),
+    });
+    const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
+    return install + (game.installe ? E.btn({ ...uninstall, disabled: game.jeuLance }) : "");
+  }
+
+  function folders(t, game) {
+    const path = (text) => `<code class="path">${U.esc(text ?? "—")}</code>`;
+    const rows = [
+      [t("g.r.mods"), path(game.mods)],
+      [t("g.folder"), path(game.paks)],
+      game.build && [t("g.r.build"), U.esc(game.build), true],
+    ];
+    return `${E.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
+  }
+
+  function plate(t, game) {
+    const state = headline(game);
+    return `
+      <section class="panel plate scrolls" id="gameplate">
+        <header class="plate-head ${HEADLINE_TONES[state]}">
+          <span class="kick">${t("g.ready")}</span><h2>${t(`g.r.h.${state}`, game.toInstall)}</h2>
+        </header>
+        ${E.section("", lamps(t, game) + notes(t, game) + buttons(t, game))}
+        ${E.section("", folders(t, game))}
+      </section>`;
+  }
+
+  // The containers
+
+  function kindOf({ nom }) {
+    if (nom === REGISTRY_CONTAINER) return "reg";
+    return nom.startsWith("brix_s_") ? "stage" : "mod";
+  }
+
+  function displayName(t, game, container) {
+    if (kindOf(container) === "reg") return t("m.t.reg");
+    const entry = game.entries.find(({ id }) => `brix_s_${String(id).toLowerCase()}_P` === container.nom);
+    return entry?.nom ?? container.nom;
+  }
+
+  function size(S, bytes) {
+    return bytes >= 1e9 ? E.unit(S, bytes / 1e9, "gb") : E.unit(S, Math.max(0.1, bytes / 1e6), "mb");
+  }
+
+  function containerTable(S, t, game, selected) {
+    const row = (container, index) => {
+      const name = displayName(t, game, container);
+      const subtitle = name === container.nom ? t(`m.t.${kindOf(container)}`) : U.esc(container.nom);
+      const identity = `data-mod="${U.esc(container.nom)}"`;
+      return `
+        <tr ${identity} aria-selected="${container === selected}">
+          <td class="rank">${U.twoDigits(index + 1)}</td>
+          <td>
+            <button class="cell-button" ${identity}>${U.esc(name)}</button>
+            ${container.notre ? E.chip("Stagewright", "tag") : ""}<small>${subtitle}</small>
+          </td>
+          <td class="num">${size(S, container.octets)}</td>
+        </tr>`;
+    };
+    return `
+      <table class="table">
+        <thead><tr><th class="rank">#</th><th>${t("m.c.name")}</th><th class="num">${t("m.c.size")}</th></tr></thead>
+        <tbody>${U.each(game.conteneurs, row)}</tbody>
+      </table>`;
+  }
+
+  function containerList(S, t, game, selected) {
+    return `
+      <section class="panel scrolls" id="gamemods">
+        <header class="sect tight">
+          <h2>${t("g.r.content")} · ${game.conteneurs.length}</h2><p class="hint">${t("g.r.contentSub")}</p>
+        </header>
+        ${selected ? containerTable(S, t, game, selected) : E.empty("folderOpen", t("g.r.emptyMods"))}
+      </section>`;
+  }
+
+  function containerDetails(S, t, game, container) {
+    const kind = kindOf(container);
+    return `
+      <section class="sect">
+        <span class="kick">${E.ico(KIND_ICONS[kind])}${t(`m.t.${kind}`)}</span>
+        <h2>${U.esc(displayName(t, game, container))}</h2>
+        <p class="hint">${t(container.notre ? "g.r.oursP" : "g.r.theirsP")}</p>
+        ${kind === "reg" ? E.note("info", t("m.why.reg")) : ""}
+        ${E.props([
+          [t("m.c.size"), size(S, container.octets), true],
+          [t("g.r.file"), `<code class="path">${U.esc(container.nom)}</code>`],
+        ])}
+      </section>`;
+  }
+
+  function stageStates(t, game) {
+    const row = ({ stage, entry, toInstall }) => {
+      const pending = t(entry ? "g.r.rebuilt" : "g.r.notYet");
+      return [U.esc(stage.name), toInstall ? E.st("wait", pending) : E.st("ok", t("g.r.upToDate"))];
+    };
+    const content = game.built.length ? E.props(game.built.map(row)) : `<p class="hint">${t("g.r.none")}</p>`;
+    return E.section(t("nav.lib"), content);
+  }
+
+  E.game = function gameScreen(S, t) {
+    const refresh = E.btn({ act: "gRefresh", icon: "redo2", label: t("g.r.refresh") });
+    const header = E.head("Stagewright", t("nav.game"), "", "", refresh) + E.down(t);
+    const { jeu, jeuErr } = REEL.st;
+    if (!jeu) return `${header}<p class="boot">${jeuErr ? t("g.r.err", U.esc(jeuErr)) : t("g.r.loading")}</p>`;
+
+    const game = assess(jeu);
+    const selected = game.conteneurs.find(({ nom }) => nom === S.modSel) ?? game.conteneurs[0];
+    return `
+      ${header}
+      <div class="game">
+        ${plate(t, game)}${containerList(S, t, game, selected)}
+        <aside class="panel scrolls" id="gameside">
+          ${selected ? containerDetails(S, t, game, selected) : ""}${stageStates(t, game)}
+        </aside>
+      </div>`;
+  };
+})();

@@ -1,0 +1,62 @@
+// Example events, shown when Wikidata cannot be reached. Their stages and distances are illustrations, not records.
+"use strict";
+
+window.BRIX_EPREUVES = [
+  {
+    id: "ex:hautes-combes",
+    name: "Rallye national des Hautes Combes",
+    country: "FR",
+    start: "2024-06-14",
+    end: "2024-06-15",
+    year: 2024,
+    place: "Montvernier",
+    surface: ["asphalt"],
+    src: "ex",
+    wiki: null,
+    stages: [
+      { name: "Les Lacets", km: 9.4, passes: null },
+      { name: "Col des Aubépines", km: 14.85, passes: null },
+      { name: "Combe Noire", km: 6.2, passes: null },
+      { name: "Le Grand Replat", km: 18.1, passes: null },
+    ],
+  },
+  {
+    id: "ex:monte-carlo",
+    name: "Rallye Monte-Carlo 2023",
+    country: "MC",
+    start: "2023-01-19",
+    end: "2023-01-22",
+    year: 2023,
+    place: "Monaco",
+    surface: ["asphalt", "snow"],
+    src: "ex",
+    wiki: "2023 Monte Carlo Rally",
+    stages: [
+      { name: "La Bollène-Vésubie / Col de Turini", km: 15.12, passes: 3 },
+      { name: "La Cabanette / Col de Castillon", km: 24.9, passes: 1 },
+      { name: "Roure / Beuil", km: 18.33, passes: 2 },
+      { name: "Puget-Théniers / Saint-Antonin", km: 19.79, passes: 2 },
+      { name: "Briançonnet / Entrevaux", km: 14.55, passes: 2 },
+      { name: "Lucéram / Lantosque", km: 18.82, passes: 2 },
+    ],
+  },
+  {
+    id: "ex:finlande",
+    name: "Rally Finland 2023",
+    country: "FI",
+    start: "2023-08-03",
+    end: "2023-08-06",
+    year: 2023,
+    place: "Jyväskylä",
+    surface: ["gravel"],
+    src: "ex",
+    wiki: "2023 Rally Finland",
+    stages: [
+      { name: "Harju", km: 3.48, passes: 2 },
+      { name: "Laukaa", km: 11.78, passes: 2 },
+      { name: "Myhinpää", km: 15.51, passes: 2 },
+      { name: "Päijälä", km: 20.19, passes: 2 },
+      { name: "Himos-Jämsä", km: 9.26, passes: 2 },
+    ],
+  },
+];

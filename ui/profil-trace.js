@@ -1,0 +1,225 @@
+// PT: the strip under the map of a new stage: the ground, the road, and the handles that raise or lower the road.
+"use strict";
+
+window.PT = (() => {
+  const MARGIN = { left: 44, right: 12, top: 10, bottom: 20 };
+  const MIN_HEIGHT_RANGE_M = 20;
+  const MAX_EDIT_M = 30;
+  const MAX_DRAWN_GRADE_PERCENT = 15;
+  const NOTABLE_EARTHWORK_M = 0.5;
+  const MIN_LABEL_GAP_PX = 46;
+
+  function message(t, nw) {
+    if (nw.pts.length < 2) return t("nwp.profNone");
+    if (nw.perr) return U.esc(nw.perr);
+    if (nw.err) return t("nw.noRoute");
+    return nw.profil ? "" : t("nwp.profBusy");
+  }
+
+  function grades(t, { profil, secs }) {
+    if (!profil) return "";
+    const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > MAX_DRAWN_GRADE_PERCENT;
+    const warning = tamed ? E.chip(t("nwp.gradeSol", U.n(profil.pente_sol)), "warn") : "";
+    return E.chip(t("nwp.gradeMax", U.n(profil.pente_max, 1))) + warning;
+  }
+
+  function html(t, nw) {
+    const text = message(t, nw);
+    return `
+      <section class="panel dock">
+        <header class="dock-head">
+          <h3 class="kick">${t("nwp.prof")}</h3>${grades(t, nw)}
+          <span class="hint one-line" ${E.tip(t("nwp.profHelp"))}>${t("nwp.profHelp")}</span>
+        </header>
+        <div class="chart">
+          <svg id="nwprof"></svg><div class="reading" id="nwtip" hidden></div>
+          ${text ? `<p class="chart-message">${text}</p>` : ""}
+        </div>
+      </section>`;
+  }
+
+  // The chart
+
+  /** Until the server has answered the latest edits, their effect is worked out here. */
+  function roadHeights({ profil, prof, hstale }) {
+    return hstale ? profil.base.map((height, index) => height + PLAN.delta(prof, profil.s[index])) : profil.route;
+  }
+
+  function heightRange(heights) {
+    const low = Math.min(...heights);
+    const high = Math.max(...heights);
+    const spare = Math.max(0, MIN_HEIGHT_RANGE_M - (high - low)) / 2;
+    return [low - spare, high + spare];
+  }
+
+  function layOut(svg, nw) {
+    const { s, sol: ground, longueur } = nw.profil;
+    const road = roadHeights(nw);
+    const length = longueur || s.at(-1) || 1;
+    const [low, high] = heightRange([...road, ...ground.filter(Number.isFinite)]);
+    const floor = (svg.clientHeight || 140) - MARGIN.bottom;
+    const perMetreAlong = ((svg.clientWidth || 600) - MARGIN.left - MARGIN.right) / length;
+    const perMetreUp = (floor - MARGIN.top) / (high - low);
+    const step = (s.at(-1) - s[0]) / (s.length - 1) || 1;
+    return {
+      road,
+      length,
+      low,
+      high,
+      floor,
+      perMetreAlong,
+      perMetreUp,
+      X: (distance) => MARGIN.left + distance * perMetreAlong,
+      Y: (height) => MARGIN.top + (high - height) * perMetreUp,
+      distanceAt: (x) => U.clamp((x - MARGIN.left) / perMetreAlong, 0, length),
+      sampleAt: (distance) => U.clamp(Math.round((distance - s[0]) / step), 0, s.length - 1),
+    };
+  }
+
+  function groundArea({ X, Y, floor }, { s, sol: ground }) {
+    const pieces = [[]];
+    ground.forEach((height, index) => {
+      if (height === null) pieces.push([]);
+      else pieces.at(-1).push([X(s[index]), Y(height)]);
+    });
+    return `<path class="c-ground" d="${U.each(pieces, (points) => (points.length ? D.area(points, floor) : ""))}"/>`;
+  }
+
+  function intervalBounds({ X, floor }, starts) {
+    return U.each(starts.slice(1), (distance, before) => {
+      const marked = NW.isSelected("sec", before) || NW.isSelected("sec", before + 1);
+      return `<path class="c-bound ${marked ? "is-on" : ""}" d="M${X(distance)} ${MARGIN.top}V${floor}"/>`;
+    });
+  }
+
+  function labelSpacing({ length, perMetreAlong }) {
+    let spacing = 250;
+    if (length > 2500) spacing = 500;
+    if (length > 6000) spacing = 1000;
+    // In a narrow window the labels would overlap.
+    while (spacing * perMetreAlong < MIN_LABEL_GAP_PX && spacing < length) spacing *= 2;
+    return spacing;
+  }
+
+  function labels(chart) {
+    const { X, Y, low, high, floor } = chart;
+    const heightLabel = (height) =>
+      `<text class="c-label is-end" x="${MARGIN.left - 6}" y="${Y(height) + 4}">${U.n(height)}</text>`;
+    const distanceLabel = (distance) => {
+      const text = U.km(distance, distance % 1000 === 0 ? 0 : 2);
+      return `<text class="c-label is-middle" x="${X(distance)}" y="${floor + 14}">${text}</text>`;
+    };
+    const distances = U.multiples(labelSpacing(chart), 0, chart.length - 12 / chart.perMetreAlong);
+    return U.each([low, (low + high) / 2, high], heightLabel) + U.each(distances, distanceLabel);
+  }
+
+  function handles({ X, Y, road, length, sampleAt }, edits) {
+    return U.each(edits, ({ s }, index) => {
+      const place = `cx="${X(Math.min(s, length))}" cy="${Y(road[sampleAt(s)])}" r="6"`;
+      return `<circle class="c-handle ${NW.isSelected("h", index) ? "is-on" : ""}" data-handle="${index}" ${place}/>`;
+    });
+  }
+
+  function draw(svg, nw) {
+    const { profil } = nw;
+    const chart = layOut(svg, nw);
+    const curve = (heights) => D.line(heights.map((height, index) => [chart.X(profil.s[index]), chart.Y(height)]));
+    svg.innerHTML = `
+      ${groundArea(chart, profil)}${intervalBounds(chart, profil.troncons)}
+      <path class="c-before" d="${curve(profil.base)}"/><path class="c-road" d="${curve(chart.road)}"/>
+      ${labels(chart)}
+      <g class="c-cursor" style="display: none"><line y1="${MARGIN.top}" y2="${chart.floor}"/></g>
+      ${handles(chart, nw.prof)}`;
+    return chart;
+  }
+
+  /** The height, distance and grade at a distance, and how far the road stands above or below the ground. */
+  function readingAt({ road, sampleAt }, { s, sol: ground }, distance) {
+    const sample = sampleAt(distance);
+    const before = Math.max(0, sample - 1);
+    const grade = ((road[sample] - road[before]) / Math.max(0.1, s[sample] - s[before])) * 100;
+    const gap = ground[sample] === null ? 0 : road[sample] - ground[sample];
+    const earthwork = Math.abs(gap) > NOTABLE_EARTHWORK_M && `${gap > 0 ? "▲" : "▼"} ${U.n(Math.abs(gap), 1)} m`;
+    return U.dotted(`<b>${U.m(road[sample])}</b>`, U.km(distance), `${U.signed(grade, 1)} %`, earthwork);
+  }
+
+  // Gestures
+
+  /** Draws the chart and binds the pointer. `ask` asks for the profile again, `hover` is told the distance pointed at. */
+  function setup(nw, { refresh, ask, hover }) {
+    const svg = document.getElementById("nwprof");
+    const reading = document.getElementById("nwtip");
+    if (!nw.profil) return;
+    let chart = null;
+    let dragging = false;
+
+    function redraw() {
+      if (nw.profil) chart = draw(svg, nw);
+    }
+
+    function pointAt(distance, text) {
+      const cursor = svg.querySelector(".c-cursor");
+      cursor.style.display = "";
+      cursor.setAttribute("transform", `translate(${chart.X(distance)} 0)`);
+      D.showReading(reading, chart.X(distance), text);
+      hover(distance);
+    }
+
+    function onHover(event) {
+      if (dragging || !nw.profil) return;
+      const distance = chart.distanceAt(U.pointer(event, svg)[0]);
+      pointAt(distance, readingAt(chart, nw.profil, distance));
+    }
+
+    function onLeave() {
+      if (dragging) return;
+      svg.querySelector(".c-cursor").style.display = "none";
+      reading.hidden = true;
+      hover(null);
+    }
+
+    function addHandle(event) {
+      if ("handle" in event.target.dataset) return;
+      const index = PLAN.ops.addHandle(nw, chart.distanceAt(U.pointer(event, svg)[0]));
+      if (index < 0) return;
+      Object.assign(nw, { sel: { k: "h", i: index }, hstale: true });
+      refresh();
+    }
+
+    function dragHandle(down) {
+      if (down.button !== 0 || !("handle" in down.target.dataset)) return;
+      const selection = { k: "h", i: Number(down.target.dataset.handle) };
+      const start = { ...nw.prof[selection.i], ...chart };
+      let moved = false;
+      nw.sel = selection;
+      dragging = true;
+
+      function onMove(event) {
+        const raised = start.dz - (event.clientY - down.clientY) / start.perMetreUp;
+        const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / start.perMetreAlong);
+        const dz = U.clamp(Math.round(raised * 10) / 10, -MAX_EDIT_M, MAX_EDIT_M);
+        const s = Math.round(U.clamp(shifted, 0, start.length));
+        selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
+        moved = nw.hstale = true;
+        nw.pseq++; // a profile still on its way knows nothing of this move
+        redraw();
+        pointAt(s, U.dotted(`<b>${U.signed(dz, 1)} m</b>`, U.km(s)));
+      }
+
+      U.followDrag(onMove, () => {
+        dragging = false;
+        if (moved) ask();
+        hover(null);
+        refresh();
+      });
+    }
+
+    U.drawToSize(svg, redraw);
+    svg.addEventListener("pointermove", onHover);
+    svg.addEventListener("pointerleave", onLeave);
+    svg.addEventListener("dblclick", addHandle);
+    svg.addEventListener("pointerdown", dragHandle);
+  }
+
+  return { MAX_EDIT_M, html, setup };
+})();

@@ -21,6 +21,8 @@ if(WIN32)
     add_compile_definitions(UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
     # The stack that Linux gives a thread, so that deeply nested input behaves alike on both.
     add_link_options(-Wl,--stack,8388608)
+    # In C++23, g++ 12 emits std::type_info::operator== although its own static library also holds it.
+    add_link_options(-Wl,--allow-multiple-definition)
 else()
     add_compile_options(-ffunction-sections)
     add_link_options(-fuse-ld=mold -Wl,--gc-sections)

@@ -206,9 +206,10 @@ window.REEL = (() => {
       st.failed.delete(current.speciale);
       st.want.add(current.speciale);
     }
-    const serverIsBack = st.err !== null;
-    if (started.length || ended.length || serverIsBack) await reload();
-    if (ended.length || serverIsBack) await loadGame();
+    // At start, and when the server answers again after a silence, anything may have changed.
+    const outOfTouch = !st.loaded || st.err !== null;
+    if (started.length || ended.length || outOfTouch) await reload();
+    if (ended.length || outOfTouch) await loadGame();
   }
 
   async function poll() {
@@ -261,10 +262,10 @@ window.REEL = (() => {
   }
 
   /** Starts the store; `callback` is called whenever it may have changed. */
-  async function init(callback) {
+  function init(callback) {
     onChange = callback;
-    await Promise.all([loadServerState(), reload(), loadGame()]);
-    await poll();
+    loadServerState();
+    poll();
   }
 
   return {

@@ -228,8 +228,8 @@ window.D = (() => {
     return parts.filter(Boolean).join("");
   }
 
-  function picture(viewBox, content) {
-    const attributes = `viewBox="${viewBox.join(" ")}" preserveAspectRatio="xMidYMid slice" aria-hidden="true"`;
+  function picture(viewBox, content, fit = "slice") {
+    const attributes = `viewBox="${viewBox.join(" ")}" preserveAspectRatio="xMidYMid ${fit}" aria-hidden="true"`;
     return `<svg class="map" ${attributes}>${content}</svg>`;
   }
 
@@ -254,13 +254,12 @@ window.D = (() => {
     const road = `M${points[0]}${curves}L${points.at(-1)}`;
     const grid = U.each(U.multiples(24, 0, 480), (at) => `M${at} 0V300M0 ${at}H480`);
     const content = `
-      <rect class="m-ground" width="480" height="300"/>
       <path class="m-line m-contour" d="${grid}"/>
       <path class="m-line m-casing" d="${road}" stroke-width="8"/>
       <path class="m-line m-route" d="${road}" stroke-width="4"/>
       ${U.each(inner, ([x, y]) => `<rect class="m-handle" x="${x - 3}" y="${y - 3}" width="6" height="6"/>`)}
       ${U.each([points[0], points.at(-1)], ([x, y]) => `<circle class="m-handle" cx="${x}" cy="${y}" r="10"/>`)}`;
-    return picture([20, 0, 420, 300], content);
+    return picture([20, 0, 420, 300], content, "meet");
   }
 
   function spark(values, reversed) {

@@ -44,7 +44,7 @@ window.BIBLIO = (() => {
       <section class="panel first-start scrolls">
         <div class="first-start-hero">
           <div><h2>${t("lib.empty.t")}</h2><p>${t("lib.empty.p")}</p></div>
-          ${D.map(BRIX_SAMPLES.montvernier, { aspect: 1.9, w: 640, pad: 0.3 })}
+          ${D.map(BRIX_SAMPLES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
         </div>
         <div class="start-tiles">${U.each(STARTING_POINTS, tile)}</div>
       </section>`;
@@ -161,7 +161,7 @@ window.BIBLIO = (() => {
       <section class="sect tight">
         <span class="kick">${t(`st.${stage.status}`)}</span>
         <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${E.tip(t("lib.rename"))}>
-        <p class="hint">${U.esc(U.dotted(stage.region, stage.routeName)) || origin}</p>
+        <p class="hint">${U.esc(E.stagePlace(stage)) || origin}</p>
       </section>`;
   }
 

@@ -217,7 +217,7 @@
 
     const stage = E.stage(job.speciale);
     const name = U.esc(stage?.name ?? job.speciale);
-    const place = U.esc(U.dotted(stage?.region, stage?.routeName));
+    const place = stage ? U.esc(E.stagePlace(stage)) : "";
     return `
       ${steps}${E.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${E.down(t)}
       <div class="work">

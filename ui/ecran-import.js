@@ -215,12 +215,7 @@ window.IMP = (() => {
 
   function stepLights(t, doneCount) {
     const { pts, ranges } = sample();
-    const results = [
-      t("imp.pts", U.n(pts.length)),
-      t("nw.ways", route.osm.length),
-      U.km(route.length),
-      `${ranges.length}`,
-    ];
+    const results = [t("imp.pts", U.n(pts.length)), route.osm.length, U.km(route.length), ranges.length];
     const light = (label, index) => {
       if (index < doneCount) return [t(label), "ok", results[index]];
       return [t(label), index === doneCount ? "run" : "off", ""];

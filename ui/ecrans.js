@@ -29,6 +29,11 @@ window.E = (() => {
     return stage(window.BRIX_SEL) ?? STAGES[0];
   }
 
+  /** Plain text: the region and the route's name, unless that only repeats the stage's. */
+  function stagePlace({ name, region, routeName }) {
+    return region && routeName === name ? region : U.dotted(region, routeName);
+  }
+
   /** The route of the selected stage, or the sample while that stage has no preview. */
   function RC() {
     return REEL.preview(window.BRIX_SEL) ?? BRIX_SAMPLES.montvernier;
@@ -269,7 +274,7 @@ window.E = (() => {
   // prettier-ignore
   return {
     STAGES, NAV, NEW, STG, R: BRIX_DATA, RC,
-    stage, selStage, stageStatus: (S, { status }) => status, stName: (S, entry) => entry?.name ?? "",
+    stage, selStage, stagePlace, stageStatus: (S, { status }) => status, stName: (S, entry) => entry?.name ?? "",
     surfKind, surfTotals, surfCls, surfBar,
     esc: U.esc, attrs, ico, kbd, tip, st, chip, MARK, unit,
     btn, seg, sw, field, search, bindSearch, slider, tool,

@@ -104,7 +104,8 @@
   function distanceTicks({ X, bottom }, length) {
     const step = TICK_STEPS_M.find((candidate) => X(candidate) - X(0) >= MIN_TICK_GAP_PX) ?? TICK_STEPS_M.at(-1);
     return U.each(U.multiples(step, 0, length), (distance) => {
-      const label = distance === 0 ? "0" : U.km(distance, distance % 1000 === 0 ? 0 : 1);
+      const decimals = [1000, 100, 10].findIndex((unit) => distance % unit === 0);
+      const label = distance === 0 ? "0" : U.km(distance, decimals);
       return `<text class="c-label is-middle" x="${X(distance)}" y="${bottom + 14}">${label}</text>`;
     });
   }

@@ -78,3 +78,26 @@ export function see(page, text, selector = "body") {
 export function press(page, name) {
   return page.getByRole("button", { name, exact: true }).first().click();
 }
+
+/** Waits until the new-stage screen has the server's drawing and profile of its current plan. */
+export function waitForDrawing(page) {
+  return page.waitForFunction(() => NW.canSave() && !NW.nw().pbusy && document.querySelector(".c-road"));
+}
+
+/** On the new-stage screen: clicks three points, a few hundred metres apart, on an invented world. */
+export async function drawOnWorld(page) {
+  // The same hills at every run.
+  await page.evaluate(() => (Math.random = () => 0.5));
+  await press(page, "Monde inventé");
+  const { x, y, width, height } = await page.locator("#nwmap").boundingBox();
+  // The map closes in on the road once it is first drawn, which would move it under the third click.
+  await page.evaluate(() => (NW.nw().framed = true));
+  for (const [dx, dy] of [
+    [-40, 20],
+    [0, -15],
+    [45, 0],
+  ]) {
+    await page.mouse.click(x + width / 2 + dx, y + height / 2 + dy);
+  }
+  await waitForDrawing(page);
+}

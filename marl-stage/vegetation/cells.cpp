@@ -6,6 +6,7 @@
 
 #include "marl-base/format.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/vegetation/box.hpp"
 
 namespace marl::stage {
 namespace {
@@ -39,10 +40,9 @@ std::optional<HostGrid> fit_grid(Vec2 centre, double cell_size, Vec2 min, Vec2 m
 }
 
 void VegetationCell::enclose(Vec3 min, Vec3 max) {
-    for (size_t axis = 0; axis < 3; ++axis) {
-        bounds_min[axis] = min_of(bounds_min[axis], min[axis]);
-        bounds_max[axis] = max_of(bounds_max[axis], max[axis]);
-    }
+    const GameBox bounds = united({bounds_min, bounds_max}, {min, max});
+    bounds_min = bounds.min;
+    bounds_max = bounds.max;
 }
 
 std::string cell_name(std::string_view prefix, CellKey key) {

@@ -16,6 +16,9 @@
 
 namespace marl::stage {
 
+/// What the errors about the grid and its cells are said to concern.
+inline constexpr std::string_view cells_subject = "cellules de végétation";
+
 /// A square of the grid.
 struct CellKey {
     int64_t ix = 0;

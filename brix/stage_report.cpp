@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/math.hpp"
+#include "marl-base/number_list.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-base/text.hpp"
 #include "marl-stage/level/host.hpp"
@@ -70,6 +71,20 @@ void print_tiles(const StageReport& report) {
     }
 }
 
+void print_vegetation(const StageReport& report) {
+    if (report.treeline_planes != 0) println("lisières lointaines : {} plans", report.treeline_planes);
+    const CrownClearance& crowns = report.crown_clearance;
+    println(
+        "arbres : {} sommets relevés, {} posés ({} tournés, {} reculés, {} enlevés : branches à hauteur d'auto hors de "
+        "la route) ; herbes, cailloux et branches : {} dans {} cellules",
+        report.tree_tops, report.trees_placed, crowns.rotated, crowns.moved, crowns.removed, report.ground_cover,
+        report.vegetation_cells);
+    if (const auto& model = report.vegetation_model) {
+        println("    par modèle {} ({} composants d'accueil, {} nœuds)", number_list(model->instances),
+                model->components, model->nodes);
+    }
+}
+
 void print_level(const StageReport& report) {
     const auto level = std::ranges::find(report.packages, HOST_LEVEL.level, &ClonedPackage::old_path);
     println("niveau : {}", level == report.packages.end() ? "?" : level->new_path);
@@ -84,6 +99,7 @@ void print_stage_report(const StageReport& report) {
     print_timing(report);
     if (report.decor) print_decor(*report.decor);
     print_tiles(report);
+    print_vegetation(report);
     print_level(report);
 }
 

@@ -11,6 +11,8 @@
 #include "marl-stage/level/game_cell.hpp"
 #include "marl-stage/level/host_placement.hpp"
 #include "marl-stage/race/anchors.hpp"
+#include "marl-stage/vegetation/foliage.hpp"
+#include "marl-stage/vegetation/treeclear.hpp"
 
 namespace marl::stage {
 
@@ -39,6 +41,10 @@ struct StageReport {
     FacingCounts our_facing;
 
     // arbres
+    size_t tree_tops = 0;
+    size_t trees_placed = 0;
+    CrownClearance crown_clearance;
+    size_t ground_cover = 0;
     Anchors default_anchors;
     EditTally edit_effects;
 
@@ -46,11 +52,18 @@ struct StageReport {
     TileCounts main_tiles;
     std::vector<RingSummary> rings;
 
+    // textures
+    size_t treeline_planes = 0;
+
     // niveau
     std::vector<ClonedPackage> packages;
     std::optional<BakedDataSummary> physics;
     std::optional<DecorSummary> decor;
     std::optional<CellEditReport> game_cell;
+    std::optional<FoliageSummary> vegetation_model;  ///< only with trees
+
+    // vegetation
+    size_t vegetation_cells = 0;
 
     // notes
     double timed_length = 0;  ///< metres, as the game measures them

@@ -21,16 +21,19 @@ const Step build_steps[] = {
     {"hote",       {place_in_host,
                     make_colliders}},
 
-    {"arbres",     {place_anchors}},
+    {"arbres",     {grow_trees,
+                    grow_ground_cover,
+                    place_anchors}},
 
     {"tuiles",     {cut_ground_tiles,
                     raise_far_land}},
 
-    {"textures",   {}},
+    {"textures",   {line_far_forests}},
 
     {"niveau",     {clone_host_level}},
 
-    {"vegetation", {check_level}},
+    {"vegetation", {write_ground_cover,
+                    check_level}},
 
     {"notes",      {measure_stage}},
 };

@@ -2,6 +2,10 @@
 
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/far_land.hpp"
+#include "marl-stage/vegetation/cell_package.hpp"
+#include "marl-stage/vegetation/grass_index.hpp"
+#include "marl-stage/vegetation/treelines.hpp"
+#include "marl-stage/vegetation/trunks.hpp"
 
 namespace marl::stage {
 
@@ -20,6 +24,12 @@ struct StageBuild : StageInputs {
     std::vector<MeshCollider> colliders{};
 
     // arbres
+    MeshSet tree_meshes{};
+    std::vector<PlacedInstance> trees{};
+    std::vector<TrunkCapsule> trunks{};
+    MeshSet ground_cover_meshes{};
+    GrassIndex carriageway{};
+    std::vector<PlacedInstance> ground_cover{};
     Anchors anchors{};  ///< those in force, wanted markers included
 
     // tuiles
@@ -27,11 +37,20 @@ struct StageBuild : StageInputs {
     std::vector<std::string> tile_mesh_names{};  ///< package paths, one for each of `tiles`
     std::vector<FarRing> rings{};
 
+    // textures
+    std::vector<TreeLine> treelines{};
+
     // niveau
+    HostGrid host_grid{};
+    std::vector<VegetationCell> vegetation_cells{};
     std::optional<Bytes> template_cell{};  ///< as cloned
 
     /// The host level, and its pacenote table, under the stage's id.
     [[nodiscard]] CloneSpec clone_spec() const;
+    /// The stage's own cells, kind by kind, in the order in which the level lists them.
+    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const { return {vegetation_cells}; }
+    /// What those that hold instances are copies of. Only once the level is cloned.
+    [[nodiscard]] VegetationTemplate cell_template() const;
     /// The height of the finished ground near the roads.
     [[nodiscard]] GroundFunction ground_height() const { return bind_ground_height(axis, route.terrain); }
     /// "Far" or "Horizon"; null when the route has no such ring.

@@ -1,5 +1,6 @@
 #include "marl-stage/level/imports.hpp"
 #include "marl-stage/steps/rewrites.hpp"
+#include "marl-stage/vegetation/trunk_colliders.hpp"
 
 namespace marl::stage::steps {
 
@@ -9,6 +10,8 @@ Result<Bytes> rewrite_baked_data(StageBuild& build, ByteView bytes) {
     MARL_TRY(auto baked, read_baked_data(asset, build.schema));
 
     MARL_TRY(build.report.physics, replace_collision(baked, build.host.collision, build.colliders));
+    MARL_TRY(add_trunk_colliders(baked.props.properties, build.trunks));
+    build.report.physics->trunks = build.trunks.size();
 
     MARL_TRY(asset.write_properties(build.schema, baked.export_index, baked.props));
     MARL_TRY(const auto written, asset.to_bytes());

@@ -17,6 +17,12 @@ namespace marl::stage::steps {
 [[nodiscard]] Result<> clone_host_level(StageBuild& build);
 [[nodiscard]] Result<> check_level(StageBuild& build);
 
+// vegetation.cpp
+[[nodiscard]] Result<> grow_trees(StageBuild& build);
+[[nodiscard]] Result<> grow_ground_cover(StageBuild& build);
+[[nodiscard]] Result<> line_far_forests(StageBuild& build);
+[[nodiscard]] Result<> write_ground_cover(StageBuild& build);
+
 // race.cpp
 [[nodiscard]] Result<> place_anchors(StageBuild& build);
 

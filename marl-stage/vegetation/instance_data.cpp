@@ -3,8 +3,8 @@
 #include <array>
 
 #include "marl-base/cursor.hpp"
+#include "marl-base/number_list.hpp"
 #include "marl-base/out.hpp"
-#include "marl-base/text.hpp"
 
 namespace marl::stage {
 namespace {
@@ -49,9 +49,7 @@ Result<void, std::string> check_header(Cursor& cursor) {
         MARL_TRY(const int32_t record_size, next_word(cursor));
         if (record_size == instance_record_size) return {};
     }
-    std::vector<std::string> words;
-    for (const int32_t word : header) words.push_back(std::to_string(word));
-    return refuse("en-tête [{}]", join(words, ", "));
+    return refuse("en-tête {}", number_list(header));
 }
 
 Result<void, std::string> check_instances(Cursor& cursor) {

@@ -9,6 +9,8 @@ Game describe_game() {
     add_game_cell(game);
     add_template_cell(game);
     add_baked_data(game);
+    add_plants(game);
+    add_host_forest(game);
     return game;
 }
 

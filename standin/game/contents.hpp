@@ -19,4 +19,9 @@ void add_template_cell(Game& game);
 /// The host level's collision, which a patch replaces, and the physical materials.
 void add_baked_data(Game& game);
 
+/// The meshes of the trees and of the ground cover, and their materials.
+void add_plants(Game& game);
+/// The components of the host level that hold its trees and its tree lines. After `add_host_level`.
+void add_host_forest(Game& game);
+
 }  // namespace standin

@@ -64,6 +64,12 @@ struct RoadVertex {
     uint8_t wear = 0;
 };
 
+/// Whether the carriageway lies on the ground, rather than on the road's plane, `distance` from the axis.
+bool follows_ground(const Station& station, const StationSide& side, double distance) {
+    const bool on_widening = side.widening > 0 && distance > side.edge - side.widening + 1e-9;
+    return on_widening || station.junction || side.is_short;
+}
+
 double carriageway_offset(const Station& station, uint32_t column) {
     const double right = station.right.edge - station.right.widening;
     const double left = station.left.edge - station.left.widening;
@@ -76,10 +82,8 @@ double carriageway_offset(const Station& station, uint32_t column) {
 RoadVertex carriageway_vertex(const Station& station, uint32_t column) {
     const double offset = carriageway_offset(station, column);
     const double half_width = max_of(station.half_width, 1e-9);
-    const StationSide& side = offset < 0 ? station.right : station.left;
-    const bool on_widening = side.widening > 0 && std::abs(offset) > side.edge - side.widening + 1e-9;
     return {.offset = offset,
-            .on_ground = on_widening || station.junction || side.is_short,
+            .on_ground = follows_ground(station, offset < 0 ? station.right : station.left, std::abs(offset)),
             .extra_lift = column <= right_edge_column  ? station.right.drop
                           : column >= left_edge_column ? station.left.drop
                                                        : 0,
@@ -95,8 +99,10 @@ RoadVertex carriageway_vertex(const Station& station, uint32_t column) {
 RoadVertex strip_vertex(const Station& station, const StripSpec& strip, double sign, uint32_t column) {
     const StationSide& side = sign > 0 ? station.left : station.right;
     const double across = strip.from + (strip.to - strip.from) * column / strip.segments;
+    // In a bend the ground differs from the road's plane by millimetres: enough for the sky to show between the two.
+    const bool meets_plane = across == 0 && side.inner == side.edge && !follows_ground(station, side, side.edge);
     return {.offset = sign * (side.inner + (side.outer - side.inner) * across * 0.5),
-            .on_ground = true,
+            .on_ground = !meets_plane,
             .tangent = {sign * station.normal.x, sign * station.normal.y, 0},
             .surface_u = strip.u0 + (strip.u1 - strip.u0) * column / strip.segments,
             .section_u = 0.5 + sign * (0.25 + across / 8),

@@ -4,6 +4,7 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,8 +55,8 @@ public:
         return parts;
     }
 
-    [[nodiscard]] GEOSGeometry* new_line(const Segment& segment) const {
-        return GEOSGeom_createLineString_r(handle, new_sequence(std::array{segment.from, segment.to}, 2));
+    [[nodiscard]] GEOSGeometry* new_line(std::span<const StitchPoint> points) const {
+        return GEOSGeom_createLineString_r(handle, new_sequence(points, points.size()));
     }
 
     [[nodiscard]] GEOSGeometry* new_polygon(const Shape& shape) const {
@@ -133,11 +134,33 @@ bool meet_at_ends_only(std::span<const Segment> segments) {
     return true;
 }
 
+/// Joins segments end to end. The library's noder is quadratic on many short lines that come in order.
+std::vector<std::vector<StitchPoint>> chain_segments(std::span<const Segment> segments) {
+    std::multimap<std::pair<int64_t, int64_t>, StitchPoint> unused;
+    for (const auto& [from, to] : segments) unused.emplace(std::pair(from.x, from.y), to);
+
+    std::vector<std::vector<StitchPoint>> chains;
+    while (!unused.empty()) {
+        auto next = unused.begin();
+        std::vector<StitchPoint>& chain = chains.emplace_back(1, StitchPoint{next->first.first, next->first.second});
+        for (; next != unused.end(); next = unused.find({chain.back().x, chain.back().y})) {
+            chain.push_back(next->second);
+            unused.erase(next);
+        }
+    }
+    return chains;
+}
+
 Result<Geometry> polygonize(const Geos& geos, std::span<const Segment> segments) {
+    const bool needs_noding = segments.size() > few_segments || !meet_at_ends_only(segments);
     std::vector<GEOSGeometry*> parts;
-    for (const Segment& segment : segments) parts.push_back(geos.new_line(segment));
+    if (needs_noding) {
+        for (const auto& chain : chain_segments(segments)) parts.push_back(geos.new_line(chain));
+    } else {
+        for (const auto& [from, to] : segments) parts.push_back(geos.new_line(std::array{from, to}));
+    }
     MARL_TRY(Geometry lines, geos.collect(GEOS_MULTILINESTRING, std::move(parts)));
-    if (segments.size() > few_segments || !meet_at_ends_only(segments)) {
+    if (needs_noding) {
         MARL_TRY(lines, geos.own(GEOSUnaryUnionPrec_r(geos.handle, lines.get(), grid_size)));
     }
     const GEOSGeometry* input = lines.get();

@@ -11,10 +11,7 @@
 namespace marl::stage {
 namespace {
 
-bool lies_on_border(const Lattice& lattice, Vec2 point) {
-    const Vec2 last = lattice.position(lattice.nx - 1, lattice.ny - 1);
-    return point.x == lattice.x0 || point.y == lattice.y0 || point.x == last.x || point.y == last.y;
-}
+constexpr double near_road_m = 24;
 
 /// For each level of detail, the vertices on the tile's four sides, in game space.
 std::vector<std::vector<Vec3>> border_vertices(const Tile& tile) {
@@ -31,7 +28,7 @@ std::vector<std::vector<Vec3>> border_vertices(const Tile& tile) {
 
 }  // namespace
 
-Worst longest_open_edge(const StageGround& ground) {
+Worst longest_open_edge(const StageGround& ground, const Axis& axis) {
     const LayerMesh& mesh = ground.terrain.mesh;
     std::vector<uint64_t> edges;
     for (const Triangle& triangle : mesh.triangles) {
@@ -46,7 +43,7 @@ Worst longest_open_edge(const StageGround& ground) {
         const Vec2 from = mesh.positions[edge >> 32].xy();
         const Vec2 to = mesh.positions[edge & UINT32_MAX].xy();
         const Vec2 middle = (from + to) / 2;
-        if (!lies_on_border(ground.terrain.grid, middle) && !road.surface_at(middle))
+        if (!road.surface_at(middle) && axis.closest(middle.x, middle.y, near_road_m))
             worst.note(length(to - from), middle);
     }
     return worst;
@@ -60,7 +57,7 @@ size_t count_flat_or_flipped(const StageGround& ground, const Axis& axis) {
     const LayerMesh& terrain = ground.terrain.mesh;
     for (const Triangle& triangle : terrain.triangles) {
         const Vec3 centroid = centroid_of(terrain.positions, triangle);
-        count += face_normal(terrain.positions, triangle).z <= 0 && axis.closest(centroid.x, centroid.y, 20);
+        count += face_normal(terrain.positions, triangle).z <= 0 && axis.closest(centroid.x, centroid.y, near_road_m);
     }
     return count;
 }

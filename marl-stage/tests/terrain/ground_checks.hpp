@@ -20,9 +20,9 @@ struct Worst {
     [[nodiscard]] std::string where() const { return format("at ({:.3f}, {:.3f})", at.x, at.y); }
 };
 
-/// The longest edge with terrain on one side only that is neither on the terrain's border nor under the road.
+/// The longest edge of the earthworks that has terrain on one side only and is not under the road.
 /// A gap, a T-junction, an overlap and a stitching that stops short of the road all leave one.
-[[nodiscard]] Worst longest_open_edge(const StageGround& ground);
+[[nodiscard]] Worst longest_open_edge(const StageGround& ground, const Axis& axis);
 
 /// Triangles of the road, and of the terrain next to it, that do not face up.
 [[nodiscard]] size_t count_flat_or_flipped(const StageGround& ground, const Axis& axis);
@@ -31,7 +31,7 @@ struct Worst {
 [[nodiscard]] Worst collision_off_carriageway(const StageGround& ground);
 
 /// How far, in centimetres, a vertex on a tile's border lies from the nearest one of the tile next to it, whatever
-/// the levels of detail of the two. The layers must cover a rectangle, or any area without a notch on a tile border.
+/// the levels of detail of the two.
 [[nodiscard]] Worst tile_border_mismatch(std::span<const Tile> tiles);
 
 }  // namespace marl::stage

@@ -19,5 +19,6 @@ Result<> cmd_repack(Arguments arguments);
 [[nodiscard]] Result<> cmd_route(Arguments arguments);
 [[nodiscard]] Result<> cmd_stage(Arguments arguments);
 [[nodiscard]] Result<> cmd_clone(Arguments arguments);
+[[nodiscard]] Result<> cmd_registry(Arguments arguments);
 
 }  // namespace brix

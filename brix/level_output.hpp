@@ -1,6 +1,6 @@
 #pragma once
 
-// What the two commands that write a level share.
+// What the commands that write a container for the game share.
 
 #include "brix/command.hpp"
 

@@ -38,6 +38,7 @@ const std::initializer_list<CommandRow> commands = {
     {"route", cmd_route},
     {"stage", cmd_stage},
     {"clone", cmd_clone},
+    {"registry", cmd_registry},
 };
 // clang-format on
 

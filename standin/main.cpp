@@ -3,8 +3,9 @@
 #include <span>
 
 #include "marl-base/platform/system.hpp"
-#include "standin/geodata/service.hpp"
 #include "standin/game/game.hpp"
+#include "standin/game/mods.hpp"
+#include "standin/geodata/service.hpp"
 
 namespace standin {
 namespace {
@@ -19,6 +20,7 @@ struct Role {
 const std::initializer_list<Role> roles = {
     {"geodata", "", play_geodata},
     {"game", "DIR", play_game},
+    {"mods", "DIR stages|heatwave|broken|cut...", play_mods},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@ namespace standin {
 Game describe_game() {
     Game game;
     add_garage(game);
+    add_menus(game);
     add_host_level(game);
     add_game_cell(game);
     add_template_cell(game);

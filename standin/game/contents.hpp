@@ -8,6 +8,8 @@ namespace standin {
 
 /// Assets that no program asks for, one of which a patch replaces.
 void add_garage(Game& game);
+/// The tables that list the stages.
+void add_menus(Game& game);
 
 /// The host level with its physics bounds, its scenery, its streaming grid and a few cells of no interest.
 void add_host_level(Game& game);

@@ -124,6 +124,14 @@ Result<InstalledGame> write_game(const Game& game, const Path& folder) {
     return installed;
 }
 
+Result<> write_mod(const Path& folder, std::string_view name, const std::vector<Package>& packages) {
+    if (!game_types()) return Failure(game_types().error());
+    std::vector<const Package*> shipped;
+    for (const Package& package : packages) shipped.push_back(&package);
+    MARL_TRY(create_folders(folder));
+    return PaksWriter{folder, *game_types()}.write_container(name, shipped);
+}
+
 Result<> play_game(std::span<const std::string> arguments) {
     if (arguments.size() != 1) return invalid("usage", "standin game DIR");
     MARL_TRY(const auto installed, write_game(describe_game(), to_path(arguments[0])));

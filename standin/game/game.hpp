@@ -46,6 +46,9 @@ struct InstalledGame {
 /// Cooks the packages and the Blueprints of `game_types`, and writes the tree in `folder`: always the same bytes.
 [[nodiscard]] Result<InstalledGame> write_game(const Game& game, const Path& folder);
 
+/// Writes a container of these packages, which may only import what the game has. The folder is made if need be.
+[[nodiscard]] Result<> write_mod(const Path& folder, std::string_view name, const std::vector<Package>& packages);
+
 /// `standin game DIR`: writes the whole game and prints where its parts are, as environment variables.
 [[nodiscard]] Result<> play_game(std::span<const std::string> arguments);
 

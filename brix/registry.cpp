@@ -1,0 +1,116 @@
+#include <algorithm>
+
+#include "brix/commands.hpp"
+#include "brix/level_output.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "marl-registry/container.hpp"
+#include "marl-registry/merge.hpp"
+#include "marl-registry/stage_rows.hpp"
+#include "marl-stage/level/host.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+using namespace marl::registry;
+
+constexpr std::string_view usage =
+    "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] [--test-stage]";
+constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--test-km", "--test-level"};
+
+std::vector<Path> registry_positionals(Arguments arguments) {
+    std::vector<Path> paths;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const bool is_value = i > 0 && std::ranges::count(options_with_value, arguments[i - 1]) > 0;
+        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
+    }
+    return paths;
+}
+
+bool has_option(Arguments arguments, std::string_view option) { return std::ranges::count(arguments, option) > 0; }
+
+/// None when the option is not given.
+Result<std::optional<Path>> path_option(Arguments arguments, std::string_view option) {
+    if (!has_option(arguments, option)) return std::nullopt;
+    const auto value = first_option_value(arguments, option);
+    if (!value) return usage_error(usage);
+    return to_path(*value);
+}
+
+Result<std::vector<StageEntry>> listed_stages(Arguments arguments) {
+    MARL_TRY(const auto list, path_option(arguments, "--stages"));
+    if (!list) return {};
+    return read_stage_list(*list);
+}
+
+TestStage test_stage(Arguments arguments) {
+    const std::string name = "BRIX Test";
+    TestVariant variant{"BrixTestFullForward", std::string(host_variant), name, name};
+    if (const auto km = parse_f64(first_option_value(arguments, "--test-km").value_or(""))) {
+        variant.km = narrow_through_text(*km);
+    }
+    return {.id = "BrixTest",
+            .level_path = first_option_value(arguments, "--test-level").value_or(std::string(stage::HOST_LEVEL.level)),
+            .location = "Wales",
+            .track_template = std::string(host_track),
+            .name = name,
+            .variants = {variant}};
+}
+
+Result<> merge_mods(RegistryTables& tables, const Path& folder) {
+    MARL_TRY(const auto mods, list_mod_containers(folder));
+    for (const ModContainer& mod : mods) println("mod  {:>9}  {}", mod.priority, mod.name);
+    MARL_TRY(const auto changes, read_registry(tables, mods));
+    size_t left = 0;
+    for (const MergeChange& change : changes) {
+        println("  {}", format_merge_change(change));
+        left += std::holds_alternative<MergeChange::NotMerged>(change.kind);
+    }
+    println("{} reprises, {} tables laissées aux mods", changes.size() - left, left);
+    return {};
+}
+
+Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) {
+    MARL_TRY(const auto added, build_stage_rows(tables, stages));
+    for (size_t i = 0; i < added.size(); ++i) {
+        println("spéciale  {}  « {} » sous « {} », modèle régional {} ({})", added[i].id, stages[i].nom,
+                stages[i].lieu.nom, added[i].model.variant, added[i].model.location);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<> cmd_registry(Arguments arguments) {
+    MARL_TRY(const auto mods, path_option(arguments, "--mods"));
+    const auto folders = registry_positionals(arguments);
+    if (folders.size() != 2) return usage_error(usage);
+    const Path& paks = folders[0];
+    const Path& output = folders[1];
+    MARL_TRY(const Path existing_output, canonical_path(output));
+    MARL_TRY(check_outside_game(existing_output, paks,
+                                "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
+    MARL_TRY(const auto stages, listed_stages(arguments));
+    const auto usmap = environment("BRIX_USMAP");
+    if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
+
+    MARL_TRY(const auto schema, uasset::read_schema_file(to_path(*usmap)));
+    MARL_TRY(const auto game, uasset::GameIndex::load(paks));
+    MARL_TRY(auto tables, open_registry_tables(game, schema));
+    if (mods) MARL_TRY(merge_mods(tables, *mods));
+    if (has_option(arguments, "--test-stage")) MARL_TRY(add_test_stage_rows(tables, test_stage(arguments)));
+    MARL_TRY(add_stages(tables, stages));
+    MARL_TRY(write_registry_container(tables, output));
+
+    for (const DataTableDoc& document : tables.docs) {
+        println("{:<32} {:>4} lignes, {:>3} hors jeu", after_last(document.asset_path, '/'), document.table.rows.size(),
+                non_game_rows(document).size());
+    }
+    println("écrit : {}", path_text(output / with_suffix(to_path(registry_container_name), ".utoc")));
+    return {};
+}
+
+}  // namespace brix

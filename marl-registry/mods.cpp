@@ -1,0 +1,65 @@
+#include "marl-registry/mods.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/text.hpp"
+
+namespace marl::registry {
+namespace {
+
+constexpr size_t max_containers = 4096;
+constexpr int max_folder_depth = 6;
+constexpr uint64_t base_priority = 3;
+constexpr uint64_t priority_per_patch = 100;
+constexpr std::string_view registry_prefix = "zz_brix_registry";
+
+/// The number after the last "_"; 0 without one.
+uint32_t patch_number(std::string_view name) {
+    const std::string_view digits = after_last(name, '_');
+    return name.contains('_') && std::ranges::all_of(digits, is_digit) ? parse_u32(digits).value_or(0) : 0;
+}
+
+bool has_data_file(Path utoc) {
+    const auto data = file_info(utoc.replace_extension(".ucas"));
+    return data && data->kind != FileKind::Folder;
+}
+
+Result<> scan_mods_folder(const Path& folder, int depth, std::vector<ModContainer>& containers) {
+    MARL_TRY(const auto entries, list_folder(folder));
+    for (const Path& entry : entries) {
+        MARL_TRY(const FileInfo info, link_info(entry));
+        if (info.kind == FileKind::Link) continue;
+        if (info.kind == FileKind::Folder) {
+            if (depth < max_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, containers));
+            continue;
+        }
+        if (entry.extension() != ".utoc" || !has_data_file(entry)) continue;
+
+        std::string name = path_text(entry.stem());
+        if (!is_utf8(name)) name.clear();
+        if (ascii_lower(name).starts_with(registry_prefix)) continue;
+        containers.push_back({entry, name, mod_priority(name)});
+        if (containers.size() > max_containers) return invalid("mods", "plus de {} conteneurs", max_containers);
+    }
+    return {};
+}
+
+}  // namespace
+
+uint32_t mod_priority(std::string_view name) {
+    const auto patched = strip_suffix(name, "_P");
+    const uint64_t patches = patched ? uint64_t{patch_number(*patched)} + 1 : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(base_priority + patches * priority_per_patch, UINT32_MAX));
+}
+
+Result<std::vector<ModContainer>> list_mod_containers(const Path& mods) {
+    std::vector<ModContainer> containers;
+    MARL_TRY(scan_mods_folder(mods, 0, containers));
+    std::ranges::stable_sort(containers, {}, [](const ModContainer& mod) { return std::tie(mod.priority, mod.name); });
+    return containers;
+}
+
+}  // namespace marl::registry

@@ -1,0 +1,28 @@
+#pragma once
+
+// The containers that lie in the game's "~mods" folder, in the order the game loads them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marl-base/path.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl::registry {
+
+struct ModContainer {
+    Path path;         ///< Of its .utoc.
+    std::string name;  ///< Without the extension; empty when it is not Unicode.
+    uint32_t priority = 0;
+};
+
+/// The rank that the game gives a container: higher when its name ends in "_P", and higher still in "_N_P".
+[[nodiscard]] uint32_t mod_priority(std::string_view name);
+
+/// Those of the folder and of its sub-folders, by ascending priority and then by name: a later one overrides an
+/// earlier one. Links are not followed, and our own registry is left out.
+[[nodiscard]] Result<std::vector<ModContainer>> list_mod_containers(const Path& mods);
+
+}  // namespace marl::registry

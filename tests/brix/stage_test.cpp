@@ -1,0 +1,248 @@
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "marl-iostore/names.hpp"
+#include "standin/game/host.hpp"
+#include "standin/route/routes.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+
+/// A hash of every file under the folder, by relative path; folders count as empty files.
+std::map<std::string, uint64_t> contents_of(const Path& folder) {
+    std::map<std::string, uint64_t> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const Bytes bytes = is_file(entry) ? must(read_file(entry)) : Bytes();
+        contents[path_text(entry.path().lexically_relative(folder))] = std::hash<std::string_view>()(as_text(bytes));
+    }
+    return contents;
+}
+
+struct LevelCommand : Test {
+    const TempFolder folder;
+    const Path out = folder / "out";
+    standin::InstalledGame game;
+
+    void install(const standin::Game& described = standin::describe_game()) {
+        game = must(standin::write_game(described, folder / "game"));
+    }
+
+    std::string straight_route(double length_m) const {
+        const Path path = folder / format("route-{:.0f}", length_m);
+        must(standin::write_route(standin::straight_route(length_m), path));
+        return path_text(path);
+    }
+
+    Command stage_command(const std::string& route, const std::vector<std::string>& options = {}) const {
+        Command command{program("brix"),
+                        {"stage", path_text(game.paks), route, path_text(out)},
+                        {{"BRIX_USMAP", path_text(game.usmap)}}};
+        command.arguments.insert(command.arguments.end(), options.begin(), options.end());
+        return command;
+    }
+
+    Finished stage(const std::string& route, const std::vector<std::string>& options = {}) const {
+        return must(run_process(stage_command(route, options)));
+    }
+
+    Json side_file(const char* name) const { return json(must(read_text_file(out / name))); }
+
+    /// The files of an earlier build.
+    void write_earlier_build() const {
+        for (const char* name : {"brix_s_brixstage_P.utoc", "brix_s_brixstage_P.ucas", "brix_s_brixstage_P.pak",
+                                 "objets.json", "menu.json"}) {
+            folder.write(format("out/{}", name), name);
+        }
+    }
+};
+
+using StageCommand = LevelCommand;
+using CloneCommand = LevelCommand;
+
+TEST_F(StageCommand, BuildsAStraightRoadTheSameTwiceAndLeavesTheGameAlone) {
+    install();
+    const auto game_before = contents_of(game.program_files);
+    const std::string route = straight_route(1100);
+    const Finished brix = stage(route, {"--id", "Ligne7", "--unknown"});
+    ASSERT_EQ(brix.errors, "");
+    EXPECT_EQ(brix.code, 0);
+
+    const Path utoc = out / "brix_s_ligne7_P.utoc";
+    uint64_t size = 0;
+    for (const char* extension : {".utoc", ".ucas", ".pak"})
+        size += must(file_info(Path(utoc).replace_extension(extension))).size;
+    const std::string lines[] = {
+        " » : 1100 m, largeur 6.0..6.0 m, relief oui\nétape 1/8 sol (0 s)\nétape 2/8 hote (",
+        "\nétape 8/8 notes (",
+        "\nboîte physique : 4000 × 3000 m\n",
+        "\nchrono : départ 100 m, arrivée 1000 m, HUD 1100 m, splines 111 points\n",
+        "\nchronométré : 800 m",
+        format("\nniveau : /Game/BRIX/Stages/Ligne7/Ligne7\nécrit : {} ({:.1f} Mo)\nmenu : {}\n", path_text(utoc),
+               size / 1e6, side_file("menu.json").text()),
+    };
+    for (const std::string& line : lines) EXPECT_THAT(brix.output, HasSubstr(line));
+    EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0);
+
+    const Json anchors = side_file("objets.json")["reperes_defaut"];
+    for (const auto& [key, metres] : {std::pair{"controle", 80}, {"depart", 110}, {"arrivee", 910}, {"stop", 1000}}) {
+        EXPECT_NEAR(anchors[key].as_f64().value(), metres, 0.01) << key;
+    }
+    EXPECT_THAT(side_file("menu.json").text(),
+                AllOf(StartsWith(R"({"km":0.8,"secteurs":[0.44,0.36],"depart":)"),
+                      HasSubstr(R"("altitude":[100.0,100.0],"largeur":6.0,"asphalte":0.0,"images":)")));
+
+    const auto first_build = contents_of(out);
+    EXPECT_THAT(first_build, SizeIs(5));
+    EXPECT_EQ(stage(route, {"--id", "Ligne7"}).code, 0);
+    EXPECT_EQ(contents_of(out), first_build);
+    EXPECT_EQ(contents_of(game.program_files), game_before);
+}
+
+TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
+    install();
+    write_earlier_build();
+    const auto earlier = contents_of(out);
+
+    const Finished brix = stage(straight_route(140));
+    EXPECT_EQ(brix.errors, "erreur : cellule de jeu invalide : route trop courte : 12 m chronométrés\n");
+    EXPECT_EQ(brix.code, 1);
+    EXPECT_EQ(contents_of(out), earlier);
+
+    Process process = must(Process::start(stage_command(straight_route(3000))));
+    std::string output;
+    for (uint8_t byte = 0; !output.contains("étape 1/8") && process.output.read({&byte, 1}) == 1;)
+        output += static_cast<char>(byte);
+    process.kill_tree();
+    EXPECT_NE(must(process.wait()), 0);
+    auto left = contents_of(out);
+    EXPECT_EQ(left.erase(".brix_s_brixstage_P.ucas.tmp"), 1);
+    EXPECT_EQ(left, earlier);
+}
+
+TEST_F(StageCommand, ABuildWithoutAMenuRemovesTheEarlierOne) {
+    // With a single sector, the stage has no length to show.
+    standin::Game described = standin::describe_game();
+    std::erase_if(described.find(standin::host_cell(standin::game_cell_name))->exports,
+                  [](const standin::Export& each) {
+                      return each.name.contains("RaceSector_") && !each.name.contains("RaceSector_1");
+                  });
+    install(described);
+    write_earlier_build();
+    const Finished brix = stage(straight_route(720));
+    EXPECT_EQ(brix.errors, "");
+    EXPECT_THAT(brix.output, Not(HasSubstr("menu : ")));
+    EXPECT_FALSE(is_file(out / "menu.json"));
+    EXPECT_EQ(side_file("objets.json")["format"], "brix-objets/1");
+}
+
+TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {
+    // A game that cannot be indexed ends the command before the build.
+    install({});
+    must(write_file(game.paks / "global.utoc", "damaged"));
+    const std::string edits = path_text(source_file("examples/edits.json"));
+    const std::string route = path_text(folder / "route");
+    ASSERT_EQ(run("brix", {"route", "--plan", path_text(source_file("examples/plan-2km.json")), "--retouches", edits,
+                           "--out", route})
+                  .code,
+              0);
+    const Finished brix = stage(route, {"--retouches", edits});
+    // These figures come from a separate calculation.
+    EXPECT_THAT(brix.output,
+                StartsWith("retouches (13) : relief 2, forêt 2, herbe 1, arbres 3, zones vides 1, repères 1, objets 3\n"
+                           "    relief : 3748 mailles, de +0.00 à +4.47 m ; végétation : 194 houppiers posés, 3932 "
+                           "mailles baissées, 929 essences\n"
+                           "    repère depart voulu à 150 m\n"
+                           "route « Essai 2 km » : 1899 m, largeur 5.0..6.5 m, relief oui\n"));
+    EXPECT_EQ(brix.code, 1);
+}
+
+TEST_F(StageCommand, TellsWhichPackageTheGameLacks) {
+    const std::string route = straight_route(50);
+    for (const std::string& path : {std::string(standin::host_level_path), std::string(standin::host_baked_data_path),
+                                    standin::host_cell(standin::game_cell_name)}) {
+        standin::Game described = standin::describe_game();
+        described.remove(path);
+        install(described);
+        EXPECT_EQ(stage(route).errors,
+                  format("erreur : paquet invalide : {:016x} absent\n", iostore::package_id_from_name(path)));
+        EXPECT_THAT(contents_of(out), IsEmpty());
+    }
+}
+
+TEST_F(StageCommand, RefusesBadArguments) {
+    install({});
+    stage::Route nowhere = standin::straight_route(50);
+    nowhere.origin.reset();
+    const std::string route = path_text(folder / "nowhere");
+    must(standin::write_route(nowhere, to_path(route)));
+    const std::string no_edits = R"({"format": "brix-retouches/1", "retouches": []})";
+    const auto edit_list = [&](size_t size) {
+        return path_text(folder.write(format("{}.json", size), no_edits + std::string(size - no_edits.size(), ' ')));
+    };
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--id"},
+         "usage invalide : brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches "
+         "<retouches.json>]"},
+        {{"--unknown", "value"}, "usage invalide : brix stage"},
+        {{"--id", "Mon-Col", "--retouches"}, "id invalide : Mon-Col : lettres et chiffres ASCII"},
+        {{"--id", std::string(49, 'a')}, "id invalide : aaa"},
+        {{"--id", std::string(48, 'a'), "--retouches", edit_list(1 << 20)},
+         "retouches invalide : route sans origine (latitude, longitude de A)"},
+        {{"--retouches", edit_list((1 << 20) + 1)}, ".json : 1048577 octets"},
+    };
+    for (const auto& [options, error] : cases) {
+        const Finished brix = stage(route, options);
+        EXPECT_EQ(brix.code, 1);
+        EXPECT_THAT(brix.errors, HasSubstr(error));
+    }
+}
+
+TEST_F(StageCommand, CreatesNothingInsideTheGame) {
+    install({});
+    const auto before = contents_of(game.program_files);
+    for (const Path& output : {game.paks, game.paks / "~mods" / "new", game.paks / "missing" / ".." / "new"}) {
+        EXPECT_EQ(run("brix", {"stage", path_text(game.paks), "route", path_text(output)}).errors,
+                  "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+    }
+    EXPECT_EQ(run("brix", {"clone", path_text(game.paks), path_text(game.paks)}).errors,
+              "erreur : sortie invalide : le clone s'écrit hors du dossier du jeu\n");
+    EXPECT_EQ(contents_of(game.program_files), before);
+}
+
+TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
+    install();
+    const auto clone = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {"clone", path_text(game.paks), path_text(out)});
+        return run("brix", options);
+    };
+    EXPECT_THAT(clone({}).errors, StartsWith("erreur : lecture impossible : "));
+    EXPECT_FALSE(is_folder(out));
+    must(create_folders(out));
+
+    const Path utoc = out / "brix_s_essai42_P.utoc";
+    EXPECT_THAT(clone({"--id", "Essai42", "--other", "value", "--cells", "22VG"}).output,
+                AllOf(StartsWith(format(
+                          "{} → /Game/BRIX/Stages/Essai42/DA_Essai42BakedData : 2 noms renommés, 2 exports rehachés\n"
+                          "/Game/Levels/WalesS4HafrenSouth → /Game/BRIX/Stages/Essai42/Essai42 : ",
+                          standin::host_baked_data_path)),
+                      HasSubstr("\n    reste : SM_WalesS4HafrenSouthTerrain0001\n"),
+                      HasSubstr("\n1 cellules (0 noms citant encore l'hôte), "),
+                      EndsWith(format(" Mo\nniveau : /Game/BRIX/Stages/Essai42/Essai42.Essai42\nécrit : {}\n",
+                                      path_text(utoc)))));
+    EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0);
+
+    EXPECT_THAT(clone({"--cells", "none"}).output,
+                AllOf(HasSubstr("\n0 cellules"), EndsWith("brix_s_brixhafrenclone_P.utoc\n")));
+    EXPECT_THAT(clone({"--cells"}).output, Not(HasSubstr("\n0 cellules")));
+    EXPECT_EQ(clone({"--id", "Mon_Id"}).errors, "erreur : id invalide : Mon_Id : lettres et chiffres ASCII\n");
+    EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
+}
+
+}  // namespace
+}  // namespace marl::test

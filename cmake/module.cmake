@@ -75,7 +75,7 @@ function(marl_benchmark name)
     if(NOT WIN32)
         add_executable(bench-${name} EXCLUDE_FROM_ALL ${name}.cpp)
         target_link_libraries(bench-${name} PRIVATE ${ARGN} test-support benchmark::benchmark_main)
-        add_dependencies(benchmarks bench-${name})
+        add_dependencies(benchmarks bench-${name} programs)
     endif()
 endfunction()
 

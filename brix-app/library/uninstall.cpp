@@ -23,6 +23,7 @@ ApiResult<Json> uninstall_from_game(const Path& mods) {
     if (is_game_running()) {
         return api_error(409, game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
+    std::ignore = remove_file(with_suffix(mods / install_marker_name, ".tmp"));  // of a write that was cut short
     const auto marker = read_install_marker(mods);
     if (!marker) return Json::object({{"retires", 0}});
 
@@ -35,7 +36,6 @@ ApiResult<Json> uninstall_from_game(const Path& mods) {
         }
         count += *removed ? 1 : 0;
     }
-    std::ignore = remove_file(with_suffix(mods / install_marker_name, ".tmp"));
     if (const auto removed = remove_file(mods / install_marker_name); !removed) {
         return detailed_error(500, "liste", "liste", removed.error().text());
     }

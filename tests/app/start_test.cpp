@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "marl-base/platform/socket.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
+    const TempFolder home;
+    RunningApp app(stagewright_command(home.path(), {"--sans-fenetre"}));
+    const std::string library = path_text(home / "Stagewright/speciales");
+    EXPECT_TRUE(app.status_lines.contains(format("\n  bibliothèque {}\n  interface    embarquée (", library)));
+    EXPECT_TRUE(
+        app.status_lines.ends_with("  jeu          introuvable dans Steam, ni donné (--jeu) : pas de construction\n"));
+    EXPECT_EQ(app.get("etat"), Json::object({{"version", "0.1.0"},
+                                             {"bibliotheque", library},
+                                             {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},
+                                             {"travaux", Json::array()}}));
+    EXPECT_EQ(app.get("maj").text(), R"({"actif":false,"version":"0.1.0"})");
+}
+
+TEST(Start, TellsWhyItCannot) {
+    const TempFolder home;
+    const Listener taken = must(Listener::bind("127.0.0.1:0"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--jeu"}, "--jeu sans valeur\n"},
+        {{"--été"}, "option inconnue « --été »\n"},
+        {{"--ecoute", "localhost:80"}, "--ecoute : « localhost:80 », ip:port attendu\n"},
+        {{"--sans-fenetre", "--ecoute", taken.address()}, format("écoute sur {} : ", taken.address())},
+        {{"--ui", path_text(home.path())}, "interface introuvable : " + path_text(home / "index.html")},
+        {{"--bibliotheque", path_text(home.write("file", "") / "under")}, "bibliothèque : "},
+    };
+    for (const auto& [arguments, error] : cases) {
+        Process process = must(Process::start(stagewright_command(home.path(), arguments)));
+        const std::string said = read_until_line(process.errors, "erreur");
+        EXPECT_TRUE(said.contains("erreur : " + error)) << said;
+        process.kill_tree();  // it may be showing the error in a message box
+        std::ignore = process.wait();
+    }
+}
+
+TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {
+    const TempFolder game;
+    game.write("~mods/.brix-installe.json",
+               R"({"cree":true,"fichiers":["a.pak","../x.pak","notes.txt",7,"gone.utoc"]})");
+    for (const char* file : {"x.pak", "~mods/a.pak", "~mods/a.pak.brix-tmp", "~mods/notes.txt"}) game.write(file, "");
+
+    EXPECT_EQ(run("stagewright", {"--retirer-du-jeu", "--mods"}).code, 1);
+    EXPECT_EQ(run("stagewright", {"--retirer-du-jeu", "--mods", path_text(game / "~mods")}).code, 0);
+    EXPECT_EQ(must(list_folder(game / "~mods")), std::vector{game / "~mods/notes.txt"});
+    EXPECT_TRUE(is_file(game / "x.pak"));
+}
+
+}  // namespace
+}  // namespace marl::test

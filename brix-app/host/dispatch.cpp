@@ -1,5 +1,10 @@
 #include "brix-app/host/dispatch.hpp"
 
+#include "brix-app/drawing/edit_document.hpp"
+#include "brix-app/drawing/profile.hpp"
+#include "brix-app/drawing/route_answers.hpp"
+#include "brix-app/drawing/trace.hpp"
+#include "brix-app/drawing/world.hpp"
 #include "brix-app/host/stage_handlers.hpp"
 #include "brix-app/library/game_state.hpp"
 #include "brix-app/library/install.hpp"
@@ -87,6 +92,15 @@ constexpr Route routes[] = {
     {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.app, c.id)); }},
     {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "nom")); }},
     {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "lieu")); }},
+
+    {PostJson, "trace",                  [](const Call& c) { return ok(post_trace(c.body)); }},
+    {PostJson, "profil",                 [](const Call& c) { return ok(post_profile(c.body)); }},
+    {PostJson, "monde",                  [](const Call& c) { return ok(post_world(c.body)); }},
+    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(*c.app.stage_library, c.id); }},
+    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(*c.app.stage_library, c.id); }},
+    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(*c.app.stage_library, c.id)); }},
+    {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(*c.app.stage_library, c.id); }},
+    {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(*c.app.stage_library, c.id, c.request)); }},
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
     {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},

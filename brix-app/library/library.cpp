@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint64_t max_meta_bytes = 1 << 20;
 
-ApiFailure unknown_speciale_error() { return api_error(404, "speciale-inconnue", "spéciale inconnue"); }
-
 std::unexpected<IoError> too_large(std::string message) {
     return std::unexpected(IoError{std::make_error_code(std::errc::file_too_large), std::move(message)});
 }
@@ -97,6 +95,8 @@ Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(
 ApiFailure library_error(const IoError& error) {
     return detailed_error(500, "bibliotheque", "bibliothèque", error.text());
 }
+
+ApiFailure unknown_speciale_error() { return api_error(404, "speciale-inconnue", "spéciale inconnue"); }
 
 ApiFailure missing_route_error() { return api_error(409, "route-absente", "la route n'est pas encore tirée"); }
 

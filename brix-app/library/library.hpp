@@ -78,6 +78,7 @@ inline constexpr size_t max_meta_text_chars = 120;
 [[nodiscard]] Json path_json(const std::optional<Path>& path);
 
 [[nodiscard]] ApiFailure library_error(const IoError& error);
+[[nodiscard]] ApiFailure unknown_speciale_error();
 [[nodiscard]] ApiFailure missing_route_error();
 
 }  // namespace brix::app

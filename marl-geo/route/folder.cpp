@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "marl-base/file.hpp"
+#include "marl-base/rounding.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/data/forest.hpp"
 #include "marl-geo/data/ortho.hpp"
@@ -22,7 +23,8 @@ struct RasterFile {
 
 std::vector<RasterFile> raster_files(const DesignedRoute& route) {
     std::vector<RasterFile> files;
-    const auto add = [&](std::string_view key, std::string_view extension, std::string_view source, const auto* raster) {
+    const auto add = [&](std::string_view key, std::string_view extension, std::string_view source,
+                         const auto* raster) {
         files.push_back({key, marl::format("{}.{}", key, extension),
                          route.terrain_source == invented_world_source ? invented_world_source : source,
                          raster ? &raster->area : nullptr, raster ? raw_bytes(raster->cells) : ByteView()});
@@ -40,8 +42,6 @@ std::vector<RasterFile> raster_files(const DesignedRoute& route) {
     add("horizon_ortho", "rgb", ortho_layer, present(rasters.horizon_ortho));
     return files;
 }
-
-double rounded(double value, double scale) { return std::round(value * scale) / scale; }
 
 /// To the millimetre; adding zero turns −0.0 into 0.0.
 double metres(double value) { return rounded(value, 1e3) + 0.0; }
@@ -98,7 +98,8 @@ Json raster_json(const RasterFile& file) {
 /// One point a line.
 std::string center_text(std::span<const Vec3> center) {
     std::string text = "[";
-    for (const Vec3& point : center) text += (&point == center.data() ? "\n    " : ",\n    ") + point_json(point).text();
+    for (const Vec3& point : center)
+        text += (&point == center.data() ? "\n    " : ",\n    ") + point_json(point).text();
     return text + "\n  ]";
 }
 

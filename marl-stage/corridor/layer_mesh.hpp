@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "marl-base/math.hpp"
+#include "marl-base/rect.hpp"
 #include "marl-base/vec.hpp"
-#include "marl-stage/corridor/rect.hpp"
 
 namespace marl::stage {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "marl-base/file.hpp"
+#include "marl-base/file_name.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -98,11 +99,6 @@ Result<> read_centre_line(const Json& document, Route& route) {
     MARL_TRY(route.bank, read_banks(banks, count));
     MARL_TRY(route.step, read_number(document["step"], "step"));
     return {};
-}
-
-bool is_plain_file_name(std::string_view name) {
-    using namespace std::string_view_literals;
-    return !name.starts_with('.') && name.find_first_of("/\\:\0"sv) == std::string_view::npos;
 }
 
 template <class Cell>

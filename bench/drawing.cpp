@@ -1,0 +1,38 @@
+#include <benchmark/benchmark.h>
+
+#include "brix-app/drawing/profile.hpp"
+#include "brix-app/drawing/trace.hpp"
+#include "brix-app/drawing/world.hpp"
+#include "marl-apercu/summary.hpp"
+#include "marl-geo/plan/run.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace brix::app {
+namespace {
+
+using test::must;
+
+Path plan_file() { return test::source_file("examples/plan-10km.json"); }
+
+/// Target: under 150 ms each, since they run while the user drags.
+void answer_10_km_plan(benchmark::State& state, ApiResult<Json> (*handler)(const Json&)) {
+    const Json plan = test::json(must(read_text_file(plan_file())));
+    const Json body = Json::object(
+        {{"plan", plan}, {"monde", plan["monde"]}, {"boite", Json::array({44.95, 3.95, 45.05, 4.05})}, {"n", 256}});
+    for (auto _ : state) benchmark::DoNotOptimize(must(handler(body)).text());
+}
+BENCHMARK_CAPTURE(answer_10_km_plan, trace, post_trace)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(answer_10_km_plan, profile, post_profile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(answer_10_km_plan, world, post_world)->Unit(benchmark::kMillisecond);
+
+/// Target: under 1 s.
+void summarise_10_km_route(benchmark::State& state) {
+    const test::TempFolder folder;
+    must(geo::run_plan({.notice = [](std::string_view) {}}, {.plan = plan_file(), .out = folder.path()}));
+    for (auto _ : state) benchmark::DoNotOptimize(must(apercu::build_route_preview(folder.path())).text());
+}
+BENCHMARK(summarise_10_km_route)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+}  // namespace brix::app

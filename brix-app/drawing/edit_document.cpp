@@ -1,0 +1,71 @@
+#include "brix-app/drawing/edit_document.hpp"
+
+#include "brix-app/library/edits.hpp"
+#include "marl-base/file.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+
+namespace brix::app {
+namespace {
+
+/// Held from reading the stored version to answering a save, whatever the stage.
+std::mutex edit_save_lock;
+
+/// Edits are never read or written through a link.
+ApiResult<StageFolder> editable_stage(const StageLibrary& library, std::string_view id) {
+    MARL_TRY(StageFolder stage, named_stage(library, id));
+    const auto info = link_info(stage.path);
+    if (!info || info->kind != FileKind::Folder) return unknown_speciale_error();
+    return stage;
+}
+
+ApiFailure unreadable_error(std::string_view detail) {
+    return detailed_error(409, "retouches-illisibles", "retouches.json illisible", detail);
+}
+
+ApiFailure refused_error(std::string_view detail) {
+    return detailed_error(400, "retouches-refusees", "retouches", detail);
+}
+
+}  // namespace
+
+ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view id) {
+    MARL_TRY(const StageFolder stage, editable_stage(library, id));
+    if (!file_info(stage.edits_file())) {
+        return ok_json(
+            Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
+    }
+    auto text = read_file_capped(stage.edits_file(), retouche::max_retouches_bytes);
+    if (!text) return unreadable_error(text.error().text());
+    if (const auto edits = retouche::parse_retouches(*text); !edits) return unreadable_error(edits.error());
+    return Response{200, json_content_type, *std::move(text)};
+}
+
+ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id, const Request& request) {
+    MARL_TRY(const StageFolder stage, editable_stage(library, id));
+    MARL_TRY(Json document, read_json_body(request));
+    const auto edits = retouche::retouches_from_json(document);
+    if (!edits) return refused_error(edits.error());
+    // The next version would make a file that no reader accepts.
+    if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
+
+    const std::scoped_lock lock(edit_save_lock);
+    if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {
+        return api_error(409, "retouches-conflit",
+                         format("retouches modifiées ailleurs (version {}, reçue {})", stored->version, edits->version),
+                         {std::to_string(stored->version)});
+    }
+    const uint64_t version = edits->version + 1;
+    document.set("version", version);
+    const std::string text = document.text();
+    if (text.size() > retouche::max_retouches_bytes) {
+        return api_error(400, "retouches-refusees", "retouches trop grosses", {"1 Mio"});
+    }
+    if (const auto written = replace_file(stage.edits_file(), text); !written) return library_error(written.error());
+    return Json::object({
+        {"version", version},
+        {"retouches", edits->retouches.size()},
+        {"relief_suivi", relief_follows_edits(stage, read_speciale_meta(stage))},
+    });
+}
+
+}  // namespace brix::app

@@ -1,0 +1,91 @@
+#include "brix-app/drawing/route_search.hpp"
+
+#include <mutex>
+
+#include "marl-base/number.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr double request_timeout_s = 60;
+
+/// Spares the public servers, and lets a search find in the cache what the one before it fetched.
+std::mutex route_search_lock;
+
+struct Diagnosis {
+    std::string_view code;
+    std::vector<std::string_view> args;
+};
+
+std::string_view first_word(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+std::string_view before_last(std::string_view text, std::string_view end) { return text.substr(0, text.rfind(end)); }
+
+std::string_view without_parentheses(std::string_view text) {
+    while (text.starts_with('(')) text.remove_prefix(1);
+    while (text.ends_with(')')) text.remove_suffix(1);
+    return text;
+}
+
+/// "A" and "B" for the numbers of the two ends.
+std::string_view point_label(std::string_view number, size_t b_index) {
+    const auto index = parse_u64(number);
+    return index == 0U ? "A" : index == b_index ? "B" : number;
+}
+
+std::string_view named_point_label(std::string_view name) {
+    if (name == "départ") return "A";
+    if (name == "arrivée") return "B";
+    const auto via = split_once(name, "point de passage ");
+    return via ? via->second : "";
+}
+
+Diagnosis diagnose(std::string_view message, size_t b_index) {
+    if (const auto parts = split_once(message, " hors de France")) {
+        return {"hors-france", {without_parentheses(parts->first)}};
+    }
+    if (const auto rest = strip_prefix(message, "A et B à plus de ")) return {"trop-loin", {first_word(*rest)}};
+    if (const auto parts = split_once(message, " : aucune voie roulable à moins de ")) {
+        return {"loin-des-routes", {named_point_label(parts->first), before_last(parts->second, " m")}};
+    }
+    if (message.starts_with("aucun chemin roulable de A à B")) return {"pas-de-chemin"};
+    if (const auto ends =
+            split_once(strip_prefix(message, "aucun chemin roulable du point ").value_or(""), " au point ")) {
+        return {"pas-de-chemin-entre",
+                {point_label(ends->first, b_index), point_label(first_word(ends->second), b_index)}};
+    }
+    if (message.ends_with("un point de passage est hors du tracé")) return {"demi-tour"};
+    if (message.starts_with("A et B sont au même endroit")) return {"meme-endroit"};
+    if (const auto rest = strip_prefix(message, "route trop courte ("))
+        return {"trop-court", {before_last(*rest, " m)")}};
+    if (const auto parts = split_once(strip_prefix(message, "tronçon ").value_or(""), " : ses deux bouts")) {
+        return {"troncon-vide", {parts->first}};
+    }
+    return {"trace", {message}};
+}
+
+}  // namespace
+
+ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const RouteSearch& search) {
+    const std::scoped_lock lock(route_search_lock);
+    SearchOutcome outcome;
+    geo::GeoContext context = geo::make_geo_context();
+    context.timeout_s = request_timeout_s;
+    context.notice = [&](std::string_view line) { outcome.journal.emplace_back(line); };
+
+    auto answer = search(context, plan);
+    if (!answer) return route_search_error(answer.error(), plan.points.size() - 1);
+    outcome.answer = *std::move(answer);
+    return outcome;
+}
+
+ApiFailure route_search_error(const geo::GeoError& error, size_t b_index) {
+    using enum geo::GeoError::Kind;
+    if (error.kind == Io) return api_error(500, "disque", error.detail, {error.detail});
+    if (error.kind == Network) return detailed_error(502, "reseau", "réseau", error.detail);
+    const auto [code, args] = diagnose(error.detail, b_index);
+    return api_error(422, code, error.detail, std::vector<std::string>(args.begin(), args.end()));
+}
+
+}  // namespace brix::app

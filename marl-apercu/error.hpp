@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "marl-base/path.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl::apercu {
+
+/// The finished text that the user reads.
+using PreviewError = std::string;
+
+template <class T = void>
+using PreviewResult = Result<T, PreviewError>;
+
+/// The outcome of a call on the file `path`, whose failure then names that file.
+template <class T>
+[[nodiscard]] PreviewResult<T> reading(const Path& path, IoResult<T> result) {
+    if (!result) return refuse("lecture de {} : {}", path_text(path), result.error().text());
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return *std::move(result);
+    }
+}
+
+}  // namespace marl::apercu

@@ -53,7 +53,12 @@ BENCHMARK(ground_of_10_km_plan)->Unit(benchmark::kSecond)->MeasureProcessCPUTime
 
 /// The time should follow the length, in kilometres.
 void ground_of_straight_road(benchmark::State& state) {
-    build_to_tiles(state, standin::straight_route(1000 * static_cast<double>(state.range(0))));
+    const double length_m = 1000 * static_cast<double>(state.range(0));
+    Route route = standin::straight_route(length_m);
+    route.terrain = standin::raster_of({-48, -100}, {length_m + 48, 100}, 1, [](double x, double y) {
+        return standin::flat_route_z + 3 * std::sin(x / 37) * std::sin(y / 29);
+    });
+    build_to_tiles(state, route);
 }
 BENCHMARK(ground_of_straight_road)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -61,16 +61,17 @@ void add_run(EarthworkBlend& blend, const Surroundings& around, Run run) {
 
 double feet_factor(const Surroundings& around) {
     const auto& feet = around.candidates.feet;
+    const auto tightness = [&](const AxisFoot& foot) { return foot.offset * around.axis.curvature[foot.segment]; };
+    if (std::ranges::none_of(feet, [&](const AxisFoot& foot) { return tightness(foot) > tight_bend; })) return 0;
+
     const AxisHit nearest = around.axis.hit_at(*std::ranges::min_element(feet, {}, &AxisFoot::distance));
     const double off_road = smoothstep((nearest.past_edge() - shoulder_m) / roadside_ramp_m);
     if (off_road <= 0) return 0;
 
     double inside_bend = 0;
     for (const AxisFoot& foot : feet) {
-        const double tightness = foot.offset * around.axis.curvature[foot.segment];
-        if (tightness <= tight_bend) continue;
         inside_bend =
-            std::max(inside_bend, smoothstep((tightness - tight_bend) / tight_bend_ramp) *
+            std::max(inside_bend, smoothstep((tightness(foot) - tight_bend) / tight_bend_ramp) *
                                       (1 - smoothstep((foot.distance - nearest.distance) / masking_distance_m)));
     }
     return off_road * inside_bend;

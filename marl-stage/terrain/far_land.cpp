@@ -170,7 +170,7 @@ std::vector<FarRing> build_far_land(const Route& route, const HeightGrid& terrai
         TileSet cut = cut_tiles({&layer, 1}, placement, spec.tile_size_cm);
         FarRing ring{std::move(cut.tiles), {}, spec.name, &*raster, &*ortho, cut.bounds};
         for (size_t number = 0; number < ring.tiles.size(); ++number) {
-            ring.names.push_back(format("/Game/BRIX/Stages/{0}/Tiles/SM_{0}{1}{2:02}_0", stage_id, spec.name, number));
+            ring.names.push_back(format("{0}/{1}/Tiles/SM_{1}{2}{3:02}_0", stage_root, stage_id, spec.name, number));
         }
         rings.push_back(std::move(ring));
     }

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "marl-stage/corridor/route.hpp"
+#include "marl-stage/level/host.hpp"
 #include "marl-stage/terrain/height_grid.hpp"
 #include "marl-stage/terrain/tiles.hpp"
 
 namespace marl::stage {
 
 /// A place of the host level, in game centimetres, that distant scenery leaves open.
-inline constexpr Vec2 host_keep_out_point{326000.0, 116500.0};
+inline constexpr Vec2 host_keep_out_point = HOST_LEVEL.point.xy();
 inline constexpr double host_keep_out_radius_m = 500;
 
 /// Height of distant land at `point`, given its raster's value: lowered with the Earth's curvature from `centre`.

@@ -47,6 +47,9 @@ LayerMesh assemble_mesh(std::span<const Triangle> triangles, const VertexSource&
     LayerMesh mesh;
     Numbering numbering;
     mesh.triangles.reserve(triangles.size());
+    // A surface has little more than one vertex for two triangles.
+    mesh.positions.reserve(triangles.size() * 5 / 9);
+    mesh.normals.reserve(triangles.size() * 5 / 9);
     for (Triangle triangle : triangles) {
         const std::array corners = {vertices.position(triangle[0]), vertices.position(triangle[1]),
                                     vertices.position(triangle[2])};

@@ -107,7 +107,7 @@ Result<> write_side_files(const Path& folder, const StageReport& report, const s
         return {};
     }
     Json menu = menu_json(*report.menu, origin);
-    menu.set("images", false);
+    menu.set("images", report.images.has_value());
     MARL_TRY(replace_file(menu_file, menu.pretty_text()));
     println("menu : {}", menu.text());
     return {};

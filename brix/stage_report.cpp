@@ -55,7 +55,13 @@ void print_game_cell(const CellEditReport& cell) {
             cell.mesh_vertices, cell.mesh_triangles);
 }
 
-void print_timing(const StageReport& report) { println("chronométré : {:.0f} m", report.timed_length); }
+void print_timing(const StageReport& report) {
+    println("chronométré : {:.0f} m ; {} notes", report.timed_length, report.pacenotes.size());
+    for (const Pacenote& note : report.pacenotes) {
+        println("    {:>6.0f} m  {:>4.0f} m  {}{}", note.position, note.length, join(note.tokens, " "),
+                note.link ? "  →" : "");
+    }
+}
 
 void print_decor(const DecorSummary& decor) {
     println(

@@ -11,6 +11,8 @@
 #include "marl-stage/level/game_cell.hpp"
 #include "marl-stage/level/host_placement.hpp"
 #include "marl-stage/race/anchors.hpp"
+#include "marl-stage/race/pacenote.hpp"
+#include "marl-stage/terrain/menu_textures.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-stage/vegetation/treeclear.hpp"
 
@@ -68,6 +70,8 @@ struct StageReport {
     // notes
     double timed_length = 0;  ///< metres, as the game measures them
     std::optional<StageStatistics> menu;
+    std::optional<MenuTextures> images;
+    std::vector<Pacenote> pacenotes;  ///< by distance along the axis
 };
 
 }  // namespace marl::stage

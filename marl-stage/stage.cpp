@@ -28,14 +28,17 @@ const Step build_steps[] = {
     {"tuiles",     {cut_ground_tiles,
                     raise_far_land}},
 
-    {"textures",   {line_far_forests}},
+    {"textures",   {write_ground,
+                    line_far_forests}},
 
     {"niveau",     {clone_host_level}},
 
     {"vegetation", {write_ground_cover,
                     check_level}},
 
-    {"notes",      {measure_stage}},
+    {"notes",      {measure_stage,
+                    draw_menu_images,
+                    write_pacenotes}},
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "marl-stage/stage.hpp"
-#include "marl-stage/terrain/far_land.hpp"
+#include "marl-stage/terrain/ground_assets.hpp"
 #include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-stage/vegetation/grass_index.hpp"
 #include "marl-stage/vegetation/treelines.hpp"
@@ -39,6 +39,7 @@ struct StageBuild : StageInputs {
 
     // textures
     std::vector<TreeLine> treelines{};
+    GroundAssets ground_assets{};
 
     // niveau
     HostGrid host_grid{};

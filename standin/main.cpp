@@ -5,6 +5,8 @@
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
 #include "standin/game/mods.hpp"
+#include "standin/checker/checker.hpp"
+#include "standin/game/game.hpp"
 #include "standin/geodata/service.hpp"
 
 namespace standin {
@@ -21,6 +23,7 @@ const std::initializer_list<Role> roles = {
     {"geodata", "", play_geodata},
     {"game", "DIR", play_game},
     {"mods", "DIR stages|heatwave|broken|cut...", play_mods},
+    {"check", "PAKS CONTAINER.utoc", play_check},
 };
 // clang-format on
 

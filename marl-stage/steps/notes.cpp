@@ -1,3 +1,7 @@
+#include "marl-stage/level/host.hpp"
+#include "marl-stage/race/note_timing.hpp"
+#include "marl-stage/race/pacenote_table.hpp"
+#include "marl-stage/race/pacenotes.hpp"
 #include "marl-stage/steps/steps.hpp"
 
 namespace marl::stage::steps {
@@ -9,6 +13,23 @@ Result<> measure_stage(StageBuild& build) {
     build.report.timed_length = (cell.sectors.back() - cell.sectors.front()) * scale;
     build.report.menu = stage_statistics(build.axis, cell.sectors, scale);
     return {};
+}
+
+Result<> draw_menu_images(StageBuild& build) {
+    MARL_TRY(build.report.images, write_menu_images({build.game, build.schema}, build.id, build.axis,
+                                                    build.report.game_cell->sectors, build.writer));
+    return {};
+}
+
+Result<> write_pacenotes(StageBuild& build) {
+    const CellEditReport& cell = *build.report.game_cell;
+    const Axis& axis = build.axis;
+    build.report.pacenotes =
+        compute_pacenotes(axis, note_marks(build.route), cell.sectors.front(), cell.sectors.back(), cell.timed_end);
+    const auto timed =
+        time_note_calls(build.report.pacenotes, axis_polyline_game(axis, build.placement), axis.main_length);
+    return write_pacenote_table(build.game, build.schema, build.clone_spec(), stage_pacenote_table_path(build.id),
+                                timed, build.writer);
 }
 
 }  // namespace marl::stage::steps

@@ -1,6 +1,8 @@
 #include "marl-stage/level/host.hpp"
 #include "marl-stage/level/imports.hpp"
+#include "marl-stage/level/texture_volume.hpp"
 #include "marl-stage/steps/rewrites.hpp"
+#include "marl-stage/terrain/tile_components.hpp"
 #include "marl-stage/vegetation/spatial_hash.hpp"
 #include "marl-stage/vegetation/treeline_component.hpp"
 
@@ -14,6 +16,9 @@ struct LevelEdit {
     uasset::Asset asset{};
     std::vector<ImportUse> import_uses{};  ///< recorded all at once, at the end
     std::vector<size_t> tree_imports{};    ///< by tree mesh
+
+    std::optional<size_t> virtual_texture_import{};
+    TileComponents tile_components{};
 };
 
 Result<> open(StageBuild& build, LevelEdit& level) {
@@ -86,6 +91,45 @@ Result<> show_trees(StageBuild& build, LevelEdit& level) {
     return {};
 }
 
+Result<> import_virtual_texture(StageBuild& build, LevelEdit& level) {
+    const auto& path = build.ground_assets.svt_path;
+    if (!path) return {};
+    MARL_TRY(auto imported, import_materials(build.game, level.bytes, std::array{*path}));
+    level.bytes = std::move(imported.bytes);
+    level.virtual_texture_import = imported.indexes.front();
+    return {};
+}
+
+Result<> lay_virtual_texture(StageBuild& build, LevelEdit& level) {
+    if (build.tiles.tiles.empty()) return {};
+    const auto& imported = level.virtual_texture_import;
+    const auto texture = imported ? std::optional(level.asset.import_paths[*imported]) : std::nullopt;
+    MARL_TRY(const auto components,
+             place_virtual_texture_volume(level.asset, build.schema, build.ground_assets.box, texture));
+    if (!imported) return {};
+    for (const size_t component : components) level.import_uses.push_back({component, *imported});
+    return {};
+}
+
+Result<> import_tile_meshes(StageBuild& build, LevelEdit& level) {
+    std::vector<std::string> meshes = build.tile_mesh_names;
+    for (const FarRing& ring : build.rings) meshes.insert(meshes.end(), ring.names.begin(), ring.names.end());
+    MARL_TRY(level.tile_components, add_tile_mesh_imports(level.bytes, meshes));
+    return {};
+}
+
+Result<> show_tiles(StageBuild& build, LevelEdit& level) {
+    std::vector<Vec3> centres;
+    for (const Tile& tile : build.tiles.tiles) centres.push_back(tile.centre);
+    for (const FarRing& ring : build.rings) {
+        for (const Tile& tile : ring.tiles) centres.push_back(tile.centre);
+    }
+    const TileComponents& components = level.tile_components;
+    for (const ImportUse use : pairwise_uses(components.exports, components.mesh_imports))
+        level.import_uses.push_back(use);
+    return add_tile_components(level.asset, build.schema, components, centres);
+}
+
 Result<> fit_physics_bounds(StageBuild& build, LevelEdit& level) {
     const StageFit& fit = build.report.fit;
     if (!fit.box_enlarged) return {};
@@ -95,6 +139,7 @@ Result<> fit_physics_bounds(StageBuild& build, LevelEdit& level) {
 // clang-format off
 constexpr std::array level_edits = {
     import_tree_meshes,
+    import_virtual_texture,
     open,
         hide_decor,
         show_treelines,
@@ -102,9 +147,12 @@ constexpr std::array level_edits = {
     close,
 
     register_cells,
+    import_tile_meshes,
     open,
         enter_cells_in_grid,
+        lay_virtual_texture,
         fit_physics_bounds,
+        show_tiles,
         show_trees,
     close,
 };

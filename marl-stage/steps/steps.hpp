@@ -11,6 +11,9 @@ namespace marl::stage::steps {
 [[nodiscard]] Result<> cut_ground_tiles(StageBuild& build);
 [[nodiscard]] Result<> raise_far_land(StageBuild& build);
 
+// textures.cpp
+[[nodiscard]] Result<> write_ground(StageBuild& build);
+
 // level.cpp
 [[nodiscard]] Result<> place_in_host(StageBuild& build);
 [[nodiscard]] Result<> make_colliders(StageBuild& build);
@@ -28,5 +31,7 @@ namespace marl::stage::steps {
 
 // notes.cpp
 [[nodiscard]] Result<> measure_stage(StageBuild& build);
+[[nodiscard]] Result<> draw_menu_images(StageBuild& build);
+[[nodiscard]] Result<> write_pacenotes(StageBuild& build);
 
 }  // namespace marl::stage::steps

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "marl-base/grid_cell.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-retouche/summits.hpp"
 #include "marl-stage/vegetation/cell_map.hpp"
@@ -49,12 +50,8 @@ std::optional<Vec3> find_site(const Axis& axis, const GroundFunction& ground, Ve
 }
 
 uint8_t forest_class_at(const std::optional<ByteGrid>& forest, Vec2 position) {
-    if (!forest) return 0;
-    const double column = std::round((position.x - forest->x0) / forest->step);
-    const double row = std::round((position.y - forest->y0) / forest->step);
-    const bool inside =
-        column >= 0 && row >= 0 && column < static_cast<double>(forest->nx) && row < static_cast<double>(forest->ny);
-    return inside ? forest->cells[to_int<size_t>(row) * forest->nx + to_int<size_t>(column)] : uint8_t{0};
+    const auto cell = forest ? nearest_cell(*forest, position) : std::nullopt;
+    return cell ? forest->cells[*cell] : uint8_t{0};
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ Game describe_game() {
     add_baked_data(game);
     add_plants(game);
     add_host_forest(game);
+    add_ground(game);
+    add_menu_pictures(game);
+    add_pacenotes(game);
     return game;
 }
 

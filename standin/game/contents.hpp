@@ -25,5 +25,11 @@ void add_baked_data(Game& game);
 void add_plants(Game& game);
 /// The components of the host level that hold its trees and its tree lines. After `add_host_level`.
 void add_host_forest(Game& game);
+/// The terrain tile, the materials and the textures that a stage's ground is made from.
+void add_ground(Game& game);
+/// The host's two maps and its elevation profile.
+void add_menu_pictures(Game& game);
+/// The host's table of the co-driver's calls.
+void add_pacenotes(Game& game);
 
 }  // namespace standin

@@ -21,12 +21,6 @@ constexpr std::string_view type_lists[] = {
 #include "type_lists.inc"
 };
 
-/// The path of a package's file without its extension: "/Game/" is the game's own content, "/Engine/" the engine's.
-std::string content_path(std::string_view package_path) {
-    const auto [root, rest] = split_once(package_path.substr(1), "/").value_or(std::pair{"Game", package_path});
-    return marl::format("{}{}/Content/{}", iostore::game_mount_point, root == "Game" ? "marl" : root, rest);
-}
-
 /// Writes the containers of a Paks folder; the global one last, once it is known what the others need of it.
 class PaksWriter {
 public:
@@ -85,6 +79,11 @@ Result<> write_paks(const Game& game, const Types& types, const Path& folder) {
 }
 
 }  // namespace
+
+std::string content_path(std::string_view package_path) {
+    const auto [root, rest] = split_once(package_path.substr(1), "/").value_or(std::pair{"Game", package_path});
+    return marl::format("{}{}/Content/{}", iostore::game_mount_point, root == "Game" ? "marl" : root, rest);
+}
 
 Package* Game::find(std::string_view path) {
     for (auto* shipped : {&patches, &packages}) {

@@ -37,6 +37,9 @@ struct InstalledGame {
     Path usmap;
 };
 
+/// The path of a package's file without its extension: "/Game/" is the game's own content, "/Engine/" the engine's.
+[[nodiscard]] std::string content_path(std::string_view package_path);
+
 /// The types of the files in types/, all taken together.
 [[nodiscard]] const Result<Types>& game_types();
 

@@ -1,7 +1,6 @@
 #include "marl-base/math.hpp"
 #include "marl-uasset/property/value.hpp"
 #include "standin/game/contents.hpp"
-#include "standin/game/data_table.hpp"
 #include "standin/game/host.hpp"
 
 namespace standin {
@@ -9,9 +8,7 @@ namespace {
 
 using uasset::vector_to_json;
 
-constexpr const char* pacenote_table = "/Game/Data/Pacenote/Tables/DT_PacenoteHafrenSouthForward";
 constexpr const char* ground_materials[] = {
-    "/Game/Environments/WalesS4HafrenSouth/GravelMaterial/MI_WalesS4HafrenSouthGravelRoad1",
     "/Game/Environments/WalesS4HafrenSouth/TerrainMaterialInstances/MI_Terrain9MatBlend1053",
     "/Game/Environments/WalesS4HafrenSouth/GravelMaterialInstances/MI_HafrenSouthGravelRoadside1053",
 };
@@ -73,7 +70,7 @@ void add_route(Package& cell) {
     add_spline("IdealSpline", spline(1));
     add_spline("LeftBorderSpline", spline(-3));
     add_actor(cell, "RouteActor_0", "RouteActor", {"CenterSpline", "SplineComponent", spline(0)},
-              Json::object({{"PacenoteTable", asset(pacenote_table)}}));
+              Json::object({{"PacenoteTable", asset(host_pacenote_table_path)}}));
 }
 
 void add_sectors(Package& cell) {
@@ -123,9 +120,6 @@ void add_respawn_planes(Package& cell) {
 
 void add_game_cell(Game& game) {
     for (const char* material : ground_materials) game.add(simple_asset(material, "MaterialInstanceConstant"));
-    const Json call =
-        Json::object({{"SplineDistanceM", 150.0}, {"TokenList", Json::object({{"Tokens", Json::array({"Go"})}})}});
-    game.add(table_package(pacenote_table, "PacenoteRow", {{"NewRow_0", call}}));
 
     Package cell = empty_cell(game_cell_name);
     add_trigger(cell, "BC_EndSequenceTrigger_C", 1900);

@@ -11,6 +11,7 @@ inline constexpr const char* host_name = "WalesS4HafrenSouth";
 inline constexpr const char* host_level_path = "/Game/Levels/WalesS4HafrenSouth";
 inline constexpr const char* host_baked_data_path =
     "/Game/Environments/WalesS4HafrenSouth/DataAssets/DA_WalesS4HafrenSouthBakedData";
+inline constexpr const char* host_pacenote_table_path = "/Game/Data/Pacenote/Tables/DT_PacenoteHafrenSouthForward";
 inline constexpr const char* game_cell_name = "22VG0QIP9ATUQI633K86KWPFP";
 inline constexpr const char* template_cell_name = "5U4WOBOF2XDE8GAUQK80P1O8V";
 

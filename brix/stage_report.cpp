@@ -14,13 +14,6 @@ namespace {
 using namespace marl;
 using namespace marl::stage;
 
-/// ["a", "b"]
-std::string quoted_list(std::span<const std::string> texts) {
-    std::vector<std::string> quoted;
-    for (const std::string& text : texts) quoted.push_back(quoted_text(text));
-    return format("[{}]", join(quoted, ", "));
-}
-
 void print_placement(const StageReport& report) {
     const GamePlacement& placement = report.fit.placement;
     println(

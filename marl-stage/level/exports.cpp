@@ -11,6 +11,12 @@ Result<Asset> open_game_package(const uasset::GameIndex& game, uasset::Schema& s
     return Asset::open(game, schema, std::move(bytes));
 }
 
+Result<Bytes> read_needed_package(const uasset::GameIndex& game, std::string_view path, std::string_view what) {
+    auto bytes = game.read_package(path);
+    if (!bytes) return invalid(what, "{} : {}", path, bytes.error().text());
+    return bytes;
+}
+
 bool ExportPattern::matches(const Asset& asset, size_t index) const {
     const std::string& path = asset.export_paths[index];
     return (class_name.empty() || asset.class_names[index] == class_name) && path.starts_with(starts_with) &&

@@ -15,6 +15,10 @@ namespace marl::stage {
 [[nodiscard]] Result<uasset::Asset> open_game_package(const uasset::GameIndex& game, uasset::Schema& schema,
                                                       std::string_view path);
 
+/// The bytes of one of the game's packages. A failure is `Invalid`, under `what`, and names the package.
+[[nodiscard]] Result<Bytes> read_needed_package(const uasset::GameIndex& game, std::string_view path,
+                                                std::string_view what);
+
 /// Describes exports by their object path and class. An empty field accepts anything.
 struct ExportPattern {
     std::string_view starts_with{};

@@ -1,0 +1,47 @@
+#include "marl-stage/race/cells/grid.hpp"
+
+#include <map>
+
+namespace marl::stage {
+namespace {
+
+constexpr Vec3 person_reach_cm = {200, 200, 200};
+constexpr Vec3 marshal_reach_up_cm = {250, 250, 250};
+
+std::string kind_word(std::optional<size_t> marshal_style) {
+    if (!marshal_style) return "Foule";
+    return format("Comm{}", static_cast<char>('A' + std::min<size_t>(*marshal_style, 'Z' - 'A')));
+}
+
+}  // namespace
+
+std::vector<CrowdCell> crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid, std::string_view stage_id,
+                                           const GamePlacement& placement) {
+    std::map<std::pair<std::optional<size_t>, CellKey>, CrowdCell> by_key;
+    const auto occupy = [&](std::optional<size_t> style, Vec3 position, size_t occupant) -> VegetationCell& {
+        const CellKey key = grid.key_of(placement.to_game_point(position).xy());
+        const CrowdCell vacant = {{.name = cell_name(format("{}{}", stage_id, kind_word(style)), key), .key = key}, style};
+        CrowdCell& found = by_key.try_emplace({style, key}, vacant).first->second;
+        found.occupants.push_back(occupant);
+        return found.cell;
+    };
+
+    for (size_t i = 0; i < plan.groups.size(); ++i) {
+        VegetationCell& cell = occupy(std::nullopt, plan.groups[i].origin, i);
+        for (const CrowdMember& member : plan.groups[i].members) {
+            const Vec3 point = placement.to_game_point(member.position);
+            cell.enclose(point - person_reach_cm, point + person_reach_cm);
+        }
+    }
+    for (size_t i = 0; i < plan.marshals.size(); ++i) {
+        const MarshalPost& post = plan.marshals[i];
+        const Vec3 point = placement.to_game_point(post.position);
+        occupy(post.style, post.position, i).enclose(point - person_reach_cm, point + marshal_reach_up_cm);
+    }
+
+    std::vector<CrowdCell> cells;
+    for (auto& [key, cell] : by_key) cells.push_back(std::move(cell));
+    return cells;
+}
+
+}  // namespace marl::stage

@@ -84,6 +84,38 @@ void print_vegetation(const StageReport& report) {
     }
 }
 
+void print_furniture(const FurnitureSummary& furniture) {
+    const Anchors& anchors = furniture.anchors;
+    println(
+        "départ, arrivée, stop (contrôle {:.0f} m, départ {:.0f} m, arrivée {:.0f} m, stop {:.0f} m) : {} objets dans {} "
+        "cellules, portiques {} ; écartés : {}",
+        anchors.control, anchors.start, anchors.finish, anchors.stop, furniture.pieces, furniture.cells,
+        quoted_list(furniture.openings), quoted_list(furniture.notes));
+}
+
+std::string share_text(BendClassCount count) {
+    if (count.total == 0) return "-";
+    return format("{:.0f} %", static_cast<double>(count.inside) * 100 / static_cast<double>(count.total));
+}
+
+void print_crowd(const CrowdSummary& crowd) {
+    println(
+        "public : {} personnes en {} groupes ({} haute définition), {} commissaires, dans {} cellules ; places sans "
+        "public : {}{}",
+        crowd.people, crowd.groups, crowd.close_up_groups, crowd.marshals, crowd.cells, crowd.empty_places,
+        crowd.note ? " ; " + *crowd.note : "");
+
+    const CrowdStats& stats = crowd.stats;
+    std::vector<std::string> shares;
+    for (const BendClassCount count : stats.bends) shares.push_back(share_text(count));
+    println(
+        "    {:.1f} groupes et {:.0f} personnes au km ; écart à l'axe {:.1f} / {:.1f} / {:.1f} m, hauteur sur la route "
+        "{:+.1f} / {:+.1f} / {:+.1f} m (p10, p50, p90) ; à l'intérieur des virages (< 30, 30-60, 60-150, 150-400, > 400 "
+        "m) : {} ; à l'extérieur d'un virage rapide : {}",
+        stats.groups_per_km, stats.people_per_km, stats.distance.p10, stats.distance.p50, stats.distance.p90,
+        stats.height.p10, stats.height.p50, stats.height.p90, join(shares, " "), stats.outside_fast_bend);
+}
+
 void print_level(const StageReport& report) {
     const auto level = std::ranges::find(report.packages, HOST_LEVEL.level, &ClonedPackage::old_path);
     println("niveau : {}", level == report.packages.end() ? "?" : level->new_path);
@@ -99,6 +131,8 @@ void print_stage_report(const StageReport& report) {
     if (report.decor) print_decor(*report.decor);
     print_tiles(report);
     print_vegetation(report);
+    print_furniture(report.start_finish);
+    print_crowd(report.crowd);
     print_level(report);
 }
 

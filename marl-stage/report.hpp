@@ -10,9 +10,10 @@
 #include "marl-stage/level/decor.hpp"
 #include "marl-stage/level/game_cell.hpp"
 #include "marl-stage/level/host_placement.hpp"
-#include "marl-stage/race/anchors.hpp"
 #include "marl-stage/race/pacenote.hpp"
 #include "marl-stage/terrain/menu_textures.hpp"
+#include "marl-stage/race/crowd/plan.hpp"
+#include "marl-stage/race/furniture/objects.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-stage/vegetation/treeclear.hpp"
 
@@ -48,6 +49,8 @@ struct StageReport {
     CrownClearance crown_clearance;
     size_t ground_cover = 0;
     Anchors default_anchors;
+    std::vector<StageObject> base_objects;  ///< before the edits
+    std::vector<StageObject> objects;
     EditTally edit_effects;
 
     // tuiles
@@ -66,6 +69,8 @@ struct StageReport {
 
     // vegetation
     size_t vegetation_cells = 0;
+    FurnitureSummary start_finish;
+    CrowdSummary crowd;
 
     // notes
     double timed_length = 0;  ///< metres, as the game measures them

@@ -21,6 +21,22 @@ Json anchors_json(const Anchors& anchors) {
                          {"stop", anchors.stop}});
 }
 
+Json position_json(Vec2 position, RouteOrigin origin) {
+    const auto [lat, lon] = to_lat_lon(position, origin);
+    return Json::array({rounded(lat, 7), rounded(lon, 7)});
+}
+
+Json stage_objects_json(std::span<const StageObject> objects, const std::optional<RouteOrigin>& origin) {
+    return Json::array_of(objects, [&](const StageObject& object) {
+        return Json::object({
+            {"modele", object.kind},
+            {"pos", origin ? position_json(object.position.xy(), *origin) : Json()},
+            {"z", rounded(object.position.z, 2)},
+            {"angle", rounded(object.yaw_deg, 1)},
+        });
+    });
+}
+
 Json start_json(const StageStatistics& menu, RouteOrigin origin) {
     const auto [lat, lon] = to_lat_lon(menu.start, origin);
     return Json::object({{"lat", rounded(lat, 6)}, {"lon", rounded(lon, 6)}, {"z", rounded(menu.start_height, 1)}});
@@ -28,13 +44,13 @@ Json start_json(const StageStatistics& menu, RouteOrigin origin) {
 
 }  // namespace
 
-Json objects_json(const StageReport& report, const std::optional<RouteOrigin>&) {
+Json objects_json(const StageReport& report, const std::optional<RouteOrigin>& origin) {
     return Json::object({
         {"format", "brix-objets/1"},
-        {"reperes", nullptr},
+        {"reperes", anchors_json(report.start_finish.anchors)},
         {"reperes_defaut", anchors_json(report.default_anchors)},
-        {"base", Json::array()},
-        {"objets", Json::array()},
+        {"base", stage_objects_json(report.base_objects, origin)},
+        {"objets", stage_objects_json(report.objects, origin)},
     });
 }
 

@@ -23,7 +23,9 @@ const Step build_steps[] = {
 
     {"arbres",     {grow_trees,
                     grow_ground_cover,
-                    place_anchors}},
+                    place_start_finish,
+                    edit_objects,
+                    gather_crowds}},
 
     {"tuiles",     {cut_ground_tiles,
                     raise_far_land}},
@@ -34,6 +36,8 @@ const Step build_steps[] = {
     {"niveau",     {clone_host_level}},
 
     {"vegetation", {write_ground_cover,
+                    write_furniture,
+                    write_crowds,
                     check_level}},
 
     {"notes",      {measure_stage,

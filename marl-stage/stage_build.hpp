@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marl-stage/race/cells/grid.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
 #include "marl-stage/vegetation/cell_package.hpp"
@@ -30,7 +31,8 @@ struct StageBuild : StageInputs {
     MeshSet ground_cover_meshes{};
     GrassIndex carriageway{};
     std::vector<PlacedInstance> ground_cover{};
-    Anchors anchors{};  ///< those in force, wanted markers included
+    StartFinishSetup furniture{};  ///< with the anchors in force, wanted markers included
+    CrowdPlan crowd{};
 
     // tuiles
     TileSet tiles{};
@@ -44,12 +46,14 @@ struct StageBuild : StageInputs {
     // niveau
     HostGrid host_grid{};
     std::vector<VegetationCell> vegetation_cells{};
+    std::vector<VegetationCell> furniture_cells{};
+    CrowdCells crowd_cells{};
     std::optional<Bytes> template_cell{};  ///< as cloned
 
     /// The host level, and its pacenote table, under the stage's id.
     [[nodiscard]] CloneSpec clone_spec() const;
     /// The stage's own cells, kind by kind, in the order in which the level lists them.
-    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const { return {vegetation_cells}; }
+    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const { return {vegetation_cells, furniture_cells, crowd_cells.in_grid}; }
     /// What those that hold instances are copies of. Only once the level is cloned.
     [[nodiscard]] VegetationTemplate cell_template() const;
     /// The height of the finished ground near the roads.

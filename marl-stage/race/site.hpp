@@ -42,6 +42,7 @@ struct SiteContext {
     CellMap<Vec2> trunks{4.0};  ///< where the trees stand
     GamePlacement placement{};
 
+    void add_trunk(Vec2 point) { trunks.add(point, point, point); }
     [[nodiscard]] std::optional<double> ground_at(Vec2 point) const { return ground(point.x, point.y); }
     /// Nothing is placed in the first and the last metre of the road.
     [[nodiscard]] bool is_along_road(double station) const { return station >= 1 && station <= axis.main_length - 1; }

@@ -70,7 +70,7 @@ Result<> check_level(StageBuild& build) {
     if (cell.sectors.empty()) return invalid("spéciale", "secteurs absents");
 
     const auto agree = [](double a, double b) { return std::abs(a - b) < anchor_tolerance_m; };
-    const Anchors& anchors = build.anchors;
+    const Anchors& anchors = build.furniture.anchors;
     if (!agree(anchors.start, cell.sectors.front()) || !agree(anchors.finish, cell.sectors.back()) ||
         !agree(anchors.stop, cell.timed_end)) {
         return invalid("spéciale", "repères du départ et de l'arrivée décalés : {}", to_string(anchors));

@@ -57,6 +57,9 @@ Result<> sort_into_cells(StageBuild& build, LevelEdit& level) {
     MARL_TRY(build.host_grid, read_host_grid(level.asset, build.schema));
     build.vegetation_cells = bucket_by_cell(build.host_grid, build.id + "Veg", build.ground_cover,
                                             build.ground_cover_meshes, build.placement);
+    build.furniture_cells = bucket_by_cell(build.host_grid, build.id + "Depart", build.furniture.instances,
+                                           build.furniture.meshes, build.placement);
+    build.crowd_cells = crowd_marshal_cells(build.crowd, build.host_grid, build.id, build.placement);
     return {};
 }
 

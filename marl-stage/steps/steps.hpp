@@ -27,7 +27,11 @@ namespace marl::stage::steps {
 [[nodiscard]] Result<> write_ground_cover(StageBuild& build);
 
 // race.cpp
-[[nodiscard]] Result<> place_anchors(StageBuild& build);
+[[nodiscard]] Result<> place_start_finish(StageBuild& build);
+[[nodiscard]] Result<> edit_objects(StageBuild& build);
+[[nodiscard]] Result<> gather_crowds(StageBuild& build);
+[[nodiscard]] Result<> write_furniture(StageBuild& build);
+[[nodiscard]] Result<> write_crowds(StageBuild& build);
 
 // notes.cpp
 [[nodiscard]] Result<> measure_stage(StageBuild& build);

@@ -15,6 +15,8 @@ Game describe_game() {
     add_ground(game);
     add_menu_pictures(game);
     add_pacenotes(game);
+    add_furniture(game);
+    add_crowds(game);
     return game;
 }
 

@@ -32,4 +32,9 @@ void add_menu_pictures(Game& game);
 /// The host's table of the co-driver's calls.
 void add_pacenotes(Game& game);
 
+/// The gantries, signs, barriers and tables.
+void add_furniture(Game& game);
+/// The host's cells of spectators, with 16 usable formations of which 3 are close-ups, and its two marshals.
+void add_crowds(Game& game);
+
 }  // namespace standin

@@ -97,7 +97,7 @@ Result<std::vector<ActorSet>> duplicate_actor(Bytes& package, const ActorSet& or
 
     Bytes edited = std::move(actors.bytes);
     for (const size_t component : original.components) {
-        names.assign(count, header.exports[component].object_name);
+        names.assign(count, header.export_map[component].name);
         MARL_TRY(auto added, uasset::add_exports_by_copy(edited, component, names, actors.indexes));
         for (size_t i = 0; i < count; ++i) copies[i].components.push_back(added.indexes[i]);
         edited = std::move(added.bytes);

@@ -8,6 +8,11 @@ namespace {
 constexpr Vec3 person_reach_cm = {200, 200, 200};
 constexpr Vec3 marshal_reach_up_cm = {250, 250, 250};
 
+struct Gathered {
+    VegetationCell cell;
+    std::vector<size_t> occupants;
+};
+
 std::string kind_word(std::optional<size_t> marshal_style) {
     if (!marshal_style) return "Foule";
     return format("Comm{}", static_cast<char>('A' + std::min<size_t>(*marshal_style, 'Z' - 'A')));
@@ -15,15 +20,13 @@ std::string kind_word(std::optional<size_t> marshal_style) {
 
 }  // namespace
 
-std::vector<CrowdCell> crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid, std::string_view stage_id,
-                                           const GamePlacement& placement) {
-    std::map<std::pair<std::optional<size_t>, CellKey>, CrowdCell> by_key;
+CrowdCells crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid, std::string_view stage_id,
+                               const GamePlacement& placement) {
+    std::map<std::pair<std::optional<size_t>, CellKey>, Gathered> by_style_and_key;
     const auto occupy = [&](std::optional<size_t> style, Vec3 position, size_t occupant) -> VegetationCell& {
-        const CellKey key = grid.key_of(placement.to_game_point(position).xy());
-        const CrowdCell vacant = {{.name = cell_name(format("{}{}", stage_id, kind_word(style)), key), .key = key}, style};
-        CrowdCell& found = by_key.try_emplace({style, key}, vacant).first->second;
-        found.occupants.push_back(occupant);
-        return found.cell;
+        Gathered& gathered = by_style_and_key[{style, grid.key_of(placement.to_game_point(position).xy())}];
+        gathered.occupants.push_back(occupant);
+        return gathered.cell;
     };
 
     for (size_t i = 0; i < plan.groups.size(); ++i) {
@@ -39,8 +42,14 @@ std::vector<CrowdCell> crowd_marshal_cells(const CrowdPlan& plan, const HostGrid
         occupy(post.style, post.position, i).enclose(point - person_reach_cm, point + marshal_reach_up_cm);
     }
 
-    std::vector<CrowdCell> cells;
-    for (auto& [key, cell] : by_key) cells.push_back(std::move(cell));
+    CrowdCells cells;
+    for (auto& [style_and_key, gathered] : by_style_and_key) {
+        const auto& [style, key] = style_and_key;
+        gathered.cell.name = cell_name(format("{}{}", stage_id, kind_word(style)), key);
+        gathered.cell.key = key;
+        cells.contents.push_back({gathered.cell.name, style, std::move(gathered.occupants)});
+        cells.in_grid.push_back(std::move(gathered.cell));
+    }
     return cells;
 }
 

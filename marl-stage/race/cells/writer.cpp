@@ -38,7 +38,7 @@ Result<Bytes> copy_cell_template(const CellTemplate& model, std::string_view lev
 Result<BlankCell> make_blank_cell(const CellContext& context, const CellTemplate& model, const CrowdCell& cell,
                                   std::initializer_list<std::string_view> classes) {
     const std::string& level_path = context.templates.level_path;
-    MARL_TRY(Bytes package, copy_cell_template(model, level_path, cell.cell.name));
+    MARL_TRY(Bytes package, copy_cell_template(model, level_path, cell.name));
     MARL_TRY(const Asset original, Asset::open(context.game, context.schema, package));
 
     std::vector<std::vector<size_t>> actors;
@@ -59,12 +59,12 @@ Result<BlankCell> make_blank_cell(const CellContext& context, const CellTemplate
         MARL_TRY(adopt_components(asset, context.schema, copy, original.export_paths[source]));
         new_actors.push_back(copy.actor);
     }
-    MARL_TRY(register_cell_actors(asset, context.schema, level_path, cell.cell.name, new_actors));
+    MARL_TRY(register_cell_actors(asset, context.schema, level_path, cell.name, new_actors));
     return BlankCell{std::move(asset), std::move(actors)};
 }
 
 Result<Bytes> spectator_cell(const CellContext& context, const CrowdCell& cell) {
-    if (cell.occupants.empty()) return invalid(crowd_cell_what, "{} : aucun groupe", cell.cell.name);
+    if (cell.occupants.empty()) return invalid(crowd_cell_what, "{} : aucun groupe", cell.name);
     MARL_TRY(auto blank, make_blank_cell(context, context.templates.crowd, cell, {crowd_spawner_class, crowd_sound_class}));
     const Wardrobe& wardrobe = context.plan.wardrobe;
     for (size_t i = 0; i < cell.occupants.size(); ++i) {
@@ -92,8 +92,8 @@ Result<> write_marshal(const CellContext& context, Asset& asset, size_t actor, c
 
 Result<Bytes> marshal_cell(const CellContext& context, const CrowdCell& cell, size_t style) {
     const std::vector<CellTemplate>& styles = context.templates.marshals;
-    if (style >= styles.size()) return invalid("commissaires", "{} : allure inconnue", cell.cell.name);
-    if (cell.occupants.empty()) return invalid("cellule de commissaires", "{} : vide", cell.cell.name);
+    if (style >= styles.size()) return invalid("commissaires", "{} : allure inconnue", cell.name);
+    if (cell.occupants.empty()) return invalid("cellule de commissaires", "{} : vide", cell.name);
     MARL_TRY(auto blank, make_blank_cell(context, styles[style], cell, {marshal_class}));
     for (size_t i = 0; i < cell.occupants.size(); ++i) {
         MARL_TRY(write_marshal(context, blank.asset, blank.actors[0][i], context.plan.marshals[cell.occupants[i]],
@@ -122,7 +122,7 @@ Result<> write_crowd_cells(const CrowdPlan& plan, const uasset::GameIndex& game,
     for (const CrowdCell& cell : cells) {
         MARL_TRY(const Bytes package,
                  cell.marshal_style ? marshal_cell(context, cell, *cell.marshal_style) : spectator_cell(context, cell));
-        MARL_TRY(add_content_package(writer, cell_path(templates.level_path, cell.cell.name), ".umap", package));
+        MARL_TRY(add_content_package(writer, cell_path(templates.level_path, cell.name), ".umap", package));
     }
     return {};
 }

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "marl-base/split_mix.hpp"
 #include "marl-stage/race/anchors.hpp"
-#include "marl-stage/race/crowd/random.hpp"
 #include "marl-stage/race/site.hpp"
 
 namespace marl::stage {

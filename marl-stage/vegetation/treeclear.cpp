@@ -63,18 +63,29 @@ double turn_away(const Clearing& clearing, const CrownRadii& radii, PlacedInstan
     return least;
 }
 
-Outcome clear_crown(const Clearing& clearing, PlacedInstance& tree) {
+/// The road that a crown reaches into, and the part of the crown that is at the height of a car there.
+struct Overhang {
+    AxisHit road;
+    CrownRadii radii;
+};
+
+std::optional<Overhang> find_overhang(const Clearing& clearing, const PlacedInstance& tree) {
     const auto road = clearing.axis.closest(tree.x, tree.y, clearing.search_radius);
-    if (!road) return Outcome::Untouched;
+    if (!road) return std::nullopt;
     const CrownRadii radii = crown_at_car_height(tree, clearing.profiles[tree.mesh], *road);
-    if (crown_intrusion(clearing.axis, clearing.placement_yaw, radii, tree.xy(), tree.yaw) <= 0) {
-        return Outcome::Untouched;
-    }
+    if (crown_intrusion(clearing.axis, clearing.placement_yaw, radii, tree.xy(), tree.yaw) <= 0) return std::nullopt;
+    return Overhang{*road, radii};
+}
+
+Outcome clear_crown(const Clearing& clearing, PlacedInstance& tree) {
+    const auto overhang = find_overhang(clearing, tree);
+    if (!overhang) return Outcome::Untouched;
+    const auto& [road, radii] = *overhang;
 
     double intrusion = turn_away(clearing, radii, tree);
     if (intrusion <= 0) return Outcome::Turned;
 
-    const Vec2 from_road = tree.xy() - clearing.axis.position_on(road->segment, road->t);
+    const Vec2 from_road = tree.xy() - clearing.axis.position_on(road.segment, road.t);
     const Vec2 away = from_road / max_of(hypot(from_road), 1e-9);
     for (int step = 0; step < max_steps_back && intrusion > 0; ++step) {
         tree.x += away.x * (intrusion + step_margin_m);
@@ -86,7 +97,8 @@ Outcome clear_crown(const Clearing& clearing, PlacedInstance& tree) {
     const auto base = clearing.ground(tree.x, tree.y);
     if (!base || !std::isfinite(*base)) return Outcome::Removed;
     tree.z = *base;
-    return Outcome::Moved;
+    // Lower or higher on a slope, other branches come level with the road.
+    return find_overhang(clearing, tree) ? Outcome::Removed : Outcome::Moved;
 }
 
 }  // namespace

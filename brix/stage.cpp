@@ -98,21 +98,6 @@ Result<> print_container(const StageOptions& options) {
     return {};
 }
 
-Result<> write_side_files(const Path& folder, const StageReport& report, const std::optional<RouteOrigin>& origin) {
-    MARL_TRY(replace_file(folder / "objets.json", objects_json(report, origin).pretty_text()));
-    const Path menu_file = folder / "menu.json";
-    if (!report.menu) {
-        // An earlier build's menu would be installed with the new container.
-        MARL_TRY(remove_file_if_present(menu_file));
-        return {};
-    }
-    Json menu = menu_json(*report.menu, origin);
-    menu.set("images", report.images.has_value());
-    MARL_TRY(replace_file(menu_file, menu.pretty_text()));
-    println("menu : {}", menu.text());
-    return {};
-}
-
 }  // namespace
 
 Result<> cmd_stage(Arguments arguments) {
@@ -133,7 +118,9 @@ Result<> cmd_stage(Arguments arguments) {
     print_stage_report(report);
     MARL_TRY(print_container(options));
     if (options.edit_list) print_edit_tally(report.edit_effects);
-    return write_side_files(options.output, report, route.origin);
+    MARL_TRY(const auto menu, write_side_files(options.output, report, route.origin));
+    if (menu) println("menu : {}", menu->text());
+    return {};
 }
 
 }  // namespace brix

@@ -1,14 +1,11 @@
 #include "marl-stage/side_files.hpp"
 
+#include "marl-base/file.hpp"
+#include "marl-base/rounding.hpp"
 #include "marl-geo/data/frame.hpp"
 
 namespace marl::stage {
 namespace {
-
-double rounded(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
-}
 
 geo::LatLon to_lat_lon(Vec2 position, RouteOrigin origin) {
     return geo::LocalFrame::at({origin.lat, origin.lon}).to_lat_lon(position);
@@ -23,7 +20,7 @@ Json anchors_json(const Anchors& anchors) {
 
 Json position_json(Vec2 position, RouteOrigin origin) {
     const auto [lat, lon] = to_lat_lon(position, origin);
-    return Json::array({rounded(lat, 7), rounded(lon, 7)});
+    return Json::array({rounded(lat, 1e7), rounded(lon, 1e7)});
 }
 
 Json stage_objects_json(std::span<const StageObject> objects, const std::optional<RouteOrigin>& origin) {
@@ -31,18 +28,17 @@ Json stage_objects_json(std::span<const StageObject> objects, const std::optiona
         return Json::object({
             {"modele", object.kind},
             {"pos", origin ? position_json(object.position.xy(), *origin) : Json()},
-            {"z", rounded(object.position.z, 2)},
-            {"angle", rounded(object.yaw_deg, 1)},
+            {"z", rounded(object.position.z, 100)},
+            {"angle", rounded(object.yaw_deg, 10)},
         });
     });
 }
 
 Json start_json(const StageStatistics& menu, RouteOrigin origin) {
     const auto [lat, lon] = to_lat_lon(menu.start, origin);
-    return Json::object({{"lat", rounded(lat, 6)}, {"lon", rounded(lon, 6)}, {"z", rounded(menu.start_height, 1)}});
+    return Json::object(
+        {{"lat", rounded(lat, 1e6)}, {"lon", rounded(lon, 1e6)}, {"z", rounded(menu.start_height, 10)}});
 }
-
-}  // namespace
 
 Json objects_json(const StageReport& report, const std::optional<RouteOrigin>& origin) {
     return Json::object({
@@ -56,13 +52,30 @@ Json objects_json(const StageReport& report, const std::optional<RouteOrigin>& o
 
 Json menu_json(const StageStatistics& menu, const std::optional<RouteOrigin>& origin) {
     return Json::object({
-        {"km", rounded(menu.length_km, 3)},
-        {"secteurs", Json::array_of(menu.sectors_km, [](double km) { return rounded(km, 3); })},
+        {"km", rounded(menu.length_km, 1000)},
+        {"secteurs", Json::array_of(menu.sectors_km, [](double km) { return rounded(km, 1000); })},
         {"depart", origin ? start_json(menu, *origin) : Json()},
-        {"altitude", Json::array({rounded(menu.lowest, 1), rounded(menu.highest, 1)})},
-        {"largeur", rounded(menu.mean_width, 1)},
-        {"asphalte", rounded(menu.paved_share, 2)},
+        {"altitude", Json::array({rounded(menu.lowest, 10), rounded(menu.highest, 10)})},
+        {"largeur", rounded(menu.mean_width, 10)},
+        {"asphalte", rounded(menu.paved_share, 100)},
     });
+}
+
+}  // namespace
+
+Result<std::optional<Json>> write_side_files(const Path& folder, const StageReport& report,
+                                             const std::optional<RouteOrigin>& origin) {
+    MARL_TRY(replace_file(folder / "objets.json", objects_json(report, origin).pretty_text()));
+    const Path menu_file = folder / "menu.json";
+    if (!report.menu) {
+        // An earlier build's menu would be installed with the new container.
+        MARL_TRY(remove_file_if_present(menu_file));
+        return std::nullopt;
+    }
+    Json menu = menu_json(*report.menu, origin);
+    menu.set("images", report.images.has_value());
+    MARL_TRY(replace_file(menu_file, menu.pretty_text()));
+    return std::optional(std::move(menu));
 }
 
 }  // namespace marl::stage

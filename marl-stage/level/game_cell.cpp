@@ -23,7 +23,6 @@ const std::string roadside_material =
     "/Game/Environments/WalesS4HafrenSouth/GravelMaterialInstances/MI_HafrenSouthGravelRoadside1053";
 
 constexpr uint32_t white = 0xFFFFFFFF;
-constexpr uint32_t worn_road_colour = 0x0A008000;
 constexpr double stub_depth_m = 50;
 
 Result<> move_race(Asset& cell, const Schema& schema, const HostSpline& spline, const CellEditContext& context,
@@ -66,7 +65,7 @@ Result<size_t> fill_start_ring(Asset& cell, const Schema& schema, const CellEdit
     if (context.all_sections) {
         add(context.ground.terrain.mesh, terrain_colour, terrain_material);
         add(context.ground.road.roadside, terrain_colour, roadside_material);
-        add(context.ground.road.road, worn_road_colour, road_material);
+        add(context.ground.road.road, gravel_road_colour, road_material);
     }
 
     for (const ProcSection& section : sections) {

@@ -21,7 +21,7 @@ TileSet rock_and_tiles(const StageGround& ground, const GamePlacement& placement
     const TileLayer layers[] = {
         {ground.terrain.mesh, faces.remaining, MaterialSlot::Terrain, terrain_colour, false},
         {road.roadside, road.roadside.triangles, MaterialSlot::Roadside, terrain_colour, true},
-        {road.road, road.road.triangles, MaterialSlot::Road, 0x0A008000, true},
+        {road.road, road.road.triangles, MaterialSlot::Road, gravel_road_colour, true},
         {road.asphalt, road.asphalt.triangles, MaterialSlot::Asphalt, 0x0A000000, true},
         {road.asphalt_inner, road.asphalt_inner.triangles, MaterialSlot::AsphaltInner, 0, true},
         {road.asphalt_outer, road.asphalt_outer.triangles, MaterialSlot::AsphaltOuter, 0, true},

@@ -21,6 +21,7 @@ inline constexpr std::array<std::string_view, material_slot_count> material_slot
     "Terrain", "Roadside", "Road", "Asphalt", "AsphaltInner", "AsphaltOuter", "Rock", "Bank"};
 
 inline constexpr uint32_t terrain_colour = 0x00008000;
+inline constexpr uint32_t gravel_road_colour = 0x0A008000;
 
 /// A mesh to cut, borrowed.
 struct TileLayer {

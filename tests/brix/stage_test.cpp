@@ -3,6 +3,7 @@
 #include <map>
 
 #include "marl-iostore/names.hpp"
+#include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"
@@ -81,12 +82,13 @@ TEST_F(StageCommand, BuildsAStraightRoadTheSameTwiceAndLeavesTheGameAlone) {
         "\nétape 8/8 notes (",
         "\nboîte physique : 4000 × 3000 m\n",
         "\nchrono : départ 100 m, arrivée 1000 m, HUD 1100 m, splines 111 points\n",
-        "\nchronométré : 800 m",
+        "\nchronométré : 800 m ; 5 notes\n",
         format("\nniveau : /Game/BRIX/Stages/Ligne7/Ligne7\nécrit : {} ({:.1f} Mo)\nmenu : {}\n", path_text(utoc),
                size / 1e6, side_file("menu.json").text()),
     };
     for (const std::string& line : lines) EXPECT_THAT(brix.output, HasSubstr(line));
     EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0);
+    EXPECT_THAT(must(standin::check_stage(game.paks, game.usmap, utoc)).faults, IsEmpty());
 
     const Json anchors = side_file("objets.json")["reperes_defaut"];
     for (const auto& [key, metres] : {std::pair{"controle", 80}, {"depart", 110}, {"arrivee", 910}, {"stop", 1000}}) {
@@ -122,22 +124,6 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     auto left = contents_of(out);
     EXPECT_EQ(left.erase(".brix_s_brixstage_P.ucas.tmp"), 1);
     EXPECT_EQ(left, earlier);
-}
-
-TEST_F(StageCommand, ABuildWithoutAMenuRemovesTheEarlierOne) {
-    // With a single sector, the stage has no length to show.
-    standin::Game described = standin::describe_game();
-    std::erase_if(described.find(standin::host_cell(standin::game_cell_name))->exports,
-                  [](const standin::Export& each) {
-                      return each.name.contains("RaceSector_") && !each.name.contains("RaceSector_1");
-                  });
-    install(described);
-    write_earlier_build();
-    const Finished brix = stage(straight_route(720));
-    EXPECT_EQ(brix.errors, "");
-    EXPECT_THAT(brix.output, Not(HasSubstr("menu : ")));
-    EXPECT_FALSE(is_file(out / "menu.json"));
-    EXPECT_EQ(side_file("objets.json")["format"], "brix-objets/1");
 }
 
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {

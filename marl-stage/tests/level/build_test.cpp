@@ -1,0 +1,59 @@
+#include <gmock/gmock.h>
+
+#include "marl-stage/level/exports.hpp"
+#include "marl-stage/level/host.hpp"
+#include "marl-stage/stage.hpp"
+#include "marl-stage/tests/host_game.hpp"
+#include "standin/route/routes.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::stage {
+namespace {
+
+using namespace test;
+using namespace testing;
+
+/// The height of the highest collider of that material at a game position, in centimetres.
+std::optional<double> collision_height(const Json& baked, std::string_view material, Vec2 position_cm) {
+    constexpr double within_m = 0.75;
+    std::optional<double> height;
+    for (const Json& collider : baked["BakedMeshCollisionData"].items()) {
+        if (!collider["PhysMaterial"].as_string().value().ends_with(material)) continue;
+        const auto coordinate = [&](size_t i) { return collider["Positions"][i].as_f64().value(); };
+        for (size_t i = 0; i < collider["Positions"].size(); i += 3) {
+            if (length(Vec2{coordinate(i), coordinate(i + 2)} - position_cm / 100) > within_m) continue;
+            height = std::max(height.value_or(0), 100 * coordinate(i + 1));
+        }
+    }
+    return height;
+}
+
+TEST(BuiltStage, HasTarmacUnderItsMarkersInsideBoundsThatGrewToHoldIt) {
+    standin::Game described = standin::describe_game();
+    export_named(*described.find(HOST_LEVEL.level), "PhysicsWorldBounds_1.BrushComponent0")
+        .properties.set("RelativeScale3D", uasset::vector_to_json({200, 200, 100}));
+    HostGame game(described);
+    const Route route = standin::route_along(standin::straight_line({0, 0, 900}, {600, 400, 960}), "asphalt");
+    const StageReport report = must(run_stage(game.folder.path(), {game.index, game.schema, "Col", route, {}}));
+    EXPECT_TRUE(report.fit.box_enlarged);
+
+    game.index.add_container(must(iostore::Container::open(game.folder / "brix_s_col_P.utoc")));
+    const auto open = [&](const std::string& path) { return must(open_game_package(game.index, game.schema, path)); };
+    const GameBox bounds = must(read_physics_bounds(open(stage_level_path("Col")), game.schema)).world_box();
+    const auto baked = open(stage_baked_data_path("Col"));
+    EXPECT_THAT(dependencies_of(baked, "BakedDataContainer_0"), Contains(EndsWith("PM_SurfaceTarmacSmooth")));
+    const Json colliders = game.properties(baked, "BakedDataContainer_0");
+
+    const auto cell = open(cell_path(stage_level_path("Col"), HOST_LEVEL.game_cell));
+    for (const char* sector : {"RaceSector_0.Trigger", "RaceSector_1.Trigger", "RaceSector_2.Trigger"}) {
+        const Vec3 trigger = uasset::vector_from_json(game.properties(cell, sector)["RelativeLocation"]).value();
+        // The host's sector triggers float 2 m above its road.
+        EXPECT_THAT(collision_height(colliders, "TarmacSmooth", trigger.xy()),
+                    Optional(DoubleNear(trigger.z - 200, 10)));
+        for (size_t axis = 0; axis < 3; ++axis)
+            EXPECT_THAT(trigger[axis], AllOf(Gt(bounds.min[axis]), Lt(bounds.max[axis])));
+    }
+}
+
+}  // namespace
+}  // namespace marl::stage

@@ -27,9 +27,10 @@ Result<Bytes, FetchError> exchange(const GeoContext& context, const HttpRequest&
 /// WMS 1.3.0 takes the latitude first in EPSG:4326.
 std::string map_url(const GeoContext& context, const MapBlock& block) {
     const auto [south, west, north, east] = block.box;
-    return ign_url(context, marl::format("/wms-r/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS={}&STYLES="
-                                         "&CRS=EPSG:4326&BBOX={:.10f},{:.10f},{:.10f},{:.10f}&WIDTH={}&HEIGHT={}&FORMAT={}",
-                                         block.layer, south, west, north, east, block.width, block.height, block.format));
+    return ign_url(context,
+                   marl::format("/wms-r/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS={}&STYLES="
+                                "&CRS=EPSG:4326&BBOX={:.10f},{:.10f},{:.10f},{:.10f}&WIDTH={}&HEIGHT={}&FORMAT={}",
+                                block.layer, south, west, north, east, block.width, block.height, block.format));
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ TextResult<> fetch_map_block(const GeoContext& context, const MapBlock& block,
                              const std::function<TextResult<>(ByteView)>& take) {
     const std::string url = map_url(context, block);
     const std::string entry = cache_name(block.cache_namespace, url, block.cache_extension);
-    if (const auto cached = cache_get(context, entry, ign_cache_days, block.max_bytes); cached && take(*cached)) return {};
+    if (const auto cached = cache_get(context, entry, ign_cache_days, block.max_bytes); cached && take(*cached))
+        return {};
 
     std::string failure;
     for (const double wait_s : attempt_waits_s) {
@@ -72,7 +74,7 @@ TextResult<> fetch_map_block(const GeoContext& context, const MapBlock& block,
         const auto body = http_get(context, url, block.time_limit_s, block.max_bytes);
         if (!body) {
             failure = body.error().text();
-            if (body.error().kind == FetchError::Kind::Timeout) break;
+            if (!context.agent || body.error().kind == FetchError::Kind::Timeout) break;
         } else if (const auto taken = take(*body); !taken) {
             failure = taken.error();
         } else {

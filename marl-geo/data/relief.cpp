@@ -5,6 +5,7 @@
 #include <set>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 
 namespace marl::geo {
 namespace {
@@ -14,7 +15,7 @@ constexpr double max_coordinate_m = 1e15;  // Beyond any tile, and well within a
 
 int64_t tile_of(double coordinate_m) { return floor_to<int64_t>(coordinate_m / relief_tile_m); }
 
-std::set<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
+std::vector<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
     std::set<ReliefTileKey> keys;
     // The margin is narrower than a tile, so the corners of its square fall in every tile that it touches.
     for (const Vec2 point : points) {
@@ -24,7 +25,17 @@ std::set<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
             }
         }
     }
-    return keys;
+    return {keys.begin(), keys.end()};
+}
+
+/// The tile, when the cache alone gives it without anything to report. Unlike fetches, these may run side by side.
+std::optional<Elevation> cached_tile(GeoContext context, const LocalFrame& frame, ReliefTileKey key) {
+    bool reported = false;
+    context.agent = nullptr;
+    context.notice = [&](std::string_view) { reported = true; };
+    auto tile = fetch_elevation(context, frame, relief_tile_area(key));
+    if (!tile || reported) return std::nullopt;
+    return *std::move(tile);
 }
 
 /// The tile of a cell along one axis, and the cell's place in it.
@@ -36,19 +47,24 @@ std::pair<int64_t, size_t> split_cell(int64_t cell) {
 }  // namespace
 
 GridArea relief_tile_area(ReliefTileKey key) {
-    return {static_cast<double>(key.first) * relief_tile_m + 0.5, static_cast<double>(key.second) * relief_tile_m + 0.5, 1,
-            relief_tile_m, relief_tile_m};
+    return {static_cast<double>(key.first) * relief_tile_m + 0.5, static_cast<double>(key.second) * relief_tile_m + 0.5,
+            1, relief_tile_m, relief_tile_m};
 }
 
 GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame,
                                        std::span<const Vec2> points) {
-    const std::set<ReliefTileKey> keys = tiles_around(points);
+    const std::vector<ReliefTileKey> keys = tiles_around(points);
     progress_line(context, marl::format("IGN : relief au mètre, {} tuiles de {} m", keys.size(), relief_tile_m));
+    std::vector<std::optional<Elevation>> tiles(keys.size());
+    parallel_for(keys.size(), [&](size_t i) { tiles[i] = cached_tile(context, frame, keys[i]); });
+
     ReliefTiles relief;
-    for (const ReliefTileKey& key : keys) {
-        MARL_TRY(Elevation tile, fetch_elevation(context, frame, relief_tile_area(key)));
-        relief.sources = relief.sources | tile.sources;
-        relief.tiles.emplace(key, std::move(tile.heights));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!tiles[i]) {
+            MARL_TRY(tiles[i], fetch_elevation(context, frame, relief_tile_area(keys[i])));
+        }
+        relief.sources = relief.sources | tiles[i]->sources;
+        relief.tiles.emplace(keys[i], std::move(tiles[i]->heights));
     }
     return relief;
 }

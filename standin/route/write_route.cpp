@@ -46,6 +46,7 @@ Result<> write_route(const stage::Route& route, const Path& folder) {
                                   {"name", route.name},
                                   {"attribution", Json::array_of(route.attribution)},
                                   {"step", route.step},
+                                  {"length", route.step * (static_cast<double>(route.center.size()) - 1)},
                                   {"center", points_json(route.center)},
                                   {"width", Json::array_of(route.width)},
                                   {"bank", Json::array_of(route.bank)},

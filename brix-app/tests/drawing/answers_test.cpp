@@ -1,0 +1,96 @@
+#include <gmock/gmock.h>
+
+#include "brix-app/drawing/route_search.hpp"
+#include "brix-app/tests/test_app.hpp"
+#include "marl-geo/plan/world.hpp"
+
+namespace brix::app {
+namespace {
+
+struct Answers : testing::Test, TestApp {
+    Answer world(std::string_view changes) const {
+        Json body = json(R"({"monde":{"graine":7,"hauteur":300,"taille":800,"relief":0.4},"n":4,
+                             "boite":["x",44.99,3.98,45.02,4.01]})");
+        const Json changed = json(changes);
+        for (const auto& [key, value] : changed.members()) body.set(key, value);
+        return post("monde", body);
+    }
+};
+
+TEST_F(Answers, RefuseWhatCannotBeSearched) {
+    const std::array<std::string_view, 4> cases[] = {
+        {"trace", R"({"a":[45,4],"b":[45.5,4]})", "422 trop-loin", R"(["40"])"},
+        {"trace", R"({"a":[45,4],"b":[91,4]})", "400 points", "[]"},
+        {"trace", R"({"a":[45,4],"b":[45.1,4],"via":"x"})", "400 via-trop", R"(["500"])"},
+        {"profil", R"({"a":[45,4],"b":[45.1,4]})", "400 plan", R"(["plan absent"])"},
+        {"profil", R"({"plan":{"points":[[10,4],[10.01,4]],"troncons":[{"mode":"dessin"}]}})", "422 hors-france",
+         R"(["10.0000, 4.0000"])"},
+    };
+    for (const auto& [path, body, outcome, args] : cases) {
+        const Answer answer = post(path, json(body));
+        EXPECT_EQ(answer.outcome(), outcome);
+        EXPECT_EQ(answer.body["args"].text(), args);
+    }
+    EXPECT_EQ(post("trace", json(R"({"plan":null,"a":[45,4],"b":[45.5,4]})")).outcome(), "400 plan");
+}
+
+TEST_F(Answers, NameTheFailureOfASearchForThePage) {
+    const auto described = [](const std::unexpected<geo::GeoError>& failure) {
+        const ApiError error = route_search_error(failure.error(), 2).error();
+        return format("{} {} {}", error.status, error.code, Json::array_of(error.args).text());
+    };
+    const std::array<std::string, 2> cases[] = {
+        {"départ : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["A","300"])"},
+        {"arrivée : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["B","300"])"},
+        {"point de passage 1 : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["1","300"])"},
+        {"aucun chemin roulable de A à B ici", "pas-de-chemin []"},
+        {"aucun chemin roulable du point 0 au point 1", R"(pas-de-chemin-entre ["A","1"])"},
+        {"aucun chemin roulable du point 1 au point 2 ici", R"(pas-de-chemin-entre ["1","B"])"},
+        {"demi-tour : un point de passage est hors du tracé", "demi-tour []"},
+        {"A et B sont au même endroit", "meme-endroit []"},
+        {"route trop courte (12 m)", R"(trop-court ["12"])"},
+        {"tronçon 3 : ses deux bouts se touchent", R"(troncon-vide ["3"])"},
+        {"tronçon 3", R"(trace ["tronçon 3"])"},
+    };
+    for (const auto& [message, expected] : cases) EXPECT_EQ(described(geo::geo_message(message)), "422 " + expected);
+    EXPECT_EQ(described(geo::geo_network("délai")), R"(502 reseau ["délai"])");
+    EXPECT_EQ(described(geo::geo_io("plein")), R"(500 disque ["plein"])");
+}
+
+TEST_F(Answers, ShowAWorldFromItsNorthWestCorner) {
+    const Json grid = world("{}").body;
+    ASSERT_EQ(grid["h"].size(), 16U * 16);
+    const auto decimetres_at = [](geo::LatLon place) {
+        return round_to<int64_t>(10 * geo::terrain_height({7, 300, 800, 0.4}, geo::world_coordinates.to_local(place)));
+    };
+    EXPECT_EQ(grid["h"][0], decimetres_at({45.02, 3.98}));
+    EXPECT_EQ(grid["h"][15], decimetres_at({45.02, 4.01}));
+    EXPECT_EQ(grid["h"][255], decimetres_at({44.99, 4.01}));
+    EXPECT_NEAR(*grid["pas"][0].as_f64(), 157.43, 0.01);
+    EXPECT_NEAR(*grid["pas"][1].as_f64(), 222.64, 0.01);
+    EXPECT_LT(grid["min"].as_f64(), grid["max"].as_f64());
+
+    EXPECT_EQ(world(R"({"monde":{"graine":7,"hauteur":9,"taille":800,"relief":0,"foret":0}})").body.remove("foret"),
+              Json());
+    EXPECT_EQ(world(R"({"monde":{"graine":7,"hauteur":9,"taille":800,"relief":0,"foret":1}})").body["foret"],
+              std::string(256, '1'));
+    EXPECT_EQ(world(R"({"n":1000})").body["n"], 256);
+    EXPECT_EQ(world(R"({"n":100.5})").body["n"], 128);
+}
+
+TEST_F(Answers, RefuseAWorldThatIsNotThere) {
+    const std::array<std::string_view, 2> cases[] = {
+        {R"({"monde":{"hauteur":-1}})", "monde : graine, hauteur, taille, relief, forêt"},
+        {R"({"boite":[45.01,3.99,44.99,4.01]})", "boite : [sud, ouest, nord, est]"},
+        {R"({"boite":[44.99,3.99,45.01]})", "boite : [sud, ouest, nord, est]"},
+        {R"({"boite":[44.99,3.99,45.4,4.01]})", "boite : hors du monde"},
+        {R"({"boite":[44.99,3.5,45.01,4.01]})", "boite : hors du monde"},
+    };
+    for (const auto& [changes, message] : cases) {
+        EXPECT_EQ(world(changes).body,
+                  Json::object({{"erreur", message}, {"code", "monde"}, {"args", Json::array({message})}}));
+    }
+}
+
+}  // namespace
+}  // namespace brix::app

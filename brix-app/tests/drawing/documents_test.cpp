@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "brix-app/tests/test_app.hpp"
+#include "marl-base/base64.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "marl-retouche/summits.hpp"
+#include "standin/route/routes.hpp"
+
+namespace brix::app {
+namespace {
+
+using testing::HasSubstr;
+
+struct Documents : testing::Test, TestApp {
+    Documents() { folder.write("speciales/a/speciale.json", "{}"); }
+
+    static Json edits(uint64_t version, std::string_view note = "") {
+        return Json::object(
+            {{"format", "brix-retouches/1"}, {"version", version}, {"retouches", Json::array()}, {"note", note}});
+    }
+    Answer save(const Json& document) const { return post("speciales/a/retouches", document); }
+    std::string text_of(std::string_view name) const { return call("GET", format("speciales/a/{}", name)).body; }
+
+    /// Dates a file of the stage so many seconds after its route.
+    void date(std::string_view name, int seconds) const {
+        const Path stage = folder / "speciales/a";
+        const auto time = last_write_time(stage / "route/route.json");
+        last_write_time(stage / "route/route.json", time);  // as coarsely as this platform sets dates
+        last_write_time(stage / to_path(name), time + std::chrono::seconds(seconds));
+    }
+};
+
+TEST_F(Documents, BelongToAStage) {
+    for (const char* name : {"apercu", "arbres", "objets", "retouches"}) {
+        EXPECT_EQ(get(format("speciales/../{}", name)).outcome(), "404 speciale-inconnue");
+    }
+    EXPECT_EQ(post("speciales/b/retouches", edits(0)).outcome(), "404 speciale-inconnue");
+    EXPECT_EQ(get("speciales/a/apercu").outcome(), "409 route-absente");
+    EXPECT_EQ(get("speciales/a/arbres").outcome(), "409 route-absente");
+    if (on_windows) return;
+    create_directory_symlink(folder / "speciales/a", folder / "speciales/lien");
+    EXPECT_EQ(post("speciales/lien/retouches", edits(0)).outcome(), "404 speciale-inconnue");
+}
+
+TEST_F(Documents, EditsAreStoredAsSentUnderTheNextVersion) {
+    EXPECT_EQ(text_of("retouches"), R"({"format":"brix-retouches/1","version":0,"retouches":[]})");
+    EXPECT_EQ(save(json(R"({"x":1,"format":"brix-retouches/1","retouches":[]})")).body.text(),
+              R"({"version":1,"retouches":0,"relief_suivi":null})");
+    EXPECT_EQ(text_of("retouches"), R"({"x":1,"format":"brix-retouches/1","retouches":[],"version":1})");
+    EXPECT_EQ(save(edits(7)).body["version"], 8);
+    EXPECT_EQ(save(edits(7)).body, json(R"j({"erreur":"retouches modifiées ailleurs (version 8, reçue 7)",
+                                            "code":"retouches-conflit","args":["8"]})j"));
+
+    folder.write("speciales/a/retouches.json", edits(9).pretty_text());
+    EXPECT_EQ(text_of("retouches"), edits(9).pretty_text());
+    folder.write("speciales/a/retouches.json", "{");
+    EXPECT_EQ(get("speciales/a/retouches").outcome(), "409 retouches-illisibles");
+    EXPECT_EQ(save(edits(0)).body["version"], 1);
+}
+
+TEST_F(Documents, ARefusedSaveLeavesTheEditsAlone) {
+    const std::string padding((1 << 20) - edits(1).text().size(), 'x');
+    ASSERT_EQ(save(edits(0, padding)).status, 200);
+    EXPECT_EQ(save(edits(1, padding + "x")).body["erreur"], "retouches trop grosses");
+    EXPECT_EQ(save(Json::object()).outcome(), "400 retouches-refusees");
+    EXPECT_EQ(save(edits(9007199254740991)).body, json(R"({"erreur":"retouches : version : entier attendu",
+                                                          "code":"retouches-refusees","args":["version : entier attendu"]})"));
+    folder.write("speciales/a/retouches.json.tmp/in-the-way", "");
+    EXPECT_EQ(save(edits(1)).outcome(), "500 bibliotheque");
+    EXPECT_TRUE(text_of("retouches") == edits(1, padding).text());
+}
+
+TEST_F(Documents, OfTwoSavesFromOneVersionOneWins) {
+    for (uint64_t version = 0; version < 20; ++version) {
+        Answer first;
+        std::jthread other([&] { first = save(edits(version, "first")); });
+        const Answer second = save(edits(version, "second"));
+        other.join();
+        ASSERT_THAT((std::array{first.outcome(), second.outcome()}),
+                    testing::UnorderedElementsAre("200", "409 retouches-conflit"));
+        ASSERT_EQ(text_of("retouches"), edits(version + 1, first.status == 200 ? "first" : "second").text());
+    }
+}
+
+TEST_F(Documents, ThePreviewAndTheTreesAreMadeOnceARoute) {
+    stage::Route route = standin::straight_route(100);
+    route.origin = {45, 4};
+    must(standin::write_route(route, folder / "speciales/a/route"));
+    for (const auto& [name, file] : {std::pair("apercu", "apercu.json"), {"arbres", "route/arbres.json"}}) {
+        const std::string made = text_of(name);
+        EXPECT_EQ(must(read_text_file(folder / "speciales/a" / file)), made);
+        folder.write(format("speciales/a/{}", file), "kept");
+        date(file, 0);
+        EXPECT_EQ(text_of(name), "kept");
+        date(file, -2);
+        EXPECT_EQ(text_of(name), made);
+    }
+    EXPECT_EQ(get("speciales/a/apercu").body["stats"]["z0"], 100);
+    EXPECT_EQ(text_of("arbres"), R"({"n":0,"pts":""})");
+}
+
+TEST_F(Documents, TheTreesAreThoseThatTheBuildFinds) {
+    const stage::Route route = standin::mountain_route();
+    must(standin::write_route(route, folder / "speciales/a/route"));
+    std::vector<Vec3f> tops;
+    for (const auto& top : retouche::find_summits(*route.vegetation)) tops.push_back(narrow(Vec3{top.x, top.y, top.h}));
+    ASSERT_FALSE(tops.empty());
+    EXPECT_TRUE(get("speciales/a/arbres").body ==
+                Json::object({{"n", tops.size()}, {"pts", to_base64(raw_bytes(tops))}}));
+}
+
+TEST_F(Documents, ADamagedRouteIsAnError) {
+    constexpr std::string_view route = R"({"vegetation":{"file":"v.f32","nx":3,"ny":4,"x0":0,"y0":0,"step":1}})";
+    folder.write("speciales/a/route/v.f32", std::string(48, '\0'));
+    const std::array<std::string_view, 3> cases[] = {
+        {"}}", "}", "route.json : "},
+        {"v.f32", "../route/v.f32", "vegetation.file"},
+        {"v.f32", "c:v.f32", "vegetation.file"},
+        {"v.f32", R"(v.f32\u0000x)", "vegetation.file"},
+        {R"("step":1)", R"("step":"1")", "vegetation.step"},
+        {R"("nx":3)", R"("nx":2)", "végétation de 2 × 4"},
+        {R"("nx":3)", R"("nx":4611686018427387907)", "végétation de 4611686018427387907 × 4"},
+        {R"("nx":3)", R"("nx":4)", "v.f32 : taille inattendue pour 4 × 4"},
+    };
+    for (const auto& [good, bad, detail] : cases) {
+        folder.write("speciales/a/route/route.json", replace_all(route, good, bad));
+        EXPECT_EQ(get("speciales/a/arbres").outcome(), "500 arbres");
+        EXPECT_THAT(text_of("arbres"), HasSubstr(format("arbres : {}", detail)));
+    }
+    EXPECT_EQ(get("speciales/a/apercu").outcome(), "500 apercu");
+    EXPECT_THAT(text_of("apercu"), HasSubstr("aperçu : route.json : pas de relief"));
+
+    folder.write("speciales/a/route/route.json", replace_all(route, R"("step":1)", R"("step":1e-300)"));
+    EXPECT_EQ(get("speciales/a/arbres").body["n"], 0);
+}
+
+TEST_F(Documents, ObjectsComeFromTheLastBuild) {
+    const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
+    EXPECT_EQ(text_of("objets"), none);
+    folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/1"})");
+    EXPECT_EQ(text_of("objets"), R"({"objets":[1],"format":"brix-objets/1"})");
+    folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/2"})");
+    EXPECT_EQ(text_of("objets"), none);
+}
+
+}  // namespace
+}  // namespace brix::app

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "marl-base/image.hpp"
-#include "marl-stage/corridor/rect.hpp"
+#include "marl-base/rect.hpp"
 
 namespace marl::stage {
 

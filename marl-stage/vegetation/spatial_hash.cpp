@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "marl-base/rect.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/corridor/rect.hpp"
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-uasset/package/zen_add.hpp"
@@ -119,7 +119,8 @@ Result<> describe_cell(Asset& level, const Schema& schema, const HostGrid& grid,
 
 Result<> list_in_square(const Squares& squares, int64_t number, const std::string& runtime_cell) {
     const auto entries = squares.mapping.items();
-    const auto entry = std::ranges::find_if(entries, [&](const Json& known) { return known["key"].as_i64() == number; });
+    const auto entry =
+        std::ranges::find_if(entries, [&](const Json& known) { return known["key"].as_i64() == number; });
     const auto list = entry == entries.end() ? std::nullopt : (*entry)["value"].as_u64();
     if (!list) {
         squares.mapping.push(Json::object({{"key", number}, {"value", squares.lists.size()}}));

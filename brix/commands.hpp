@@ -20,5 +20,6 @@ Result<> cmd_repack(Arguments arguments);
 [[nodiscard]] Result<> cmd_stage(Arguments arguments);
 [[nodiscard]] Result<> cmd_clone(Arguments arguments);
 [[nodiscard]] Result<> cmd_registry(Arguments arguments);
+[[nodiscard]] Result<> cmd_mappings(Arguments arguments);
 
 }  // namespace brix

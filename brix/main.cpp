@@ -39,6 +39,7 @@ const std::initializer_list<CommandRow> commands = {
     {"stage", cmd_stage},
     {"clone", cmd_clone},
     {"registry", cmd_registry},
+    {"mappings", cmd_mappings},
 };
 // clang-format on
 

@@ -3,10 +3,9 @@
 #include <span>
 
 #include "marl-base/platform/system.hpp"
-#include "standin/game/game.hpp"
-#include "standin/game/mods.hpp"
 #include "standin/checker/checker.hpp"
 #include "standin/game/game.hpp"
+#include "standin/game/mods.hpp"
 #include "standin/geodata/service.hpp"
 
 namespace standin {
@@ -21,7 +20,7 @@ struct Role {
 // clang-format off
 const std::initializer_list<Role> roles = {
     {"geodata", "", play_geodata},
-    {"game", "DIR", play_game},
+    {"game", "DIR [--exe-size MB]", play_game},
     {"mods", "DIR stages|heatwave|broken|cut...", play_mods},
     {"check", "PAKS CONTAINER.utoc", play_check},
 };

@@ -125,6 +125,7 @@ std::string describe_usmap(const AppState& app) {
 /// Brings the type mappings and the install up to date with the game, telling where everything is on the way.
 void prepare_and_report(const AppState& app, const Listener& listener) {
     println("Stagewright : {}", page_address(listener.address()));
+    ensure_usmap(app);
     print_status("bibliothèque", path_text(app.stage_library->folder));
     print_status("interface", ui_source_label(app.ui_source));
     print_status("brix", path_text(app.brix_exe) + (is_file(app.brix_exe) ? "" : " (absent : pas de travaux)"));

@@ -1,15 +1,35 @@
 #include "brix-app/library/game.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "marl-base/file.hpp"
 #include "marl-base/platform/desktop.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-mappings/scan.hpp"
 
 namespace brix::app {
 namespace {
 
 constexpr std::string_view usmap_prefix = "MARL-";
+
+/// Paks lies in Content, which lies beside Binaries.
+std::optional<Path> find_game_executable(const Path& paks) {
+    const Path content = (paks.has_filename() ? paks : paks.parent_path()).parent_path();
+    const Path executable = content.parent_path() / "Binaries" / "Win64" / "marl.exe";
+    return content.has_filename() && is_file(executable) ? std::optional(executable) : std::nullopt;
+}
+
+/// Those of earlier builds, and what an interrupted start left behind.
+void remove_other_usmaps(const Path& kept) {
+    for (const Path& file : list_folder(kept.parent_path()).value_or(std::vector<Path>())) {
+        const std::string name = path_text(file.filename());
+        const bool is_ours =
+            name.starts_with(usmap_prefix) && (name.ends_with(".usmap") || name.ends_with(".usmap.part"));
+        if (is_ours && !same_file(file, kept)) std::ignore = remove_file(file);
+    }
+}
 
 }  // namespace
 
@@ -34,6 +54,24 @@ ApiResult<GameFiles> require_game(const AppState& app) {
 
 Path derived_usmap_path(std::string_view build) {
     return app_data_dir() / "usmap" / to_path(format("{}{}.usmap", usmap_prefix, build));
+}
+
+void ensure_usmap(const AppState& app) {
+    if (environment_path("BRIX_USMAP") || !app.paks_dir || !app.usmap_path || is_file(*app.usmap_path)) return;
+
+    const auto executable = find_game_executable(*app.paks_dir);
+    if (!executable) {
+        println("  usmap        exe du jeu introuvable près de {} : .usmap non fabriqué", path_text(*app.paks_dir));
+        return;
+    }
+    const auto scan = mappings::write_usmap_file(*executable, *app.usmap_path);
+    if (!scan) {
+        eprintln("  usmap        impossible à fabriquer depuis {} : {}", path_text(*executable), scan.error().text());
+        return;
+    }
+    println("  usmap        fabriqué depuis {} ({} classes, {} structures, {} énumérations)", path_text(*executable),
+            scan->class_count, scan->struct_count, scan->enum_count);
+    remove_other_usmaps(*app.usmap_path);
 }
 
 ApiResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build) {

@@ -19,6 +19,10 @@ struct GameFiles {
 /// Where the type mappings made from a build of the game are kept.
 [[nodiscard]] Path derived_usmap_path(std::string_view build);
 
+/// Derives the type mappings from the game's executable when this build has none yet and the user gives none, then
+/// removes those of other builds. It tells the outcome in one status line; a failure is tried again at the next start.
+void ensure_usmap(const AppState& app);
+
 /// Refuses a file whose name ends with another build's number. A name without such a number passes.
 [[nodiscard]] ApiResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build);
 

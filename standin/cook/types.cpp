@@ -154,6 +154,14 @@ Result<> resolve_enums(PropType& type, const Types& types) {
     return {};
 }
 
+/// The engine names it after what the enumerators share up to a "_", or else after the enum.
+std::string maximum_name(const std::string& enumeration, std::span<const uasset::EnumEntry> entries) {
+    std::string prefix = entries.empty() ? "" : entries.front().name;
+    const auto is_shared = [&](const uasset::EnumEntry& entry) { return entry.name.starts_with(prefix); };
+    while (!prefix.empty() && !(prefix.ends_with('_') && std::ranges::all_of(entries, is_shared))) prefix.pop_back();
+    return (prefix.empty() ? enumeration + "_" : prefix) + "MAX";
+}
+
 }  // namespace
 
 Result<std::string> Types::object_path(std::string_view name) const {
@@ -179,6 +187,7 @@ uasset::Schema native_schema(const Types& types) {
         schema.structs.erase(name);
         schema.enums.erase(name);
     }
+    for (auto& [name, entries] : schema.enums) entries.push_back({entries.size(), maximum_name(name, entries)});
     return schema;
 }
 

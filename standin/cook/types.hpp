@@ -4,7 +4,7 @@
 //
 //     module /Script/Engine                        # of the declarations that follow
 //     enum EMobility { Static Stationary Movable }   # a byte, counted from 0
-//     struct Vector {}                             # a native struct is declared too, without fields
+//     struct Rotator {}                            # a native struct is declared too; it needs no fields
 //     class StaticMesh : Object {
 //         StaticMaterials: Array<StaticMaterial>   # also Set<T>, Optional<T> and Map<K, V>
 //         LocalUVDensities: Float[4]               # a fixed-size array
@@ -48,7 +48,7 @@ struct Types {
 
 [[nodiscard]] Result<Types> parse_types(std::span<const std::string_view> lists);
 
-/// What a `.usmap` holds: the native types alone.
+/// What a `.usmap` holds: the native types alone, each enum with the "…_MAX" that the running engine adds to it.
 [[nodiscard]] uasset::Schema native_schema(const Types& types);
 
 }  // namespace standin

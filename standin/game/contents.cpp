@@ -6,6 +6,7 @@ Game describe_game() {
     Game game;
     add_garage(game);
     add_menus(game);
+    add_executable(game);
     add_host_level(game);
     add_game_cell(game);
     add_template_cell(game);

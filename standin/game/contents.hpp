@@ -10,6 +10,7 @@ namespace standin {
 void add_garage(Game& game);
 /// The tables that list the stages.
 void add_menus(Game& game);
+void add_executable(Game& game);
 
 /// The host level with its physics bounds, its scenery, its streaming grid and a few cells of no interest.
 void add_host_level(Game& game);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/property/usmap.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 using iostore::ChunkType;
 using iostore::ContainerWriter;
+
+constexpr uint32_t max_executable_megabytes = 1200;
 
 /// The text of each file of types/, put here by the build.
 constexpr std::string_view type_lists[] = {
@@ -113,6 +116,7 @@ Result<InstalledGame> write_game(const Game& game, const Path& folder) {
     MARL_TRY(const auto install_folder, write_steam_tree(installed.program_files / "Steam"));
     const Path game_folder = install_folder / "marl";
     installed.paks = game_folder / "Content" / "Paks";
+    installed.executable = (game_folder / to_path(executable_path)).make_preferred();
     MARL_TRY(write_paks(game, types, installed.paks));
     for (const LooseFile& file : game.files) {
         const Path path = game_folder / to_path(file.path);
@@ -132,11 +136,16 @@ Result<> write_mod(const Path& folder, std::string_view name, const std::vector<
 }
 
 Result<> play_game(std::span<const std::string> arguments) {
-    if (arguments.size() != 1) return invalid("usage", "standin game DIR");
+    const auto megabytes =
+        arguments.size() == 3 && arguments[1] == "--exe-size" ? parse_u32(arguments[2]) : std::nullopt;
+    if (arguments.size() != 1 && !megabytes) return invalid("usage", "standin game DIR [--exe-size MB]");
+    if (megabytes > max_executable_megabytes) return invalid("--exe-size", "{} at most", max_executable_megabytes);
     MARL_TRY(const auto installed, write_game(describe_game(), to_path(arguments[0])));
+    if (megabytes) MARL_TRY(write_file(installed.executable, game_executable(size_t{*megabytes} * 1'000'000)));
     println("PAKS={}", path_text(installed.paks));
     println("BRIX_USMAP={}", path_text(installed.usmap));
     println("ProgramFiles={}", path_text(installed.program_files));
+    println("GAME_EXE={}", path_text(installed.executable));
     return {};
 }
 

@@ -19,6 +19,8 @@ struct LooseFile {
     Bytes bytes;
 };
 
+inline constexpr std::string_view executable_path = "Binaries/Win64/marl.exe";
+
 struct Game {
     std::vector<Package> packages{};  ///< Shipped in the first containers.
     std::vector<Package> patches{};   ///< Shipped in the last container, which overrides the others.
@@ -35,6 +37,7 @@ struct InstalledGame {
     Path program_files;  ///< Holds the "Steam" folder.
     Path paks;
     Path usmap;
+    Path executable;  ///< Where it is, in a game that has one.
 };
 
 /// The path of a package's file without its extension: "/Game/" is the game's own content, "/Engine/" the engine's.
@@ -42,6 +45,9 @@ struct InstalledGame {
 
 /// The types of the files in types/, all taken together.
 [[nodiscard]] const Result<Types>& game_types();
+
+/// The program, which holds the native ones of these types among decoys, padding and `filler_size` bytes of filler.
+[[nodiscard]] Bytes game_executable(size_t filler_size = 64 * 1024);
 
 /// The whole game.
 [[nodiscard]] Game describe_game();
@@ -52,7 +58,7 @@ struct InstalledGame {
 /// Writes a container of these packages, which may only import what the game has. The folder is made if need be.
 [[nodiscard]] Result<> write_mod(const Path& folder, std::string_view name, const std::vector<Package>& packages);
 
-/// `standin game DIR`: writes the whole game and prints where its parts are, as environment variables.
+/// `standin game DIR [--exe-size MB]`: writes the whole game and prints where its parts are, as environment variables.
 [[nodiscard]] Result<> play_game(std::span<const std::string> arguments);
 
 }  // namespace standin

@@ -1,0 +1,61 @@
+#include "brix/commands.hpp"
+#include "marl-base/file.hpp"
+#include "marl-mappings/compare.hpp"
+#include "marl-mappings/scan.hpp"
+#include "marl-uasset/property/usmap.hpp"
+
+namespace brix {
+namespace {
+
+using namespace marl::mappings;
+
+struct MappingsOptions {
+    std::optional<std::string> executable;
+    std::optional<std::string> output;
+    std::optional<std::string> compared;
+};
+
+Result<MappingsOptions> parse_mappings_options(Arguments arguments) {
+    MappingsOptions options;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        if (arguments[at] == "-o") {
+            MARL_TRY(options.output, option_value(arguments, at));
+        } else if (arguments[at] == "--compare") {
+            MARL_TRY(options.compared, option_value(arguments, at));
+        } else if (!options.executable) {
+            options.executable = arguments[at];
+        } else {
+            return unexpected_argument_error(arguments[at]);
+        }
+    }
+    if (!options.executable) return usage_error("brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]");
+    return options;
+}
+
+Result<ReflectionScan> scan_file(const Path& executable) {
+    MARL_TRY(const Bytes bytes, read_file(executable));
+    return scan_game_exe(bytes);
+}
+
+}  // namespace
+
+Result<> cmd_mappings(Arguments arguments) {
+    MARL_TRY(const auto options, parse_mappings_options(arguments));
+    const Path executable = to_path(*options.executable);
+    MARL_TRY(auto scan,
+             options.output ? write_usmap_file(executable, to_path(*options.output)) : scan_file(executable));
+    println("{}", to_string(scan));
+    if (options.output) println("écrit : {}", *options.output);
+    if (!options.compared) return {};
+
+    // What is compared is what the other commands would read.
+    if (options.output) {
+        MARL_TRY(scan.schema, uasset::read_schema_file(to_path(*options.output)));
+    }
+    MARL_TRY(const auto other, uasset::read_schema_file(to_path(*options.compared)));
+    println("--- comparaison avec {}", *options.compared);
+    println("{}", to_string(compare_schemas(scan.schema, other)));
+    return {};
+}
+
+}  // namespace brix

@@ -1,6 +1,7 @@
 #include "marl-stage/level/procmesh.hpp"
 
 #include "marl-base/math.hpp"
+#include "marl-uasset/property/box_value.hpp"
 #include "marl-uasset/property/writer.hpp"
 
 namespace marl::stage {
@@ -54,8 +55,7 @@ Result<EncodedSection> proc_mesh_section(uasset::PropWriter& writer, const ProcS
     value.set("ProcVertexBuffer", uasset::raw_value(blobs, std::move(vertices), mesh.positions.size()));
     value.set("ProcIndexBuffer",
               uasset::blob_value(blobs, to_bytes(raw_bytes(mesh.triangles)), 3 * mesh.triangles.size()));
-    value.set("SectionLocalBox",
-              Json::object({{"Min", vector_to_json(box.min)}, {"Max", vector_to_json(box.max)}, {"IsValid", true}}));
+    value.set("SectionLocalBox", uasset::box_value(box.min, box.max));
     value.set("bEnableCollision", false);
     value.set("bSectionVisible", true);
     return EncodedSection{std::move(value), box};

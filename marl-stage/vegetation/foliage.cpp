@@ -4,10 +4,12 @@
 #include <numeric>
 #include <set>
 
+#include "marl-base/heading.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/imports.hpp"
 #include "marl-stage/vegetation/instance_data.hpp"
+#include "marl-uasset/property/box_value.hpp"
 
 namespace marl::stage {
 namespace {
@@ -37,7 +39,7 @@ Vec3 unit_or_upright(Vec3 vector) { return length(vector) > 0 ? vector / length(
 
 InstanceTransform instance_transform(const PlacedInstance& instance, const GamePlacement& placement, Vec3 root) {
     const Vec3 up = unit_or_upright(placement.to_game_direction(instance.up));
-    const Vec3 heading{std::cos(instance.yaw), std::sin(instance.yaw), 0};
+    const Vec3 heading = at_height(direction_at(instance.yaw), 0);
     const Vec3 forward = unit_or_upright(heading - up * dot(heading, up));
     return {forward * instance.scale, cross(up, forward) * instance.scale, up * instance.scale,
             placement.to_game_point(instance.position()) - root};
@@ -92,7 +94,7 @@ void describe_instances(uasset::ExportProps& component, const ComponentContent& 
     const GameBox& box = content.nodes.front().extent.box;
     component.properties.set("NumBuiltInstances", count);
     component.properties.set("InstanceCountToRender", count);
-    component.properties.set("BuiltInstanceBounds", box_to_json(widen(narrow(box.min)), widen(narrow(box.max))));
+    component.properties.set("BuiltInstanceBounds", uasset::box_value(widen(narrow(box.min)), widen(narrow(box.max))));
 
     // The instances are stored in the order of the tree, so neither table moves any.
     std::vector<int32_t> identity(count);
@@ -156,7 +158,8 @@ Result<FoliageSummary> write_hism_component(Asset& asset, const Schema& schema,
         summary.nodes += content.nodes.size();
         if (content.transforms.empty()) continue;
         MARL_TRY(write_component(asset, schema, components[row].component, meshes[row], content));
-        if (moved_roots.insert(components[row].root).second) MARL_TRY(move_root(asset, schema, components[row], centroid));
+        if (moved_roots.insert(components[row].root).second)
+            MARL_TRY(move_root(asset, schema, components[row], centroid));
     }
     return summary;
 }
@@ -164,10 +167,6 @@ Result<FoliageSummary> write_hism_component(Asset& asset, const Schema& schema,
 void show_new_instances(Json& properties) {
     properties.remove("CachedBounds");
     properties.remove("bVisible");
-}
-
-Json box_to_json(Vec3 min, Vec3 max) {
-    return Json::object({{"Min", vector_to_json(min)}, {"Max", vector_to_json(max)}, {"IsValid", true}});
 }
 
 }  // namespace marl::stage

@@ -40,7 +40,4 @@ struct FoliageSummary {
 /// Drops from the properties of a host's component what would keep our instances from showing.
 void show_new_instances(Json& properties);
 
-/// The property value of a box.
-[[nodiscard]] Json box_to_json(Vec3 min, Vec3 max);
-
 }  // namespace marl::stage

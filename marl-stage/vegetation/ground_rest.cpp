@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "marl-base/heading.hpp"
 #include "marl-base/math.hpp"
 #include "marl-stage/corridor/layer_mesh.hpp"
 
@@ -18,10 +19,7 @@ using Samples = SmallVector<Vec3, rim_points + 1>;
 
 const std::array<Vec2, rim_points> rim_directions = [] {
     std::array<Vec2, rim_points> directions;
-    for (size_t k = 0; k < rim_points; ++k) {
-        const double angle = static_cast<double>(k) * 2 * pi / rim_points;
-        directions[k] = {std::cos(angle), std::sin(angle)};
-    }
+    for (size_t k = 0; k < rim_points; ++k) directions[k] = direction_at(static_cast<double>(k) * 2 * pi / rim_points);
     return directions;
 }();
 

@@ -1,6 +1,7 @@
 #include "marl-stage/vegetation/plant_meshes.hpp"
 
 #include "marl-stage/corridor/placement.hpp"
+#include "marl-stage/level/exports.hpp"
 #include "marl-stage/vegetation/ground_cover_meshes.hpp"
 
 namespace marl::stage {
@@ -50,8 +51,7 @@ Result<InstancedMesh> read_instanced_mesh(const uasset::GameIndex& game, Schema&
 Result<TreeCatalogue> load_tree_meshes(const uasset::GameIndex& game, Schema& schema) {
     TreeCatalogue trees;
     for (size_t row = 0; row < TREE_MESHES.size(); ++row) {
-        MARL_TRY(auto package, game.read_package(TREE_MESHES[row].path));
-        MARL_TRY(const auto asset, Asset::open(game, schema, std::move(package)));
+        MARL_TRY(const auto asset, open_game_package(game, schema, TREE_MESHES[row].path));
         MARL_TRY(const auto bounds, read_mesh_bounds(asset, schema));
         MARL_TRY(const auto level, read_detailed_level(asset, schema));
         trees.meshes.push_back({.path = std::string(TREE_MESHES[row].path), .bounds = bounds});
@@ -64,9 +64,8 @@ Result<TreeCatalogue> load_tree_meshes(const uasset::GameIndex& game, Schema& sc
 Result<MeshSet> load_ground_cover_meshes(const uasset::GameIndex& game, Schema& schema) {
     MeshSet meshes;
     for (const GroundCoverMesh& row : GROUND_COVER_MESHES) {
-        auto package = game.read_package(row.path);
-        if (!package) return invalid("spéciale", "{} : {}", row.path, package.error().text());
-        MARL_TRY(auto mesh, read_instanced_mesh(game, schema, row.path, *std::move(package)));
+        MARL_TRY(auto package, read_needed_package(game, row.path, "spéciale"));
+        MARL_TRY(auto mesh, read_instanced_mesh(game, schema, row.path, std::move(package)));
         if (!row.material.empty()) mesh.material = row.material;
         mesh.settings.cull = row.cull;
         mesh.settings.cast_shadow = false;

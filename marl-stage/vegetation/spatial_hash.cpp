@@ -6,8 +6,8 @@
 #include "marl-base/rect.hpp"
 #include "marl-base/text.hpp"
 #include "marl-stage/level/exports.hpp"
-#include "marl-stage/vegetation/foliage.hpp"
 #include "marl-uasset/package/zen_add.hpp"
+#include "marl-uasset/property/box_value.hpp"
 
 namespace marl::stage {
 namespace {
@@ -108,7 +108,7 @@ Result<> describe_cell(Asset& level, const Schema& schema, const HostGrid& grid,
         const Vec2 centre = grid.point_in(cell.key, 0.5);
         data.set("Position", uasset::vector_to_json({centre.x, centre.y, 0}));
         data.set("Extent", grid.cell_size / 2);
-        data.set("ContentBounds", box_to_json(cell.bounds_min, cell.bounds_max));
+        data.set("ContentBounds", uasset::box_value(cell.bounds_min, cell.bounds_max));
     }));
     return edit_properties(level, schema, exports.level_streaming, [&](Json& streaming) {
         streaming.set("StreamingCell", level.export_paths[exports.runtime_cell]);

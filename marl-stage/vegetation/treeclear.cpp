@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "marl-base/heading.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/placement.hpp"
@@ -109,7 +110,7 @@ CrownProfile measure_crown(std::span<const Vec3f> positions) {
         const Vec3 vertex = widen(position);
         const double band = vertex.z / cm_per_m * bands_per_m;
         if (!(band >= 0 && band < crown_bands)) continue;
-        const double bearing = rem_euclid(std::atan2(vertex.y, vertex.x), 2 * pi);
+        const double bearing = rem_euclid(heading_of(vertex.xy()), 2 * pi);
         const size_t sector = std::min(to_int<size_t>(bearing / (2 * pi) * crown_sectors), crown_sectors - 1);
         double& reach = profile[sector * crown_bands + to_int<size_t>(band)];
         reach = max_of(reach, hypot(vertex.xy()) / cm_per_m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "marl-base/heading.hpp"
 #include "marl-stage/terrain/far_land.hpp"
 #include "marl-stage/vegetation/cell_map.hpp"
 #include "marl-stage/vegetation/draws.hpp"
@@ -96,13 +97,13 @@ double card_yaw(const TreeLineSite& site, Vec2 point, double draw) {
     const Vec2 gradient = Vec2{rise({slope_baseline_m, 0}), rise({0, slope_baseline_m})} / (2 * slope_baseline_m);
     const double steepness = hypot(gradient);
     if (!std::isfinite(steepness) || steepness <= max_flat_gradient) return 2 * pi * draw;
-    return std::atan2(gradient.y, gradient.x) + pi / 2 + (2 * draw - 1) * to_radians(yaw_jitter_deg);
+    return heading_of(gradient) + pi / 2 + (2 * draw - 1) * to_radians(yaw_jitter_deg);
 }
 
 /// Shortened where the ground rises too much along it.
 std::optional<TreeLine> stand_card(const TreeLineSite& site, ForestCell cell, Vec2 point) {
     const double yaw = card_yaw(site, point, cell.draw(YawSalt));
-    const Vec2 along{std::cos(yaw), std::sin(yaw)};
+    const Vec2 along = direction_at(yaw);
     for (const double shortening : {1.0, 0.5, 0.25}) {
         const double length = (min_length_m + length_range_m * cell.draw(LengthSalt)) * shortening;
         double lowest = infinity;

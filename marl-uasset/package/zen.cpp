@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "marl-base/cursor.hpp"
+#include "marl-base/number_list.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/package/sections.hpp"
@@ -43,9 +44,7 @@ Result<> read_section_offsets(Cursor& cursor, ZenPackage& package) {
                                 package.imported_package_names_offset,
                                 package.header_size};
     if (!std::is_sorted(file_order.begin(), file_order.end())) {
-        std::vector<std::string> values;
-        for (const size_t offset : file_order) values.push_back(std::to_string(offset));
-        return invalid("en-tête zen", "sections dans le désordre : [{}]", join(values, ", "));
+        return invalid("en-tête zen", "sections dans le désordre : {}", number_list(file_order));
     }
     return {};
 }

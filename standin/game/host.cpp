@@ -45,9 +45,4 @@ NativeData one_instance_tree(Vec3 position) {
     };
 }
 
-Json box_value(Vec3 min, Vec3 max) {
-    return Json::object(
-        {{"Min", uasset::vector_to_json(min)}, {"Max", uasset::vector_to_json(max)}, {"IsValid", true}});
-}
-
 }  // namespace standin

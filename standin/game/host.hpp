@@ -3,9 +3,12 @@
 // The level that stages are cloned from, and what describing its packages takes.
 
 #include "marl-base/vec.hpp"
+#include "marl-uasset/property/box_value.hpp"
 #include "standin/game/game.hpp"
 
 namespace standin {
+
+using uasset::box_value;
 
 inline constexpr const char* host_name = "WalesS4HafrenSouth";
 inline constexpr const char* host_level_path = "/Game/Levels/WalesS4HafrenSouth";
@@ -33,7 +36,5 @@ std::string add_actor(Package& level, const std::string& name, const std::string
 
 /// The native data of a HierarchicalInstancedStaticMeshComponent that has one instance, at `position`.
 [[nodiscard]] NativeData one_instance_tree(marl::Vec3 position);
-
-[[nodiscard]] Json box_value(marl::Vec3 min, marl::Vec3 max);
 
 }  // namespace standin

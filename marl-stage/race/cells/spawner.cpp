@@ -3,6 +3,7 @@
 #include "marl-base/heading.hpp"
 #include "marl-base/math.hpp"
 #include "marl-stage/level/exports.hpp"
+#include "marl-uasset/property/box_value.hpp"
 
 namespace marl::stage {
 namespace {
@@ -94,9 +95,7 @@ Result<> write_spawner(Asset& asset, const uasset::Schema& schema, size_t actor,
 Result<> write_sound(Asset& asset, const uasset::Schema& schema, size_t actor, const SpawnerGroup& group,
                      std::string_view id) {
     MARL_TRY(auto props, asset.read_properties(schema, actor));
-    props.properties.set("Box", Json::object({{"Min", vector_to_json(group.world_box.min)},
-                                              {"Max", vector_to_json(group.world_box.max)},
-                                              {"IsValid", true}}));
+    props.properties.set("Box", uasset::box_value(group.world_box.min, group.world_box.max));
     props.properties.set("bUseOrientedBox", true);
     props.properties.set("OrientedBox", oriented_box(group));
     props.properties.set("GroupSize", group.elements.size());

@@ -10,10 +10,10 @@
 #include "marl-stage/level/decor.hpp"
 #include "marl-stage/level/game_cell.hpp"
 #include "marl-stage/level/host_placement.hpp"
-#include "marl-stage/race/pacenote.hpp"
-#include "marl-stage/terrain/menu_textures.hpp"
+#include "marl-stage/level/menu_texture_paths.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 #include "marl-stage/race/furniture/objects.hpp"
+#include "marl-stage/race/pacenote.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-stage/vegetation/treeclear.hpp"
 
@@ -75,7 +75,7 @@ struct StageReport {
     // notes
     double timed_length = 0;  ///< metres, as the game measures them
     std::optional<StageStatistics> menu;
-    std::optional<MenuTextures> images;
+    std::optional<MenuTexturePaths> images;
     std::vector<Pacenote> pacenotes;  ///< by distance along the axis
 };
 

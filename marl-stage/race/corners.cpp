@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/format.hpp"
+#include "marl-base/heading.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
 
@@ -26,10 +27,7 @@ constexpr double grade_radii_m[] = {20, 33, 56, 85, 117, 165};
 
 /// Radians a metre, positive to the left.
 std::vector<double> curvature_samples(const Axis& axis, double start, double finish) {
-    const auto heading = [&](double s) {
-        const Vec2 tangent = axis.sample(s).tangent;
-        return std::atan2(tangent.y, tangent.x);
-    };
+    const auto heading = [&](double s) { return heading_of(axis.sample(s).tangent); };
     std::vector<double> curvature(floor_to<size_t>((finish - start) / sample_spacing_m) + 1);
     for (size_t i = 0; i < curvature.size(); ++i) {
         const double s = start + sample_spacing_m * static_cast<double>(i);

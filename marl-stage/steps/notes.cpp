@@ -3,6 +3,7 @@
 #include "marl-stage/race/pacenote_table.hpp"
 #include "marl-stage/race/pacenotes.hpp"
 #include "marl-stage/steps/steps.hpp"
+#include "marl-stage/terrain/menu_textures.hpp"
 
 namespace marl::stage::steps {
 

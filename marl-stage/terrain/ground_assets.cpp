@@ -5,6 +5,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/pipeline.hpp"
 #include "marl-stage/level/content.hpp"
+#include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/host.hpp"
 #include "marl-stage/terrain/ground_materials.hpp"
 #include "marl-stage/terrain/ground_textures.hpp"
@@ -227,7 +228,7 @@ Result<GroundAssets> write_ground_assets(const TemplateSource& source, iostore::
                                          const GroundContext& ground) {
     GroundAssets assets{ground_box(ground.tiles), std::nullopt};
     if (ground.tiles.empty()) return assets;
-    MARL_TRY(Bytes template_mesh, PackageTemplate{"sol", template_tile_mesh}.read(source.game));
+    MARL_TRY(Bytes template_mesh, read_needed_package(source.game, template_tile_mesh, "sol"));
     const GroundPass pass{source, writer, ground, std::move(template_mesh)};
 
     std::optional<OrthoPyramid> photo;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marl-base/heading.hpp"
 #include "marl-stage/terrain/canvas.hpp"
 
 // Lengths are in pixels, unless their name says otherwise.
@@ -86,8 +87,8 @@ std::vector<Rect> label_candidates(Vec2 point, Vec2 towards, Vec2 size) {
     std::vector<Rect> boxes;
     for (const double distance : label_distances) {
         for (const double turn : label_turns) {
-            const double angle = std::atan2(towards.y, towards.x) + turn * pi / 6;
-            const Vec2 centre = point + Vec2{std::cos(angle), std::sin(angle)} * distance;
+            const double angle = heading_of(towards) + turn * pi / 6;
+            const Vec2 centre = point + direction_at(angle) * distance;
             boxes.push_back({centre - size / 2, centre + size / 2});
         }
     }

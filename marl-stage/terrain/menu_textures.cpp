@@ -1,8 +1,6 @@
 #include "marl-stage/terrain/menu_textures.hpp"
 
 #include "marl-stage/level/content.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
 #include "marl-stage/terrain/menu_pictures.hpp"
 #include "marl-stage/terrain/texture_copy.hpp"
 #include "marl-uasset/asset/block_compression.hpp"
@@ -14,18 +12,15 @@ using uasset::BlockFormat;
 
 struct MenuTexture {
     std::string_view host_path;
-    std::string_view suffix;
     std::optional<BlockFormat> format;  ///< None for plain pixels.
     Image MenuPictures::*picture;
 };
 
+/// In the order of `menu_texture_packages`.
 constexpr MenuTexture menu_textures[] = {
-    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthS4Base", "Map", BlockFormat::Bc3,
-     &MenuPictures::route_map},
-    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthS4", "MapVariant", BlockFormat::Bc3,
-     &MenuPictures::stage_map},
-    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthAltimetry", "Elevation", std::nullopt,
-     &MenuPictures::elevation},
+    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthS4Base", BlockFormat::Bc3, &MenuPictures::route_map},
+    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthS4", BlockFormat::Bc3, &MenuPictures::stage_map},
+    {"/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthAltimetry", std::nullopt, &MenuPictures::elevation},
 };
 
 Bytes encode(const Image& picture, std::optional<BlockFormat> format) {
@@ -52,24 +47,10 @@ Result<Bytes> write_menu_texture(const TemplateSource& source, const MenuTexture
 
 }  // namespace
 
-MenuTextures menu_texture_packages(std::string_view id) {
-    MenuTextures packages;
-    for (size_t i = 0; i < packages.size(); ++i) {
-        packages[i] = format("{0}/{1}/UI/T_{1}{2}", stage_root, id, menu_textures[i].suffix);
-    }
-    return packages;
-}
-
-MenuTextures menu_texture_paths(std::string_view id) {
-    MenuTextures paths = menu_texture_packages(id);
-    for (std::string& path : paths) path = principal_object_path(path);
-    return paths;
-}
-
-Result<MenuTextures> write_menu_images(const TemplateSource& source, std::string_view id, const Axis& axis,
-                                       std::span<const double> splits, iostore::ContainerWriter& writer) {
+Result<MenuTexturePaths> write_menu_images(const TemplateSource& source, std::string_view id, const Axis& axis,
+                                           std::span<const double> splits, iostore::ContainerWriter& writer) {
     MARL_TRY(const MenuPictures pictures, draw_menu_pictures(axis, splits));
-    const MenuTextures packages = menu_texture_packages(id);
+    const MenuTexturePaths packages = menu_texture_packages(id);
     for (size_t i = 0; i < packages.size(); ++i) {
         const MenuTexture& texture = menu_textures[i];
         MARL_TRY(const Bytes bytes, write_menu_texture(source, texture, packages[i], pictures.*texture.picture));

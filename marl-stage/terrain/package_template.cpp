@@ -1,20 +1,15 @@
 #include "marl-stage/terrain/package_template.hpp"
 
+#include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/rename.hpp"
 
 namespace marl::stage {
 
 namespace bulk_entry = uasset::bulk_entry;
 
-Result<Bytes> PackageTemplate::read(const uasset::GameIndex& game) const {
-    auto bytes = game.read_package(path);
-    if (!bytes) return refuse("{}", bytes.error().text());
-    return bytes;
-}
-
 Result<Bytes> copy_game_package(const uasset::GameIndex& game, const PackageTemplate& model,
                                 std::string_view new_path) {
-    MARL_TRY(const Bytes bytes, model.read(game));
+    MARL_TRY(const Bytes bytes, read_needed_package(game, model.path, model.what));
     return copy_package_renamed(bytes, RenameTable::for_package(model.path, new_path));
 }
 

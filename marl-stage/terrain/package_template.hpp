@@ -22,8 +22,6 @@ struct PackageTemplate {
     [[nodiscard]] Failure refuse(fmt::format_string<Args...> pattern, Args&&... args) const {
         return invalid(what, "{} : {}", path, fmt::vformat(pattern, fmt::make_format_args(args...)));
     }
-
-    [[nodiscard]] Result<Bytes> read(const uasset::GameIndex& game) const;
 };
 
 [[nodiscard]] Result<Bytes> copy_game_package(const uasset::GameIndex& game, const PackageTemplate& model,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marl-base/heading.hpp"
 #include "marl-stage/corridor/placement.hpp"
 
 namespace marl::stage {
@@ -8,7 +9,7 @@ namespace marl::stage {
 struct StagePoints {
     explicit StagePoints(const GamePlacement& placement)
         : origin_cm{placement.origin_x, placement.origin_y},
-          game_y{std::cos(placement.yaw), std::sin(placement.yaw)},
+          game_y{direction_at(placement.yaw)},
           game_x{left_of(game_y)} {}
 
     [[nodiscard]] Vec2 operator()(Vec2 game_point) const {

@@ -5,6 +5,7 @@
 #include "marl-stage/level/clone.hpp"
 #include "marl-stage/level/host.hpp"
 #include "marl-stage/race/pacenote_table.hpp"
+#include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
 #include "marl-stage/terrain/ground_materials.hpp"
 #include "marl-stage/terrain/ground_textures.hpp"
@@ -250,6 +251,24 @@ TEST(TileComponents, AreVisibleCopiesListedOnTheTerrainActor) {
     original.name += "1";
     export_named(level, actor).properties = Json::object();
     EXPECT_EQ(error_of(with_tiles()), "tuiles invalide : " + actor + ".StaticMeshComponent0 absent du niveau");
+}
+
+TEST(TileComponents, ShowEveryTileOfABuiltStageAndWaitForItsMesh) {
+    HostGame& game = host_game();
+    const Route route = standin::straight_route(720);
+    StageReport report;
+    const Mounted built([&](auto& writer) -> Result<> {
+        MARL_TRY(report, build_stage({game.index, game.schema, "Col", route, {}}, writer));
+        return {};
+    });
+    const uasset::Asset level = built.open("Col");
+    ASSERT_GT(report.main_tiles.tiles, 1);
+    for (size_t i = 0; i < report.main_tiles.tiles; ++i) {
+        const std::string component = format(".BrixTile_{}", i);
+        const std::string mesh = standin::asset(stage_tile_mesh_path("Col", i));
+        EXPECT_EQ(game.properties(level, component)["StaticMesh"], mesh);
+        EXPECT_THAT(dependencies_of(level, component), Contains(mesh));
+    }
 }
 
 TEST(PacenoteTable, HoldsOurRowsAlone) {

@@ -20,7 +20,6 @@ constexpr uint8_t native_bool_flag = 0x40;
 constexpr uint64_t object_flags = 0x45;
 constexpr uint64_t interface_class_flag = 0x4000;
 constexpr uint64_t deprecated_class_flag = 0x0200'0000;
-constexpr uint64_t scoped_enum_form = 2;
 
 constexpr int padding_classes = 1000;
 constexpr int classes_an_enum = 5;
@@ -29,8 +28,8 @@ constexpr uint64_t struct_sizes(uint64_t property_count, uint64_t size = 16, uin
     return property_count | size << 16 | alignment << 32;
 }
 
-constexpr uint64_t enum_sizes(uint64_t entry_count, uint64_t form = scoped_enum_form) {
-    return object_flags | entry_count << 32 | form << 56;
+constexpr uint64_t enum_sizes(uint64_t entry_count, EnumForm form = EnumForm::Scoped) {
+    return object_flags | entry_count << 32 | uint64_t{std::to_underlying(form)} << 56;
 }
 
 }  // namespace
@@ -100,14 +99,16 @@ uint64_t ReflectionWriter::add_class(const StructSchema& type, bool deprecated) 
     return record;
 }
 
-uint64_t ReflectionWriter::add_enum(const std::string& name, std::span<const uasset::EnumEntry> entries) {
+uint64_t ReflectionWriter::add_enum(const std::string& name, std::span<const uasset::EnumEntry> entries,
+                                    EnumForm form) {
+    const std::string scope = form == EnumForm::Scoped ? name + "::" : "";
     Words pairs;
     for (const uasset::EnumEntry& entry : entries) {
-        pairs.insert(pairs.end(), {image.add_text(name + "::" + entry.name), entry.value});
+        pairs.insert(pairs.end(), {image.add_text(scope + entry.name), entry.value});
     }
     const uint64_t text = image.add_text(name);
-    const uint64_t record =
-        image.add_words(Words{package_function_, 0, text, text, image.add_words(pairs), enum_sizes(entries.size())});
+    const uint64_t record = image.add_words(
+        Words{package_function_, 0, text, text, image.add_words(pairs), enum_sizes(entries.size(), form)});
     define_constructor(TypeKind::Enum, name, record);
     return record;
 }
@@ -163,7 +164,7 @@ void ReflectionWriter::add_decoys() {
         {code, 0, 0, name, dangling, struct_sizes(1), object_flags},
         {code, 0, 0, name, nowhere, struct_sizes(1), object_flags},
         {code, 0, name, image.add_text("ecoy"), 0, enum_sizes(0)},
-        {code, 0, name, name, 0, enum_sizes(0, 3)},
+        {code, 0, name, name, 0, enum_sizes(0, EnumForm{3})},
         {code, 0, name, name, bad_entry, enum_sizes(0)},
         {code, 0, name, name, bad_entry, enum_sizes(1)},
         {code, code, image.add_wide_text("UDecoy"), variable},  // Its function leads to no record.

@@ -7,6 +7,9 @@
 
 namespace standin {
 
+/// The entries of a scoped enum are named "EShape::Circle".
+enum class EnumForm : uint8_t { Plain = 0, Scoped = 2 };
+
 /// Types refer to each other by name and come in any order. Each `add_` gives the address of the type's record.
 class ReflectionWriter {
 public:
@@ -14,8 +17,9 @@ public:
 
     uint64_t add_struct(const uasset::StructSchema& type, Section section = Section::Constants);
     uint64_t add_class(const uasset::StructSchema& type, bool deprecated = false);
-    /// A scoped enum, without the maximum that the engine adds when it starts.
-    uint64_t add_enum(const std::string& name, std::span<const uasset::EnumEntry> entries);
+    /// Without the maximum that the engine adds when it starts.
+    uint64_t add_enum(const std::string& name, std::span<const uasset::EnumEntry> entries,
+                      EnumForm form = EnumForm::Scoped);
     /// A class that the engine declares by hand, of which there is only the name.
     void add_intrinsic_class(std::string_view name);
 

@@ -1,0 +1,155 @@
+#include <gmock/gmock.h>
+
+#include "marl-iostore/container.hpp"
+#include "marl-uasset/asset/table_document.hpp"
+#include "marl-uasset/property/usmap.hpp"
+#include "standin/game/menus.hpp"
+#include "standin/game/mods.hpp"
+#include "standin/route/routes.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+using standin::SampleMod;
+
+struct RegistryCommand : Test {
+    const TempFolder folder;
+    const TempFolder out;
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
+    const Path mods = game.paks / "~mods";
+    const Path utoc = out / "zz_brix_registry_9999_P.utoc";
+
+    Finished brix(std::vector<std::string> arguments) const {
+        return run("brix", std::move(arguments), {{"BRIX_USMAP", path_text(game.usmap)}});
+    }
+
+    Finished registry(std::vector<std::string> options) const {
+        options.insert(options.begin(), {"registry", path_text(game.paks), path_text(out.path())});
+        return brix(options);
+    }
+
+    Json rows(const std::string& table) const {
+        const Finished dump =
+            brix({"dump", path_text(utoc), table + ".uasset", "--game", path_text(game.paks), "--full"});
+        return json(dump.output)["exports"][0]["rows"];
+    }
+
+    std::vector<Bytes> written() const {
+        std::vector<Bytes> files;
+        for (const Path& file : must(list_folder(out.path()))) files.push_back(must(read_file(file)));
+        return files;
+    }
+
+    /// The names of the game's rows whose bytes are not the same in the registry.
+    std::vector<std::string> changed_game_rows() const {
+        const auto schema = must(uasset::read_schema_file(game.usmap));
+        const auto original = must(uasset::GameIndex::load(game.paks));
+        auto modded = original;
+        modded.add_container(must(iostore::Container::open(utoc)));
+        const auto [levels, tracks, variants, places, textures] = standin::game_menu_tables();
+        std::vector<std::string> changed;
+        for (const std::string& path : {levels.path, tracks.path, variants.path, places.path, textures.path}) {
+            const auto before = must(uasset::open_data_table(original, schema, path)).table.rows;
+            const auto after = must(uasset::open_data_table(modded, schema, path)).table.rows;
+            for (size_t i = 0; i < before.size(); ++i) {
+                if (after.at(i) != before[i]) changed.push_back(before[i].name);
+            }
+        }
+        return changed;
+    }
+};
+
+TEST_F(RegistryCommand, ListsABuiltStageBesideThoseOfOtherMods) {
+    const Path built = folder / "built";
+    must(standin::write_route(standin::straight_route(720), folder / "route"));
+    ASSERT_EQ(
+        brix({"stage", path_text(game.paks), path_text(folder / "route"), path_text(built), "--id", "BrixCol"}).errors,
+        "");
+    const Json entry =
+        Json::object({{"id", "BrixCol"}, {"nom", "Col"}, {"menu", json(must(read_text_file(built / "menu.json")))}});
+    for (const SampleMod mod : {SampleMod::MoreStages, SampleMod::Heatwave, SampleMod::BrokenTable}) {
+        must(standin::write_sample_mod(mods, mod));
+    }
+
+    const Path list = folder.write("list.json", Json::array({entry}).text());
+    const Finished result = registry({"--mods", path_text(mods), "--stages", path_text(list)});
+    ASSERT_EQ(result.errors, "");
+    EXPECT_THAT(result.output, StartsWith("mod        103  BrokenTable_P\nmod        103  MoreStages_P\n"
+                                          "mod        303  Heatwave_2_P\n  BrokenTable_P : DT_Tracks non fusionnée ("));
+    EXPECT_THAT(result.output, HasSubstr("\n11 reprises, 1 tables laissées aux mods\n"
+                                         "spéciale  BrixCol  « Col » sous « Stagewright », modèle régional "
+                                         "WelesS4HafrenSouthFullForward (Wales)\n"
+                                         "DT_Levels                           7 lignes,   3 hors jeu\n"));
+    EXPECT_THAT(result.output, EndsWith(format("24 lignes,   3 hors jeu\nécrit : {}\n", path_text(utoc))));
+
+    const Json levels = rows("DT_Levels"), tracks = rows("DT_Tracks"), textures = rows("DT_TracksTextures");
+    const Json places = rows("DT_TracksLocations"), variant = rows("DT_TracksVariants")["BrixColFullForward"];
+    EXPECT_EQ(places["BrixLieuStagewright"]["Tracks"][0]["Row"], "BrixCol");
+    EXPECT_EQ(tracks["BrixCol"]["Variants"][0]["Row"], "BrixColFullForward");
+    const auto stage = must(iostore::Container::open(built / "brix_s_brixcol_P.utoc"));
+    for (const auto& [table, handle] : {std::pair{levels, tracks["BrixCol"]["Asset"]},
+                                        {textures, tracks["BrixCol"]["Map"]},
+                                        {textures, variant["MapSmall"]},
+                                        {textures, variant["ElevationMap"]}}) {
+        const std::string_view object = table[handle["Row"].as_string().value()]["Value"].as_string().value();
+        const uint64_t package = iostore::package_id_from_name(object.substr(0, object.find('.')));
+        EXPECT_THAT(stage.toc.chunk_ids, Contains(Field(&iostore::ChunkId::id, package))) << object;
+    }
+
+    EXPECT_EQ(tracks["WalesS4HafrenSouth"]["OptimalAirTemperature"], 35.0);
+    EXPECT_EQ(places["Wales"]["Tracks"][1]["Row"], "WalesS9Dyfi");
+    EXPECT_EQ(levels["CorsicaS1Cap"]["Value"], "/Game/Levels/CorsicaS1Cap.CorsicaS1Cap");
+    EXPECT_THAT(changed_game_rows(), ElementsAre("WalesS4HafrenSouth", "Wales"));
+}
+
+TEST_F(RegistryCommand, AddsATestStageToWales) {
+    ASSERT_EQ(registry({"--test-stage", "--test-km", "2.5", "--unknown", "--test-level"}).errors, "");
+    EXPECT_EQ(rows("DT_Levels")["BrixTest"]["Value"], "/Game/Levels/WalesS4HafrenSouth.WalesS4HafrenSouth");
+    EXPECT_EQ(rows("DT_TracksVariants")["BrixTestFullForward"]["Length"], 2.5);
+    const Json wales = rows("DT_TracksLocations")["Wales"];
+    EXPECT_EQ(wales["Tracks"][1]["Row"], "BrixTest");
+    EXPECT_EQ(wales["DefaultVariant"]["Row"], "WelesS4HafrenSouthFullForward");
+}
+
+TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
+    must(standin::write_sample_mod(mods, SampleMod::CutShort));
+    EXPECT_EQ(registry({"--mods", path_text(mods)}).errors,
+              "erreur : bloc de compression invalide : bloc 0 hors limites\n");
+    EXPECT_EQ(registry({"--stages", path_text(folder.write("list.json", "{}"))}).errors,
+              "erreur : --stages invalide : liste attendue\n");
+    EXPECT_THAT(written(), IsEmpty());
+
+    ASSERT_EQ(registry({}).code, 0);
+    const auto earlier = written();
+    EXPECT_THAT(changed_game_rows(), IsEmpty());
+    EXPECT_EQ(registry({"--test-stage", "--mods", path_text(mods)}).code, 1);
+    // The last of the three files cannot be written.
+    const Path obstacle = out.write(".zz_brix_registry_9999_P.utoc.tmp/file", "").parent_path();
+    EXPECT_EQ(registry({"--test-stage"}).code, 1);
+    must(remove_tree(obstacle));
+    EXPECT_EQ(written(), earlier);
+}
+
+TEST_F(RegistryCommand, RefusesBadArguments) {
+    must(create_folders(mods));
+    const std::string paks = path_text(game.paks), output = path_text(out.path());
+    const std::string usage = "usage invalide : brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>]";
+    const std::string inside =
+        "sortie invalide : le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"registry", paks}, usage},
+        {{"registry", "--foo", "x", paks, output}, usage},
+        {{"registry", "missing", output, "--mods"}, usage},
+        {{"registry", paks, output, "--stages"}, usage},
+        {{"registry", paks, path_text(out / "missing"), "--stages"}, "lecture impossible : "},
+        {{"registry", paks, paks}, inside},
+        {{"registry", paks, path_text(mods)}, inside},
+    };
+    for (const auto& [arguments, error] : cases) EXPECT_THAT(brix(arguments).errors, StartsWith("erreur : " + error));
+}
+
+}  // namespace
+}  // namespace marl::test

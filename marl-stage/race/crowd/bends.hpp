@@ -20,6 +20,9 @@ struct RoadBend {
 /// Below this radius cars are slow enough for the outside to be the best seat.
 inline constexpr double crowd_hairpin_radius_m = 30;
 
+/// Somebody farther than this from the main road is not beside it.
+inline constexpr double roadside_reach_m = 80;
+
 [[nodiscard]] RoadBend bend_at(const Axis& axis, double station);
 
 /// Whether `side` is the outside of a fast bend that lies up to 80 m before `station` or 10 m after it.
@@ -35,8 +38,5 @@ using FastBendMask = std::vector<std::array<bool, 2>>;
 
 /// The radius of the first bend, in the 100 m before `station`, where a car going straight on would cross `point`.
 [[nodiscard]] std::optional<double> runoff_line(const Axis& axis, Vec2 point, double station);
-
-/// Somebody farther than this from the main road is not beside it.
-inline constexpr double roadside_reach_m = 80;
 
 }  // namespace marl::stage

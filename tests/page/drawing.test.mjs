@@ -1,0 +1,132 @@
+// Drawing a road with the mouse, on an invented world and on the map.
+import assert from "node:assert/strict";
+import test from "node:test";
+import { drawOnWorld, openPage, press, see, useStagewright, waitForDrawing } from "./harness.mjs";
+
+const server = await useStagewright({ game: false });
+
+const planOf = (page) => page.evaluate(() => PLAN.json(NW.nw()));
+
+async function drag(page, selector, [dx, dy]) {
+  const { x, y, width, height } = await page.locator(selector).boundingBox();
+  const [startX, startY] = [x + width / 2, y + height / 2];
+  await page.mouse.move(startX, startY);
+  await page.mouse.down();
+  await page.mouse.move(startX + dx, startY + dy, { steps: 4 });
+  await page.mouse.up();
+}
+
+async function findPlace(page, label) {
+  await page.fill("#nwq", "combe");
+  await page.keyboard.press("Enter");
+  await press(page, label);
+}
+
+test("a road drawn on a world is shaped, stored, and opened again as it was left", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await drawOnWorld(page);
+  await page.locator(".slippy image").waitFor();
+
+  const drawn = await planOf(page);
+  await drag(page, '[data-pin="1"]', [0, -30]);
+  assert.ok((await planOf(page)).points[1][0] > drawn.points[1][0]);
+  await page.keyboard.press("Control+z");
+  assert.deepEqual(await planOf(page), drawn);
+
+  await page.getByRole("button", { name: "Tronçon 2" }).click();
+  await press(page, "Gravier fin");
+  await page.locator("#nwWidth").fill("8");
+  await waitForDrawing(page);
+  await page.dblclick("#nwprof");
+  await drag(page, ".c-handle", [0, -2000]);
+  await see(page, "+30,0 m", "#nwpane");
+  await page.locator("#nwDz").fill("2");
+
+  await page.fill("#nwname", "Les Trois Bosses");
+  await see(page, "Les Trois Bosses", "h1");
+  await waitForDrawing(page);
+  const shaped = await planOf(page);
+  assert.deepEqual(shaped.troncons[1], { mode: "dessin", largeur: 8, revetement: "fine_gravel" });
+  assert.equal(shaped.profil[0].dz, 2);
+
+  await press(page, "Tirer la route");
+  await see(page, "Terminé", ".job-state");
+  await page.keyboard.press("Alt+1");
+  await see(page, "Monde inventé", ".card");
+  await press(page, "Modifier le tracé");
+  await waitForDrawing(page);
+  assert.deepEqual(await planOf(page), shaped);
+
+  await page.getByRole("button", { name: "Retirer ce point" }).last().click();
+  await press(page, "Mettre à jour la route");
+  await see(page, "Route de Les Trois Bosses relancée");
+  assert.equal((await server.api("speciales/les-trois-bosses")).meta.plan.points.length, 2);
+});
+
+test("a road between two clicks on the map follows the roads and takes their name", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await findPlace(page, "Valcombe");
+  await page.click("#nwmap");
+  await findPlace(page, "Col des Aigrettes");
+  await page.click("#nwmap");
+  await see(page, /Tracé de 1\d,\d\d km sur les routes OSM/);
+  await see(page, "Savoie", ".head");
+  assert.ok(await page.locator(".slippy-tiles .is-loaded").count());
+
+  await press(page, "Tirer la route");
+  await see(page, "Terminé", ".job-state");
+  const { meta } = await server.api("speciales/route-du-col-des-aigrettes");
+  assert.equal(meta.lieu, "Savoie");
+  assert.equal(meta.epreuve, undefined);
+});
+
+test("a plan that the server refuses says why and cannot be stored", async (t) => {
+  const page = await openPage(t, server, { screen: "carte", answers: { search: 500 }, tolerate: /422|500/ });
+  await page.fill("#nwq", "combe");
+  await page.keyboard.press("Enter");
+  await see(page, "Recherche de lieu impossible");
+
+  await page.click("#nwmap");
+  await page.click("#nwmap", { position: { x: 400, y: 200 } });
+  await see(page, "A et B à plus de 40 km l’un de l’autre");
+  assert.ok(await page.getByRole("button", { name: "Tirer la route" }).isDisabled());
+});
+
+test("the plan keeps its intervals in step with its points", async (t) => {
+  const page = await openPage(t, server);
+  const results = await page.evaluate(() => {
+    const { ops } = PLAN;
+    function planThrough(points) {
+      const plan = NW.S0();
+      points.forEach((point) => ops.append(plan, point));
+      plan.secs.forEach((section, index) => (section.largeur = 3 + index));
+      return plan;
+    }
+    function widthsAfter(change, origin = 45) {
+      const plan = planThrough([0, 1, 2].map((step) => [origin + step / 100, 4]));
+      change(plan);
+      return plan.secs.map(({ largeur }) => largeur);
+    }
+    const full = planThrough(Array.from({ length: 500 }, () => [45, 4]));
+    return {
+      removeFirst: widthsAfter((plan) => ops.remove(plan, 0)),
+      removeMiddle: widthsAfter((plan) => ops.remove(plan, 1)),
+      removeLast: widthsAfter((plan) => ops.remove(plan, 2)),
+      insertNearSecond: widthsAfter((plan) => ops.insertBest(plan, [45.015, 4.001])),
+      worldAroundIt: widthsAfter((plan) => ops.setWorld(plan, PLAN.DEF_WORLD())),
+      worldFarAway: widthsAfter((plan) => ops.setWorld(plan, PLAN.DEF_WORLD()), 48.8),
+      whenFull: [ops.append(full, [45, 4]), ops.insert(full, 0, [45, 4]), full.hist.length],
+      reach: [PLAN.reach({ dz: 3 }), PLAN.reach({ dz: 0 })],
+    };
+  });
+  assert.deepEqual(results, {
+    removeFirst: [4],
+    removeMiddle: [3],
+    removeLast: [3],
+    insertNearSecond: [3, 4, 4],
+    worldAroundIt: [3, 4],
+    worldFarAway: [],
+    whenFull: [false, -1, 200],
+    reach: [46.875, 20],
+  });
+});

@@ -1,0 +1,144 @@
+// The frame of the page: language, theme, keys, palette, and what it says when things go wrong.
+import assert from "node:assert/strict";
+import test from "node:test";
+import { openPage, press, see, show, useStagewright } from "./harness.mjs";
+
+const SCREENS = ["bibliotheque", "carte", "import", "epreuves", "construction", "lanceur", "parametres"];
+
+const server = await useStagewright({ game: false });
+await server.createStage("Crête du Loup");
+await server.createStage("Vallon perdu");
+
+const selectedStage = (page) => page.evaluate(() => BRIX_SEL);
+
+test("the page starts in the stored language, else the browser's, else English", async (t) => {
+  await see(await openPage(t, server, { locale: "nl-NL" }), "My stages");
+  const page = await openPage(t, server, { locale: "pt-BR", screen: "parametres", theme: "dark" });
+  await see(page, "Aparência");
+  await press(page, "Deutsch");
+  await press(page, "Hell");
+  await page.reload();
+  await see(page, "Darstellung");
+  assert.equal(await page.getAttribute("html", "data-theme"), "light");
+});
+
+test("no screen shows a raw key or overflows the smallest window, in any language", async (t) => {
+  const page = await openPage(t, server, { size: [1024, 640] });
+  const areas = await page.evaluate(() => [...new Set(Object.keys(I18N.fr).map((key) => key.split(".")[0]))]);
+  const leftover = new RegExp(`(?<![\\w./-])(${areas.join("|")})\\.[a-z]|undefined|NaN|\\[object`);
+  for (const lang of ["en", "fr", "de", "es", "it", "pt"]) {
+    await page.evaluate((code) => ACTIONS.run("palLang", code), lang);
+    for (const screen of SCREENS) {
+      await show(page, screen);
+      const { text, overflowing } = await page.evaluate(() => {
+        const tips = [...document.querySelectorAll("[data-tip]")].map(({ dataset }) => dataset.tip);
+        const boxes = [...document.querySelectorAll("main, .panel, .head, .toolbar, .stepbar, .btn, .nav-item")];
+        return {
+          text: [document.body.textContent, ...tips].join("\n"),
+          overflowing: boxes.filter((box) => box.scrollWidth > box.clientWidth + 1).map((box) => box.className),
+        };
+      });
+      assert.doesNotMatch(text, leftover, `${screen} in ${lang}`);
+      assert.deepEqual(overflowing, [], `${screen} in ${lang}`);
+    }
+  }
+});
+
+test("the keys and the palette work without a mouse", async (t) => {
+  const page = await openPage(t, server, { screen: "no-such-screen" });
+  const { keyboard } = page;
+  await keyboard.press("ArrowDown");
+  assert.equal(await selectedStage(page), "vallon-perdu");
+  await keyboard.press("ArrowDown");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.lib), "vallon-perdu");
+
+  await keyboard.press("Control+k");
+  await keyboard.type("?");
+  await see(page, "Poser le départ", ".help");
+  await keyboard.press("Escape");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.lib), "vallon-perdu");
+
+  await keyboard.press("Control+k");
+  await keyboard.type("PARAMETRES");
+  await keyboard.press("Enter");
+  await see(page, "Apparence");
+
+  await keyboard.press("Control+k");
+  await keyboard.type("langue");
+  await keyboard.press("ArrowUp");
+  await keyboard.press("Enter");
+  await see(page, "Aparência");
+
+  await keyboard.press("Alt+5");
+  await see(page, "Jogo e mods", "h1");
+  await keyboard.press("Alt+1");
+  await see(page, "Minhas especiais", "h1");
+  await keyboard.press("n");
+  await see(page, "Nova especial", "h1");
+});
+
+test("a search hides the other stages, and news from the server does not interrupt it", async (t) => {
+  const page = await openPage(t, server);
+  await page.keyboard.press("/");
+  await page.keyboard.type("VALL");
+  await server.api("speciales/crete-du-loup/renommer", { nom: "Crête du Renard" });
+  await page.evaluate(() => REEL.reload());
+  await page.keyboard.type("on");
+  assert.deepEqual(await page.locator(".card:visible .card-name").allTextContents(), ["Vallon perdu"]);
+  await page.keyboard.type("x");
+  await see(page, "Aucune spéciale ne porte ce nom.");
+});
+
+test("news from the server does not swallow the click under way", async (t) => {
+  const page = await openPage(t, server);
+  await page.getByRole("button", { name: "Construites" }).hover();
+  await page.mouse.down();
+  await server.api("speciales/crete-du-loup/renommer", { nom: "Crête du Lynx" });
+  await page.evaluate(() => REEL.reload());
+  await page.mouse.up();
+  await see(page, "Aucune spéciale dans ce filtre.");
+});
+
+test("a missing game is said on the game screen and when a build is asked", async (t) => {
+  const page = await openPage(t, server, { tolerate: /409/ });
+  await press(page, "Construire");
+  await see(page, "Impossible : jeu introuvable : dossier Paks absent");
+  await show(page, "lanceur");
+  await see(page, "Jeu introuvable");
+  assert.ok(await page.getByRole("button", { name: "Installer dans le jeu" }).isDisabled());
+});
+
+test("a failed job shows its error, and its stage offers to try again", async (t) => {
+  const atSea = { a: [47, -20], b: [47.01, -20] };
+  const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });
+  await server.waitForJob(travail);
+  const page = await openPage(t, server);
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "La route n’a pas pu être tirée : voir le journal.");
+  await page.click(".activity.err");
+  await see(page, /erreur : .*hors de France/, ".job-state");
+  await page.getByRole("button", { name: "Alertes" }).click();
+  assert.equal(await page.locator("#log li").count(), 1);
+});
+
+test("a refusal that the page has no text for shows the server's words, or the status", async (t) => {
+  const page = await openPage(t, server, { tolerate: /status of 5/ });
+  const messageFor = async (answer) => {
+    await page.route("**/api/probe", (route) => route.fulfill(answer), { times: 1 });
+    return page.evaluate(() => API.get("probe").catch((error) => error.message));
+  };
+  assert.equal(await messageFor({ status: 500, json: { code: "tout-neuf", erreur: "panne" } }), "panne");
+  assert.equal(await messageFor({ status: 502, body: "<html>" }), "erreur 502");
+});
+
+test("a server that stops answering is announced, until it answers again", async (t) => {
+  const page = await openPage(t, server, { tolerate: /net::ERR/ });
+  await page.route("**/api/**", (route) => route.abort());
+  await see(page, "Stagewright ne répond pas");
+  await page.unroute("**/api/**");
+  await page.locator(".banner").waitFor({ state: "detached" });
+
+  await server.stopServer();
+  await see(page, "Stagewright ne répond pas");
+  await see(page, "Vallon perdu");
+});

@@ -1,0 +1,60 @@
+// The page's live copy of the library, the jobs and the previews.
+import assert from "node:assert/strict";
+import test from "node:test";
+import { SHORT_PLAN, openPage, see, show, useStagewright } from "./harness.mjs";
+
+const server = await useStagewright({ game: false });
+
+/** Lets a test decide what the job list holds; `jobs` may be changed at any time. */
+async function fakeJobs(page, jobs) {
+  await page.route("**/api/travaux", (route) => route.fulfill({ json: jobs }));
+  await page.route("**/api/travaux/*", (route) => route.fulfill({ json: jobs[0] }));
+}
+
+test("a stage that bears the id of a sample is shown with its own route", async (t) => {
+  assert.equal(await server.createStage("Montvernier"), "montvernier");
+  const { length } = await server.api("speciales/montvernier/apercu");
+  const page = await openPage(t, server);
+  await page.waitForFunction((metres) => E.RC().length === metres, length);
+  await see(page, `${(length / 1000).toFixed(2).replace(".", ",")} km`, ".card");
+  assert.ok((await page.evaluate(() => IMP.route.length)) > 2000);
+});
+
+test("a job that starts and ends between two polls renews the library and the preview", async (t) => {
+  const id = await server.createStage("Entre deux");
+  const page = await openPage(t, server);
+  await page.waitForFunction((stage) => REEL.preview(stage) && REEL.st.jobs.length, id);
+  const { length } = await server.api(`speciales/${id}/apercu`);
+
+  await fakeJobs(page, await server.api("travaux"));
+  const longer = { ...SHORT_PLAN, points: [...SHORT_PLAN.points.slice(0, 2), [45.002, 4.008]] };
+  await server.waitForJob((await server.api(`speciales/${id}/plan`, { plan: longer })).travail);
+  await page.unroute("**/api/travaux");
+
+  const isRenewed = ([stage, before]) => REEL.preview(stage).length > before && E.stage(stage).len > before;
+  await page.waitForFunction(isRenewed, [id, length]);
+});
+
+test("a stage made on the map without a region is given one", async (t) => {
+  const id = await server.createStage("Sans lieu");
+  await see(await openPage(t, server), "Savoie", `[data-lib="${id}"]`);
+  assert.equal((await server.api(`speciales/${id}`)).meta.lieu, "Savoie");
+});
+
+test("the build screen follows a job's steps", async (t) => {
+  const page = await openPage(t, server);
+  const journal = Array.from({ length: 1200 }, (_, line) => `ligne ${line}`);
+  const etape = { n: 3, de: 8, nom: "arbres" };
+  const job = { id: 99, type: "construction", speciale: "gone", titre: "Disparue", etat: "en-cours", cree: 1, etape };
+  const jobs = [{ ...job, lignes: journal.length, journal }];
+  await fakeJobs(page, jobs);
+  await show(page, "construction");
+  await see(page, "Étape 3 sur 8 : Arbres et herbe");
+  assert.equal(await page.getAttribute(".job-state .bar", "aria-valuenow"), "41");
+  assert.equal(await page.locator(".build-steps .done").count(), 2);
+  assert.equal(await page.locator("#log li").first().textContent(), "ligne 400");
+
+  Object.assign(jobs[0], { etat: "echec", fin: 3700, code: 101 });
+  await see(page, "code 101");
+  await see(page, "1 h 01");
+});

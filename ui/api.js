@@ -66,6 +66,7 @@ window.REEL = (() => {
     failed: new Map(), // stage id -> why its preview could not be fetched
   };
   const askedForRegion = new Set();
+  const reloads = { asked: 0, shown: 0 };
   let onChange = () => {};
   let previewInFlight = null;
   let pollTimer = 0;
@@ -122,8 +123,11 @@ window.REEL = (() => {
   }
 
   async function reload() {
+    const thisReload = ++reloads.asked;
     try {
       const summaries = await API.get("speciales");
+      if (thisReload < reloads.shown) return; // overtaken by a later answer
+      reloads.shown = thisReload;
       E.STAGES.splice(0, Infinity, ...summaries.map(toPageStage));
       st.loaded = true;
       st.err = null;

@@ -158,8 +158,10 @@
 
   /** The step bar, with the choice of where a new stage starts from. */
   E.subNew = function subNew(S, t, screen) {
-    const link = ([target, icon, label]) =>
-      `<a ${E.attrs({ href: `#${target}`, "aria-current": target === screen && "page" })}>${E.ico(icon)}${t(label)}</a>`;
+    const link = ([target, icon, label]) => {
+      const attributes = E.attrs({ href: `#${target}`, "aria-current": target === screen && "page" });
+      return `<a ${attributes}>${E.ico(icon)}${t(label)}</a>`;
+    };
     const choice = `<nav class="seg small" aria-label="${t("ep.source")}">${U.each(STARTING_POINTS, link)}</nav>`;
     return NAVI.steps(
       S,
@@ -212,7 +214,7 @@
     const end = (label, sample) => `
       <div class="row">
         ${E.pin(label)}
-        <span class="row-text"><b>${t(`nwp.pt${label}`)}</b><small>${U.m(route.z[sample])}</small></span>
+        ${E.rowText(t(`nwp.pt${label}`), U.m(route.z[sample]))}
       </div>`;
     const ends = `<div class="rows grow">${end("A", swap ? b : a)}${end("B", swap ? a : b)}</div>`;
     return E.section(

@@ -43,7 +43,7 @@
     return `
       <button class="row" data-job="${job.id}" aria-pressed="${job === shown}">
         <i class="g ${JOB_TONES[job.etat]}"></i>
-        <span class="row-text"><b>${U.esc(E.jobTitle(t, job))}</b><small>${detail}</small></span>
+        ${E.rowText(U.esc(E.jobTitle(t, job)), detail)}
       </button>`;
   }
 
@@ -186,11 +186,12 @@
   function outputPanel(S, t, job, stage) {
     const folder = `${REEL.st.etat?.bibliotheque ?? ""}/${job.speciale}/construit/`;
     const where = `<p class="hint">${t("b.real.out")}</p><code class="path">${U.esc(folder)}</code>`;
+    const toGame = stage?.built ? E.btn({ href: "#lanceur", icon: "flag", label: t("nav.game"), kind: "small" }) : "";
     const preview = REEL.preview(job.speciale);
     return `
       <aside class="work-side panel scrolls" id="jobside">
         ${E.section(t("b.where"), where + container(S, t, stage))}
-        ${E.section("", E.note("ok", `<b>${t("b.nogame")}</b><p>${t("b.real.noInst")}</p>`))}
+        ${E.section("", E.note("ok", `<b>${t("b.nogame")}</b><p>${t("b.real.noInst")}</p>${toGame}`))}
         ${preview ? E.section("", routePicture(preview)) : ""}
       </aside>`;
   }

@@ -208,7 +208,7 @@ window.IMP = (() => {
     const detail = U.dotted(ext, link ? t("imp.f.linkK") : E.unit(S, Math.max(0.1, size / 1e6), "mb"));
     return `
       <div class="row">
-        ${E.ico(link ? "link" : "file")}<span class="row-text"><b>${U.esc(name)}</b><small>${detail}</small></span>
+        ${E.ico(link ? "link" : "file")}${E.rowText(U.esc(name), detail)}
       </div>
       ${E.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
   }
@@ -232,7 +232,7 @@ window.IMP = (() => {
     return `
       <div class="deviation ${focus === index ? "is-on" : ""}">
         <div class="spread">
-          <span class="row-text"><b>${U.n(from)} – ${U.m(to)}</b><small>${t("imp.devMax", U.m(max))}</small></span>${see}
+          ${E.rowText(`${U.n(from)} – ${U.m(to)}`, t("imp.devMax", U.m(max)))}${see}
         </div>
         ${E.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
       </div>`;

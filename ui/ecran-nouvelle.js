@@ -168,7 +168,7 @@ window.NW = (() => {
     const stages = E.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
     const row = ({ id, name }) => `
       <button class="row" data-act="nwMine" data-id="${U.esc(id)}">
-        ${E.ico("pin")}<span class="row-text"><b>${U.esc(name)}</b></span>
+        ${E.ico("pin")}${E.rowText(U.esc(name))}
       </button>`;
     return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${U.each(stages, row)}` : "";
   }
@@ -186,7 +186,7 @@ window.NW = (() => {
   function placeSearch(t, { q, found }) {
     const row = ({ label }, index) => `
       <button class="row" data-act="nwFound" data-i="${index}">
-        ${E.ico("pin")}<span class="row-text"><b>${U.esc(label)}</b></span>
+        ${E.ico("pin")}${E.rowText(U.esc(label))}
       </button>`;
     const results = found.length ? `<div class="popover">${U.each(found, row)}</div>` : "";
     return `<div class="place-search">${E.search("nwq", q, t("nw.search"))}${results}</div>`;

@@ -117,7 +117,8 @@ window.E = (() => {
       const state = attrs({ "data-seg": group, "data-v": value, "aria-pressed": `${value === current}`, disabled });
       return `<button ${state} ${keys ? tip(U.strip(text), keys) : ""}>${text}</button>`;
     };
-    return `<div class="seg ${className}" role="group" ${attrs({ "aria-label": label })}>${U.each(items, button)}</div>`;
+    const name = attrs({ "aria-label": label });
+    return `<div class="seg ${className}" role="group" ${name}>${U.each(items, button)}</div>`;
   }
 
   function sw(name, on, label, disabled = false) {
@@ -174,6 +175,11 @@ window.E = (() => {
   }
 
   // Blocks
+
+  /** The text of a `.row`: a title, and under it an optional detail. */
+  function rowText(title, detail) {
+    return `<span class="row-text"><b>${title}</b>${detail ? `<small>${detail}</small>` : ""}</span>`;
+  }
 
   /** A list of [term, value, numeric] rows; empty rows are skipped. */
   function props(rows) {
@@ -278,6 +284,6 @@ window.E = (() => {
     surfKind, surfTotals, surfCls, surfBar,
     esc: U.esc, attrs, ico, kbd, tip, st, chip, MARK, unit,
     btn, seg, sw, field, search, bindSearch, slider, tool,
-    props, stat, note, section, fold, empty, bar, down, head, ready, lamps,
+    rowText, props, stat, note, section, fold, empty, bar, down, head, ready, lamps,
   };
 })();

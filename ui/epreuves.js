@@ -112,7 +112,7 @@ window.EP = (() => {
     return `
       <button class="row" data-act="epEvent" ${attributes}>
         <i class="country">${event.country ?? "—"}</i>
-        <span class="row-text"><b>${U.esc(event.name)}</b><small>${U.dotted(dates(event), country(event))}</small></span>
+        ${E.rowText(U.esc(event.name), U.dotted(dates(event), country(event)))}
       </button>`;
   }
 

@@ -206,7 +206,7 @@ I18N.de = {};
     "nw.tip":
       "Jeder Abschnitt folgt OSM-Straßen (kürzester Weg) oder wird von Hand gezeichnet. Wähle den Modus über der Karte; klicke auf einen Abschnitt, um Breite und Belag einzustellen.",
     "nwp.tipWorld":
-      "Zeichne deine Straße Punkt für Punkt. Folge den Hängen, statt sie frontal zu nehmen: Die Straße bleibt unter 15 %.",
+      "Zeichne deine Straße Punkt für Punkt. Folge den Hängen, statt sie frontal zu nehmen: Die Straße bleibt unter 15 %.",
     "nwp.tipBlank": "Zeichne deine Straße auf flachem Boden und gib ihr dann im Profil oder im Editor Relief.",
     "nw.mine": "Meine Prüfungen",
     "nw.noname": "Neue Prüfung",

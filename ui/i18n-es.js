@@ -205,7 +205,7 @@ I18N.es = {};
     "nw.tip":
       "Cada sección sigue las carreteras OSM (camino más corto) o se dibuja a mano. Elige el modo sobre el mapa; haz clic en una sección para ajustar su anchura y superficie.",
     "nwp.tipWorld":
-      "Dibuja tu carretera punto a punto. Bordea las laderas en vez de subirlas de frente: la carretera no pasa del 15 %.",
+      "Dibuja tu carretera punto a punto. Bordea las laderas en vez de subirlas de frente: la carretera no pasa del 15 %.",
     "nwp.tipBlank": "Dibuja tu carretera en suelo llano y dale relieve en el perfil o en el editor.",
     "nw.mine": "Mis tramos",
     "nw.noname": "Nuevo tramo",

@@ -206,7 +206,7 @@ window.I18N = { fr: {} };
     "nw.tip":
       "Chaque tronçon suit les routes OSM (plus court chemin) ou se dessine à la main. Choisis le mode au-dessus de la carte ; clique un tronçon pour régler sa largeur et son revêtement.",
     "nwp.tipWorld":
-      "Dessine ta route point par point. Longe les pentes plutôt que de les attaquer de face : la route ne dépasse pas 15 %.",
+      "Dessine ta route point par point. Longe les pentes plutôt que de les attaquer de face : la route ne dépasse pas 15 %.",
     "nwp.tipBlank": "Dessine ta route sur un sol plat, puis donne-lui du relief dans le profil ou dans l’éditeur.",
     "nw.mine": "Mes spéciales",
     "nw.noname": "Nouvelle spéciale",

@@ -25,7 +25,8 @@ window.NAVI = (() => {
   }
 
   function button(act, { icon, label, tip, keys }) {
-    return `<button class="nav-item" data-act="${act}" ${E.tip(tip, keys)}>${E.ico(icon)}<span>${label}</span></button>`;
+    const attributes = `data-act="${act}" ${E.tip(tip, keys)}`;
+    return `<button class="nav-item" ${attributes}>${E.ico(icon)}<span>${label}</span></button>`;
   }
 
   function activityItem(tone, title, label, percent) {

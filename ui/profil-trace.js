@@ -143,82 +143,88 @@ window.PT = (() => {
     return U.dotted(`<b>${U.m(road[sample])}</b>`, U.km(distance), `${U.signed(grade, 1)} %`, earthwork);
   }
 
-  // Gestures
+  // Gestures. A strip is {svg, reading, nw, chart, dragging} with the screen's callbacks.
 
-  /** Draws the chart and binds the pointer. `ask` asks for the profile again, `hover` is told the distance pointed at. */
-  function setup(nw, { refresh, ask, hover }) {
-    const svg = document.getElementById("nwprof");
-    const reading = document.getElementById("nwtip");
+  function redraw(strip) {
+    if (strip.nw.profil) strip.chart = draw(strip.svg, strip.nw);
+  }
+
+  function distanceUnder({ svg, chart }, event) {
+    return chart.distanceAt(U.pointer(event, svg)[0]);
+  }
+
+  function pointAt({ svg, reading, chart, hover }, distance, text) {
+    const cursor = svg.querySelector(".c-cursor");
+    cursor.style.display = "";
+    cursor.setAttribute("transform", `translate(${chart.X(distance)} 0)`);
+    D.showReading(reading, chart.X(distance), text);
+    hover(distance);
+  }
+
+  function onHover(strip, event) {
+    if (strip.dragging || !strip.nw.profil) return;
+    const distance = distanceUnder(strip, event);
+    pointAt(strip, distance, readingAt(strip.chart, strip.nw.profil, distance));
+  }
+
+  function onLeave({ svg, reading, dragging, hover }) {
+    if (dragging) return;
+    svg.querySelector(".c-cursor").style.display = "none";
+    reading.hidden = true;
+    hover(null);
+  }
+
+  function addHandle(strip, event) {
+    if ("handle" in event.target.dataset) return;
+    const index = PLAN.ops.addHandle(strip.nw, distanceUnder(strip, event));
+    if (index < 0) return;
+    Object.assign(strip.nw, { sel: { k: "h", i: index }, hstale: true });
+    strip.refresh();
+  }
+
+  function dragHandle(strip, down) {
+    if (down.button !== 0 || !("handle" in down.target.dataset)) return;
+    const { nw } = strip;
+    // The chart rescales as the road rises; the drag keeps the scales it began with.
+    const { perMetreUp, perMetreAlong, length } = strip.chart;
+    const selection = { k: "h", i: Number(down.target.dataset.handle) };
+    const start = { ...nw.prof[selection.i] };
+    let moved = false;
+    nw.sel = selection;
+    strip.dragging = true;
+
+    function onMove(event) {
+      const raised = start.dz - (event.clientY - down.clientY) / perMetreUp;
+      const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / perMetreAlong);
+      const dz = U.clamp(Math.round(raised * 10) / 10, -MAX_EDIT_M, MAX_EDIT_M);
+      const s = Math.round(U.clamp(shifted, 0, length));
+      selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
+      moved = true;
+      nw.hstale = true;
+      nw.pseq++; // a profile still on its way knows nothing of this move
+      redraw(strip);
+      pointAt(strip, s, U.dotted(`<b>${U.signed(dz, 1)} m</b>`, U.km(s)));
+    }
+
+    function onRelease() {
+      strip.dragging = false;
+      if (moved) strip.ask();
+      strip.refresh();
+    }
+
+    U.followDrag(onMove, onRelease);
+  }
+
+  /** Draws the chart and binds the pointer. Callbacks: refresh(), ask() for a new profile, hover(distance or null). */
+  function setup(nw, callbacks) {
     if (!nw.profil) return;
-    let chart = null;
-    let dragging = false;
-
-    function redraw() {
-      if (nw.profil) chart = draw(svg, nw);
-    }
-
-    function pointAt(distance, text) {
-      const cursor = svg.querySelector(".c-cursor");
-      cursor.style.display = "";
-      cursor.setAttribute("transform", `translate(${chart.X(distance)} 0)`);
-      D.showReading(reading, chart.X(distance), text);
-      hover(distance);
-    }
-
-    function onHover(event) {
-      if (dragging || !nw.profil) return;
-      const distance = chart.distanceAt(U.pointer(event, svg)[0]);
-      pointAt(distance, readingAt(chart, nw.profil, distance));
-    }
-
-    function onLeave() {
-      if (dragging) return;
-      svg.querySelector(".c-cursor").style.display = "none";
-      reading.hidden = true;
-      hover(null);
-    }
-
-    function addHandle(event) {
-      if ("handle" in event.target.dataset) return;
-      const index = PLAN.ops.addHandle(nw, chart.distanceAt(U.pointer(event, svg)[0]));
-      if (index < 0) return;
-      Object.assign(nw, { sel: { k: "h", i: index }, hstale: true });
-      refresh();
-    }
-
-    function dragHandle(down) {
-      if (down.button !== 0 || !("handle" in down.target.dataset)) return;
-      const selection = { k: "h", i: Number(down.target.dataset.handle) };
-      const start = { ...nw.prof[selection.i], ...chart };
-      let moved = false;
-      nw.sel = selection;
-      dragging = true;
-
-      function onMove(event) {
-        const raised = start.dz - (event.clientY - down.clientY) / start.perMetreUp;
-        const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / start.perMetreAlong);
-        const dz = U.clamp(Math.round(raised * 10) / 10, -MAX_EDIT_M, MAX_EDIT_M);
-        const s = Math.round(U.clamp(shifted, 0, start.length));
-        selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
-        moved = nw.hstale = true;
-        nw.pseq++; // a profile still on its way knows nothing of this move
-        redraw();
-        pointAt(s, U.dotted(`<b>${U.signed(dz, 1)} m</b>`, U.km(s)));
-      }
-
-      U.followDrag(onMove, () => {
-        dragging = false;
-        if (moved) ask();
-        hover(null);
-        refresh();
-      });
-    }
-
-    U.drawToSize(svg, redraw);
-    svg.addEventListener("pointermove", onHover);
-    svg.addEventListener("pointerleave", onLeave);
-    svg.addEventListener("dblclick", addHandle);
-    svg.addEventListener("pointerdown", dragHandle);
+    const svg = document.getElementById("nwprof");
+    const strip = { svg, reading: document.getElementById("nwtip"), nw, chart: null, dragging: false, ...callbacks };
+    U.drawToSize(svg, () => redraw(strip));
+    svg.addEventListener("pointermove", (event) => onHover(strip, event));
+    svg.addEventListener("pointerleave", () => onLeave(strip));
+    svg.addEventListener("dblclick", (event) => addHandle(strip, event));
+    svg.addEventListener("pointerdown", (event) => dragHandle(strip, event));
   }
 
   return { MAX_EDIT_M, html, setup };

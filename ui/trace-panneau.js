@@ -86,7 +86,8 @@ window.NWP = (() => {
     const isAuto = section.largeur === null;
     const text = isAuto ? t("nwp.autoW", preciseMetres(width)) : preciseMetres(width);
     const reset = E.btn({ act: "nwAutoWidth", label: t("nwp.auto"), kind: "small", disabled: isAuto });
-    return `<div class="spread">${slider("nwWidth", t("nwp.width"), width, [PLAN.W.min, PLAN.W.max, 0.1], text)}${reset}</div>`;
+    const control = slider("nwWidth", t("nwp.width"), width, [PLAN.W.min, PLAN.W.max, 0.1], text);
+    return `<div class="spread">${control}${reset}</div>`;
   }
 
   function surfaceControl(t, section, road) {
@@ -148,7 +149,7 @@ window.NWP = (() => {
   function selectableRow(kind, index, mark, title, detail) {
     return `
       <button class="row" data-act="nwSelect" data-v="${kind}" data-i="${index}">
-        ${mark}<span class="row-text"><b>${title}</b>${detail ? `<small>${detail}</small>` : ""}</span>
+        ${mark}${E.rowText(title, detail)}
       </button>`;
   }
 

@@ -67,15 +67,15 @@ test("a road between two clicks on the map follows the roads and takes their nam
   const page = await openPage(t, server, { screen: "carte" });
   await findPlace(page, "Valcombe");
   await page.click("#nwmap");
-  await findPlace(page, "Col des Aigrettes");
+  await findPlace(page, "Le Lavoir");
   await page.click("#nwmap");
-  await see(page, /Tracé de 1\d,\d\d km sur les routes OSM/);
+  await see(page, /Tracé de 1,\d\d km sur les routes OSM/);
   await see(page, "Savoie", ".head");
   assert.ok(await page.locator(".slippy-tiles .is-loaded").count());
 
   await press(page, "Tirer la route");
   await see(page, "Terminé", ".job-state");
-  const { meta } = await server.api("speciales/route-du-col-des-aigrettes");
+  const { meta } = await server.api("speciales/route-de-la-combe");
   assert.equal(meta.lieu, "Savoie");
   assert.equal(meta.epreuve, undefined);
 });

@@ -93,9 +93,9 @@ export async function drawOnWorld(page) {
   // The map closes in on the road once it is first drawn, which would move it under the third click.
   await page.evaluate(() => (NW.nw().framed = true));
   for (const [dx, dy] of [
-    [-40, 20],
+    [-65, 20],
     [0, -15],
-    [45, 0],
+    [65, 0],
   ]) {
     await page.mouse.click(x + width / 2 + dx, y + height / 2 + dy);
   }

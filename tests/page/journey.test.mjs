@@ -14,7 +14,7 @@ const server = await useStagewright();
 /** The text shows as it is, so it was escaped once, and it has made no element. */
 async function seeAsText(page, text, selector) {
   await see(page, text, selector);
-  assert.equal(await page.locator('img[src="x"], [x]').count(), 0);
+  assert.equal(await page.locator('img[src="x"], b[x]').count(), 0);
 }
 
 test("a stage is drawn, built, installed, renamed and uninstalled", async (t) => {

@@ -39,6 +39,7 @@ export const ARTICLE = `
 /** What the services answer. A test may change any member: a number stands for that HTTP status. */
 export function defaultAnswers({ valley }) {
   const place = (label, type, [lat, lon]) => ({ properties: { label, type }, geometry: { coordinates: [lon, lat] } });
+  const alongTheRoad = [valley.from[0] + 0.003, valley.from[1] + 0.017];
   const dates = { start: "2024-01-20T00:00:00Z", end: "2024-01-22T00:00:00Z" };
   const events = [
     wikidataRow(1, "Rallye de Valcombe 2024", { iso: "FR", ...dates }),
@@ -46,7 +47,7 @@ export function defaultAnswers({ valley }) {
   ];
   return {
     search: {
-      features: [place("Valcombe", "municipality", valley.from), place("Col des Aigrettes", "street", valley.to)],
+      features: [place("Valcombe", "municipality", valley.from), place("Le Lavoir", "street", alongTheRoad)],
     },
     reverse: { features: [{ properties: { city: "Valcombe", context: "73, Savoie, Auvergne-Rhône-Alpes" } }] },
     sparql: { results: { bindings: events } },

@@ -13,12 +13,12 @@ const PROGRAMS = process.env.BRIX_BIN ?? path.join(ROOT, "build/release/bin");
 const PAGE = path.join(ROOT, "build/release/page");
 const JOB_TIMEOUT_MS = 240_000;
 
-/** A road of about 600 m on an invented world: the quickest stage there is. */
+/** A road of about 900 m on an invented world: little more than the shortest stage that builds. */
 export const SHORT_PLAN = {
   points: [
     [45, 4],
     [45.002, 4.002],
-    [45.002, 4.006],
+    [45.002, 4.01],
   ],
   troncons: [{ mode: "dessin" }, { mode: "dessin", revetement: "gravel" }],
   monde: { graine: 7, hauteur: 60, taille: 900, relief: 0.4, foret: 0.35 },

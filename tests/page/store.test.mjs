@@ -27,7 +27,7 @@ test("a job that starts and ends between two polls renews the library and the pr
   const { length } = await server.api(`speciales/${id}/apercu`);
 
   await fakeJobs(page, await server.api("travaux"));
-  const longer = { ...SHORT_PLAN, points: [...SHORT_PLAN.points.slice(0, 2), [45.002, 4.008]] };
+  const longer = { ...SHORT_PLAN, points: [...SHORT_PLAN.points.slice(0, 2), [45.002, 4.012]] };
   await server.waitForJob((await server.api(`speciales/${id}/plan`, { plan: longer })).travail);
   await page.unroute("**/api/travaux");
 

@@ -4,6 +4,7 @@
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
+#include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/host.hpp"
 
 namespace marl::stage {
@@ -14,9 +15,8 @@ bool belongs_to_a_stage(std::string_view package) {
 }
 
 Result<> check_principal_export(const uasset::GameIndex& game, const std::string& path) {
-    const auto bytes = game.read_package(path);
-    if (!bytes) return invalid("matériaux", "{} : {}", path, bytes.error().text());
-    MARL_TRY(const auto package, uasset::parse_zen_package(*bytes));
+    MARL_TRY(const auto bytes, read_needed_package(game, path, "matériaux"));
+    MARL_TRY(const auto package, uasset::parse_zen_package(bytes));
     const std::string_view name = after_last(path, '/');
     const auto is_principal = [&, hash = principal_export_hash(path)](const uasset::ExportEntry& entry) {
         return entry.name == name && entry.public_export_hash == hash;

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t default_max_input_size = 4096;
+
 /// One record of each kind, with a struct and a class that are their own parents.
 marl::Bytes small_executable(unsigned) {
     constexpr std::string_view list[] = {R"(module /Script/Engine
@@ -18,7 +20,9 @@ marl::Bytes small_executable(unsigned) {
     writer.add_types(standin::parse_types(list).value());
     writer.add_class({"Orphan", "Unknown"});
     writer.add_intrinsic_class("Field");
-    return writer.image.to_file();
+    const marl::Bytes file = writer.image.to_file();
+    if (file.size() > default_max_input_size) marl::fatal("the seed would be cut");
+    return file;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "marl-registry/variant_row.hpp"
 
-#include "marl-base/math.hpp"
+#include "marl-base/rounding.hpp"
 
 namespace marl::registry {
 namespace {
@@ -15,7 +15,7 @@ constexpr std::string_view borrowed_fields[] = {
     "VariantImage", "LobbyVariantImage",          "ElevationMap",
 };
 
-double to_one_decimal(double value) { return std::round(value * 10) / 10; }
+double to_one_decimal(double value) { return rounded(value, 10); }
 
 Result<> add_picture_rows(RegistryTables& tables, const StageEntry& stage, RowKey variant) {
     MARL_TRY(open_table(tables, textures_asset_path));

@@ -11,7 +11,7 @@ namespace {
 using namespace test;
 using standin::ImageWriter;
 
-constexpr size_t pe_at = 0x80;
+constexpr size_t pe_at = 0x40;
 
 TEST(PeImage, TellsWhereAFileEndsTooSoon) {
     const Bytes file = ImageWriter().to_file();

@@ -29,10 +29,10 @@ constexpr SectionKind section_kinds[] = {
 constexpr uint64_t image_base = 0x1'4000'0000;
 constexpr uint32_t time_stamp = 0x0685'A2C0;
 constexpr size_t file_alignment = 0x200;
-constexpr size_t pe_header_at = 0x80;
+constexpr size_t pe_header_at = 0x40;
 constexpr uint16_t optional_header_size = 0xF0;
 constexpr size_t section_header_size = 40;
-constexpr size_t headers_size = 0x400;
+constexpr size_t headers_size = 0x200;
 /// The linker puts other data after the last record.
 constexpr size_t section_tail_size = 0x80;
 

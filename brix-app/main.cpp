@@ -3,6 +3,8 @@
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/library/uninstall.hpp"
+#include "brix-app/maj/build_settings.hpp"
+#include "brix-update/relay.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/system.hpp"
 
@@ -44,6 +46,10 @@ int gui_main(int argc, char** argv) {
     const auto line = start_program(argc, argv);
     if (!line) return fail_to_start("argument : texte Unicode attendu");
     const Arguments arguments(*line);
+    if (const auto call = update::parse_relay_call(arguments)) {
+        const auto context = update::read_update_channel(build_settings, call->app_folder, call->exe_name);
+        return update::run_relay(context, *call) ? exit_success : exit_failure;
+    }
     if (!arguments.empty() && arguments[0] == "--retirer-du-jeu") return remove_from_game(arguments.subspan(1));
     const auto served = run_app(arguments, EMBEDDED_UI_FILES);
     return served ? exit_success : fail_to_start(served.error());

@@ -23,12 +23,6 @@ IoResult<Buffer> read_whole(const Path& path, uint64_t max_bytes) {
     return buffer;
 }
 
-IoResult<> write_and_flush(const Path& path, ByteView bytes) {
-    MARL_TRY(File file, File::create(path));
-    MARL_TRY(file.write(bytes));
-    return file.flush_to_disk();
-}
-
 }  // namespace
 
 IoResult<> File::read_exactly_at(uint64_t offset, std::span<uint8_t> into) const {
@@ -46,6 +40,12 @@ IoResult<std::string> read_text_file(const Path& path, uint64_t max_bytes) {
 IoResult<> write_file(const Path& path, ByteView bytes) {
     MARL_TRY(File file, File::create(path));
     return file.write(bytes);
+}
+
+IoResult<> write_and_flush(const Path& path, ByteView bytes) {
+    MARL_TRY(File file, File::create(path));
+    MARL_TRY(file.write(bytes));
+    return file.flush_to_disk();
 }
 
 IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view temporary_suffix) {

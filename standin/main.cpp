@@ -7,6 +7,7 @@
 #include "standin/game/game.hpp"
 #include "standin/game/mods.hpp"
 #include "standin/geodata/service.hpp"
+#include "standin/update/service.hpp"
 
 namespace standin {
 namespace {
@@ -20,6 +21,7 @@ struct Role {
 // clang-format off
 const std::initializer_list<Role> roles = {
     {"geodata", "", play_geodata},
+    {"update", "DIR VERSION", play_update},
     {"game", "DIR [--exe-size MB]", play_game},
     {"mods", "DIR stages|heatwave|broken|cut...", play_mods},
     {"check", "PAKS CONTAINER.utoc", play_check},

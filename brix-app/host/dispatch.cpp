@@ -9,6 +9,8 @@
 #include "brix-app/library/game_state.hpp"
 #include "brix-app/library/install.hpp"
 #include "brix-app/library/uninstall.hpp"
+#include "brix-app/maj/routes.hpp"
+#include "brix-app/maj/state.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -45,6 +47,7 @@ Answer created(const ApiResult<Json>& result) { return with_status(201, result);
 
 Answer get_state(const Call& call) {
     const AppState& app = call.app;
+    if (app.update_state) app.update_state->on_page_arrived();
     const Json game = Json::object({
         {"paks", path_json(app.paks_dir)},
         {"trouve", app.paks_dir && is_folder(*app.paks_dir)},
@@ -56,11 +59,6 @@ Answer get_state(const Call& call) {
         {"jeu", game},
         {"travaux", app.job_table->list_jobs(short_journal_tail)},
     }));
-}
-
-Answer update_route(const Call& call) {
-    if (!call.rest.empty()) return api_error(409, "maj", "mises à jour désactivées dans cette version");
-    return ok(Json::object({{"actif", false}, {"version", BRIX_VERSION}}));
 }
 
 Answer get_job(const Call& call) {
@@ -82,7 +80,7 @@ using enum Method;
 // clang-format off
 constexpr Route routes[] = {
     {Get,      "etat",                   get_state},
-    {Any,      "maj/**",                 update_route},
+    {Any,      "maj/**",                 [](const Call& c) { return ok(update_route(c.app, c.request, c.rest)); }},
 
     {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.app)); }},
     {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.app, c.body)); }},

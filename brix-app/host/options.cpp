@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "marl-base/path.hpp"
+
 namespace brix::app {
 namespace {
 
@@ -40,6 +42,19 @@ marl::Result<Options, std::string> parse_options(std::span<const std::string> ar
         }
     }
     return options;
+}
+
+std::vector<std::string> with_absolute_paths(std::span<const std::string> arguments) {
+    std::vector<std::string> result(arguments.begin(), arguments.end());
+    for (size_t at = 0; at + 1 < result.size(); ++at) {
+        const auto* option = std::ranges::find(value_options, result[at], &ValueOption::name);
+        if (option == std::end(value_options)) continue;
+        std::string& value = result[++at];
+        std::error_code failed;
+        const marl::Path absolute = std::filesystem::absolute(marl::to_path(value), failed);
+        if (option->value != &Options::ecoute && !failed) value = marl::path_text(absolute);
+    }
+    return result;
 }
 
 }  // namespace brix::app

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "marl-base/result.hpp"
 
@@ -19,5 +20,8 @@ struct Options {
 };
 
 [[nodiscard]] marl::Result<Options, std::string> parse_options(std::span<const std::string> arguments);
+
+/// The same options, meaning the same folders from any current folder: for the relaunch after an update.
+[[nodiscard]] std::vector<std::string> with_absolute_paths(std::span<const std::string> arguments);
 
 }  // namespace brix::app

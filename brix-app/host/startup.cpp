@@ -8,6 +8,7 @@
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/library/uninstall.hpp"
+#include "brix-app/maj/startup.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -153,6 +154,7 @@ StartResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embe
     MARL_TRY(app.stage_library, open_library(options));
     app.brix_exe = with_suffix(exe_dir() / "brix", program_suffix);
     app.allowed_hosts = allowed_hosts(listener);
+    MARL_TRY(app.update_state, update_startup(with_absolute_paths(arguments)));
     app.job_table = std::make_shared<JobTable>(app.brix_exe, job_wrapper());
     MARL_TRY(app.token, make_session_token());
 

@@ -48,8 +48,13 @@ RunningApp::RunningApp(const Command& command)
     : process(must(Process::start(command))),
       status_lines(read_until_line(process.output, "  jeu ")),
       address(between(status_lines, "Stagewright : http://", '/')) {
-    const HttpReply page = must(client_.fetch({format("http://{}/", address)}, no_size_limit));
-    token_ = between(as_text(page.body), R"(<meta name="brix-jeton" content=")", '"');
+    if (!open_page()) throw std::runtime_error("no page at " + address);
+}
+
+bool RunningApp::open_page() {
+    const auto page = client_.fetch({format("http://{}/", address)}, no_size_limit);
+    if (page) token_ = between(as_text(page->body), R"(<meta name="brix-jeton" content=")", '"');
+    return page.has_value();
 }
 
 RunningApp::~RunningApp() {

@@ -23,6 +23,9 @@ public:
     RunningApp& operator=(const RunningApp&) = delete;
     ~RunningApp();
 
+    /// Takes the token from the page at `address`, whichever Stagewright now serves it; false when none does.
+    bool open_page();
+
     /// A GET, or a POST when there is a body.
     [[nodiscard]] Result<HttpReply, HttpError> request(std::string_view api_path, const std::optional<Json>& body = {});
 

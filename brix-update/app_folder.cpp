@@ -1,0 +1,112 @@
+#include "brix-update/app_folder.hpp"
+
+#include "brix-update/path_rule.hpp"
+#include "marl-base/flushed_file.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::update {
+namespace {
+
+constexpr int rename_attempts = 80;
+constexpr double rename_pause_s = 0.25;
+constexpr double lock_pause_s = 0.2;
+constexpr uint64_t max_state_bytes = 65536;
+
+IoResult<> change(const AppFolder& folder, const std::function<IoResult<>()>& operation) {
+    MARL_TRY(folder.before_change());
+    return operation();
+}
+
+}  // namespace
+
+UpdateResult<Path> AppFolder::resolve_app_path(std::string_view chemin) const {
+    if (!check_update_path(chemin)) return error_about("chemin", "chemin refusé : « {} »", escaped_path(chemin));
+    Path path = root;
+    for (const std::string_view component : split(chemin, '/')) {
+        path /= component;
+        if (link_info(path).value_or(FileInfo()).kind == FileKind::Link) {
+            return error_about("lien", "lien refusé dans le dossier de l'app : {}", path_text(path));
+        }
+    }
+    return path;
+}
+
+UpdateResult<> AppFolder::make_folder(const Path& path) const {
+    return on_disk(path, change(*this, [&] { return create_folders(path); }));
+}
+
+UpdateResult<> AppFolder::make_parent_folders(const Path& base, std::string_view chemin) const {
+    Path path = base;
+    for (const Path& component : to_path(chemin).parent_path()) {
+        path /= component;
+        if (const auto info = link_info(path); !info) {
+            MARL_TRY(make_folder(path));
+        } else if (info->kind != FileKind::Folder) {
+            return error_about("chemin", "{} n'est pas un dossier : mise à jour refusée", path_text(path));
+        }
+    }
+    return {};
+}
+
+UpdateResult<> AppFolder::remove_path(const Path& path) const {
+    if (!stands_at(path)) return {};
+    return on_disk(path, change(*this, [&] { return remove_tree(path); }));
+}
+
+void AppFolder::discard(std::initializer_list<Path> paths) const {
+    for (const Path& path : paths) std::ignore = remove_path(path);
+}
+
+UpdateResult<> AppFolder::copy_file(const Path& from, const Path& to) const {
+    return on_disk(to, change(*this, [&] { return copy_contents(from, to); }));
+}
+
+UpdateResult<> AppFolder::write_file_atomic(const Path& path, std::string_view bytes) const {
+    const Path temporary = Path(path).replace_extension(format("tmp{}", own_process_id()));
+    auto written = on_disk(path, change(*this, [&] { return write_and_flush(temporary, as_bytes(bytes)); }));
+    if (written) written = rename_with_retries(temporary, path);
+    if (!written) discard({temporary});
+    return written;
+}
+
+UpdateResult<> AppFolder::rename_with_retries(const Path& from, const Path& to) const {
+    for (int attempt = 1;; ++attempt) {
+        const auto renamed = change(*this, [&] { return rename_file(from, to); });
+        if (renamed) return {};
+        if (attempt == rename_attempts) {
+            const std::string& cause = renamed.error().text();
+            return update_error("disque", format("{} → {} : {}", path_text(from), path_text(to), cause),
+                                {path_text(to), cause});
+        }
+        clock->wait(rename_pause_s);
+    }
+}
+
+UpdateResult<File> AppFolder::take_app_lock(double wait_s) const {
+    const Path path = maj() / "app.verrou";
+    MARL_TRY(on_disk(maj(), create_folders(maj())));
+    MARL_TRY(File lock, on_disk(path, File::append(path)));
+    for (double waited_s = 0;; waited_s += lock_pause_s) {
+        MARL_TRY(const bool taken, on_disk(path, lock.try_lock()));
+        if (taken) return lock;
+        if (waited_s >= wait_s) return update_error("occupe", "Stagewright est déjà ouvert depuis ce dossier");
+        clock->wait(lock_pause_s);
+    }
+}
+
+UpdateResult<std::string> read_update_file(const Path& path, uint64_t limit) {
+    auto text = read_text_file(path, limit);
+    if (!text && text.error().code == std::errc::file_too_large) {
+        return update_error("trop-gros", format("{} dépasse {} octets", path_text(path), limit), {path_text(path)});
+    }
+    return on_disk(path, std::move(text));
+}
+
+std::optional<Json> read_state_file(const Path& path) {
+    auto value = parse_json(read_update_file(path, max_state_bytes).value_or(""));
+    if (!value) return std::nullopt;
+    return *std::move(value);
+}
+
+}  // namespace brix::update

@@ -83,6 +83,7 @@ window.U = (() => {
     dotted: (...parts) => parts.filter(Boolean).join(" · "),
     /** The markup of each item, one after the other. */
     each: (items, draw) => items.map(draw).join(""),
+    fromBase64: (text) => Uint8Array.from(atob(text), (character) => character.charCodeAt(0)),
     clamp: (value, low, high) => Math.min(Math.max(value, low), high),
     sum: (values) => values.reduce((total, value) => total + value, 0),
     /** The multiples of `step` from `low` to `high`. */

@@ -14,9 +14,10 @@ link_directories(${MARL_PREFIX}/lib)
 
 if(WIN32)
     # These are headers only and serve any platform, but the rest of /usr/include must stay out of sight.
-    foreach(library fmt nlohmann tsl)
+    foreach(library fmt nlohmann)
         file(CREATE_LINK /usr/include/${library} ${MARL_PREFIX}/include/${library} SYMBOLIC)
     endforeach()
+    set(INSTALL_GTEST OFF CACHE BOOL "")
     add_subdirectory(/usr/src/googletest googletest EXCLUDE_FROM_ALL SYSTEM)
     target_compile_options(gtest PRIVATE -w)
 else()

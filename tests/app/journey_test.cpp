@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "standin/game/game.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+std::map<std::string, Bytes> contents_of(const Path& folder) {
+    std::map<std::string, Bytes> contents;
+    for (const Path& file : must(list_folder(folder))) contents[path_text(file.filename())] = must(read_file(file));
+    return contents;
+}
+
+/// A player's machine: the game in Steam, somebody else's mod in it, and no type mappings yet.
+struct Journey : testing::Test {
+    Journey() {
+        must(create_folders(mods));
+        must(write_file(mods / "stranger.pak", "not ours"));
+        must(write_file(mods / "notes.txt", "nor this"));
+        untouched = contents_of(mods);
+    }
+
+    Command start() const {
+        return stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}});
+    }
+
+    /// Kills Stagewright as soon as an install has put more than `count` files of its own into ~mods.
+    void kill_install_after(size_t count) const {
+        RunningApp app(start());
+        std::atomic<bool> answered = false;
+        const std::jthread installing([&] {
+            std::ignore = app.request("jeu/installer", Json::object());
+            answered = true;
+        });
+        while (!answered && must(list_folder(mods)).size() <= untouched.size() + count) std::this_thread::yield();
+        app.process.kill_tree();
+    }
+
+    TempFolder home;
+    standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    Path mods = game.paks / "~mods";
+    std::map<std::string, Bytes> untouched;
+};
+
+TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
+    RunningApp app(start());
+    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json route =
+        app.finished_job(app.post("speciales", Json::object({{"nom", "Col d'été"}, {"plan", plan}}))["travail"]);
+    ASSERT_EQ(route["etat"], "fini") << route.pretty_text();
+    const Json build = app.finished_job(app.post("speciales/col-d-ete/construire")["travail"]);
+    ASSERT_EQ(build["etat"], "fini") << build.pretty_text();
+    EXPECT_EQ(build["etape"], json(R"({"n":8,"de":8,"nom":"notes"})"));
+
+    EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);
+    const auto installed = contents_of(mods);
+    EXPECT_EQ(installed.size(), untouched.size() + 7);
+    const Path built = home / "Stagewright/speciales/col-d-ete/construit";
+    EXPECT_TRUE(installed.at("brix_s_brixcoldete_P.ucas") == must(read_file(built / "brix_s_brixcoldete_P.ucas")));
+    EXPECT_EQ(run("brix", {"check", path_text(mods / "zz_brix_registry_9999_P.utoc")}).code, 0);
+    EXPECT_EQ(app.get("jeu")["installe"]["registre"], true);
+
+    EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6);
+    EXPECT_EQ(contents_of(mods), untouched);
+
+    // Killed at the marker and at each of the six files, then cleaned up in one way or the other.
+    for (size_t count = 0; count < 7; ++count) {
+        kill_install_after(count);
+        if (count % 2 == 0) {
+            app.post("jeu/installer");
+            EXPECT_EQ(contents_of(mods).size(), installed.size()) << count;
+        }
+        app.post("jeu/desinstaller");
+        EXPECT_TRUE(contents_of(mods) == untouched) << count;
+    }
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "brix-app/host/app_state.hpp"
+
+// What the page's 3D view asks about a stage, under speciales/{id}/rendu.
+
+namespace brix::app {
+
+/// The manifest, or by the segments that follow: "arbres", or "tuile/{level}/{column}/{row}".
+[[nodiscard]] ApiResult<Response> get_render(const AppState& app, std::string_view id,
+                                             std::span<const std::string_view> segments);
+
+}  // namespace brix::app

@@ -1,0 +1,76 @@
+#include "brix-app/rendu/render_state.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr size_t kept_states = 2;
+constexpr uint32_t max_tile_levels = 14;
+constexpr int64_t ns_per_ms = 1'000'000;
+
+TileTree tile_tree_around(const Rect& box) {
+    TileTree tree;
+    for (; tree.levels < max_tile_levels && tree.side < std::max(box.size().x, box.size().y); ++tree.levels) {
+        tree.side *= 2;
+    }
+    tree.origin = box.centre() - Vec2{tree.side, tree.side} / 2;
+    return tree;
+}
+
+RenderResult<PreviewGround> read_ground(const RouteDocument& route) {
+    PreviewGround ground;
+    MARL_TRY(auto terrain, load_height_raster(route, "terrain"));
+    MARL_TRY(ground.far_terrain, load_height_raster(route, "far_terrain"));
+    MARL_TRY(ground.horizon_terrain, load_height_raster(route, "horizon_terrain"));
+    MARL_TRY(ground.network, read_roads(route.root));
+    if (!terrain) return refuse("route.json : pas de relief");
+    ground.terrain = *std::move(terrain);
+    return ground;
+}
+
+RenderResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version) {
+    const auto route = load_route_document(stage.route_dir());
+    if (!route) return refuse("route.json : {}", route.error());
+
+    const auto state = std::make_shared<RenderState>();
+    state->stage = stage;
+    state->version = version;
+    MARL_TRY(state->ground, read_ground(*route));
+    state->heights = height_range(state->ground);
+    state->root = tile_tree_around(box_of(state->ground.outermost()));
+    state->lat = route->root["origin"]["lat"].as_f64().value_or(0);
+    state->lon = route->root["origin"]["lon"].as_f64().value_or(0);
+    state->follows_real_road = !route->root["osm_ways"].items().empty();
+    MARL_TRY(state->ortho, open_photo_raster(*route, "ortho"));
+    MARL_TRY(state->far_ortho, open_photo_raster(*route, "far_ortho"));
+    MARL_TRY(state->horizon_ortho, open_photo_raster(*route, "horizon_ortho"));
+    MARL_TRY(state->far_forest, load_class_raster(*route, "far_forest"));
+    MARL_TRY(state->forest, load_class_raster(*route, "forest"));
+    return state;
+}
+
+}  // namespace
+
+ApiResult<int64_t> route_version(const StageFolder& stage) {
+    const auto info = file_info(stage.route_file());
+    if (!info) return missing_route_error();
+    return info->modified_ns / ns_per_ms;
+}
+
+ApiResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFolder& stage) {
+    MARL_TRY(const int64_t written_ms, route_version(stage));
+    if (written_ms < 0) return missing_route_error();
+    const auto version = static_cast<uint64_t>(written_ms);
+
+    const std::scoped_lock lock(lock_);
+    for (const SharedRenderState& state : states_) {
+        if (state->stage.id == stage.id && state->version == version) return state;
+    }
+    const auto built = build_render_state(stage, version);
+    if (!built) return detailed_error(500, "rendu", "rendu", built.error());
+    std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
+    states_.insert(states_.begin(), *built);
+    if (states_.size() > kept_states) states_.pop_back();
+    return *built;
+}
+
+}  // namespace brix::app

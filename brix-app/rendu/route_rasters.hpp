@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brix-app/host/http.hpp"
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-retouche/raster_view.hpp"
+
+// The rasters that a route.json names, as the 3D preview opens them. A key that is missing or null gives none.
+
+namespace brix::app {
+
+/// The error is the finished text that the user reads.
+template <class T = void>
+using RenderResult = Result<T, std::string>;
+
+/// No position of a route folder lies farther from its origin.
+inline constexpr double max_coordinate_m = 10'000'000;
+
+/// A raster left in its file, row after row from the south. Any number of threads may read it.
+struct RasterDescriptor : retouche::NodeGrid {
+    File file;
+};
+
+/// A route.json and the folder that holds it.
+struct RouteDocument {
+    Path folder;
+    Json root;
+};
+
+[[nodiscard]] RenderResult<RouteDocument> load_route_document(const Path& folder);
+
+/// The file is a regular one, of the size that the entry announces, in the route's folder.
+[[nodiscard]] RenderResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route,
+                                                                              std::string_view key, size_t sample_bytes,
+                                                                              uint64_t max_samples);
+
+/// Red, green and blue bytes a sample.
+[[nodiscard]] RenderResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route,
+                                                                              std::string_view key);
+[[nodiscard]] RenderResult<std::optional<FloatGrid>> load_height_raster(const RouteDocument& route,
+                                                                        std::string_view key);
+[[nodiscard]] RenderResult<std::optional<ByteGrid>> load_class_raster(const RouteDocument& route, std::string_view key);
+
+}  // namespace brix::app

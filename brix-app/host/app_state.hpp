@@ -13,6 +13,8 @@ namespace brix::app {
 
 class SharedUpdateState;
 
+class RenderCache;
+
 /// A running Stagewright. Made once at start and then only read, by every thread; what it points at has its own locks.
 struct AppState {
     std::string token;
@@ -25,6 +27,7 @@ struct AppState {
     std::optional<Path> mods_dir;
     std::shared_ptr<StageLibrary> stage_library;
     std::shared_ptr<JobTable> job_table;
+    std::shared_ptr<RenderCache> render_cache;
     std::shared_ptr<SharedUpdateState> update_state;  ///< null in a build without updates
 };
 

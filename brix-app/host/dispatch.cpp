@@ -11,6 +11,7 @@
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/maj/routes.hpp"
 #include "brix-app/maj/state.hpp"
+#include "brix-app/rendu/handlers.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -99,6 +100,8 @@ constexpr Route routes[] = {
     {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(*c.app.stage_library, c.id)); }},
     {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(*c.app.stage_library, c.id); }},
     {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(*c.app.stage_library, c.id, c.request)); }},
+
+    {Get,      "speciales/*/rendu/**",   [](const Call& c) { return get_render(c.app, c.id, c.rest); }},
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
     {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},

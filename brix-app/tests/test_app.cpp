@@ -1,6 +1,7 @@
 #include "brix-app/tests/test_app.hpp"
 
 #include "brix-app/host/dispatch.hpp"
+#include "brix-app/rendu/render_state.hpp"
 #include "tests/support/eventually.hpp"
 
 namespace brix::app {
@@ -25,6 +26,7 @@ TestApp::TestApp(std::string_view brix) {
         .mods_dir = folder / "Paks/~mods",
         .stage_library = std::make_shared<StageLibrary>(folder / "speciales"),
         .job_table = std::make_shared<JobTable>(program(brix), std::vector<std::string>()),
+        .render_cache = std::make_shared<RenderCache>(),
     };
 }
 

@@ -43,8 +43,11 @@ uint32_t grain(size_t x, size_t y) {
 
 void ground_colour_16384(benchmark::State& state) {
     const GroundArea area{.max_x_cm = 400'000, .max_y_cm = 400'000};
-    const auto sample = [](double x_m, double y_m, double footprint_m) {
-        return grain(static_cast<size_t>(x_m / footprint_m), static_cast<size_t>(y_m / footprint_m));
+    const auto sample = [](std::span<const Vec2> points, double footprint_m, std::span<uint32_t> colours) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Vec2 texel = points[i] / footprint_m;
+            colours[i] = grain(static_cast<size_t>(texel.x), static_cast<size_t>(texel.y));
+        }
     };
     for (auto _ : state) benchmark::DoNotOptimize(build_ground_colour_vt(area, sample).header.size());
 }

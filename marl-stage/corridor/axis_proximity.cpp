@@ -14,14 +14,14 @@ AxisFoot foot_on(const Axis& axis, size_t segment, Vec2 point) {
     const Vec2 along = axis.points[segment + 1].xy() - start;
     const double squared_length = std::max(dot(along, along), 1e-12);
     const double segment_length = std::sqrt(squared_length);
-    const double projection = dot(point - start, along) / squared_length;
-    const double t = std::min(1.0, std::max(0.0, projection));
+    const double advance = dot(point - start, along);
+    // Of the many segments around a point, nearly all end before they come level with it: those need no division.
+    const double t = advance >= squared_length ? 1 : advance > 0 ? advance / squared_length : 0;
 
     const AxisPiece& piece = axis.pieces[axis.piece[segment]];
     double beyond = 0;
-    if (segment == piece.first && projection < 0) beyond = -projection * segment_length;
-    if (segment + 2 == piece.end && projection > 1) beyond = (projection - 1) * segment_length;
-
+    if (segment == piece.first && advance < 0) beyond = -advance / squared_length * segment_length;
+    if (segment + 2 == piece.end && advance > squared_length) beyond = (advance / squared_length - 1) * segment_length;
     return {.segment = segment,
             .t = t,
             .distance = length(point - (start + along * t)),

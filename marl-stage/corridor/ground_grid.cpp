@@ -3,6 +3,7 @@
 #include <new>
 #include <tuple>
 
+#include "marl-base/concatenate.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/ground_height.hpp"
@@ -46,9 +47,7 @@ std::vector<Vec3> earthwork_points(const Lattice& lattice, const Axis& axis, con
             if (const auto height = ground_height(axis, terrain, x, y)) rows[row].push_back({x, y, *height});
         }
     });
-    std::vector<Vec3> points;
-    for (const auto& row : rows) points.insert(points.end(), row.begin(), row.end());
-    return points;
+    return concatenate(std::move(rows));
 }
 
 /// The normal at a vertex, and the triangles of the cell that has it as its lowest corner.
@@ -89,6 +88,9 @@ GroundGrid mesh_lattice(const Lattice& lattice, const Axis& axis, std::span<cons
     GroundGrid grid;
     LayerMesh& mesh = grid.mesh;
     mesh.positions = earthwork_points(lattice, axis, terrain);
+    mesh.uv0.reserve(mesh.positions.size());
+    mesh.normals.reserve(mesh.positions.size());
+    mesh.triangles.reserve(2 * mesh.positions.size());
     for (uint32_t vertex = 0; vertex < mesh.positions.size(); ++vertex) {
         const Vec3 position = mesh.positions[vertex];
         table.vertices[lattice.nearest_index(position.xy())] = vertex;

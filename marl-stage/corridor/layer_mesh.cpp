@@ -17,6 +17,20 @@ double lean_to_clear(Vec3 normal, Vec3 face) {
     return min_of(facing / (face.z / face_length - facing) * -1.1 + 0.02, 1.0);
 }
 
+/// The vertices whose normal points behind one of their triangles, in ascending order.
+std::vector<uint32_t> backward_vertices(const LayerMesh& mesh) {
+    std::vector<uint32_t> vertices;
+    for (const Triangle& triangle : mesh.triangles) {
+        const Vec3 face = face_normal(mesh.positions, triangle);
+        for (const uint32_t vertex : triangle) {
+            if (dot(mesh.normals[vertex], face) < 0) vertices.push_back(vertex);
+        }
+    }
+    std::ranges::sort(vertices);
+    vertices.erase(std::ranges::unique(vertices).begin(), vertices.end());
+    return vertices;
+}
+
 }  // namespace
 
 double slope_degrees(Vec3 normal) { return to_degrees(std::acos(clamp(normal.z, -1, 1))); }
@@ -55,29 +69,25 @@ std::vector<Vec3> summed_face_normals(const LayerMesh& mesh) {
 }
 
 void fix_normals(LayerMesh& mesh) {
-    const size_t count = mesh.positions.size();
-    std::vector<bool> backwards(count);
-    for (const Triangle& triangle : mesh.triangles) {
-        const Vec3 face = face_normal(mesh.positions, triangle);
-        for (const uint32_t vertex : triangle) {
-            if (dot(mesh.normals[vertex], face) < 0) backwards[vertex] = true;
-        }
-    }
+    const std::vector<uint32_t> vertices = backward_vertices(mesh);
+    std::vector<bool> is_backward(mesh.positions.size());
+    for (const uint32_t vertex : vertices) is_backward[vertex] = true;
 
-    std::vector<double> leans(count);
+    std::vector<Vec3> face_sums(vertices.size());
+    std::vector<double> leans(vertices.size());
     for (const Triangle& triangle : mesh.triangles) {
         for (const uint32_t vertex : triangle) {
-            if (!backwards[vertex]) continue;
+            if (!is_backward[vertex]) continue;
+            const auto i = static_cast<size_t>(std::ranges::lower_bound(vertices, vertex) - vertices.begin());
             const Vec3 face = face_normal(mesh.positions, triangle);
-            leans[vertex] = max_of(leans[vertex], lean_to_clear(mesh.normals[vertex], face));
+            face_sums[i] += face;
+            leans[i] = max_of(leans[i], lean_to_clear(mesh.normals[vertex], face));
         }
     }
-
-    const std::vector<Vec3> face_sums = summed_face_normals(mesh);
-    for (size_t vertex = 0; vertex < count; ++vertex) {
-        const Vec3 sum = face_sums[vertex];
-        if (!backwards[vertex] || std::max({std::abs(sum.x), std::abs(sum.y), std::abs(sum.z)}) <= negligible) continue;
-        mesh.normals[vertex] = unit_vector(unit_vector(sum) * (1 - leans[vertex]) + Vec3{0, 0, leans[vertex]});
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vec3 sum = face_sums[i];
+        if (std::max({std::abs(sum.x), std::abs(sum.y), std::abs(sum.z)}) <= negligible) continue;
+        mesh.normals[vertices[i]] = unit_vector(unit_vector(sum) * (1 - leans[i]) + Vec3{0, 0, leans[i]});
     }
 }
 

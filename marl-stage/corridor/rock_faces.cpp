@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "marl-base/concatenate.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/clearing.hpp"
 #include "marl-stage/corridor/numbering.hpp"
 #include "marl-stage/corridor/rock_mesh.hpp"
@@ -15,6 +17,7 @@ constexpr double growth_m = 3;
 constexpr double least_region_area_m2 = 4;
 constexpr double least_region_depth_m = 2;
 constexpr int kind_smoothing_passes = 3;
+constexpr size_t triangles_per_task = 16384;
 constexpr uint32_t none = UINT32_MAX;
 
 using Faces = std::vector<SteepFace>;
@@ -39,11 +42,14 @@ void link_neighbours(const LayerMesh& ground, Faces& faces) {
 }
 
 Faces steep_faces(const LayerMesh& ground) {
-    Faces faces;
-    for (size_t triangle = 0; triangle < ground.triangles.size(); ++triangle) {
-        const TriangleFacts facts = triangle_slope(ground.positions, ground.triangles[triangle]);
-        if (facts.slope >= candidate_slope_deg) faces.push_back({triangle, facts});
-    }
+    std::vector<Faces> batches(div_ceil(ground.triangles.size(), triangles_per_task));
+    parallel_batches(ground.triangles.size(), triangles_per_task, [&](size_t begin, size_t end) {
+        for (size_t triangle = begin; triangle < end; ++triangle) {
+            const TriangleFacts facts = triangle_slope(ground.positions, ground.triangles[triangle]);
+            if (facts.slope >= candidate_slope_deg) batches[begin / triangles_per_task].push_back({triangle, facts});
+        }
+    });
+    Faces faces = concatenate(std::move(batches));
     link_neighbours(ground, faces);
     return faces;
 }
@@ -117,6 +123,7 @@ void keep_large_regions(Faces& faces, size_t region_count) {
 }
 
 void keep_wide_regions(const LayerMesh& ground, Faces& faces, size_t region_count) {
+    if (faces.empty()) return;
     const std::vector<double> depths =
         border_depths(ground, faces, vertices_used_by(ground, triangles_outside(ground, faces)));
     // A vertex where two regions touch counts for one of them only.

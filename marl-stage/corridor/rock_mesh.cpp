@@ -162,6 +162,7 @@ std::vector<double> border_depths(const LayerMesh& ground, std::span<const Steep
 }
 
 RockFaces build_rock_mesh(const LayerMesh& ground, std::span<const SteepFace> faces, std::vector<Triangle> remaining) {
+    if (faces.empty()) return {std::move(remaining)};
     const Grouping grouping = group_faces(ground, faces);
     const std::vector<double> depths = border_depths(ground, faces, border_vertices(ground, faces, remaining));
 

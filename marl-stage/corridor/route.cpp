@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "marl-base/file.hpp"
 #include "marl-base/file_name.hpp"
@@ -28,13 +27,12 @@ constexpr double max_width_m = 1000;
 constexpr double min_arm_width_m = 2.5;
 constexpr double max_arm_width_m = 20;
 
-Result<Bytes> read_capped_file(const Path& path, uint64_t cap) {
+/// The size of a file, which may not pass `cap`.
+Result<uint64_t> capped_file_size(const Path& path, uint64_t cap) {
     MARL_TRY(const FileInfo info, file_info(path));
-    if (info.kind != FileKind::Folder && info.size > cap) {
-        return invalid(what, "{} : {} octets (au plus {})", path_text(path), info.size, cap);
-    }
-    MARL_TRY(Bytes bytes, read_file(path, cap));
-    return bytes;
+    if (info.kind == FileKind::Folder) return Failure(io_error(std::errc::is_a_directory));
+    if (info.size > cap) return invalid(what, "{} : {} octets (au plus {})", path_text(path), info.size, cap);
+    return info.size;
 }
 
 Result<double> read_number(const Json& value, std::string_view label) {
@@ -115,11 +113,13 @@ Result<std::optional<Grid<Cell>>> read_raster(const Path& folder, const Json& do
     if (nx < 2 || ny < 2 || nx > max_raster_cells / ny) return invalid(what, "{} : grille {} × {}", key, nx, ny);
 
     const uint64_t size = nx * ny * values_per_cell * sizeof(Cell);
-    MARL_TRY(const Bytes bytes, read_capped_file(folder / to_path(*name), size));
-    if (bytes.size() != size) return invalid(what, "{} : {} octets pour {} × {}", *name, bytes.size(), nx, ny);
+    const Path path = folder / to_path(*name);
+    MARL_TRY(const uint64_t found, capped_file_size(path, size));
+    if (found != size) return invalid(what, "{} : {} octets pour {} × {}", *name, found, nx, ny);
 
     Grid<Cell> grid{.cells = std::vector<Cell>(size / sizeof(Cell)), .nx = nx, .ny = ny};
-    std::memcpy(grid.cells.data(), bytes.data(), size);
+    MARL_TRY(const File file, File::open(path));
+    MARL_TRY(file.read_exactly_at(0, {reinterpret_cast<uint8_t*>(grid.cells.data()), size}));
     MARL_TRY(grid.step, read_number(entry["step"], format("{}.step", key)));
     if (grid.step <= 0) return invalid(what, "{} : pas {}", key, plain_text(grid.step));
     MARL_TRY(grid.x0, read_coordinate(entry["x0"], "x0"));
@@ -194,7 +194,9 @@ std::optional<RouteOrigin> read_origin(const Json& entry) {
 }  // namespace
 
 Result<Route> read_route(const Path& folder) {
-    MARL_TRY(const Bytes bytes, read_capped_file(folder / "route.json", max_document_bytes));
+    const Path path = folder / "route.json";
+    MARL_TRY(capped_file_size(path, max_document_bytes));
+    MARL_TRY(const Bytes bytes, read_file(path, max_document_bytes));
     const auto parsed = parse_json(as_text(bytes));
     if (!parsed) return invalid(what, "route.json : {}", parsed.error().text());
     const Json& document = *parsed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marl-base/concatenate.hpp"
 #include "marl-base/out.hpp"
 #include "marl-stage/terrain/texture_copy.hpp"
 
@@ -55,28 +56,19 @@ bool have_same_layout(ByteView ours, ByteView hosts, size_t chunk_count) {
     return agree(0, records_at - fallback_and_count_size);
 }
 
-/// The first of `pieces` that the bulk data map does not put where joining them will.
-std::optional<size_t> first_misplaced(std::span<const Bytes> pieces, std::span<const BulkPlace> places,
+/// The first of the pieces of these `sizes` that the bulk data map does not put right after the one before.
+std::optional<size_t> first_misplaced(std::span<const size_t> sizes, std::span<const BulkPlace> places,
                                       std::optional<uint32_t> flags) {
     uint64_t offset = 0;
-    for (size_t i = 0; i < pieces.size(); offset += pieces[i++].size()) {
+    for (size_t i = 0; i < sizes.size(); offset += sizes[i++]) {
         const BulkPlace& place = places[i];
-        if (place.offset != offset || place.size != pieces[i].size() || (flags && place.flags != flags)) return i;
+        if (place.offset != offset || place.size != sizes[i] || (flags && place.flags != flags)) return i;
     }
     return std::nullopt;
 }
 
 BulkPlace place_or_nothing(std::span<const BulkPlace> places, size_t index) {
     return index < places.size() ? places[index] : BulkPlace{};
-}
-
-Bytes joined(std::vector<Bytes> pieces) {
-    size_t size = 0;
-    for (const Bytes& piece : pieces) size += piece.size();
-    Bytes whole;
-    whole.reserve(size);
-    for (Bytes& piece : pieces) put_bytes(whole, std::exchange(piece, {}));
-    return whole;
 }
 
 std::vector<Bytes> compress_mips(uasset::MipLevel picture, uasset::BlockFormat format) {
@@ -111,12 +103,14 @@ Result<TexturePackage> write_ortho_texture(const TemplateSource& source, const T
     MARL_TRY(Bytes bytes, copy.save(source.schema));
 
     mips.resize(texture.streamed_mips);
+    std::vector<size_t> sizes;
+    for (const Bytes& mip : mips) sizes.push_back(mip.size());
     MARL_TRY(const auto places, read_bulk_places(bytes));
-    if (const auto bad = places.size() < mips.size() ? 0 : first_misplaced(mips, places, std::nullopt)) {
+    if (const auto bad = places.size() < mips.size() ? 0 : first_misplaced(sizes, places, std::nullopt)) {
         const BulkPlace place = place_or_nothing(places, *bad);
         return model.refuse("entrée de bulk {} ({}, {})", *bad, place.offset, place.size);
     }
-    return TexturePackage{std::move(bytes), joined(std::move(mips))};
+    return TexturePackage{std::move(bytes), concatenate(std::move(mips))};
 }
 
 Result<TexturePackage> write_ground_texture(const TemplateSource& source, std::string_view placeholder,
@@ -148,19 +142,20 @@ Result<TexturePackage> write_virtual_texture(const TemplateSource& source, std::
                                                 "une VirtualTexture2D attendue"));
     const auto hosts = built_data_of(copy.props.trailing);
     if (!hosts) return model.refuse("queue inattendue");
-    if (!have_same_layout(built.header, *hosts, built.chunks.size())) {
+    if (!have_same_layout(built.header, *hosts, built.chunk_sizes.size())) {
         return model.refuse("disposition différente de la nôtre");
     }
     replace_built_data(copy.props.trailing, built.header);
     MARL_TRY(Bytes bytes, copy.save(source.schema));
 
     MARL_TRY(const auto places, read_bulk_places(bytes));
-    if (const auto bad =
-            places.size() != built.chunks.size() ? 0 : first_misplaced(built.chunks, places, streamed_bulk_flags)) {
+    if (const auto bad = places.size() != built.chunk_sizes.size()
+                             ? 0
+                             : first_misplaced(built.chunk_sizes, places, streamed_bulk_flags)) {
         const BulkPlace place = place_or_nothing(places, *bad);
         return model.refuse("entrée de bulk {} ({}, {}, {:#x})", *bad, place.offset, place.size, place.flags);
     }
-    return TexturePackage{std::move(bytes), joined(std::move(built.chunks))};
+    return TexturePackage{std::move(bytes), std::move(built.bulk)};
 }
 
 }  // namespace marl::stage

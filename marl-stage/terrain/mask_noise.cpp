@@ -28,12 +28,6 @@ double along_line(const Crossing& column, int64_t y, uint64_t salt) {
 
 }  // namespace
 
-double value_noise(double x, double y, double scale, uint64_t salt) {
-    const Crossing column = crossing_at(x, scale);
-    const Crossing row = crossing_at(y, scale);
-    return mix(along_line(column, row.before, salt), along_line(column, row.after, salt), row.weight);
-}
-
 NoiseRows::NoiseRows(std::span<const NoiseOctave> octaves, std::span<const double> xs) : sums_(xs.size()) {
     for (const NoiseOctave& octave : octaves) {
         Layer& layer = layers_.emplace_back(Layer{octave});

@@ -6,17 +6,15 @@
 
 namespace marl::stage {
 
-/// Smooth noise in [0, 1) with features of about `scale`: a function of the place and of `salt` alone.
-[[nodiscard]] double value_noise(double x, double y, double scale, uint64_t salt);
-
+/// Smooth noise in [0, `weight`) with features of about `scale`: a function of the place and of `salt` alone.
 struct NoiseOctave {
     double weight = 0;
     double scale = 0;
     uint64_t salt = 0;
 };
 
-/// A weighted sum of `value_noise` over the rows of a picture. The values are the same to the last bit, but the rows
-/// that cross the same cells of the noise share the hashing.
+/// The sum of some octaves over the rows of a picture. The rows that cross the same cells of the noise share the
+/// hashing.
 class NoiseRows {
 public:
     /// `xs` holds the position of each column.

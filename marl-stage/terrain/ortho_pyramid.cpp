@@ -56,22 +56,33 @@ Image halved(const Image& level) {
     return half;
 }
 
-/// The two pixels around a position along one axis.
-struct PixelPair {
-    size_t first = 0;
-    size_t second = 0;
-    double weight = 0;  ///< Of the second.
-};
+/// The square between the centres of four pixels of a level. Along the last column and row it has no width.
+struct PixelSquare {
+    Vector2<int64_t> corner{-1, -1};
+    Rgb low_left{};
+    Rgb low_rise{};  ///< From the left pixel to the right one.
+    Rgb high_left{};
+    Rgb high_rise{};
 
-/// None more than half a pixel beyond the outer pixels.
-std::optional<PixelPair> pixels_around(double position, size_t count) {
-    const auto last = static_cast<int64_t>(count) - 1;
-    if (!(position >= -0.5 && position <= static_cast<double>(last) + 0.5)) return std::nullopt;
-    const double inside = clamp(position, 0, static_cast<double>(last));
-    const auto first = static_cast<int64_t>(inside);
-    return PixelPair{static_cast<size_t>(first), static_cast<size_t>(std::min(first + 1, last)),
-                     inside - static_cast<double>(first)};
-}
+    void move_to(const Image& level, Vector2<int64_t> place) {
+        corner = place;
+        const auto column = static_cast<size_t>(place.x);
+        const auto row = static_cast<size_t>(place.y);
+        const uint8_t* low = &level.pixels[(row * level.width + column) * channels];
+        const uint8_t* high = row + 1 < level.height ? low + level.width * channels : low;
+        const size_t right = column + 1 < level.width ? channels : 0;
+        for (size_t c = 0; c < channels; ++c) {
+            low_left[c] = low[c];
+            low_rise[c] = low[right + c] - low[c];
+            high_left[c] = high[c];
+            high_rise[c] = high[right + c] - high[c];
+        }
+    }
+
+    [[nodiscard]] double channel_at(size_t c, Vec2 fraction) const {
+        return mix(low_left[c] + low_rise[c] * fraction.x, high_left[c] + high_rise[c] * fraction.x, fraction.y);
+    }
+};
 
 }  // namespace
 
@@ -103,25 +114,31 @@ OrthoPyramid build_ortho_pyramid(ByteGrid photo, const ColourCorrection& correct
     return {std::move(levels), photo.x0, photo.y0, photo.step, correction};
 }
 
-uint32_t OrthoPyramid::sample(double x, double y, double footprint) const {
+void OrthoPyramid::sample(std::span<const Vec2> points, double footprint, std::span<uint32_t> colours) const {
     size_t index = 0;
     double shrink = 1;
     for (; index + 1 < levels.size() && footprint * shrink >= 2 * step; ++index) shrink /= 2;
     const Image& level = levels[index];
+    const Vec2 last{static_cast<double>(level.width) - 1, static_cast<double>(level.height) - 1};
+    constexpr Vec2 half{0.5, 0.5};
 
-    const auto columns = pixels_around(((x - x0) / step + 0.5) * shrink - 0.5, level.width);
-    const auto rows = pixels_around(((y - y0) / step + 0.5) * shrink - 0.5, level.height);
-    if (!columns || !rows) return correction.default_colour;
-
-    const auto along_row = [&](size_t row, size_t c) {
-        const uint8_t* pixels = &level.pixels[row * level.width * channels + c];
-        return mix<double>(pixels[columns->first * channels], pixels[columns->second * channels], columns->weight);
-    };
-    const auto corrected = [&](size_t c) {
-        const double value = mix(along_row(rows->first, c), along_row(rows->second, c), rows->weight);
-        return round_to_byte(value * correction.gain[c] + correction.offset[c]);
-    };
-    return pack_rgba(corrected(0), corrected(1), corrected(2), 0);
+    PixelSquare square;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Vec2 at = ((points[i] - Vec2{x0, y0}) / step + half) * shrink - half;
+        if (!(at.x >= -0.5 && at.y >= -0.5 && at.x <= last.x + 0.5 && at.y <= last.y + 0.5)) {
+            colours[i] = correction.default_colour;
+            continue;
+        }
+        // Truncation takes the outer half pixel to the square next to it, where a negative fraction stops at 0.
+        const Vector2<int64_t> corner{static_cast<int64_t>(at.x), static_cast<int64_t>(at.y)};
+        if (corner != square.corner) square.move_to(level, corner);
+        const Vec2 fraction{std::max(at.x - static_cast<double>(corner.x), 0.0),
+                            std::max(at.y - static_cast<double>(corner.y), 0.0)};
+        const auto corrected = [&](size_t c) {
+            return round_to_byte(square.channel_at(c, fraction) * correction.gain[c] + correction.offset[c]);
+        };
+        colours[i] = pack_rgba(corrected(0), corrected(1), corrected(2), 255);
+    }
 }
 
 }  // namespace marl::stage

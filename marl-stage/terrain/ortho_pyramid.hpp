@@ -4,9 +4,11 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "marl-base/grid.hpp"
 #include "marl-base/image.hpp"
+#include "marl-base/vec.hpp"
 
 namespace marl::stage {
 
@@ -25,7 +27,7 @@ inline constexpr ColourTargets virtual_texture_targets{{53.7, 54.6, 30.2}, {73.9
 struct ColourCorrection {
     Rgb gain{1, 1, 1};
     Rgb offset{};
-    uint32_t default_colour = 0;  ///< Shown outside the photo.
+    uint32_t default_colour = 0xFF000000;  ///< Shown outside the photo.
 };
 
 /// Takes the photo's woods and open ground to their targets. When the canopy heights cannot tell the two apart, it
@@ -40,8 +42,9 @@ struct OrthoPyramid {
     double step = 1;
     ColourCorrection correction;
 
-    /// The corrected colour, R in the low byte and no alpha, of a square of `footprint` metres around a stage point.
-    [[nodiscard]] uint32_t sample(double x, double y, double footprint) const;
+    /// The corrected, opaque colour, R in the low byte, of a square of `footprint` metres around each stage point.
+    /// Quickest when the points follow each other closely, as along a row of texels.
+    void sample(std::span<const Vec2> points, double footprint, std::span<uint32_t> colours) const;
 };
 
 /// `photo` has at least one pixel.

@@ -2,9 +2,44 @@
 
 #include <meshoptimizer.h>
 
+#include <algorithm>
+
+#include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/numbering.hpp"
 
 namespace marl::stage {
+namespace {
+
+constexpr size_t items_per_task = 16384;
+
+/// False too when a height is missing.
+bool has_area(const Triangle& triangle, const VertexSource& vertices) {
+    const std::array corners = {vertices.position(triangle[0]), vertices.position(triangle[1]),
+                                vertices.position(triangle[2])};
+    const Vec3 face = face_normal(corners, {0, 1, 2});
+    return dot(face, face) >= 1e-12;
+}
+
+/// Returns the former index of each vertex. A whole mesh uses so many of its source's vertices that a plain table of
+/// them all is quicker than a `Numbering`.
+std::vector<uint32_t> renumber_by_first_use(std::span<Triangle> triangles) {
+    uint32_t highest = 0;
+    for (const Triangle& triangle : triangles) highest = std::max(highest, std::ranges::max(triangle));
+    std::vector<uint32_t> numbers(size_t{highest} + 1, no_vertex);
+    std::vector<uint32_t> sources;
+    for (Triangle& triangle : triangles) {
+        for (uint32_t& vertex : triangle) {
+            if (numbers[vertex] == no_vertex) {
+                numbers[vertex] = static_cast<uint32_t>(sources.size());
+                sources.push_back(vertex);
+            }
+            vertex = numbers[vertex];
+        }
+    }
+    return sources;
+}
+
+}  // namespace
 
 std::vector<uint32_t> simplify_indices(std::span<const uint32_t> indices, std::span<const Vec3f> positions,
                                        size_t target_index_count, float target_error, std::span<const uint8_t> locked) {
@@ -44,28 +79,25 @@ std::vector<Triangle> simplify_region(std::span<const Triangle> triangles, const
 }
 
 LayerMesh assemble_mesh(std::span<const Triangle> triangles, const VertexSource& vertices) {
+    std::vector<uint8_t> kept(triangles.size());
+    parallel_batches(triangles.size(), items_per_task, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) kept[i] = has_area(triangles[i], vertices);
+    });
+
     LayerMesh mesh;
-    Numbering numbering;
     mesh.triangles.reserve(triangles.size());
-    // A surface has little more than one vertex for two triangles.
-    mesh.positions.reserve(triangles.size() * 5 / 9);
-    mesh.normals.reserve(triangles.size() * 5 / 9);
-    for (Triangle triangle : triangles) {
-        const std::array corners = {vertices.position(triangle[0]), vertices.position(triangle[1]),
-                                    vertices.position(triangle[2])};
-        const Vec3 face = face_normal(corners, {0, 1, 2});
-        const bool has_area = dot(face, face) >= 1e-12;  // False too when a height is missing.
-        if (!has_area) continue;
-        for (size_t i = 0; i < 3; ++i) {
-            const auto [index, is_new] = numbering.add(triangle[i]);
-            if (is_new) {
-                mesh.positions.push_back(corners[i]);
-                mesh.normals.push_back(vertices.normal(triangle[i]));
-            }
-            triangle[i] = index;
-        }
-        mesh.triangles.push_back(triangle);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (kept[i]) mesh.triangles.push_back(triangles[i]);
     }
+    const std::vector<uint32_t> sources = renumber_by_first_use(mesh.triangles);
+    mesh.positions.resize(sources.size());
+    mesh.normals.resize(sources.size());
+    parallel_batches(sources.size(), items_per_task, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            mesh.positions[i] = vertices.position(sources[i]);
+            mesh.normals[i] = vertices.normal(sources[i]);
+        }
+    });
     fix_normals(mesh);
     return mesh;
 }

@@ -17,7 +17,7 @@ inline constexpr float simplifier_height_scale = 0.05f;
                                                      std::span<const Vec3f> positions, size_t target_index_count,
                                                      float target_error, std::span<const uint8_t> locked = {});
 
-/// The vertices that some triangles refer to, by index, however they are stored.
+/// The vertices that some triangles refer to, by index, however they are stored. Read from several threads.
 struct VertexSource {
     std::function<Vec3(uint32_t)> position;
     std::function<Vec3(uint32_t)> normal;

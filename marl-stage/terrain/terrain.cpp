@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "marl-base/concatenate.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/terrain/seam.hpp"
@@ -77,9 +78,7 @@ std::vector<Triangle> regular_triangles(const HeightGrid& grid, const Seam& seam
         chunks[chunk] = simplify_region(chunk_triangles(grid, seam, column, row), vertices, grid.position(column, row),
                                         height_error_m);
     });
-    std::vector<Triangle> joined;
-    for (const auto& chunk : chunks) joined.insert(joined.end(), chunk.begin(), chunk.end());
-    return simplify_region(joined, vertices, grid.position(0, 0), height_error_m);
+    return simplify_region(concatenate(std::move(chunks)), vertices, grid.position(0, 0), height_error_m);
 }
 
 Result<TerrainMesh> mesh_terrain(const Lattice& lattice, const Axis& axis, const std::optional<FloatGrid>& raster,
@@ -103,7 +102,8 @@ Result<TerrainMesh> mesh_terrain(const Lattice& lattice, const Axis& axis, const
     triangles.insert(triangles.end(), seam.triangles.begin(), seam.triangles.end());
 
     LayerMesh mesh = assemble_mesh(triangles, vertices);
-    for (const Vec3& position : mesh.positions) mesh.uv0.push_back(ground_uv(position));
+    mesh.uv0.resize(mesh.positions.size());
+    std::ranges::transform(mesh.positions, mesh.uv0.begin(), ground_uv);
     return TerrainMesh{std::move(mesh), std::move(grid)};
 }
 

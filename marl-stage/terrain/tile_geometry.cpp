@@ -26,6 +26,22 @@ double middle_height(const TileSections& sections) {
     return std::round((lowest + highest) / 2);
 }
 
+void reserve_streams(MeshLod& mesh, const TileSections& sections) {
+    size_t vertices = 0;
+    size_t indices = 0;
+    for (const TileSection& section : sections) {
+        vertices += section.vertices.size();
+        indices += section.indices.size();
+    }
+    mesh.indices.reserve(indices);
+    mesh.positions.reserve(vertices);
+    mesh.normals.reserve(vertices);
+    mesh.tangents.reserve(vertices);
+    mesh.colours.reserve(vertices);
+    mesh.uvs.resize(mirror_channel + 1);
+    for (auto& channel : mesh.uvs) channel.reserve(vertices);
+}
+
 void add_vertex(MeshLod& mesh, const SectionVertex& source, Vec3 centre) {
     const GameVertex& vertex = source.vertex;
     const Vec3f tangent = narrow(vertex.tangent);
@@ -90,7 +106,7 @@ Tile pack_tile(const TileSections& sections, TileKey key, double size_cm) {
               .centre = {(static_cast<double>(key.ix) + 0.5) * size_cm, (static_cast<double>(key.iy) + 0.5) * size_cm,
                          middle_height(sections)}};
     MeshLod& mesh = tile.geometry;
-    mesh.uvs.resize(mirror_channel + 1);
+    reserve_streams(mesh, sections);
 
     std::vector<uasset::SectionExtent> extents;
     for (uint32_t slot = 0; slot < sections.size(); ++slot) {

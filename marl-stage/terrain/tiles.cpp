@@ -17,8 +17,8 @@ constexpr double least_double_area_cm2 = 1e-6;
 
 /// A triangle of a layer that touches a tile.
 struct Piece {
-    uint32_t layer = 0;
-    Triangle corners{};
+    uint32_t triangle = 0;
+    uint16_t layer = 0;
     bool crosses_border = false;
 };
 
@@ -30,20 +30,32 @@ struct Cutting {
     std::map<TileKey, std::vector<Piece>> pieces;
 };
 
-void file_layer(Cutting& cutting, uint32_t layer) {
-    std::vector<Vec3> cells;
-    for (const Vec3& position : cutting.layers[layer].mesh.positions) {
-        const Vec3 point = cutting.placement.to_game_point(position);
-        if (layer == 0) cutting.terrain_bounds.include(point.xy());
-        cells.push_back(point / cutting.size_cm);
+/// The tile that each vertex of a layer lies in. The first layer also gives the terrain's bounds.
+std::vector<TileKey> vertex_tiles(Cutting& cutting, uint16_t layer) {
+    const std::vector<Vec3>& positions = cutting.layers[layer].mesh.positions;
+    std::vector<TileKey> keys;
+    keys.reserve(positions.size());
+    for (const Vec3& position : positions) {
+        const Vec2 point = cutting.placement.to_game_point(position).xy();
+        if (layer == 0) cutting.terrain_bounds.include(point);
+        keys.push_back({floor_to<int64_t>(point.x / cutting.size_cm), floor_to<int64_t>(point.y / cutting.size_cm)});
     }
-    for (const Triangle& corners : cutting.layers[layer].triangles) {
-        const Rect box = plan_bounds(cells, corners);
-        const TileKey low{floor_to<int64_t>(box.min.x), floor_to<int64_t>(box.min.y)};
-        const TileKey high{floor_to<int64_t>(box.max.x), floor_to<int64_t>(box.max.y)};
-        for (int64_t ix = low.ix; ix <= high.ix; ++ix) {
-            for (int64_t iy = low.iy; iy <= high.iy; ++iy)
-                cutting.pieces[{ix, iy}].push_back({layer, corners, low != high});
+    return keys;
+}
+
+void file_layer(Cutting& cutting, uint16_t layer) {
+    const std::vector<TileKey> keys = vertex_tiles(cutting, layer);
+    const std::span<const Triangle> triangles = cutting.layers[layer].triangles;
+    auto tile = cutting.pieces.end();  // Most triangles lie in the same tile as the one before.
+    for (uint32_t triangle = 0; triangle < triangles.size(); ++triangle) {
+        const auto [a, b, c] = triangles[triangle];
+        const auto [low_x, high_x] = std::minmax({keys[a].ix, keys[b].ix, keys[c].ix});
+        const auto [low_y, high_y] = std::minmax({keys[a].iy, keys[b].iy, keys[c].iy});
+        for (TileKey key{low_x}; key.ix <= high_x; ++key.ix) {
+            for (key.iy = low_y; key.iy <= high_y; ++key.iy) {
+                if (tile == cutting.pieces.end() || tile->first != key) tile = cutting.pieces.try_emplace(key).first;
+                tile->second.push_back({triangle, layer, low_x != high_x || low_y != high_y});
+            }
         }
     }
 }
@@ -72,7 +84,7 @@ public:
 
     void add(const Piece& piece) {
         if (piece.crosses_border) return add_clipped(piece);
-        for (const uint32_t corner : piece.corners) {
+        for (const uint32_t corner : corners_of(piece)) {
             add_corner(piece.layer, pair_key(piece.layer, corner),
                        [&] { return game_vertex(cutting_, piece.layer, corner); });
         }
@@ -81,6 +93,10 @@ public:
     [[nodiscard]] const TileSections& sections() const { return sections_; }
 
 private:
+    [[nodiscard]] const Triangle& corners_of(const Piece& piece) const {
+        return cutting_.layers[piece.layer].triangles[piece.triangle];
+    }
+
     template <class MakeVertex>
     void add_corner(uint32_t layer, uint64_t key, const MakeVertex& make_vertex) {
         const auto slot = static_cast<size_t>(cutting_.layers[layer].slot);
@@ -91,7 +107,7 @@ private:
 
     void add_clipped(const Piece& piece) {
         std::vector<ClipVertex> polygon;
-        for (const uint32_t corner : piece.corners)
+        for (const uint32_t corner : corners_of(piece))
             polygon.push_back({game_vertex(cutting_, piece.layer, corner), corner});
         polygon = clip_polygon(polygon, square_);
 
@@ -120,7 +136,7 @@ private:
 
 TileSet cut_tiles(std::span<const TileLayer> layers, const GamePlacement& placement, double size_cm) {
     Cutting cutting{layers, placement, size_cm};
-    for (uint32_t layer = 0; layer < layers.size(); ++layer) file_layer(cutting, layer);
+    for (size_t layer = 0; layer < layers.size(); ++layer) file_layer(cutting, static_cast<uint16_t>(layer));
 
     TileSet result{.bounds = cutting.terrain_bounds};
     for (const auto& [key, pieces] : cutting.pieces) result.tiles.push_back({.key = key});

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "marl-base/concatenate.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/road_mesh.hpp"
 #include "marl-stage/vegetation/draws.hpp"
@@ -171,9 +172,7 @@ std::vector<PlacedInstance> scatter_ground_cover(const Axis& axis, const GrassIn
     std::vector<std::vector<PlacedInstance>> by_metre(ceil_to<size_t>(axis.main_length));
     parallel_for(by_metre.size(), [&](size_t metre) { by_metre[metre] = scatter_metre(roadside, metre); });
 
-    std::vector<PlacedInstance> instances;
-    for (const auto& items : by_metre) instances.insert(instances.end(), items.begin(), items.end());
-    return instances;
+    return concatenate(std::move(by_metre));
 }
 
 std::vector<PlacedInstance> scatter_route_ground_cover(const Axis& axis, const std::optional<FloatGrid>& terrain) {

@@ -1,5 +1,7 @@
 #include "marl-uasset/asset/ground_colour.hpp"
 
+#include <numeric>
+
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-base/sha1.hpp"
@@ -9,7 +11,6 @@ namespace {
 
 constexpr size_t tile_size = 256;
 constexpr double cm_per_m = 100;
-constexpr uint32_t opaque = 0xFF000000;
 
 /// The colours of the texels of one mip.
 class GroundTexels {
@@ -27,11 +28,15 @@ public:
         }
     }
 
-    uint32_t operator()(size_t column, size_t row) const {
+    void operator()(std::span<const size_t> columns, size_t row, std::span<uint32_t> colours) const {
         // The game's axes are those of the route frame, swapped and turned by the yaw.
-        const double x_m = (cos_yaw_ * row_cm_[row] - sin_yaw_ * column_cm_[column]) / cm_per_m;
-        const double y_m = (cos_yaw_ * column_cm_[column] + sin_yaw_ * row_cm_[row]) / cm_per_m;
-        return sample_(x_m, y_m, footprint_m_) | opaque;
+        const Vec2 along_row{-sin_yaw_, cos_yaw_};
+        const Vec2 row_start_cm = Vec2{cos_yaw_, sin_yaw_} * row_cm_[row];
+        std::vector<Vec2> points_m(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            points_m[i] = (row_start_cm + along_row * column_cm_[columns[i]]) / cm_per_m;
+        }
+        sample_(points_m, footprint_m_, colours);
     }
 
 private:
@@ -58,18 +63,24 @@ VtLayout ground_colour_layout(size_t size) { return lay_out_vt(BlockFormat::Bc1,
 
 StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& sample, size_t size) {
     const VtLayout layout = ground_colour_layout(size);
-    StreamedVt built;
-    for (const size_t chunk_size : layout.chunk_sizes) built.chunks.emplace_back(chunk_size);
+    StreamedVt built{.chunk_sizes = layout.chunk_sizes};
+    built.bulk.resize(std::reduce(layout.chunk_sizes.begin(), layout.chunk_sizes.end()));
+    std::vector<std::span<uint8_t>> chunks;
+    for (std::span rest = built.bulk; const size_t chunk_size : layout.chunk_sizes) {
+        chunks.push_back(rest.first(chunk_size));
+        rest = rest.subspan(chunk_size);
+    }
 
     for (const VtMip& mip : layout.mips) {
         const GroundTexels texels{area, sample, mip.size};
         parallel_for(mip.tile_count(),
-                     [&](size_t tile) { compress_vt_tile(layout, mip, tile, built.chunks[mip.chunk], texels); });
+                     [&](size_t tile) { compress_vt_tile(layout, mip, tile, chunks[mip.chunk], texels); });
     }
 
-    std::vector<VtChunkHash> hashes(built.chunks.size());
-    parallel_for(hashes.size(), [&](size_t chunk) { hashes[chunk] = sha1(built.chunks[chunk]); });
-    const uint32_t overall_colour = GroundTexels{area, sample, 1}(0, 0);
+    std::vector<VtChunkHash> hashes(chunks.size());
+    parallel_for(hashes.size(), [&](size_t chunk) { hashes[chunk] = sha1(chunks[chunk]); });
+    uint32_t overall_colour = 0;
+    GroundTexels{area, sample, 1}(std::array<size_t, 1>{}, 0, {&overall_colour, 1});
     built.header = write_vt_header(layout, linear_colour(overall_colour), hashes);
     return built;
 }

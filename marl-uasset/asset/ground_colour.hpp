@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "marl-base/vec.hpp"
 #include "marl-uasset/asset/virtual_texture_layout.hpp"
 
 namespace marl::uasset {
@@ -22,13 +23,15 @@ struct GroundArea {
     double yaw_rad = 0;
 };
 
-/// The sRGB colour (R in the low byte, then G and B) around a point of the route frame, averaged over a texel's width.
-/// Called from several threads at once.
-using GroundSampler = std::function<uint32_t(double x_m, double y_m, double footprint_m)>;
+/// Gives the opaque sRGB colour (R in the low byte) around each point of the route frame, averaged over a texel's
+/// width. Called from several threads at once, for a row of texels at a time.
+using GroundSampler =
+    std::function<void(std::span<const Vec2> points_m, double footprint_m, std::span<uint32_t> colours)>;
 
 struct StreamedVt {
     Bytes header;
-    std::vector<Bytes> chunks;  ///< Joined in order, they are the package's bulk data.
+    Bytes bulk;  ///< The chunks, end to end.
+    std::vector<size_t> chunk_sizes;
 };
 
 [[nodiscard]] VtLayout ground_colour_layout(size_t size = ground_colour_size);

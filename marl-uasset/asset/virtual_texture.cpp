@@ -29,11 +29,11 @@ MipLevel halve(const MipLevel& level) {
 }
 
 void compress_tiles(const VtLayout& layout, const VtMip& mip, const MipLevel& level, std::span<uint8_t> bulk) {
-    for (size_t tile = 0; tile < mip.tile_count(); ++tile) {
-        compress_vt_tile(layout, mip, tile, bulk, [&](size_t x, size_t y) {
-            return load<uint32_t>(&level.pixels[(y * level.size + x) * channels]);
-        });
-    }
+    const auto copy_row = [&](std::span<const size_t> columns, size_t y, std::span<uint32_t> pixels) {
+        const uint8_t* row = &level.pixels[y * level.size * channels];
+        for (size_t i = 0; i < columns.size(); ++i) pixels[i] = load<uint32_t>(row + columns[i] * channels);
+    };
+    for (size_t tile = 0; tile < mip.tile_count(); ++tile) compress_vt_tile(layout, mip, tile, bulk, copy_row);
 }
 
 }  // namespace

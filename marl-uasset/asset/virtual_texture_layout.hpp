@@ -49,16 +49,15 @@ struct VtTilePixels {
 /// Tiles are numbered in Morton order.
 [[nodiscard]] VtTilePixels vt_tile_pixels(const VtLayout& layout, const VtMip& mip, size_t tile);
 
-/// Compresses one tile into its place in the mip's chunk. `pixel(x, y)` is the RGBA of the mip there, R in the low
-/// byte.
-template <class Pixel>
+/// Compresses one tile into its place in the mip's chunk. `fill_row(columns, y, pixels)` gives the RGBA, R in the low
+/// byte, of those columns of the mip's row `y`.
+template <class FillRow>
 void compress_vt_tile(const VtLayout& layout, const VtMip& mip, size_t tile, std::span<uint8_t> chunk,
-                      const Pixel& pixel) {
+                      const FillRow& fill_row) {
     const auto [columns, rows] = vt_tile_pixels(layout, mip, tile);
-    std::vector<uint32_t> picture;
-    picture.reserve(columns.size() * rows.size());
-    for (const size_t y : rows) {
-        for (const size_t x : columns) picture.push_back(pixel(x, y));
+    std::vector<uint32_t> picture(columns.size() * rows.size());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        fill_row(columns, rows[row], std::span(picture).subspan(row * columns.size(), columns.size()));
     }
     compress_blocks(layout.format, {raw_bytes(picture), columns.size(), rows.size()},
                     chunk.subspan(mip.offset + tile * layout.tile_bytes(), layout.tile_bytes()));

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "marl-base/parallel.hpp"
+#include "marl-stage/corridor/ground_height.hpp"
 #include "marl-stage/corridor/numbering.hpp"
 #include "marl-stage/terrain/cover.hpp"
 #include "marl-stage/terrain/tile_lods.hpp"
@@ -11,7 +12,34 @@
 namespace marl::stage {
 namespace {
 
-constexpr double near_road_m = 24;
+/// Simplifying can leave a triangle whose corners lie on one line. It is dropped, and its edges, open as they now are,
+/// still lie on each other to within this.
+constexpr double hairline_m = 1e-6;
+
+using Edge = std::array<Vec3, 2>;
+
+bool lies_on(Vec3 point, const Edge& edge) {
+    const Vec3 along = edge[1] - edge[0];
+    const double t = clamp(dot(point - edge[0], along) / dot(along, along), 0, 1);
+    return length(point - mix(edge[0], edge[1], t)) < hairline_m;
+}
+
+/// Whether an edge that runs the other way takes up each quarter of this one.
+bool is_met(const Edge& edge, std::span<const Edge> others) {
+    return std::ranges::all_of(std::array{0.125, 0.375, 0.625, 0.875}, [&](double t) {
+        return std::ranges::any_of(others, [&](const Edge& other) {
+            return dot(other[1] - other[0], edge[1] - edge[0]) < 0 && lies_on(mix(edge[0], edge[1], t), other);
+        });
+    });
+}
+
+/// Where the terrain is simplified; nearer to a road every vertex is kept.
+bool is_beyond_earthworks(const Axis& axis, Vec2 point) { return !ground_height(axis, std::nullopt, point.x, point.y); }
+
+bool is_on_rim(const Lattice& lattice, Vec2 point) {
+    const Vec2 last = lattice.position(lattice.nx - 1, lattice.ny - 1);
+    return point.x == lattice.x0 || point.y == lattice.y0 || point.x == last.x || point.y == last.y;
+}
 
 /// For each level of detail, the vertices on the tile's four sides, in game space.
 std::vector<std::vector<Vec3>> border_vertices(const Tile& tile) {
@@ -37,14 +65,18 @@ Worst longest_open_edge(const StageGround& ground, const Axis& axis) {
     std::ranges::sort(edges);
 
     const RoadTriangleIndex road(ground.terrain.grid, ground.road);
-    Worst worst;
+    std::vector<Edge> open;
     for (const uint64_t edge : edges) {
         if (std::ranges::binary_search(edges, std::rotl(edge, 32))) continue;
-        const Vec2 from = mesh.positions[edge >> 32].xy();
-        const Vec2 to = mesh.positions[edge & UINT32_MAX].xy();
-        const Vec2 middle = (from + to) / 2;
-        if (!road.surface_at(middle) && axis.closest(middle.x, middle.y, near_road_m))
-            worst.note(length(to - from), middle);
+        const Edge ends{mesh.positions[edge >> 32], mesh.positions[edge & UINT32_MAX]};
+        const Vec2 middle = (ends[0] + ends[1]).xy() / 2;
+        if (!road.surface_at(middle) && !is_on_rim(ground.terrain.grid, middle)) open.push_back(ends);
+    }
+
+    Worst worst;
+    for (const Edge& edge : open) {
+        const Vec2 middle = (edge[0] + edge[1]).xy() / 2;
+        if (!is_beyond_earthworks(axis, middle) || !is_met(edge, open)) worst.note(length(edge[1] - edge[0]), middle);
     }
     return worst;
 }
@@ -56,8 +88,8 @@ size_t count_flat_or_flipped(const StageGround& ground, const Axis& axis) {
     }
     const LayerMesh& terrain = ground.terrain.mesh;
     for (const Triangle& triangle : terrain.triangles) {
-        const Vec3 centroid = centroid_of(terrain.positions, triangle);
-        count += face_normal(terrain.positions, triangle).z <= 0 && axis.closest(centroid.x, centroid.y, near_road_m);
+        const double area = face_normal(terrain.positions, triangle).z;
+        count += area < 0 || (area == 0 && !is_beyond_earthworks(axis, centroid_of(terrain.positions, triangle).xy()));
     }
     return count;
 }

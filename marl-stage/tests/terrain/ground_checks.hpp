@@ -20,11 +20,11 @@ struct Worst {
     [[nodiscard]] std::string where() const { return format("at ({:.3f}, {:.3f})", at.x, at.y); }
 };
 
-/// The longest edge of the earthworks that has terrain on one side only and is not under the road.
-/// A gap, a T-junction, an overlap and a stitching that stops short of the road all leave one.
+/// The longest edge that has terrain on one side only, and is neither under the road nor on the terrain's rim. A gap,
+/// an overlap, a stitching that stops short of the road and a T-junction in the earthworks all leave one.
 [[nodiscard]] Worst longest_open_edge(const StageGround& ground, const Axis& axis);
 
-/// Triangles of the road, and of the terrain next to it, that do not face up.
+/// Triangles of the road and of the terrain that do not face up. Simplified terrain may have upright ones.
 [[nodiscard]] size_t count_flat_or_flipped(const StageGround& ground, const Axis& axis);
 
 [[nodiscard]] Worst terrain_above_carriageway(const StageGround& ground);

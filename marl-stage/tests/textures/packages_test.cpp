@@ -334,7 +334,7 @@ TEST(Templates, AreRefusedByNameWhenAnUpdateOfTheGameChangesThem) {
         const size_t chunks = layout.chunk_sizes.size();
         const Bytes header = write_vt_header(layout, {}, std::vector<uasset::VtChunkHash>(chunks));
         return error_of(
-            write_virtual_texture({game.index, game.schema}, folder + "T", {header, std::vector<Bytes>(chunks)}));
+            write_virtual_texture({game.index, game.schema}, folder + "T", {header, {}, std::vector<size_t>(chunks)}));
     };
     const std::string map_path = "/Game/Data/UITextures/Tracks/Tracks/Wales/T_HafrenSouthS4Base";
     const Write menu = [&](HostGame& game) {

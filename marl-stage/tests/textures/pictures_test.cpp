@@ -30,6 +30,18 @@ ByteGrid photo_of(const std::function<int(int x, int y)>& grey) {
     return photo;
 }
 
+/// Without its alpha, which must be full.
+uint32_t colour_at(const OrthoPyramid& pyramid, double x, double y, double footprint) {
+    uint32_t colour = 0;
+    pyramid.sample(std::array{Vec2{x, y}}, footprint, {&colour, 1});
+    return colour ^ pack_rgba(0, 0, 0, 255);
+}
+
+/// One value of one octave, with nothing kept from an earlier row.
+double value_noise(double x, double y, double scale, uint64_t salt) {
+    return NoiseRows(std::array{NoiseOctave{1, scale, salt}}, std::array{x}).row(y)[0];
+}
+
 TEST(MaskNoise, RowsGiveTheValuesOfSinglePoints) {
     EXPECT_EQ(value_noise(-12.3, 45.6, 4.5, 0x53), 0.46227571969039033);
     const NoiseOctave octave{1, 1.5, 7};
@@ -80,21 +92,22 @@ TEST(Photo, WoodsAndFieldsAreBroughtToTheirTargets) {
         const auto canopy = raster_of({0, 0}, {63, 63}, 1, [&](double x, double) { return x < wood_edge_m ? 20 : 0; });
         return build_ortho_pyramid(photo, fit_colour_correction(photo, canopy, photo_targets));
     };
-    EXPECT_EQ(corrected(32).sample(5, 5, 1), pack_rgba(54, 64, 39, 0));
-    EXPECT_EQ(corrected(32).sample(50, 5, 1), pack_rgba(72, 79, 51, 0));
+    EXPECT_EQ(colour_at(corrected(32), 5, 5, 1), pack_rgba(54, 64, 39, 0));
+    EXPECT_EQ(colour_at(corrected(32), 50, 5, 1), pack_rgba(72, 79, 51, 0));
     // Without woods, the mean of 112.3 moves to halfway between the targets.
-    EXPECT_EQ(corrected(0).sample(50, 5, 1), pack_rgba(71, 79, 53, 0));
-    for (const double x : {-0.6, 63.6, std::nan("")}) EXPECT_EQ(corrected(0).sample(x, 5, 1), pack_rgba(63, 72, 45, 0));
+    EXPECT_EQ(colour_at(corrected(0), 50, 5, 1), pack_rgba(71, 79, 53, 0));
+    for (const double x : {-0.6, 63.6, std::nan("")})
+        EXPECT_EQ(colour_at(corrected(0), x, 5, 1), pack_rgba(63, 72, 45, 0));
 }
 
 TEST(Photo, AWideTexelAveragesThePixelsAndChannelsNeverWrap) {
     OrthoPyramid stripes = build_ortho_pyramid(photo_of([](int x, int) { return x % 2 * 200; }), {});
-    EXPECT_EQ(stripes.sample(63.5, 9, 1.9), 0xC8C8C8);
-    EXPECT_EQ(stripes.sample(8.25, 9, 0.1), 0x323232);
-    EXPECT_EQ(stripes.sample(9, 9, 2), 0x646464);
-    EXPECT_EQ(stripes.sample(9, 9, 1e9), 0x646464);
+    EXPECT_EQ(colour_at(stripes, 63.5, 9, 1.9), 0xC8C8C8);
+    EXPECT_EQ(colour_at(stripes, 8.25, 9, 0.1), 0x323232);
+    EXPECT_EQ(colour_at(stripes, 9, 9, 2), 0x646464);
+    EXPECT_EQ(colour_at(stripes, 9, 9, 1e9), 0x646464);
     stripes.correction = {.gain = {3, 1, 1}, .offset = {0, -250, 0}};
-    EXPECT_EQ(stripes.sample(9, 9, 1), 0xC800FF);
+    EXPECT_EQ(colour_at(stripes, 9, 9, 1), 0xC800FF);
 }
 
 TEST(Photo, TexturesRunAlongTheGamesYThenBackAlongItsX) {

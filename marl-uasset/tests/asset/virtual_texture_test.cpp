@@ -30,7 +30,8 @@ uint32_t decoded_pixel(ByteView blocks, int flags, size_t side, size_t x, size_t
 }
 
 TEST(BlockCompression, BandsOnThreadsGiveTheBytesOfOnePass) {
-    const MipLevel noise = paint(128, [](size_t x, size_t y) { return static_cast<uint32_t>((x / 8 + y) * 0x9E3779B1); });
+    const MipLevel noise =
+        paint(128, [](size_t x, size_t y) { return static_cast<uint32_t>((x / 8 + y) * 0x9E3779B1); });
     const PictureView picture{noise.pixels, 50, 70};
     for (const BlockFormat format : {BlockFormat::Bc1, BlockFormat::Bc3, BlockFormat::Bc5}) {
         Bytes blocks(13 * 18 * (format == BlockFormat::Bc1 ? 8 : 16));
@@ -42,7 +43,8 @@ TEST(BlockCompression, BandsOnThreadsGiveTheBytesOfOnePass) {
 TEST(BlockCompression, EachFormatKeepsItsChannels) {
     const MipLevel picture = paint(8, [](size_t x, size_t) { return x < 4 ? 0x8000FF00 : 0xFF332211; });
     for (const BlockFit fit : {BlockFit::Fast, BlockFit::Perceptual}) {
-        EXPECT_EQ(decoded_pixel(compress_picture(BlockFormat::Bc3, picture.view(), fit), squish::kDxt5, 8, 1, 5), 0x8000FF00);
+        EXPECT_EQ(decoded_pixel(compress_picture(BlockFormat::Bc3, picture.view(), fit), squish::kDxt5, 8, 1, 5),
+                  0x8000FF00);
     }
     // Each half of a BC5 block is coded like the alpha of a BC3 block: red, then green.
     const Bytes bc5 = compress_picture(BlockFormat::Bc5, picture.view());
@@ -106,7 +108,8 @@ TEST(GroundColour, HasTheLayoutOfTheGamesTexture) {
         EXPECT_EQ(layout.mips[mip].offset, mip < 6 ? 4 : 139'396 + (mip - 6) * 34'848);
     }
     const Bytes header = write_vt_header(layout, {}, std::vector<VtChunkHash>(6));
-    EXPECT_THAT(to_bytes(ByteView(header).last(17)), ElementsAre(0xA4, 0xE9, 6, 0, 4, 0, 0, 0, 4, 4, 0, 0, 0, 5, 0, 0, 0));
+    EXPECT_THAT(to_bytes(ByteView(header).last(17)),
+                ElementsAre(0xA4, 0xE9, 6, 0, 4, 0, 0, 0, 4, 4, 0, 0, 0, 5, 0, 0, 0));
     EXPECT_EQ(vt_tile_pixels(layout, layout.mips[0], 0b10'01'11).columns[4], 3 * 256);
     EXPECT_EQ(vt_tile_pixels(layout, layout.mips[0], 0b10'01'11).rows[4], 5 * 256);
 }
@@ -114,25 +117,29 @@ TEST(GroundColour, HasTheLayoutOfTheGamesTexture) {
 TEST(GroundColour, SamplesTheRouteFrameWhateverTheNumberOfThreads) {
     // A quarter turn: the route's x runs against the columns, from 0 in the middle, and its y along the rows.
     const GroundArea area{0, 5000, 51200, 30600, 25600, 17800, pi / 2};
-    const GroundSampler sample = [](double x_m, double y_m, double footprint_m) -> uint32_t {
-        if (footprint_m == 512) return length(Vec2{x_m, y_m}) < 1e-9 ? 0x808080 : 0;
+    const auto colour_at = [](Vec2 point, double footprint_m) -> uint32_t {
+        if (footprint_m == 512) return length(point) < 1e-9 ? 0x808080 : 0;
         if (footprint_m != 1) return 0;
-        return 0xFFFFFF & (x_m > 0 ? (y_m < 0 ? red : blue) : (y_m < 0 ? green : white));
+        return point.x > 0 ? (point.y < 0 ? red : blue) : (point.y < 0 ? green : white);
+    };
+    const GroundSampler sample = [&](std::span<const Vec2> points, double footprint_m, std::span<uint32_t> colours) {
+        for (size_t i = 0; i < points.size(); ++i) colours[i] = colour_at(points[i], footprint_m);
     };
     const StreamedVt built = build_ground_colour_vt(area, sample, 512);
-    ASSERT_EQ(built.chunks.size(), 1);
+    ASSERT_THAT(built.chunk_sizes, ElementsAre(built.bulk.size()));
     const auto centre_of = [&](size_t tile) {
-        return decoded_pixel(ByteView(built.chunks[0]).subspan(4 + tile * 34848), squish::kDxt1, 264, 132, 132);
+        return decoded_pixel(ByteView(built.bulk).subspan(4 + tile * 34848), squish::kDxt1, 264, 132, 132);
     };
-    EXPECT_THAT((std::array{centre_of(0), centre_of(1), centre_of(2), centre_of(3)}), ElementsAre(red, green, blue, white));
+    EXPECT_THAT((std::array{centre_of(0), centre_of(1), centre_of(2), centre_of(3)}),
+                ElementsAre(red, green, blue, white));
 
     const ByteView closing = ByteView(built.header).last(16 + 4 + 37);
     EXPECT_NEAR(load<float>(&closing[0]), 0.2158, 1e-4);
     EXPECT_EQ(load<float>(&closing[12]), 1);
-    EXPECT_EQ(load<VtChunkHash>(&closing[20]), sha1(built.chunks[0]));
+    EXPECT_EQ(load<VtChunkHash>(&closing[20]), sha1(built.bulk));
 
     set_worker_count(1);
-    EXPECT_TRUE(build_ground_colour_vt(area, sample, 512).chunks == built.chunks);
+    EXPECT_TRUE(build_ground_colour_vt(area, sample, 512).bulk == built.bulk);
     set_worker_count(0);
 }
 

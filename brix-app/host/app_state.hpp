@@ -14,6 +14,7 @@ namespace brix::app {
 class SharedUpdateState;
 
 class RenderCache;
+class VegetationCache;
 
 /// A running Stagewright. Made once at start and then only read, by every thread; what it points at has its own locks.
 struct AppState {
@@ -28,6 +29,7 @@ struct AppState {
     std::shared_ptr<StageLibrary> stage_library;
     std::shared_ptr<JobTable> job_table;
     std::shared_ptr<RenderCache> render_cache;
+    std::shared_ptr<VegetationCache> vegetation_cache;
     std::shared_ptr<SharedUpdateState> update_state;  ///< null in a build without updates
 };
 

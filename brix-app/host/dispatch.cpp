@@ -101,7 +101,9 @@ constexpr Route routes[] = {
     {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(*c.app.stage_library, c.id); }},
     {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(*c.app.stage_library, c.id, c.request)); }},
 
-    {Get,      "speciales/*/rendu/**",   [](const Call& c) { return get_render(c.app, c.id, c.rest); }},
+    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.app, c.id); }},
+    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.app, c.id, c.rest); }},
+    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.app, c.id, c.rest); }},
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
     {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},

@@ -10,6 +10,7 @@
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/maj/startup.hpp"
 #include "brix-app/rendu/render_state.hpp"
+#include "brix-app/rendu/vegetation_cache.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -158,6 +159,7 @@ StartResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embe
     MARL_TRY(app.update_state, update_startup(with_absolute_paths(arguments)));
     app.job_table = std::make_shared<JobTable>(app.brix_exe, job_wrapper());
     app.render_cache = std::make_shared<RenderCache>();
+    app.vegetation_cache = std::make_shared<VegetationCache>();
     MARL_TRY(app.token, make_session_token());
 
     prepare_and_report(app, listener);

@@ -13,4 +13,11 @@ namespace brix::app {
 [[nodiscard]] ApiResult<Response> get_render(const AppState& app, std::string_view id,
                                              std::span<const std::string_view> segments);
 
+/// The trees that the built stage would have, and where its ground cover lies.
+[[nodiscard]] ApiResult<Response> get_vegetation(const AppState& app, std::string_view id);
+
+/// The ground cover of the square "{i}/{j}".
+[[nodiscard]] ApiResult<Response> get_grass(const AppState& app, std::string_view id,
+                                            std::span<const std::string_view> square);
+
 }  // namespace brix::app

@@ -2,6 +2,7 @@
 
 #include "brix-app/host/dispatch.hpp"
 #include "brix-app/rendu/render_state.hpp"
+#include "brix-app/rendu/vegetation_cache.hpp"
 #include "tests/support/eventually.hpp"
 
 namespace brix::app {
@@ -27,6 +28,7 @@ TestApp::TestApp(std::string_view brix) {
         .stage_library = std::make_shared<StageLibrary>(folder / "speciales"),
         .job_table = std::make_shared<JobTable>(program(brix), std::vector<std::string>()),
         .render_cache = std::make_shared<RenderCache>(),
+        .vegetation_cache = std::make_shared<VegetationCache>(),
     };
 }
 

@@ -1,0 +1,94 @@
+#include "brix-app/rendu/vegetation_cache.hpp"
+
+#include "brix-app/rendu/cache_dir.hpp"
+#include "brix-app/rendu/render_state.hpp"
+#include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
+#include "marl-base/format.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+
+namespace brix::app {
+namespace {
+
+constexpr uint64_t max_cache_file_bytes = 1 << 30;
+
+IoResult<> write_vegetation_cache(const Path& file, const VegetationPreview& preview) {
+    MARL_TRY(create_folders(file.parent_path()));
+    return replace_file(file, vegetation_cache_file(preview));
+}
+
+}  // namespace
+
+/// All that a stage's vegetation depends on.
+struct VegetationCache::Inputs {
+    const StageFolder& stage;
+    int64_t route_version;
+    const std::optional<HostInformation>& host;
+    IoResult<std::string> edits;  ///< A list that cannot be read counts as none.
+
+    [[nodiscard]] uint64_t key() const {
+        const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_version, host.has_value()));
+        return edits ? fnv1a(*edits, hash) : hash;
+    }
+};
+
+ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppState& app, const StageFolder& stage) {
+    MARL_TRY(const int64_t version, route_version(stage));
+    const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(app); }),
+                        read_file_capped(stage.edits_file(), retouche::max_retouches_bytes)};
+    const uint64_t key = inputs.key();
+    if (auto last = find_cached_vegetation(stage.id, key)) return last;
+
+    const std::scoped_lock working(work_lock_);
+    // The request that held the lock may have been after the same one.
+    if (auto last = find_cached_vegetation(stage.id, key)) return last;
+    auto preview = load_or_compute(inputs, render_cache_dir(app) / "vegetation" / to_path(stage.id + ".bin"));
+    if (!preview) return detailed_error(500, "rendu", "végétation", preview.error());
+
+    const std::scoped_lock replacing(last_lock_);
+    last_id_ = stage.id;
+    last_ = std::make_shared<VegetationPreview>(*std::move(preview));
+    return last_;
+}
+
+SharedVegetation VegetationCache::find_cached_vegetation(std::string_view id, uint64_t key) {
+    const std::scoped_lock lock(last_lock_);
+    return last_ && last_id_ == id && last_->key == key ? last_ : nullptr;
+}
+
+RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
+    const uint64_t key = inputs.key();
+    if (const auto file = read_file(cache_file, max_cache_file_bytes)) {
+        if (auto stored = preview_from_cache(*file, key)) return *std::move(stored);
+    }
+    MARL_TRY(const PreviewPlacement placed, place(inputs));
+    println("végétation de {} : {} arbres, {} plantes, [{}, {}, {}] ms", inputs.stage.id, placed.trees.instances.size(),
+            placed.plants.size(), placed.preparation_ms, placed.trees_ms, placed.ground_cover_ms);
+    VegetationPreview preview = compute_vegetation(key, placed);
+    if (const auto written = write_vegetation_cache(cache_file, preview); !written) {
+        eprintln("végétation de {} : cache : {}", inputs.stage.id, written.error().text());
+    }
+    return preview;
+}
+
+RenderResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
+    retouche::RetouchesDocument edits;
+    if (inputs.edits) {
+        MARL_TRY(edits, retouche::parse_retouches(*inputs.edits));
+    }
+    const Stopwatch reading;
+    if (const std::pair wanted(inputs.stage.id, inputs.route_version); !route_ || route_id_and_version_ != wanted) {
+        route_.reset();  // Two routes at once could take gigabytes.
+        auto route = read_preview_route(inputs.stage.route_dir());
+        if (!route) return std::unexpected(route.error().text());
+        route_ = *std::move(route);
+        route_id_and_version_ = wanted;
+    }
+    const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);
+    PreviewPlacement placed = place_preview_trees(*route_, inputs.host, edits.retouches);
+    placed.preparation_ms += reading_ms;
+    return placed;
+}
+
+}  // namespace brix::app

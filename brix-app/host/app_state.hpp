@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct AppState {
     std::shared_ptr<JobTable> job_table;
     std::shared_ptr<RenderCache> render_cache;
     std::shared_ptr<VegetationCache> vegetation_cache;
+    /// Held while the textures of the 3D view are taken out of the game.
+    std::shared_ptr<std::mutex> game_render_lock = std::make_shared<std::mutex>();
     std::shared_ptr<SharedUpdateState> update_state;  ///< null in a build without updates
 };
 

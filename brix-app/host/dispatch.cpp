@@ -12,6 +12,7 @@
 #include "brix-app/maj/routes.hpp"
 #include "brix-app/maj/state.hpp"
 #include "brix-app/rendu/handlers.hpp"
+#include "brix-app/rendu/jeu/game_render.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -108,6 +109,7 @@ constexpr Route routes[] = {
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
     {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},
     {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app)); }},
+    {Any,      "rendu/jeu/**",           [](const Call& c) { return game_render_route(c.app, c.request, c.rest); }},
 
     {Get,      "travaux",                [](const Call& c) { return ok(c.app.job_table->list_jobs(list_journal_tail)); }},
     {Get,      "travaux/*",              get_job},

@@ -14,6 +14,7 @@ Game describe_game() {
     add_plants(game);
     add_host_forest(game);
     add_ground(game);
+    add_ground_layers(game);
     add_menu_pictures(game);
     add_pacenotes(game);
     add_furniture(game);

@@ -22,12 +22,14 @@ void add_template_cell(Game& game);
 /// The host level's collision, which a patch replaces, and the physical materials.
 void add_baked_data(Game& game);
 
-/// The meshes of the trees and of the ground cover, and their materials.
+/// The meshes of the trees and of the ground cover, with their materials, textures and impostors.
 void add_plants(Game& game);
 /// The components of the host level that hold its trees and its tree lines. After `add_host_level`.
 void add_host_forest(Game& game);
 /// The terrain tile, the materials and the textures that a stage's ground is made from.
 void add_ground(Game& game);
+/// The textures of the roads and of the terrain. After `add_game_cell` and `add_ground`, whose materials take them.
+void add_ground_layers(Game& game);
 /// The host's two maps and its elevation profile.
 void add_menu_pictures(Game& game);
 /// The host's table of the co-driver's calls.

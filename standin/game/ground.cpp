@@ -1,6 +1,7 @@
 #include "marl-base/out.hpp"
 #include "marl-uasset/asset/ground_colour.hpp"
 #include "standin/game/contents.hpp"
+#include "standin/game/material.hpp"
 #include "standin/game/static_mesh.hpp"
 #include "standin/game/texture.hpp"
 
@@ -16,15 +17,6 @@ const std::string mask_placeholder = "/Game/Props/MasterMaterials/VT_Placeholder
 const std::string normal_placeholder = "/Game/Props/MasterMaterials/VT_Placeholder_N";
 const std::string terrain_material = wales + "TerrainMaterialInstances/MI_Terrain9MatBlend1024";
 const std::string road_material = wales + "GravelMaterial/MI_WalesS4HafrenSouthGravelRoad1";
-
-Json parameter_info(std::string_view name) {
-    return Json::object({{"Name", name}, {"Association", "GlobalParameter"}, {"Index", -1}});
-}
-
-Json parameter(std::string_view name, Json value) {
-    return Json::object(
-        {{"ParameterInfo", parameter_info(name)}, {"ParameterValue", value}, {"ExpressionGUID", guid_of(name)}});
-}
 
 /// An instance that has shaders of its own, which a child must not carry.
 Package ground_material(std::string path) {

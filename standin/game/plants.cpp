@@ -51,7 +51,7 @@ const PlantModel plant_models[] = {
 
 // clang-format off
 constexpr SurfaceLook brown_bark   {"Bark",         {0x241C14, 0x5E5040}, 8, 2, {}, false, 64, 4};
-constexpr SurfaceLook birch_bark   {"BirchBark",    {0x807C72, 0xB4B0A6}, 2, 8, {26, 0.14, 0.03, {0x1C1A18, 0x484440}}, false, 64, 4};
+constexpr SurfaceLook birch_bark   {"BirchBark",    {0x4C4842, 0xC4C0B6}, 2, 8, {}, false, 64, 4};
 constexpr SurfaceLook stone        {"Stone",        {0x46423C, 0x7E7A70}, 4, 4, {}, false, 32};
 constexpr SurfaceLook maple_leaves {"MapleLeaves",  {0x223814, 0x3A5420}, 1, 1, {330, 0.085, 0.060, {0x18300E, 0x567A2A}}, true, 64, 4};
 constexpr SurfaceLook birch_leaves {"BirchLeaves",  {0x30481A, 0x4C6426}, 1, 1, {350, 0.075, 0.050, {0x284214, 0x728E36}}, true, 64, 4};
@@ -111,7 +111,8 @@ Pictures add_materials(Game& game) {
     for (const auto& [folder, matters] : matters_by_folder) {
         for (const auto& [slot, look] : matters) {
             const std::string texture = format("/Game/Foliage/Textures/T_{}", look->name);
-            if (!pictures.contains(look)) game.add(surface_package(texture, *look, pictures[look] = paint_surface(*look)));
+            if (!pictures.contains(look))
+                game.add(surface_package(texture, *look, pictures[look] = paint_surface(*look)));
             game.add(material_package(material_path(folder, slot),
                                       {plant_master, {{look->cut_out ? "ColorOpacity" : "BaseColor", texture}}}));
         }
@@ -146,7 +147,8 @@ void add_impostor(Game& game, const PlantModel& model, const Pictures& pictures,
     const std::string shared = material_path(model.folder, "Impostor");
     if (!game.find(shared)) {
         std::vector<Skin> skins;
-        for (const auto& [slot, look] : matters_by_folder.at(model.folder)) skins.push_back({&pictures.at(look), look->repeats});
+        for (const auto& [slot, look] : matters_by_folder.at(model.folder))
+            skins.push_back({&pictures.at(look), look->repeats});
         add_atlas(game, model.folder, bake_impostor(mesh.lods.front(), skins, frame));
     }
     const std::string own = material_path(model.folder, "Impostor_" + model.name);

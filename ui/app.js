@@ -4,7 +4,7 @@
 (() => {
   const HOME_SCREEN = "bibliotheque";
   const ENTRANCE_MS = 400;
-  const IDENTIFYING_ATTRIBUTES = ["act", "seg", "sw", "scroll", "lib", "job", "mod", "v", "i", "id"];
+  const IDENTIFYING_ATTRIBUTES = ["act", "seg", "sw", "scroll", "lib", "job", "mod", "v", "i", "id", "rt-pick"];
 
   const root = document.documentElement;
   const rail = document.getElementById("top");
@@ -23,6 +23,7 @@
     map: IMP.wholeRouteView(),
     imp: IMP.S0(),
     ep: EP.S0(),
+    ed: ED.S0(),
     jobSel: null,
     jobLog: null,
     logf: "all",
@@ -39,6 +40,7 @@
     go,
     render,
     refresh,
+    refreshParts: () => whenPointerIsUp(renderParts),
     setTheme,
     shownTheme,
     act: ACTIONS.run,
@@ -50,13 +52,14 @@
   /**
    * The screens, by address fragment. `html` draws one, `after` runs once it is in the page, `key` takes the key
    * presses that the shell leaves and says whether it used them, `isStale` whether news from the server concerns it.
+   * `parts` holds, by element id, the HTML functions of what can be drawn again without the rest.
    */
   const SCREENS = {
     bibliotheque: { html: E.library, after: BIBLIO.setup, key: BIBLIO.key, isStale: htmlHasChanged },
     carte: { html: NW.screen, after: NW.setup, key: NWI.key },
     import: { html: IMP.screen, after: G.impSetup, key: IMP.key },
     epreuves: { html: EP.screen, after: EP.after },
-    editeur: { html: E.editor },
+    editeur: { html: E.editor, after: EDG.setup, key: EDG.key, isStale: EDG.isStale, parts: ED.PARTS },
     construction: { html: E.build, after: E.buildSetup, isStale: htmlHasChanged },
     lanceur: { html: E.game, isStale: htmlHasChanged },
     parametres: { html: E.settings, isStale: htmlHasChanged, scrolls: true },
@@ -182,6 +185,16 @@
     CMD.hideTip();
   }
 
+  function renderParts() {
+    const restoreFocus = rememberFocus(main);
+    for (const [id, html] of Object.entries(SCREENS[shown.screen].parts ?? {})) {
+      document.getElementById(id).innerHTML = html(S, t);
+    }
+    restoreFocus();
+    keepSpinnersTurning();
+    CMD.hideTip();
+  }
+
   /** Replacing the element under a pressed button would swallow the click or cut the drag short. */
   function whenPointerIsUp(task) {
     if (input.pointerDown) input.afterRelease.add(task);
@@ -198,7 +211,7 @@
   }
 
   function showServerNews() {
-    const typing = main.contains(document.activeElement) && CLAVIER.isField(document.activeElement);
+    const typing = main.contains(document.activeElement) && CLAVIER.isTextField(document.activeElement);
     if (typing || CMD.isOpen()) return;
     publishState();
     if (SCREENS[route()].isStale?.(app)) render();
@@ -226,8 +239,7 @@
   function start() {
     Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G]) module.init(app);
-    window.RT?.init(app);
+    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, EDG, RT]) module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {

@@ -6,6 +6,10 @@ window.CLAVIER = (() => {
     return element.matches("input, textarea, select") || element.isContentEditable;
   }
 
+  function isTextField(element) {
+    return isField(element) && element.type !== "range";
+  }
+
   function focusSearchField() {
     const field = document.querySelector("#app .search input");
     field?.focus();
@@ -21,12 +25,19 @@ window.CLAVIER = (() => {
     return Boolean(destination);
   }
 
-  /** Acts on a key press; true when the key was used. What is left goes to `screenKey`. */
-  function handle(app, event, screenKey) {
+  /** A key event as the screens read it. */
+  function pressOf(event) {
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     // AltGr, which types [ and ] on many keyboards, reads as Ctrl and Alt on Windows.
     const altGraph = event.getModifierState("AltGraph");
     const ctrl = (event.ctrlKey && !altGraph) || event.metaKey;
+    return { key, ctrl, alt: event.altKey && !altGraph, shift: event.shiftKey, target: event.target };
+  }
+
+  /** Acts on a key press; true when the key was used. What is left goes to `screenKey`. */
+  function handle(app, event, screenKey) {
+    const press = pressOf(event);
+    const { key, ctrl, alt } = press;
 
     if (ctrl && key === "k") {
       CMD.openPalette();
@@ -36,13 +47,13 @@ window.CLAVIER = (() => {
       if (key === "Escape") event.target.blur();
       return false;
     }
-    if (event.altKey && !altGraph) return goToNumberedScreen(app, event);
+    if (alt) return goToNumberedScreen(app, event);
     if (key === "?") {
       CMD.openHelp();
       return true;
     }
     if (key === "/" && !ctrl) return focusSearchField();
-    return screenKey({ key, ctrl, shift: event.shiftKey, target: event.target });
+    return screenKey(press);
   }
 
   function init(app, screenKey) {
@@ -91,5 +102,5 @@ window.CLAVIER = (() => {
     return `<div class="keys">${U.each(E.KEYS(t), group)}</div>`;
   };
 
-  return { init, isField };
+  return { init, isTextField, pressOf };
 })();

@@ -85,6 +85,7 @@ window.U = (() => {
     each: (items, draw) => items.map(draw).join(""),
     fromBase64: (text) => Uint8Array.from(atob(text), (character) => character.charCodeAt(0)),
     clamp: (value, low, high) => Math.min(Math.max(value, low), high),
+    round: (value, decimals) => Math.round(value * 10 ** decimals) / 10 ** decimals,
     sum: (values) => values.reduce((total, value) => total + value, 0),
     /** The multiples of `step` from `low` to `high`. */
     multiples(step, low, high) {

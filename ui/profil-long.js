@@ -110,13 +110,20 @@
     });
   }
 
+  /** The height at a distance along heights `z` taken each `every` metres. */
+  D.heightAt = function heightAt({ z, every }, distance) {
+    const position = U.clamp(distance / every, 0, z.length - 1);
+    const before = Math.floor(position);
+    return z[before] + (z[Math.ceil(position)] - z[before]) * (position - before);
+  };
+
   /**
    * Draws the profile into `svg` and returns the functions that read it and move its cursor.
    * Options: len (m), z (a height each `every` metres), lab {prof, surf, marks, dev}, segs [{from, to, surface}],
    * sel, bridges, arms, dev (a deviation each `every` metres), devMax, cur (distance of the cursor, or null).
    */
   D.timeline = function timeline(svg, options) {
-    const { z, every, len } = options;
+    const { len } = options;
     const chart = layOut(svg, options);
     const { X, Y } = chart;
     svg.setAttribute("viewBox", `0 0 ${chart.width} ${chart.height}`);
@@ -125,11 +132,7 @@
       <g class="c-cursor"><line y1="${MARGIN.top}" y2="${chart.bottom}"/><circle r="4"/></g>`;
     const cursor = svg.querySelector(".c-cursor");
 
-    function zAt(distance) {
-      const position = U.clamp(distance / every, 0, z.length - 1);
-      const before = Math.floor(position);
-      return z[before] + (z[Math.ceil(position)] - z[before]) * (position - before);
-    }
+    const zAt = (distance) => D.heightAt(options, distance);
 
     function place(distance) {
       const shown = Number.isFinite(distance);

@@ -196,7 +196,7 @@ window.PT = (() => {
     function onMove(event) {
       const raised = start.dz - (event.clientY - down.clientY) / perMetreUp;
       const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / perMetreAlong);
-      const dz = U.clamp(Math.round(raised * 10) / 10, -MAX_EDIT_M, MAX_EDIT_M);
+      const dz = U.clamp(U.round(raised, 1), -MAX_EDIT_M, MAX_EDIT_M);
       const s = Math.round(U.clamp(shifted, 0, length));
       selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
       moved = true;

@@ -190,7 +190,7 @@ window.NWI = (() => {
 
   /** What a slider does when it is released, by id. */
   const SLIDERS = {
-    nwWidth: (metres) => changeInterval({ largeur: Math.round(metres * 10) / 10 }),
+    nwWidth: (metres) => changeInterval({ largeur: U.round(metres, 1) }),
     nwDz: (dz) => changeHandle({ dz }),
     nwAt: (metres) => changeHandle({ s: Math.round(metres) }),
     nwReach: (metres) => changeHandle({ portee: Math.round(metres) }),

@@ -142,6 +142,14 @@ window.V3SCENE = (() => {
 
   // Trees and light
 
+  /** Stands a cone of an instanced mesh on the ground at `foot`, in a shade of its own unless a tint is given. */
+  function setTree(trees, index, foot, height, tint) {
+    const shade = 0.82 + ((index * 7919) % 100) / 550;
+    const matrix = new THREE.Matrix4().makeScale(TREE_SLIMNESS * height, height, TREE_SLIMNESS * height);
+    trees.setMatrixAt(index, matrix.setPosition(foot.x, foot.y - TREE_SINK_M, foot.z));
+    trees.instanceColor.set(tint ?? [shade, shade, shade], 3 * index);
+  }
+
   function makeTrees(packed, ground) {
     const values = new Int16Array(U.fromBase64(packed).buffer);
     const count = values.length / 3;
@@ -149,14 +157,9 @@ window.V3SCENE = (() => {
     const trees = new THREE.InstancedMesh(cone, new THREE.MeshLambertMaterial(), count);
     // Instance colours from the start: the edit overlay draws coloured trees with this same material.
     trees.instanceColor = new THREE.BufferAttribute(new Float32Array(3 * count), 3);
-    const matrix = new THREE.Matrix4();
     for (let tree = 0; tree < count; tree++) {
       const [X, Z, decimetres] = values.subarray(3 * tree);
-      const height = decimetres / 10;
-      const shade = 0.82 + ((tree * 7919) % 100) / 550;
-      matrix.makeScale(TREE_SLIMNESS * height, height, TREE_SLIMNESS * height);
-      trees.setMatrixAt(tree, matrix.setPosition(X, ground(X, Z) - TREE_SINK_M, Z));
-      trees.instanceColor.setXYZ(tree, shade, shade, shade);
+      setTree(trees, tree, { x: X, y: ground(X, Z), z: Z }, decimetres / 10);
     }
     return trees;
   }
@@ -200,5 +203,5 @@ window.V3SCENE = (() => {
     });
   }
 
-  return { build, recolor, colorTerrain, dispose, axisPoint, bilinear, gridTriangles };
+  return { build, recolor, colorTerrain, setTree, dispose, axisPoint, bilinear, gridTriangles };
 })();

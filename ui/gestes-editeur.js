@@ -1,0 +1,133 @@
+// EDG: what the editor screen does: mounting the 3D view, the cursor along the road, its actions and its keys.
+"use strict";
+
+window.EDG = (() => {
+  const CURSOR_STEP_M = { plain: 10, withShift: 100 };
+  const GRADE_REACH_M = 10;
+  const LEVEL_GRADE_PERCENT = 0.5;
+
+  let app = null;
+  let chart = null; // the profile strip, while the dock shows it
+  let drawnFrom = []; // the server's data that the screen was last drawn from
+  const byId = (id) => document.getElementById(id);
+
+  // The cursor
+
+  /** Shows a station in the readout and on the strip. */
+  function showStation(station) {
+    const { route } = app.S.ed;
+    if (!byId("hud-dist")) return;
+    const heightAt = (offset) => D.heightAt(route, U.clamp(station + offset, 0, route.length));
+    const grade = ((heightAt(GRADE_REACH_M) - heightAt(-GRADE_REACH_M)) / (2 * GRADE_REACH_M)) * 100;
+    byId("hud-dist").textContent = U.km(station);
+    byId("hud-alt").textContent = U.m(heightAt(0));
+    byId("hud-grade").textContent = `${grade > LEVEL_GRADE_PERCENT ? "+" : ""}${U.n(Math.round(grade) || 0)} %`;
+    byId("edprof")?.setAttribute("aria-valuenow", Math.round(station));
+    chart?.place(station);
+  }
+
+  function setCur(station) {
+    const { ed } = app.S;
+    if (!ed.route) return;
+    ed.cur = U.clamp(station, 0, ed.route.length);
+    showStation(ed.cur);
+    V3.setCursor(ed.cur);
+  }
+
+  function goTo(station) {
+    setCur(station);
+    V3.goTo(station);
+  }
+
+  // After a render
+
+  function setUpStrip(svg, route) {
+    const { t, S } = app;
+    const options = {
+      len: route.length,
+      every: route.every,
+      z: route.z,
+      segs: ED.segments(route),
+      bridges: route.bridges,
+      arms: ED.junctions(route),
+      lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), marks: t("ed.trk.marks") },
+    };
+    const stationOf = (event) => chart.inv(U.pointer(event, svg)[0]);
+    U.drawToSize(svg, () => (chart = D.timeline(svg, { ...options, cur: S.ed.cur })));
+    svg.addEventListener("pointermove", (event) => (event.buttons ? setCur : showStation)(stationOf(event)));
+    svg.addEventListener("pointerleave", () => showStation(S.ed.cur));
+    svg.addEventListener("click", (event) => setCur(stationOf(event)));
+  }
+
+  function mountView(route) {
+    const { view, cur } = app.S.ed;
+    if (V3.route !== route) {
+      RT3.debrancher();
+      V3.init(route, { cur, onCursor: setCur });
+    }
+    V3.mount(byId("edview"));
+    V3.setMode(view);
+  }
+
+  function serverData() {
+    const stage = E.selStage();
+    const facts = [stage?.id, stage?.name, stage?.status, stage?.reliefSuivi, stage?.built?.date];
+    return [ED.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
+  }
+
+  /** The editor is costly to draw: news from the server concern it only when they change what it shows. */
+  function isStale() {
+    return serverData().some((value, index) => value !== drawnFrom[index]);
+  }
+
+  function setup() {
+    const { ed } = app.S;
+    const route = ED.shownRoute();
+    drawnFrom = serverData();
+    chart = null;
+    if (route !== ed.route) Object.assign(ed, { route, cur: 0 });
+    if (byId("edprof")) setUpStrip(byId("edprof"), route);
+    if (route && V3.ok) mountView(route);
+    showStation(ed.cur);
+    RT.after();
+  }
+
+  // Actions and keys
+
+  function change(fields) {
+    Object.assign(app.S.ed, fields);
+    app.refresh();
+  }
+
+  function commandOf({ key, ctrl, shift }) {
+    const { cur, table } = app.S.ed;
+    const step = shift ? CURSOR_STEP_M.withShift : CURSOR_STEP_M.plain;
+    const view = ED.VIEWS[Number(key) - 1];
+    if (ctrl) return key === "b" && (() => app.act("build"));
+    if (view) return V3.ok && (() => change({ view }));
+    if (key === "t") return () => change({ table: !table });
+    const stations = { ArrowLeft: cur - step, ArrowRight: cur + step, Home: 0, End: Infinity };
+    return key in stations && (() => setCur(stations[key]));
+  }
+
+  function key(press) {
+    const command = commandOf(press);
+    if (command) command();
+    return Boolean(command);
+  }
+
+  function init(shell) {
+    app = shell;
+    const { ed } = app.S;
+    Object.assign(ACTIONS.table, {
+      edOutil: ({ dataset }) => change({ outil: dataset.v === ed.outil ? null : dataset.v }),
+      edGoTo: ({ dataset }) => goTo(Number(dataset.v)),
+    });
+    Object.assign(ACTIONS.groups, {
+      view: (view) => (ed.view = view),
+      edtable: (dock) => (ed.table = dock === "table"),
+    });
+  }
+
+  return { init, setup, key, isStale, setCur };
+})();

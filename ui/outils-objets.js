@@ -1,0 +1,172 @@
+// The objects tool: moves the race markers along the road, and adds, moves, turns or removes what stands beside it.
+"use strict";
+
+(() => {
+  // prettier-ignore
+  const MODELS = [
+    "cone", "barriere", "pas-de-public", "tente", "table", "panneau-depart", "chrono", "fin-de-zone",
+    "pre-controle", "pre-arrivee", "panneau-arrivee", "panneau-stop",
+  ];
+  const MAX_OFFSET_M = 24;
+  const TURN_DEGREES = 15;
+  const CURSOR_M = 1.2;
+  const LEAST_M = { beforeControl: 5, controlToStart: 20, timed: 500, finishToStop: 20, afterStop: 15 };
+  const { drag, geoOf } = OUTILS;
+
+  const P = { sub: "deplacer", modele: "cone", tourne: 0 };
+
+  /** The same angle from −180° to 180°, to a tenth. */
+  function normalised(degrees) {
+    return U.round(((((degrees + 180) % 360) + 360) % 360) - 180, 1);
+  }
+
+  /** Shows a message; null is what a gesture that comes to nothing starts with. */
+  function refuse(icon, key, ...args) {
+    RT.A.toast(RT.A.t(key, ...args), { icon });
+    return null;
+  }
+
+  // Adding and removing
+
+  function startAdding(point) {
+    const { s, d } = RT3.abscisse(point.x, point.y);
+    if (d > MAX_OFFSET_M) return refuse("warn", "rt.o.loin", MAX_OFFSET_M);
+    const angle = normalised((RT3.axe(s).dir * 180) / Math.PI + P.tourne);
+    return { type: "objet", action: "ajouter", modele: P.modele, pos: geoOf(point), angle };
+  }
+
+  function startRemoving(point) {
+    const item = RT3.objetSous(point);
+    if (!item) return false;
+    if (item.kind === "repere") return refuse("info", "rt.o.repFixe");
+    return { type: "objet", action: "retirer", modele: item.o.m, pos: geoOf(item.o) };
+  }
+
+  // Moving
+
+  /** The record that leaves an object where it is, turned by that much. */
+  function turned(object, degrees) {
+    const pos = geoOf(object);
+    return {
+      type: "objet",
+      action: "deplacer",
+      modele: object.m,
+      de: pos,
+      vers: pos,
+      angle: normalised(object.a + degrees),
+    };
+  }
+
+  let hasMoved = false;
+
+  function startMoving(point) {
+    const item = RT3.objetSous(point);
+    hasMoved = false;
+    if (!item) return false;
+    return item.kind === "repere" ? { type: "repere", quoi: item.o.q, pos: geoOf(item.o) } : turned(item.o, 0);
+  }
+
+  function followPointer(record, point) {
+    const onAxis = () => RT3.axe(RT3.abscisse(point.x, point.y).s);
+    const moved = { ...record, ...(record.type === "repere" ? { pos: geoOf(onAxis()) } : { vers: geoOf(point) }) };
+    hasMoved = true;
+    RT3.objetsMaj(moved);
+    return moved;
+  }
+
+  function leavesRoomToRace({ controle, depart, arrivee, stop }) {
+    return (
+      controle >= LEAST_M.beforeControl &&
+      depart - controle >= LEAST_M.controlToStart &&
+      arrivee - depart >= LEAST_M.timed &&
+      stop - arrivee >= LEAST_M.finishToStop &&
+      RT.route().length - stop >= LEAST_M.afterStop
+    );
+  }
+
+  function acceptMove(record) {
+    if (!hasMoved) return false;
+    return record.type !== "repere" || leavesRoomToRace(RT3.reperes(record)) || refuse("warn", "rt.o.refus");
+  }
+
+  // Pointing and turning
+
+  /** Makes the key R call `turn` with the angle; that says whether it had a use for it. */
+  const onTurnKey =
+    (turn) =>
+    (key, { shift }) =>
+      key === "r" && turn(shift ? -TURN_DEGREES : TURN_DEGREES);
+
+  function turnNewObject(degrees) {
+    P.tourne = normalised(P.tourne + degrees);
+    RT.redessiner();
+    return true;
+  }
+
+  function turnHighlighted(degrees) {
+    return RT3.survol?.kind === "objet" && Boolean(RT.ajouter(turned(RT3.survol.o, degrees)));
+  }
+
+  /** The gesture, with a highlight on what a press would take. */
+  function pointing(gesture) {
+    return {
+      ...gesture,
+      key: onTurnKey(turnHighlighted),
+      move: (point, _, pressed) => (pressed ? gesture.move(point) : RT3.survoler(RT3.objetSous(point))),
+      reset() {
+        gesture.reset();
+        RT3.survoler(null);
+      },
+    };
+  }
+
+  // The panel
+
+  function markerList(t) {
+    const stations = RT3.reperes();
+    if (!stations) return "";
+    const row = ([name, colour]) => [
+      `<i class="swatch" style="background: ${colour}"></i>${t(`rt.o.rep.${name}`)}`,
+      U.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
+      true,
+    ];
+    return E.props(Object.entries(RTOBJ.MARKER_COLOURS).map(row));
+  }
+
+  function missingBuild(t) {
+    const { objets } = RT.etat();
+    if (objets?.base && objets.reperes) return "";
+    return E.note("info", t(objets || !E.selStage()?.built ? "rt.o.noBuild" : "rt.loading"));
+  }
+
+  function panel({ sub, tourne }, { t, choices, hint }) {
+    const names = MODELS.map((model) => [model, RTP.modelName(model)]);
+    const rotation = E.props([[t("rt.o.angle"), RTP.FORMATS.deg(tourne), true]]);
+    const settings = {
+      ajouter: choices("modele", "rt.o.modele", names) + rotation + hint("rt.o.turn"),
+      deplacer: markerList(t) + hint("rt.o.turn"),
+      retirer: markerList(t),
+    };
+    return E.section("", missingBuild(t) + settings[sub]);
+  }
+
+  OUTILS.register("objets", {
+    P,
+    title: "nwp.tb.obj",
+    hint: "rt.o.hint",
+    icon: "flag",
+    lab: "rt.o.",
+    types: ["repere", "objet"],
+    objets: true,
+    subs: [
+      ["deplacer", "D", pointing(drag({ start: startMoving, follow: followPointer, accept: acceptMove }))],
+      [
+        "ajouter",
+        "A",
+        { ...drag({ start: startAdding, curseur: () => [CURSOR_M, 0] }), key: onTurnKey(turnNewObject) },
+      ],
+      ["retirer", "X", pointing(drag({ start: startRemoving }))],
+    ],
+    panel,
+  });
+})();

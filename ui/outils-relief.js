@@ -1,0 +1,91 @@
+// The relief tool: brushes that raise, dig, flatten, smooth or restore the ground, and flat zones.
+"use strict";
+
+(() => {
+  const MIN_CLOSING_M = 3;
+  const ZONE_SURVEY = { leastStepM: 2, samples: 10_000 };
+
+  const P = { sub: "monter", rayon: 15, force: 0.5, douceur: 0.5, bord: 8 };
+
+  function strokeFields(shape, { z }) {
+    return { type: "relief", outil: P.sub, ...shape, ...(P.sub === "aplanir" && { hauteur: U.round(z, 2) }) };
+  }
+
+  /** Only the stroke's last segment is new to the previewed ground. */
+  function previewLastSegment(record) {
+    RT3.reliefTouche({ ...record, pts: record.pts.slice(-4) });
+  }
+
+  function latticeInside({ boite: [left, bottom, right, top], dedans }) {
+    const step = Math.max(ZONE_SURVEY.leastStepM, Math.sqrt(((right - left) * (top - bottom)) / ZONE_SURVEY.samples));
+    const points = [];
+    for (let y = bottom; y <= top; y += step) {
+      for (let x = left; x <= right; x += step) if (dedans(x, y)) points.push([x, y]);
+    }
+    return points;
+  }
+
+  function meanAltitude(points) {
+    const altitudes = points.map(([x, y]) => RT3.altitude(x, y)).filter(Number.isFinite);
+    return altitudes.length ? U.sum(altitudes) / altitudes.length : null;
+  }
+
+  function zoneFields(shape, corners) {
+    const altitude = meanAltitude(latticeInside(RTC.poly(corners))) ?? meanAltitude(corners);
+    return altitude === null ? null : { type: "zone-plane", ...shape, hauteur: U.round(altitude, 2), bord: P.bord };
+  }
+
+  // On an invented world the road can be laid again over the edited ground.
+
+  async function layRoad(button) {
+    const { t, toast, fail } = RT.A;
+    const { id } = E.selStage();
+    button.disabled = true;
+    try {
+      await RT.saved(id);
+      await REEL.reroute(id);
+      toast(t("rt.w.started"), { icon: "route" });
+    } catch (error) {
+      fail(error);
+    }
+    button.disabled = false;
+  }
+
+  function roadBlock(t, stage) {
+    if (!stage?.world) return "";
+    const busy = stage.status === "building";
+    if (!busy && stage.reliefSuivi !== false) return E.section(t("rt.w.t"), E.note("ok", t("rt.w.ok")));
+    const state = busy ? E.note("run", t("rt.w.busy")) : E.note("warn", t("rt.w.stale"));
+    return E.section(t("rt.w.t"), state + E.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }));
+  }
+
+  function panel({ sub }, { t, sliders, hint }) {
+    const settings =
+      sub === "zone" ? sliders("bord") + hint("rt.zone.how") : sliders("rayon", "force", "douceur") + hint("rt.p.keys");
+    return E.section("", settings) + roadBlock(t, E.selStage());
+  }
+
+  const brush = OUTILS.stroke(P, strokeFields, previewLastSegment);
+  const zone = OUTILS.polygon(() => Math.max(MIN_CLOSING_M, P.rayon / 4), zoneFields);
+
+  OUTILS.register("relief", {
+    P,
+    title: "nwp.tb.relief",
+    hint: "rt.r.hint",
+    icon: "mountain",
+    cle: (sub) => (sub === "retablir" && E.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
+    types: ["relief", "zone-plane"],
+    min: 3,
+    fmt: { ...OUTILS.BRUSH, bord: { label: "rt.p.bord", unit: "m", range: [0, 60, 1] } },
+    subs: [
+      ["monter", "M", brush],
+      ["creuser", "C", brush],
+      ["aplanir", "A", brush],
+      ["adoucir", "D", brush],
+      ["retablir", "R", brush],
+      ["zone", "Z", zone],
+    ],
+    panel,
+    layRoad,
+  });
+})();

@@ -1,0 +1,185 @@
+// RTOBJ: the race markers and the roadside objects of the edit overlay, where the edits put them.
+//
+// An object is {m: model, x, y, a: angle in degrees, k: 1 when an edit changed it}; a marker is {q: name, s: station,
+// x, y, dir, voulu: set by the user}. An item is {kind: "objet" | "repere", o}.
+"use strict";
+
+window.RTOBJ = (() => {
+  const MARKER_COLOURS = { controle: "#e8a33c", depart: "#3cb371", arrivee: "#e5241f", stop: "#8d8d93" };
+  const OBJECT_COLOURS = { gantry: "#d9d9dc", changed: "#9be09f", plain: "#b9b9c0" };
+  const GANTRY = "portique";
+  const BOX_M = [1.2, 1.6, 1.2];
+  const HOVER_SCALE = 1.6;
+  const POLE = { radiusM: 0.35, heightM: 10, ballRadiusM: 1.6 };
+  const HANDLE_LIFT_M = { repere: 11, objet: 0.8 };
+  const TAG_LIFT_M = { repere: 14, objet: 3 };
+  const GRAB_PX = 18;
+
+  // The axis
+
+  /** The axis point at a station: {x, y, dir}, the direction in radians from east towards north. */
+  function axe(station) {
+    const { axis, every } = RT.route();
+    const along = U.clamp(station / every, 0, axis.length - 1);
+    // The last sample may repeat the one before it, and would give no direction.
+    const lastSegment = axis.length - (axis.at(-1).join() === axis.at(-2).join() ? 3 : 2);
+    const index = Math.min(Math.floor(along), lastSegment);
+    const [[x, y], [toX, toY]] = [axis[index], axis[index + 1]].map(([X, Z]) => RT.versLocal(X, Z));
+    const share = Math.min(1, along - index);
+    return { x: x + (toX - x) * share, y: y + (toY - y) * share, dir: Math.atan2(toY - y, toX - x) };
+  }
+
+  /** The station `s` of the axis point nearest to (x, y), and its distance `d`. */
+  function abscisse(x, y) {
+    const { axis, every, length } = RT.route();
+    const [X, Z] = RT.versVue(x, y);
+    let nearest = { s: 0, d: Infinity };
+    for (let index = 0; index + 1 < axis.length; index++) {
+      const { share, distance } = RTC.projection(X, Z, axis[index], axis[index + 1]);
+      if (distance < nearest.d) nearest = { s: Math.min(length, (index + share) * every), d: distance };
+    }
+    return nearest;
+  }
+
+  // What the edits make of the last build
+
+  /** The station of each marker, and `voulu`, the names of those the user set; null before any build. */
+  function stations(placed, records) {
+    const base = placed?.reperes_defaut ?? placed?.reperes;
+    if (!base) return null;
+    const markers = records.filter(({ type }) => type === "repere");
+    const wanted = Object.fromEntries(markers.map(({ quoi, pos }) => [quoi, abscisse(...RT.local(pos)).s]));
+    const { depart, arrivee } = { ...base, ...wanted };
+    // The control follows the start, and the stop the finish, unless they were set too.
+    const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
+    return { depart, arrivee, ...followers, ...wanted, voulu: new Set(Object.keys(wanted)) };
+  }
+
+  function markersOf(placed, records) {
+    const at = stations(placed, records);
+    return at ? Object.keys(MARKER_COLOURS).map((q) => ({ q, s: at[q], ...axe(at[q]), voulu: at.voulu.has(q) })) : [];
+  }
+
+  function objectAt(m, position, a, k) {
+    const [x, y] = RT.local(position);
+    return { m, x, y, a, k };
+  }
+
+  function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }) {
+    if (action === "ajouter") return [...objects, objectAt(modele, pos, angle, 1)];
+    const alike = objects.filter(({ m }) => m === modele);
+    const taken = RTC.nearest(alike, RT.local(action === "retirer" ? pos : de), RTC.PRISE);
+    const others = objects.filter((object) => object !== taken);
+    return taken && action === "deplacer" ? [...others, objectAt(modele, vers, angle, 1)] : others;
+  }
+
+  function objectsOf(placed, records) {
+    const built = (placed?.base ?? []).filter(({ pos }) => pos);
+    let objects = built.map(({ modele, pos, angle }) => objectAt(modele, pos, angle, 0));
+    for (const record of records) {
+      if (record.type === "objet") objects = applyObjectEdit(objects, record);
+      if (record.type !== "vide") continue;
+      const { dedans } = RTC.zoneOf(record, RT.frame());
+      objects = objects.filter(({ m, x, y }) => m === GANTRY || !dedans(x, y));
+    }
+    return objects;
+  }
+
+  // In the view
+
+  /** The geometries and materials that all the items share, and the function that makes the meshes of one. */
+  function makeKit(T3) {
+    const shapes = {
+      box: new T3.BoxGeometry(...BOX_M).translate(0, BOX_M[1] / 2, 0),
+      pole: new T3.CylinderGeometry(POLE.radiusM, POLE.radiusM, POLE.heightM, 8).translate(0, POLE.heightM / 2, 0),
+      ball: new T3.SphereGeometry(POLE.ballRadiusM, 16, 12).translate(0, HANDLE_LIFT_M.repere, 0),
+    };
+    const colours = Object.entries({ ...MARKER_COLOURS, ...OBJECT_COLOURS });
+    const paints = Object.fromEntries(colours.map(([name, color]) => [name, new T3.MeshLambertMaterial({ color })]));
+
+    function modelOf({ kind, o }) {
+      if (kind === "repere") {
+        return new T3.Group().add(new T3.Mesh(shapes.pole, paints[o.q]), new T3.Mesh(shapes.ball, paints[o.q]));
+      }
+      const paint = o.m === GANTRY ? paints.gantry : o.k ? paints.changed : paints.plain;
+      return new T3.Mesh(shapes.box, paint).rotateY(T3.MathUtils.degToRad(o.a));
+    }
+
+    return { modelOf, dispose: () => Object.values({ ...shapes, ...paints }).forEach((part) => part.dispose()) };
+  }
+
+  function tagOf({ kind, o }, [left, top]) {
+    const isMarker = kind === "repere";
+    const text = isMarker ? `${RT.A.t(`rt.o.rep.${o.q}`)} <b>${U.km(o.s)}</b>` : U.esc(RTP.modelName(o.m));
+    const style = `left: ${left}px; top: ${top}px; ${isMarker ? `--marker: ${MARKER_COLOURS[o.q]}` : ""}`;
+    return `<span class="view-tag ${o.voulu ? "is-set" : ""}" style="${style}">${text}</span>`;
+  }
+
+  /** The markers and objects in the 3D view `view`. */
+  function create(view, ground) {
+    const kit = makeKit(view.T3);
+    const group = new view.T3.Group();
+    const tags = Object.assign(document.createElement("div"), { className: "view-tags" });
+    let items = [];
+    let hovered = null;
+    view.scene.add(group);
+    view.host.append(tags);
+
+    /** Stands the items on the ground as it is now; true when one of them moved. */
+    function seat() {
+      const moves = items.map(({ o, model }) => {
+        const place = ground.above(o.x, o.y);
+        const moved = !place.equals(model.position);
+        model.position.copy(place);
+        return moved;
+      });
+      return group.visible && moves.includes(true);
+    }
+
+    function hover(item) {
+      if (hovered?.kind === "objet") hovered.model.scale.setScalar(1);
+      if (item?.kind === "objet") item.model.scale.setScalar(HOVER_SCALE);
+      hovered = item;
+    }
+
+    function update(placed, records, visible) {
+      const itemsOf = (kind, list) => list.map((o) => ({ kind, o, model: kit.modelOf({ kind, o }) }));
+      const objects = objectsOf(placed, records);
+      // An object that has just been turned stays highlighted, ready for the next turn.
+      const stillHovered = hovered?.kind === "objet" && RTC.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
+      items = [...itemsOf("repere", markersOf(placed, records)), ...itemsOf("objet", objects)];
+      group.clear();
+      for (const { model } of items) group.add(model);
+      group.visible = visible;
+      hover(items.find(({ o }) => o === stillHovered) ?? null);
+      seat();
+    }
+
+    function itemUnder({ sx, sy }) {
+      const handles = items.flatMap((item) => {
+        const pixel = ground.onScreen(item.o.x, item.o.y, HANDLE_LIFT_M[item.kind]);
+        return pixel ? { item, x: pixel[0], y: pixel[1] } : [];
+      });
+      return RTC.nearest(handles, [sx, sy], GRAB_PX)?.item ?? null;
+    }
+
+    function placeTags() {
+      const shown = group.visible && V3.mode !== "hood";
+      const named = shown ? items.filter((item) => item.kind === "repere" || item === hovered) : [];
+      tags.innerHTML = U.each(named, (item) => {
+        const pixel = ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]);
+        return pixel ? tagOf(item, pixel) : "";
+      });
+    }
+
+    function dispose() {
+      view.scene.remove(group);
+      tags.remove();
+      kit.dispose();
+    }
+
+    return { update, seat, hover, itemUnder, placeTags, dispose, list: () => items, hovered: () => hovered };
+  }
+
+  return { MARKER_COLOURS, axe, abscisse, stations, create };
+})();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "marl-base/math.hpp"
+#include "marl-stage/corridor/hashes.hpp"
 
 namespace marl::stage {
 namespace {
@@ -23,15 +24,10 @@ struct WearQuantile {
 constexpr std::array<WearQuantile, 8> WEAR_PROFILE = {
     {{0, 0}, {0.05, 0}, {0.16, 20}, {0.25, 50}, {0.5, 113}, {0.75, 162}, {0.95, 204}, {1, 238}}};
 
-/// In [0, 1).
-double unit_hash(uint64_t key, uint64_t salt) {
-    const uint64_t spread = key * 0x9e3779b97f4a7c15 ^ salt;
-    const uint64_t mixed = (spread ^ spread >> 31) * 0xbf58476d1ce4e5b9;
-    return static_cast<double>(mixed >> 11 ^ mixed >> 40) * 0x1p-53;
-}
+double draw_for(uint64_t number, uint64_t salt) { return unit_hash(number * golden_gamma, salt); }
 
 double wear_level(uint64_t window) {
-    const double draw = unit_hash(window, wear_level_salt);
+    const double draw = draw_for(window, wear_level_salt);
     size_t row = 1;
     while (draw > WEAR_PROFILE[row].quantile) ++row;
     const WearQuantile low = WEAR_PROFILE[row - 1];
@@ -43,17 +39,17 @@ double wear_level(uint64_t window) {
 
 uint8_t road_shade(double s) {
     const auto window = static_cast<uint64_t>(floor_to<int64_t>(s / shade_window_m));
-    return round_to<uint8_t>(clamp((unit_hash(window, shade_salt) - 0.25) * 24 + 128, 118, 152));
+    return round_to<uint8_t>(clamp((draw_for(window, shade_salt) - 0.25) * 24 + 128, 118, 152));
 }
 
 uint8_t road_wear(double s) {
     const double number = std::floor(s / wear_window_m);
     const auto window = static_cast<uint64_t>(to_int<int64_t>(number));
-    const double blend_m = 2 + 12 * unit_hash(window, wear_blend_salt);
+    const double blend_m = 2 + 12 * draw_for(window, wear_blend_salt);
     const double blend = (s - wear_window_m * number - (wear_window_m - blend_m)) / blend_m;
     return round_to<uint8_t>(mix(wear_level(window), wear_level(window + 1), smoothstep(blend)));
 }
 
-double road_colour_scale(uint64_t station_number) { return unit_hash(station_number, colour_scale_salt) < 0.4 ? 6 : 0; }
+double road_colour_scale(uint64_t station_number) { return draw_for(station_number, colour_scale_salt) < 0.4 ? 6 : 0; }
 
 }  // namespace marl::stage

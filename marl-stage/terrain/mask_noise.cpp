@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "marl-base/math.hpp"
+#include "marl-stage/corridor/hashes.hpp"
 
 namespace marl::stage {
 namespace {
 
 using Crossing = NoiseRows::Crossing;
-
-double lattice_value(int64_t x, int64_t y, uint64_t salt) {
-    uint64_t z = (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15) ^ (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4F);
-    z = (z ^ (z >> 30) ^ salt) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return static_cast<double>(static_cast<int64_t>((z >> 11) ^ (z >> 42))) * 0x1p-53;
-}
 
 Crossing crossing_at(double coordinate, double scale) {
     const double cells = coordinate / scale;
@@ -23,7 +17,8 @@ Crossing crossing_at(double coordinate, double scale) {
 }
 
 double along_line(const Crossing& column, int64_t y, uint64_t salt) {
-    return mix(lattice_value(column.before, y, salt), lattice_value(column.after, y, salt), column.weight);
+    const auto at = [&](int64_t x) { return lattice_hash(static_cast<uint64_t>(x), static_cast<uint64_t>(y), salt); };
+    return mix(at(column.before), at(column.after), column.weight);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "marl-base/heading.hpp"
+#include "marl-stage/corridor/hashes.hpp"
 #include "marl-stage/terrain/far_land.hpp"
 #include "marl-stage/vegetation/cell_map.hpp"
-#include "marl-stage/vegetation/draws.hpp"
 
 namespace marl::stage {
 namespace {
@@ -34,7 +34,7 @@ struct ForestCell {
     size_t column;
     size_t row;
 
-    [[nodiscard]] double draw(Salt salt) const { return treeline_hash(column, row, salt); }
+    [[nodiscard]] double draw(Salt salt) const { return lattice_hash(column, row, salt); }
 };
 
 bool is_forest(const ByteGrid& forest, size_t column, size_t row) {

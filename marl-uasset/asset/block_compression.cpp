@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <utility>
 
 #include "marl-base/math.hpp"
@@ -16,7 +15,6 @@ namespace {
 constexpr size_t block_side = 4;
 constexpr size_t pixel_size = 4;
 constexpr size_t rows_per_task = 8 * block_side;
-constexpr int remembered_bits = 10;
 
 struct Block {
     std::array<uint8_t, block_side * block_side * pixel_size> rgba{};
@@ -35,19 +33,6 @@ Block block_at(PictureView picture, size_t x, size_t y) {
         block.mask |= ((1 << columns) - 1) << (row * block_side);
     }
     return block;
-}
-
-/// A block that was encoded, and where its encoding lies.
-struct Encoded {
-    Block block;
-    const uint8_t* bytes = nullptr;
-};
-
-size_t remembered_slot(const Block& block) {
-    uint64_t hash = 0;
-    for (size_t at = 0; at < block.rgba.size(); at += sizeof hash)
-        hash = std::rotl(hash, 9) + load<uint64_t>(&block.rgba[at]);
-    return hash * 0x9E3779B97F4A7C15 >> (64 - remembered_bits);
 }
 
 int encoder_flags(BlockFormat format, BlockFit fit) {
@@ -74,18 +59,17 @@ void compress_blocks(BlockFormat format, PictureView picture, std::span<uint8_t>
     const size_t block_size = compressed_size(format, block_side, block_side);
 
     uint8_t* out = blocks.data();
-    // Blocks repeat where a photo is much enlarged, beyond its edge, and in the plain parts of a mask.
-    std::vector<Encoded> remembered(size_t{1} << remembered_bits);
+    Block previous;
     for (size_t y = 0; y < picture.height; y += block_side) {
         for (size_t x = 0; x < picture.width; x += block_side, out += block_size) {
             const Block block = block_at(picture, x, y);
-            Encoded& earlier = remembered[remembered_slot(block)];
-            if (block == earlier.block) {
-                std::memcpy(out, earlier.bytes, block_size);
+            // Flat areas are common: beyond the photo, and around the smallest mips of a virtual texture.
+            if (block == previous) {
+                std::memcpy(out, out - block_size, block_size);
                 continue;
             }
             squish::CompressMasked(block.rgba.data(), block.mask, out, flags, weights.data());
-            earlier = {block, out};
+            previous = block;
         }
     }
 }

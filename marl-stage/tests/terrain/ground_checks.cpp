@@ -33,8 +33,11 @@ bool is_met(const Edge& edge, std::span<const Edge> others) {
     });
 }
 
-/// Where the terrain is simplified; nearer to a road every vertex is kept.
-bool is_beyond_earthworks(const Axis& axis, Vec2 point) { return !ground_height(axis, std::nullopt, point.x, point.y); }
+/// The vertices of the earthworks are all kept, so simplified triangles reach no further in than their outermost cells.
+bool is_simplified(const Axis& axis, Vec2 point) {
+    const auto road = axis.closest(point.x, point.y, axis.max_width / 2 + earthworks_extent_m);
+    return !road || road->past_edge() > earthworks_extent_m - 1;
+}
 
 bool is_on_rim(const Lattice& lattice, Vec2 point) {
     const Vec2 last = lattice.position(lattice.nx - 1, lattice.ny - 1);
@@ -76,7 +79,7 @@ Worst longest_open_edge(const StageGround& ground, const Axis& axis) {
     Worst worst;
     for (const Edge& edge : open) {
         const Vec2 middle = (edge[0] + edge[1]).xy() / 2;
-        if (!is_beyond_earthworks(axis, middle) || !is_met(edge, open)) worst.note(length(edge[1] - edge[0]), middle);
+        if (!is_simplified(axis, middle) || !is_met(edge, open)) worst.note(length(edge[1] - edge[0]), middle);
     }
     return worst;
 }
@@ -89,7 +92,7 @@ size_t count_flat_or_flipped(const StageGround& ground, const Axis& axis) {
     const LayerMesh& terrain = ground.terrain.mesh;
     for (const Triangle& triangle : terrain.triangles) {
         const double area = face_normal(terrain.positions, triangle).z;
-        count += area < 0 || (area == 0 && !is_beyond_earthworks(axis, centroid_of(terrain.positions, triangle).xy()));
+        count += area < 0 || (area == 0 && !is_simplified(axis, centroid_of(terrain.positions, triangle).xy()));
     }
     return count;
 }

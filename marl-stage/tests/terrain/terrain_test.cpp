@@ -31,6 +31,23 @@ TEST(StageGround, IsSoundAroundArmsAHairpinAndACliff) { expect_sound_ground(stan
 
 TEST(StageGround, IsSoundWhereTheRoadsEdgeFollowsTheGrid) { expect_sound_ground(standin::straight_route(40), 0.021); }
 
+TEST(StageGround, IsSoundWhereTheRoadCrossesItselfOnTheLevel) {
+    std::vector<Vec3> loop;
+    for (double t = -1.5; t <= 1.5; t += 0.04)
+        loop.push_back({12 * (t * t - 1), 8 * t * (t * t - 1), standin::flat_route_z});
+    Route route = standin::route_along(loop);
+    route.terrain = standin::raster_of({-60, -60}, {60, 60}, 1, [](double, double) { return standin::flat_route_z; });
+    expect_sound_ground(route, 0.03);
+}
+
+TEST(StageGround, HasFiniteTextureCoordinatesOnARoadOfNoWidth) {
+    Route route = standin::straight_route(10);
+    route.width.assign(route.width.size(), 0);
+    const LayerMesh road = must(build_stage_ground(Axis::build(route), route.terrain)).road.road;
+    ASSERT_FALSE(road.uv0.empty());
+    for (size_t i = 0; i < road.uv0.size(); ++i) ASSERT_TRUE(std::isfinite(road.uv0[i].x + road.uvs[i][0].x));
+}
+
 TEST(StageGround, IsSoundOnAnyRouteFolder) {
     const auto folder = environment_path("BRIX_ROUTE_FOLDER");
     if (!folder) GTEST_SKIP() << "BRIX_ROUTE_FOLDER names no route folder";

@@ -127,7 +127,7 @@ GameBox ground_box(std::span<const Tile> tiles) {
 Result<PhotoTextures> add_photo_textures(const GroundPass& pass, std::string_view ring_name, const GameRect& area,
                                          const OrthoPyramid& photo, const HeightSource& height, double slope_step_m) {
     const std::string stem = format("{0}/{1}/T_{1}{2}Sat", stage_root, pass.ground.id, ring_name);
-    const PhotoTextures paths{stem + "_B", stem + "_N"};
+    PhotoTextures paths{stem + "_B", stem + "_N"};
     const GamePlacement& placement = pass.ground.placement;
 
     auto colour = render_colour_texture(photo, placement, area, colour_texture_template.size);
@@ -216,7 +216,7 @@ Result<> add_ring(const GroundPass& pass, const FarRing& ring, const ColourCorre
 }
 
 Result<std::string> add_virtual_texture(const GroundPass& pass, const OrthoPyramid& photo, const GameBox& box) {
-    const std::string path = format("{0}/{1}/SVT_{1}", stage_root, pass.ground.id);
+    std::string path = format("{0}/{1}/SVT_{1}", stage_root, pass.ground.id);
     auto built = render_virtual_texture(photo, pass.ground.placement, {box.min.xy(), box.max.xy()});
     MARL_TRY(pass.add(path, write_virtual_texture(pass.source, path, std::move(built))));
     return path;

@@ -96,7 +96,7 @@ window.ED = (() => {
       ${E.tool("01", t("ed.t.line"), t("ed.t.lineD"), "", true)}
       <h3 class="kick">${t("rt.list")}</h3>
       ${RTP.obstacle() || U.each(Object.entries(RT.tools), toolRow)}
-      <p class="rail-tip">${t("ed.tip")}</p>`;
+      ${RTP.railTip("ed.tip")}`;
   }
 
   function figures(t, route) {

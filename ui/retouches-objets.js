@@ -13,6 +13,7 @@ window.RTOBJ = (() => {
   const POLE = { radiusM: 0.35, heightM: 10, ballRadiusM: 1.6 };
   const HANDLE_LIFT_M = { repere: 11, objet: 0.8 };
   const TAG_LIFT_M = { repere: 14, objet: 3 };
+  const TAG_PX = { width: 150, height: 23 };
   const GRAB_PX = 18;
 
   // The axis
@@ -115,6 +116,16 @@ window.RTOBJ = (() => {
     return `<span class="view-tag ${o.voulu ? "is-set" : ""}" style="${style}">${text}</span>`;
   }
 
+  /** Lifts the tags that would cover one another: seen from afar, the control and the start are at one place. */
+  function stacked(places) {
+    places.sort((a, b) => b.pixel[1] - a.pixel[1]);
+    places.forEach(({ pixel }, index) => {
+      const below = places.slice(0, index).filter((other) => Math.abs(other.pixel[0] - pixel[0]) < TAG_PX.width);
+      pixel[1] = Math.min(pixel[1], ...below.map((other) => other.pixel[1] - TAG_PX.height));
+    });
+    return places;
+  }
+
   /** The markers and objects in the 3D view `view`. */
   function create(view, ground) {
     const kit = makeKit(view.T3);
@@ -166,10 +177,8 @@ window.RTOBJ = (() => {
     function placeTags() {
       const shown = group.visible && V3.mode !== "hood";
       const named = shown ? items.filter((item) => item.kind === "repere" || item === hovered) : [];
-      tags.innerHTML = U.each(named, (item) => {
-        const pixel = ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]);
-        return pixel ? tagOf(item, pixel) : "";
-      });
+      const places = named.map((item) => ({ item, pixel: ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]) }));
+      tags.innerHTML = U.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) => tagOf(item, pixel));
     }
 
     function dispose() {

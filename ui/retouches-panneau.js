@@ -82,6 +82,11 @@ window.RTP = (() => {
     return title(records.length) + (records.length ? list : `<p class="hint">${t("rt.none")}</p>`);
   }
 
+  /** A tip of several shortcuts, one a line. */
+  function railTip(key) {
+    return `<ul class="rail-tip">${U.each(t(key).split(" · "), (shortcut) => `<li>${shortcut}</li>`)}</ul>`;
+  }
+
   function rail(tool) {
     const subTool = ([sub, letter]) => {
       const key = labelKey(tool, sub);
@@ -90,7 +95,7 @@ window.RTP = (() => {
     return `
       <div class="sub-tools">${U.each(tool.subs, subTool)}</div>
       ${recordList(tool)}
-      <p class="rail-tip">${t("rt.tip")}</p>`;
+      ${railTip("rt.tip")}`;
   }
 
   // The panel
@@ -221,5 +226,5 @@ window.RTP = (() => {
     document.addEventListener("keydown", onKey, true);
   }
 
-  return { FORMATS, init, libelle, modelName, recordsOf, obstacle, rail, panel };
+  return { FORMATS, init, libelle, modelName, recordsOf, obstacle, railTip, rail, panel };
 })();

@@ -1,10 +1,15 @@
 #include "marl-retouche/relief.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "marl-base/file.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
 #include "marl-retouche/tests/edits.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
 
 namespace marl::retouche {
 namespace {
@@ -25,6 +30,25 @@ TEST(Relief, OneStampRaisesADiscWithASoftRim) {
     EXPECT_FLOAT_EQ(node_at(ground, 9.75, 0), 0.15F);
     EXPECT_FLOAT_EQ(node_at(ground, 9.875, 0), 0.075F);
     EXPECT_EQ(node_at(ground, 10, 0), 0);
+}
+
+std::vector<float> heights_of(const Json& rows) {
+    std::vector<float> heights;
+    for (const Json& row : rows.items()) {
+        for (const Json& height : row.items()) heights.push_back(static_cast<float>(height.as_f64().value_or(NAN)));
+    }
+    return heights;
+}
+
+// The page's tests hold its preview of the relief to the same file.
+TEST(Relief, IsWhatTheEditorPreviews) {
+    using namespace marl::test;
+    const Json reference = json(must(read_text_file(source_file("marl-retouche/tests/relief_reference.json"))));
+    FloatGrid ground = flat_grid(24, 3, 0.0F);
+    ground.cells = heights_of(reference["before"]);
+    apply_relief(relief_shapes(must(retouches_from_json(reference)).retouches, origin), view_of(ground));
+    EXPECT_THAT(ground.cells,
+                ::testing::Pointwise(::testing::NanSensitiveFloatNear(0.001F), heights_of(reference["after"])));
 }
 
 TEST(Relief, LaterStrokesActOnWhatEarlierOnesLeft) {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import test from "node:test";
 import { openPage, press, see, show, useStagewright } from "./harness.mjs";
 
-const SCREENS = ["bibliotheque", "carte", "import", "epreuves", "construction", "lanceur", "parametres"];
+const SCREENS = ["bibliotheque", "carte", "import", "epreuves", "editeur", "construction", "lanceur", "parametres"];
 
 const server = await useStagewright({ game: false });
 await server.createStage("Crête du Loup");

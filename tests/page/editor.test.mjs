@@ -1,0 +1,260 @@
+// The editor, driven with the mouse and the keys on a built stage.
+import assert from "node:assert/strict";
+import test from "node:test";
+import { openPage, press, see, SHORT_PLAN, show, useStagewright } from "./harness.mjs";
+
+const BUILD_MS = 240_000;
+
+const server = await useStagewright();
+const storedEdits = (id) => server.api(`speciales/${id}/retouches`);
+
+/** The library, in a small window and with the plain 3D view: software rendering is slow. */
+async function openLibrary(t, options) {
+  const page = await openPage(t, server, { size: [1024, 640], ...options });
+  await page.addInitScript(() => localStorage.setItem("brix.rendu", `{"mode":"simple"}`));
+  await page.reload();
+  return page;
+}
+
+async function enterEditor(page, id) {
+  await page.click(`[data-lib="${id}"]`);
+  await show(page, "editeur");
+}
+
+async function useTool(page, name) {
+  await page.locator(".edit-tools").getByText(name).click();
+  await page.waitForFunction(() => RT3.pret && RT.canEdit() && RT.etat().arbres && RT.etat().objets);
+}
+
+const whenSaved = (page) => page.waitForFunction(() => !RT.etat().save);
+const editsInPage = (page) => page.evaluate(() => RT.etat().doc.retouches);
+
+/** The local point `left` metres to the left of a station. */
+function beside(page, station, left) {
+  const offset = ({ x, y, dir }) => [x - left * Math.sin(dir), y + left * Math.cos(dir)];
+  return page.evaluate((s) => RT3.axe(s), station).then(offset);
+}
+
+/** Where the window shows a local point, `lift` metres above the ground. */
+function pixelOf(page, point, lift = 0) {
+  return page.evaluate(
+    ([[x, y], above]) => {
+      const { T3, camera, host, grid } = V3.ext();
+      const [X, Z] = RT.versVue(x, y);
+      const shown = new T3.Vector3(X, RT3.altitude(x, y) - grid.base + above, Z).project(camera);
+      const { left, top, width, height } = host.getBoundingClientRect();
+      return [left + ((1 + shown.x) / 2) * width, top + ((1 - shown.y) / 2) * height];
+    },
+    [point, lift],
+  );
+}
+
+async function clickGround(page, ...points) {
+  for (const point of points) await page.mouse.click(...(await pixelOf(page, point)));
+}
+
+async function dragPixels(page, from, to) {
+  await page.mouse.move(...from);
+  await page.mouse.down();
+  await page.mouse.move(...to, { steps: 2 });
+  await page.mouse.up();
+}
+
+async function dragGround(page, from, to, lift = 0) {
+  await dragPixels(page, await pixelOf(page, from, lift), await pixelOf(page, to));
+}
+
+function assertNear(actual, expected, tolerance) {
+  const gap = Math.hypot(...[actual].flat().map((value, index) => value - [expected].flat()[index]));
+  assert.ok(gap <= tolerance, `${actual} is not within ${tolerance} of ${expected}`);
+}
+
+const altitude = (page, point) => page.evaluate(([x, y]) => RT3.altitude(x, y), point);
+const treeAt = (page, [x, y]) => page.evaluate((point) => RT3.arbreProche(point, 1), { x, y });
+const square = ([x, y], half) =>
+  [-1, 1, 1, -1].map((side, corner) => [x + side * half, y + (corner < 2 ? -half : half)]);
+const cameraPlace = (page) => page.evaluate(() => V3.ext().camera.position.toArray());
+
+async function lookAround(page) {
+  const { x, y } = await page.locator("#edview").boundingBox();
+  const before = await cameraPlace(page);
+  await dragPixels(page, [x + 200, y + 150], [x + 260, y + 160]);
+  assert.notDeepEqual(await cameraPlace(page), before);
+
+  await press(page, "Capot");
+  await page.keyboard.press("Shift+ArrowRight");
+  await see(page, "0,10 km", ".hud");
+  const [X, , Z] = await cameraPlace(page);
+  assertNear(await page.evaluate((place) => RT.versLocal(...place), [X, Z]), await beside(page, 100, 0), 1);
+  await page.keyboard.press("3");
+  await page.waitForFunction(() => V3.mode === "top");
+  await page.evaluate(() => V3.goTo(110));
+}
+
+async function shapeTheGround(page) {
+  await useTool(page, "Relief");
+  const [hill, hillEnd, yard] = [await beside(page, 90, -60), await beside(page, 125, -60), await beside(page, 60, 55)];
+  const unedited = await altitude(page, hill);
+  await page.locator("#rt-force").fill("1");
+  await page.keyboard.press("]");
+  await see(page, "19 m", "#edside");
+  await dragGround(page, hill, hillEnd);
+  const raised = await altitude(page, hill);
+  assert.ok(raised > unedited + 0.5);
+  const [stroke] = await editsInPage(page);
+  assert.deepEqual([stroke.outil, stroke.rayon, stroke.force], ["monter", 19, 1]);
+  assertNear(stroke.pts.slice(0, 2), hill, 1);
+
+  await page.keyboard.press("Control+z");
+  assert.equal(await altitude(page, hill), unedited);
+  await press(page, "Rétablir");
+  assert.equal(await altitude(page, hill), raised);
+
+  await page.keyboard.press("z");
+  await clickGround(page, ...square(yard, 20), square(yard, 20)[0]);
+  assertNear(await altitude(page, yard), (await editsInPage(page))[1].hauteur, 0.05);
+  await see(page, "Le relief a changé sous la route", "#edside");
+}
+
+async function plantAndFell(page) {
+  await useTool(page, "Végétation");
+  const [glade, wood] = [await beside(page, 130, 45), await beside(page, 90, -60)];
+  await press(page, "Pins");
+  await dragGround(page, wood, await beside(page, 115, -60));
+  assert.equal((await editsInPage(page)).at(-1).essence, "pins");
+  const painted = await page.evaluate(([x, y]) => RT3.arbreProche({ x, y }, 12), wood);
+  assert.equal(painted.k, 1);
+
+  await page.keyboard.press("x");
+  await clickGround(page, [painted.x, painted.y]);
+  assert.equal(await treeAt(page, [painted.x, painted.y]), null);
+
+  await page.keyboard.press("v");
+  await clickGround(page, ...square(glade, 12));
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("e");
+  await clickGround(page, await beside(page, 100, 15));
+
+  const [seed, bed] = [await beside(page, 100, 30), await beside(page, 80, 25)];
+  await page.keyboard.press("a");
+  await clickGround(page, seed);
+  await page.keyboard.press("d");
+  await clickGround(page, seed); // put back where it was: no edit
+  await dragGround(page, seed, bed);
+  assert.equal(await treeAt(page, seed), null);
+  assert.equal((await treeAt(page, bed)).h, 16);
+}
+
+async function dressTheStart(page) {
+  await useTool(page, "Objets");
+  const markers = () => page.evaluate(() => RT3.reperes());
+  const before = await markers();
+  await dragGround(page, await beside(page, before.controle, 0), await beside(page, before.depart + 20, 0), 11);
+  await see(page, "Repères refusés", ".toasts");
+  await dragGround(page, await beside(page, before.depart, 0), await beside(page, before.depart + 40, 3), 11);
+  const after = await markers();
+  assertNear([after.controle, after.depart], [before.controle + 40, before.depart + 40], 2);
+
+  await page.keyboard.press("a");
+  await clickGround(page, await beside(page, 50, 30));
+  await see(page, "Trop loin de la route", ".toasts");
+  await press(page, "Tente");
+  const pitch = await beside(page, 50, 15);
+  await clickGround(page, pitch);
+  await page.keyboard.press("d");
+  await page.mouse.move(...(await pixelOf(page, pitch, 0.8)));
+  await page.keyboard.press("r");
+  const [added, turned] = (await editsInPage(page)).slice(-2);
+  assertNear(turned.angle, added.angle + 15, 0.01);
+  return after.depart;
+}
+
+test("what every tool does is saved, found again after a reload, and built", async (t) => {
+  const id = await server.createStage("Retouchée");
+  await server.buildStage(id);
+  const page = await openLibrary(t);
+  await enterEditor(page, id);
+  await page.waitForFunction(() => RT3.pret);
+
+  await lookAround(page);
+  await shapeTheGround(page);
+  await plantAndFell(page);
+  const start = await dressTheStart(page);
+  await page.keyboard.press("h");
+  await whenSaved(page);
+  const edits = await editsInPage(page);
+
+  await page.reload();
+  await useTool(page, "Végétation");
+  assert.deepEqual(await editsInPage(page), edits);
+  assert.equal(await page.locator(".edit").count(), 6);
+
+  await page.keyboard.press("Control+b");
+  await page.waitForFunction(() => REEL.st.jobs.length > 3 && !REEL.active(), null, { timeout: BUILD_MS });
+  const [build] = await server.api("travaux");
+  const report = (await server.waitForJob(build.id)).journal.join("\n");
+  const counts = "relief 2, forêt 1, herbe 1, arbres 3, zones vides 1, repères 1, objets 1 (1 masquées)";
+  assert.ok(report.includes(`retouches (11) : ${counts}`), report);
+  assert.match(report, /1 objets ajoutés, \d+ retirés ; arbres sans effet : 0/);
+  assertNear((await server.api(`speciales/${id}/objets`)).reperes.depart, start, 2);
+});
+
+/** Keeps back the requests that match, until the result is called. */
+async function holdBack(page, pattern) {
+  let release;
+  const released = new Promise((resolve) => (release = resolve));
+  await page.route(pattern, (route) => released.then(() => route.continue()));
+  return release;
+}
+
+const addTree = (page) =>
+  page.evaluate(() => RT.ajouter({ type: "arbre", action: "ajouter", pos: RT.origine(), hauteur: 9 }));
+
+test("saves follow one another, history keeps the order, and a conflict shows the stored edits", async (t) => {
+  const id = await server.createStage("Disputée");
+  const page = await openLibrary(t, { tolerate: /409/ });
+  await enterEditor(page, id);
+  await useTool(page, "Végétation");
+
+  const release = await holdBack(page, "**/retouches");
+  const trees = [await addTree(page), await addTree(page), await addTree(page)];
+  await page.click(`[data-act=rtDelete][data-id=${trees[1].id}]`);
+  await page.click(`[data-act=rtHide][data-id=${trees[0].id}]`);
+  await press(page, "Annuler");
+  await press(page, "Annuler");
+  await see(page, "Enregistrement…", "#rtsave");
+  release();
+  await see(page, "Enregistré (version 2)", "#rtsave");
+  const stored = await storedEdits(id);
+  assert.deepEqual(stored.retouches, trees);
+
+  await server.api(`speciales/${id}/retouches`, { ...stored, retouches: [trees[2]] });
+  await addTree(page);
+  await see(page, "Retouches non enregistrées : retouches modifiées ailleurs (version 3) : relues", ".toasts");
+  await see(page, "Enregistré (version 3)", "#rtsave");
+  assert.deepEqual(await editsInPage(page), [trees[2]]);
+  assert.ok(await page.locator("[data-act=undo]").isDisabled());
+});
+
+test("edits wait for the stage's own road, and a new road brings its own trees", async (t) => {
+  const id = await server.createStage("Refaite");
+  const page = await openLibrary(t, { tolerate: /500/ });
+  const preview = `**/${id}/apercu`;
+  await page.route(preview, (route) => route.fulfill({ status: 500, json: { erreur: "aperçu cassé" } }));
+  await page.reload();
+  await enterEditor(page, id);
+  await see(page, "aperçu cassé", "#edrail");
+  await page.waitForFunction(() => V3.built && RT.etat().doc);
+  assert.equal(await addTree(page), undefined);
+  assert.equal(await page.evaluate(() => RT3.pret), false);
+
+  await page.unroute(preview);
+  await page.evaluate((stage) => REEL.reroute(stage), id);
+  await useTool(page, "Végétation");
+  assert.ok(await addTree(page));
+
+  const treeCount = await page.evaluate(() => RT.etat().arbres.length);
+  const plan = { ...SHORT_PLAN, monde: { ...SHORT_PLAN.monde, foret: 0.05 } };
+  await page.evaluate((args) => REEL.replan(...args), [id, plan]);
+  await page.waitForFunction((before) => RT3.pret && RT.etat().arbres?.length < before, treeCount);
+});

@@ -87,6 +87,12 @@ window.ACTIONS = (() => {
     theme: (theme) => app.setTheme(theme),
   };
 
+  /** What flips a switch, by the part of its `data-sw` before the dash; it is given the part after. */
+  const switches = {
+    lyr: (name) => (S.map.layers[name] = !S.map.layers[name]),
+    set: (name) => (S.set[name] = !S.set[name]),
+  };
+
   function run(name, ...args) {
     return table[name]?.(...args);
   }
@@ -100,9 +106,8 @@ window.ACTIONS = (() => {
 
   function toggleSwitch(element) {
     const [kind, name] = element.dataset.sw.split("-");
-    const switches = { lyr: S.map.layers, set: S.set }[kind];
-    if (!switches) return;
-    switches[name] = !switches[name];
+    if (!switches[kind]) return;
+    switches[kind](name);
     app.render();
   }
 
@@ -157,5 +162,5 @@ window.ACTIONS = (() => {
     document.addEventListener("click", onClick);
   }
 
-  return { table, groups, init, run };
+  return { table, groups, switches, init, run };
 })();

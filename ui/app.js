@@ -239,7 +239,7 @@
   function start() {
     Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, EDG, RT]) module.init(app);
+    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, EDG, RT, RREG]) module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {

@@ -614,7 +614,35 @@ I18N.de = {};
   });
 
   // The 3D view
-  Object.assign(I18N.de, {});
+  Object.assign(I18N.de, {
+    "rnd.titre": "3D-Ansicht",
+    "rnd.mode": "Darstellung",
+    "rnd.modeP":
+      "Auto nutzt die Texturen des Spiels, wenn es da ist, sonst das Luftbild. Einfach eignet sich für schwache Rechner.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Spiel",
+    "rnd.m.ign": "IGN-Luftbild",
+    "rnd.m.simple": "Einfach",
+    "rnd.heure": "Tageszeit",
+    "rnd.ombres": "Schatten",
+    "rnd.herbe": "Gras",
+    "rnd.herbeP": "Büschel, Steine und Äste am Straßenrand, aus der Nähe gesehen.",
+    "rnd.detail": "Detailgrad",
+    "rnd.detailP": "Wie weit Gelände, Bäume und Gras detailliert bleiben.",
+    "rnd.d.bas": "Niedrig",
+    "rnd.d.moyen": "Mittel",
+    "rnd.d.haut": "Hoch",
+    "rnd.jeu": "Texturen des Spiels",
+    "rnd.jeuP": "Böden und Pflanzen werden einmal pro Version aus deinem Spiel gelesen und bleiben auf diesem Rechner.",
+    "rnd.j.pret": "Bereit",
+    "rnd.j.actives": "In der 3D-Ansicht aktiv",
+    "rnd.j.afaire": "Noch nicht vorbereitet",
+    "rnd.j.absent": "Spiel nicht gefunden",
+    "rnd.j.encours": "Wird vorbereitet…",
+    "rnd.j.erreur": (message) => `Fehlgeschlagen: ${message}`,
+    "rnd.preparer": "Vorbereiten",
+    "rnd.refaire": "Neu erstellen",
+  });
 
   // The game screen
   Object.assign(I18N.de, {

@@ -613,7 +613,35 @@ I18N.en = {};
   });
 
   // The 3D view
-  Object.assign(I18N.en, {});
+  Object.assign(I18N.en, {
+    "rnd.titre": "3D view",
+    "rnd.mode": "Rendering",
+    "rnd.modeP":
+      "Auto uses the game’s textures when it is there, the aerial photo otherwise. Simple suits modest computers.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Game",
+    "rnd.m.ign": "IGN photo",
+    "rnd.m.simple": "Simple",
+    "rnd.heure": "Time of day",
+    "rnd.ombres": "Shadows",
+    "rnd.herbe": "Grass",
+    "rnd.herbeP": "Tufts, stones and branches by the road, seen up close.",
+    "rnd.detail": "Level of detail",
+    "rnd.detailP": "How far the terrain, the trees and the grass stay detailed.",
+    "rnd.d.bas": "Low",
+    "rnd.d.moyen": "Medium",
+    "rnd.d.haut": "High",
+    "rnd.jeu": "Game textures",
+    "rnd.jeuP": "Grounds and plants are read from your game, once per version, and stay on this computer.",
+    "rnd.j.pret": "Ready",
+    "rnd.j.actives": "In use in the 3D view",
+    "rnd.j.afaire": "Not prepared yet",
+    "rnd.j.absent": "Game not found",
+    "rnd.j.encours": "Preparing…",
+    "rnd.j.erreur": (message) => `Failed: ${message}`,
+    "rnd.preparer": "Prepare",
+    "rnd.refaire": "Redo",
+  });
 
   // The game screen
   Object.assign(I18N.en, {

@@ -614,7 +614,35 @@ I18N.es = {};
   });
 
   // The 3D view
-  Object.assign(I18N.es, {});
+  Object.assign(I18N.es, {
+    "rnd.titre": "Vista 3D",
+    "rnd.mode": "Renderizado",
+    "rnd.modeP":
+      "Auto usa las texturas del juego si está instalado; si no, la foto aérea. Simple va bien en equipos modestos.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Juego",
+    "rnd.m.ign": "Foto IGN",
+    "rnd.m.simple": "Simple",
+    "rnd.heure": "Hora del día",
+    "rnd.ombres": "Sombras",
+    "rnd.herbe": "Hierba",
+    "rnd.herbeP": "Matas, piedras y ramas junto a la carretera, vistas de cerca.",
+    "rnd.detail": "Nivel de detalle",
+    "rnd.detailP": "Hasta dónde siguen detallados el terreno, los árboles y la hierba.",
+    "rnd.d.bas": "Bajo",
+    "rnd.d.moyen": "Medio",
+    "rnd.d.haut": "Alto",
+    "rnd.jeu": "Texturas del juego",
+    "rnd.jeuP": "Los suelos y las plantas se leen de tu juego, una vez por versión, y se quedan en este equipo.",
+    "rnd.j.pret": "Listas",
+    "rnd.j.actives": "En uso en la vista 3D",
+    "rnd.j.afaire": "Aún sin preparar",
+    "rnd.j.absent": "Juego no encontrado",
+    "rnd.j.encours": "Preparando…",
+    "rnd.j.erreur": (message) => `Error: ${message}`,
+    "rnd.preparer": "Preparar",
+    "rnd.refaire": "Rehacer",
+  });
 
   // The game screen
   Object.assign(I18N.es, {

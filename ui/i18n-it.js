@@ -613,7 +613,35 @@ I18N.it = {};
   });
 
   // The 3D view
-  Object.assign(I18N.it, {});
+  Object.assign(I18N.it, {
+    "rnd.titre": "Vista 3D",
+    "rnd.mode": "Resa",
+    "rnd.modeP":
+      "Auto usa le texture del gioco se è presente, altrimenti la foto aerea. Semplice è adatta ai computer modesti.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Gioco",
+    "rnd.m.ign": "Foto IGN",
+    "rnd.m.simple": "Semplice",
+    "rnd.heure": "Ora del giorno",
+    "rnd.ombres": "Ombre",
+    "rnd.herbe": "Erba",
+    "rnd.herbeP": "Ciuffi, sassi e rami a bordo strada, visti da vicino.",
+    "rnd.detail": "Livello di dettaglio",
+    "rnd.detailP": "Fin dove terreno, alberi ed erba restano dettagliati.",
+    "rnd.d.bas": "Basso",
+    "rnd.d.moyen": "Medio",
+    "rnd.d.haut": "Alto",
+    "rnd.jeu": "Texture del gioco",
+    "rnd.jeuP": "Suoli e piante vengono letti dal tuo gioco, una volta per versione, e restano su questo computer.",
+    "rnd.j.pret": "Pronte",
+    "rnd.j.actives": "In uso nella vista 3D",
+    "rnd.j.afaire": "Non ancora preparate",
+    "rnd.j.absent": "Gioco non trovato",
+    "rnd.j.encours": "Preparazione…",
+    "rnd.j.erreur": (message) => `Non riuscito: ${message}`,
+    "rnd.preparer": "Prepara",
+    "rnd.refaire": "Rifai",
+  });
 
   // The game screen
   Object.assign(I18N.it, {

@@ -614,7 +614,35 @@ I18N.pt = {};
   });
 
   // The 3D view
-  Object.assign(I18N.pt, {});
+  Object.assign(I18N.pt, {
+    "rnd.titre": "Vista 3D",
+    "rnd.mode": "Renderização",
+    "rnd.modeP":
+      "Auto usa as texturas do jogo quando ele existe; senão, a foto aérea. Simples serve para computadores modestos.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Jogo",
+    "rnd.m.ign": "Foto IGN",
+    "rnd.m.simple": "Simples",
+    "rnd.heure": "Hora do dia",
+    "rnd.ombres": "Sombras",
+    "rnd.herbe": "Erva",
+    "rnd.herbeP": "Tufos, pedras e ramos à beira da estrada, vistos de perto.",
+    "rnd.detail": "Nível de detalhe",
+    "rnd.detailP": "Até onde o terreno, as árvores e a erva ficam detalhados.",
+    "rnd.d.bas": "Baixo",
+    "rnd.d.moyen": "Médio",
+    "rnd.d.haut": "Alto",
+    "rnd.jeu": "Texturas do jogo",
+    "rnd.jeuP": "Os solos e as plantas são lidos do teu jogo, uma vez por versão, e ficam neste computador.",
+    "rnd.j.pret": "Prontas",
+    "rnd.j.actives": "Em uso na vista 3D",
+    "rnd.j.afaire": "Ainda por preparar",
+    "rnd.j.absent": "Jogo não encontrado",
+    "rnd.j.encours": "A preparar…",
+    "rnd.j.erreur": (message) => `Falhou: ${message}`,
+    "rnd.preparer": "Preparar",
+    "rnd.refaire": "Refazer",
+  });
 
   // The game screen
   Object.assign(I18N.pt, {

@@ -615,7 +615,35 @@ window.I18N = { fr: {} };
   });
 
   // The 3D view
-  Object.assign(I18N.fr, {});
+  Object.assign(I18N.fr, {
+    "rnd.titre": "Vue 3D",
+    "rnd.mode": "Rendu",
+    "rnd.modeP":
+      "Auto prend les textures du jeu quand il est là, sinon la photo aérienne. Simple convient aux petites machines.",
+    "rnd.m.auto": "Auto",
+    "rnd.m.jeu": "Jeu",
+    "rnd.m.ign": "Photo IGN",
+    "rnd.m.simple": "Simple",
+    "rnd.heure": "Heure du jour",
+    "rnd.ombres": "Ombres",
+    "rnd.herbe": "Herbe",
+    "rnd.herbeP": "Touffes, cailloux et branches au bord de la route, vus de près.",
+    "rnd.detail": "Niveau de détail",
+    "rnd.detailP": "Jusqu’où le terrain, les arbres et l’herbe restent détaillés.",
+    "rnd.d.bas": "Bas",
+    "rnd.d.moyen": "Moyen",
+    "rnd.d.haut": "Haut",
+    "rnd.jeu": "Textures du jeu",
+    "rnd.jeuP": "Les sols et les plantes sont lus dans ton jeu, une fois par version, et restent sur cet ordinateur.",
+    "rnd.j.pret": "Prêtes",
+    "rnd.j.actives": "Utilisées par la vue 3D",
+    "rnd.j.afaire": "Pas encore préparées",
+    "rnd.j.absent": "Jeu introuvable",
+    "rnd.j.encours": "Préparation…",
+    "rnd.j.erreur": (message) => `Échec : ${message}`,
+    "rnd.preparer": "Préparer",
+    "rnd.refaire": "Refaire",
+  });
 
   // The game screen
   Object.assign(I18N.fr, {

@@ -10,6 +10,7 @@ window.V3SCENE = (() => {
   const ARM_LIFT_M = 0.6;
   const TREE_SINK_M = 0.5;
   const TREE_SLIMNESS = 0.21;
+  const TRACE_SHARE = 0.0018; // half its width, over its distance to the camera
   const ROAD_COLOURS = { asphalt: 0x55565c, gravel: 0xc2a57a };
   const PALETTES = {
     dark: { sky: 0x141c29, flat: 0x55704c, steep: 0x6f6a60, tree: 0x2f5a3a, shoulder: 0x77705c },
@@ -140,6 +141,35 @@ window.V3SCENE = (() => {
     return makeRibbon(points, 1);
   }
 
+  const TRACE_VERTEX = /* glsl */ `
+    attribute vec3 aSide; // along the road, and against it for the other edge
+    void main() {
+      vec3 seen = (modelViewMatrix * vec4(position, 1.0)).xyz;
+      vec3 across = normalize(cross(mat3(modelViewMatrix) * aSide, seen));
+      gl_Position = projectionMatrix * vec4(seen - across * seen.z * ${TRACE_SHARE}, 1.0);
+    }`;
+
+  /** A line along the route, over everything and of constant width on the screen: from afar the road is a hair. */
+  function makeTrace(points) {
+    const positions = points.map(({ X, Y, Z }) => new THREE.Vector3(X, Y, Z));
+    const sides = positions.flatMap((_, index) => {
+      const along = (positions[index + 2] ?? positions.at(-1)).clone().sub(positions[Math.max(0, index - 2)]);
+      return [...along.toArray(), ...along.negate().toArray()];
+    });
+    const geometry = new THREE.BufferGeometry().setFromPoints(positions.flatMap((point) => [point, point]));
+    geometry.setIndex(gridTriangles(2, points.length));
+    geometry.setAttribute("aSide", new THREE.Float32BufferAttribute(sides, 3));
+    const material = new THREE.ShaderMaterial({
+      uniforms: { uOpacity: { value: 1 } },
+      vertexShader: TRACE_VERTEX,
+      fragmentShader: "uniform float uOpacity; void main() { gl_FragColor = vec4(1.0, 0.97, 0.9, uOpacity); }",
+      side: THREE.DoubleSide,
+      transparent: true,
+      depthTest: false,
+    });
+    return new THREE.Mesh(geometry, material);
+  }
+
   // Trees and light
 
   /** Stands a cone of an instanced mesh on the ground at `foot`, in a shade of its own unless a tint is given. */
@@ -183,7 +213,7 @@ window.V3SCENE = (() => {
     const trees = makeTrees(route.trees, ground);
     const lights = makeLights();
     const parts = [terrain, road, shoulder, trees, ...arms, ...lights];
-    return { grid, heights, ground, terrain, road, shoulder, arms, trees, lights, parts };
+    return { grid, heights, ground, terrain, road, shoulder, arms, trees, lights, parts, trace: makeTrace(points) };
   }
 
   /** Gives the scene the colours of the page's theme. */

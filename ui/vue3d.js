@@ -4,7 +4,7 @@
 
 window.V3 = (() => {
   const FIELD_OF_VIEW = { 34: 42, top: 42, hood: 62 };
-  const START_TILT = 1.02; // radians from the vertical
+  const START_TILT = 1.12; // radians from the vertical
   const START_TURN = 0.35; // radians away from a side view of the route
   const CLOSE_RADIUS_M = 260;
   const CAMERA_CLEARANCE_M = 4;
@@ -12,6 +12,7 @@ window.V3 = (() => {
   const LOOK_AHEAD_M = 20;
   const FAR_M = 60000;
   const PIN_SHARE = 0.035; // of its distance to the camera: the pin keeps its size on the screen
+  const TRACE_FADE_M = [450, 750]; // the orbit radii between which the route's line appears
   const MAX_PIXEL_RATIO = 2;
 
   const orbit = { target: null, radius: 1000, azimuth: 0, tilt: START_TILT };
@@ -70,6 +71,9 @@ window.V3 = (() => {
     camera.updateProjectionMatrix();
     camera.updateMatrixWorld();
 
+    const traceOpacity = driving ? 0 : THREE.MathUtils.smoothstep(orbit.radius, ...TRACE_FADE_M);
+    world.trace.material.uniforms.uOpacity.value = traceOpacity;
+    world.trace.visible = traceOpacity > 0;
     pin.visible = !driving;
     pin.position.copy(V3SCENE.axisPoint(V3.route, cursor));
     pin.scale.setScalar(PIN_SHARE * pin.position.distanceTo(camera.position));
@@ -118,7 +122,7 @@ window.V3 = (() => {
   function resize() {
     const { host, renderer, camera } = stage;
     // The editor is left: the tiles and plants of the full render weigh too much to keep.
-    if (!host.isConnected) return window.RENDU?.defaire();
+    if (!host.isConnected) return RENDU.defaire();
     const size = new THREE.Vector2(host.clientWidth || 1, host.clientHeight || 1);
     const ratio = Math.min(devicePixelRatio, MAX_PIXEL_RATIO);
     // Sizing a canvas clears it, even when the size is the same.
@@ -131,7 +135,7 @@ window.V3 = (() => {
   // Setting up
 
   function makePin() {
-    const material = new THREE.MeshBasicMaterial({ color: 0xe5241f, fog: false, depthTest: false });
+    const material = new THREE.MeshBasicMaterial({ color: 0xe5241f, fog: false, depthTest: false, transparent: true });
     const needle = new THREE.ConeGeometry(0.17, 0.7, 12).rotateX(Math.PI).translate(0, 0.35, 0);
     const head = new THREE.SphereGeometry(0.22, 16, 12).translate(0, 0.8, 0);
     const pin = new THREE.Group().add(new THREE.Mesh(needle, material), new THREE.Mesh(head, material));
@@ -163,9 +167,9 @@ window.V3 = (() => {
   function init(route, { cur = 0, onCursor, onMode } = {}) {
     stage ??= makeStage();
     V3.rendu?.defaire();
-    world?.parts.forEach(V3SCENE.dispose);
+    if (world) [...world.parts, world.trace].forEach(V3SCENE.dispose);
     world = V3SCENE.build(route);
-    stage.scene.add(...world.parts);
+    stage.scene.add(...world.parts, world.trace);
     callbacks = { onCursor, onMode };
     Object.assign(V3, { route, built: true, inited: true });
     frameRoute(route);
@@ -177,7 +181,7 @@ window.V3 = (() => {
   function mount(element) {
     if (stage.host.parentElement !== element) element.prepend(stage.host);
     resize();
-    window.RENDU?.monter(V3);
+    RENDU.monter(V3);
     draw();
   }
 

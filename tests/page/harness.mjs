@@ -39,7 +39,8 @@ function collectProblems(page) {
 /**
  * The page, once it has read the library; it is closed when the test `t` ends.
  * Options: screen, locale, theme, size [width, height], answers (see services.mjs), and tolerate, the pattern of the
- * errors that the test provokes on purpose.
+ * errors that the test provokes on purpose. `render` holds the 3D settings: the plain scene by default, because
+ * a frame of the full render takes seconds without a graphics card.
  */
 export async function openPage(t, server, options = {}) {
   const { screen = "", locale = "fr-FR", theme = "dark", size = [1440, 900], answers, tolerate } = options;
@@ -55,6 +56,13 @@ export async function openPage(t, server, options = {}) {
     );
   });
 
+  await page.addInitScript(
+    (settings) => {
+      if (location.protocol === "http:" && !localStorage.getItem("brix.rendu"))
+        localStorage.setItem("brix.rendu", settings);
+    },
+    JSON.stringify(options.render ?? { mode: "simple" }),
+  );
   await answerServices(page, { ...defaultAnswers(server), ...answers });
   await page.goto(`${server.url}#${screen}`);
   await page.waitForFunction(() => REEL.st.loaded && REEL.st.jeu);

@@ -12,6 +12,7 @@ window.RENDU = (() => {
   const FAR_M = 75000;
   const DRIVER_SHADOW_REACH_M = 110;
   const ORBIT_SHADOW_REACH = 1.3; // times the orbit's radius
+  const FINE_TILE_M = 64;
   const RETRY_MS = 200;
 
   const settings = { ...DEFAULT_SETTINGS, ...storedSettings() };
@@ -48,6 +49,12 @@ window.RENDU = (() => {
     sky.maj(ahead.add(camera.position), DRIVER_SHADOW_REACH_M);
   }
 
+  /** NaN on a coarse tile, which can be metres off: the gantries fit their posts once and for all. */
+  function fineHeight(ground, X, Z) {
+    const { y, t: tile } = ground.echantillon(X, Z);
+    return tile.s <= FINE_TILE_M ? y : NaN;
+  }
+
   /** Brings every part up to date and puts the render in place of the plain scene. Returns what undoes the latter. */
   function beginFrame({ group, ground, sky, flora, gantries, followEdits }, view) {
     const { scene, camera, route, a0, a1, grid } = view;
@@ -55,7 +62,7 @@ window.RENDU = (() => {
     if (!ground.pretRacine()) return [];
     const news = followEdits();
     flora.maj(view, news);
-    gantries.maj(route.surface, ground);
+    gantries.maj(route.surface, { hauteur: (X, Z) => fineHeight(ground, X, Z) });
     aimShadows(view, sky);
     return [
       ...[...view.parts, ...news.replaced].map((part) => override(part, { visible: false })),

@@ -36,7 +36,7 @@ HttpRequest service_request(std::string address, double timeout_s) {
     return {
         .url = std::move(address),
         .headers = {{"Accept-Encoding", "identity"}},
-        .follow_redirects = false,
+        .max_redirects = 0,
         .connect_timeout_s = 20,
         .head_timeout_s = 60,
         .timeout_s = timeout_s,

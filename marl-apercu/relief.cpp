@@ -32,7 +32,8 @@ std::vector<double> heights_with_road(const FloatGrid& means, std::span<const Ve
 
     std::vector<double> heights(means.cells.begin(), means.cells.end());
     for (size_t i = 0; i < heights.size(); ++i) {
-        const Vec2 block{static_cast<double>(i % means.nx), static_cast<double>(i / means.nx)};
+        const size_t row = i / means.nx;
+        const Vec2 block{static_cast<double>(i % means.nx), static_cast<double>(row)};
         if (const auto nearest = road.nearest(Vec2{means.x0, means.y0} + block * means.step)) {
             heights[i] = near_road_height(heights[i], center[nearest->index * road_point_stride].z, nearest->distance);
         }

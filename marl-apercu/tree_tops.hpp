@@ -10,10 +10,6 @@ namespace marl::apercu {
 
 inline constexpr size_t max_tree_tops = 2'000'000;
 
-/// Appends the whole rows [`first`, `end`) of a raster of floats, `nx` to a row.
-[[nodiscard]] IoResult<> read_raster_rows(const File& raster, size_t nx, size_t first, size_t end,
-                                          std::vector<float>& values);
-
 /// The first `max_tree_tops` that `find_summits` gives for the raster `canopy`, laid out as `area`.
 [[nodiscard]] IoResult<std::vector<retouche::Summit>> read_tree_tops(const File& canopy,
                                                                      const retouche::NodeGrid& area);

@@ -12,9 +12,9 @@ namespace {
 constexpr double max_mask_nodes = 16'000'000;
 constexpr uint32_t thinning_salt = 0xb54a1e2f;
 
-std::optional<Extent> edited_extent(std::span<const Retouche> edits, Geo origin) {
-    std::optional<Extent> extent;
-    const auto add = [&](const Extent& more) { extent = united(extent.value_or(more), more); };
+std::optional<Rect> edited_extent(std::span<const Retouche> edits, Geo origin) {
+    std::optional<Rect> extent;
+    const auto add = [&](const Rect& more) { extent = united(extent.value_or(more), more); };
     for (const Retouche& edit : edits) {
         if (const auto* grass = visible_as<Herbe>(edit)) add(extent_of(prepare_stroke(grass->t, origin)));
         if (const auto* clearing = visible_as<Vide>(edit)) add(extent_of(to_local(clearing->zone, origin)));
@@ -22,7 +22,7 @@ std::optional<Extent> edited_extent(std::span<const Retouche> edits, Geo origin)
     return extent;
 }
 
-VegetationMask untouched_mask(const Extent& extent) {
+VegetationMask untouched_mask(const Rect& extent) {
     VegetationMask mask;
     const Vec2 size = extent.max - extent.min;
     while ((size.x / mask.cell + 2) * (size.y / mask.cell + 2) > max_mask_nodes) mask.cell *= 2;

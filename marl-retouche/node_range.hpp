@@ -42,7 +42,7 @@ struct NodeRange {
 }
 
 /// The nodes of `area` that enclose `extent`. An edge less than `slack` steps past a node stops at that node.
-[[nodiscard]] inline NodeRange nodes_around(const NodeGrid& area, const Extent& extent, double slack = 0) {
+[[nodiscard]] inline NodeRange nodes_around(const NodeGrid& area, const Rect& extent, double slack = 0) {
     const auto below = [&](double m) { return floor_to<int64_t>(m / area.step + slack); };
     const auto above = [&](double m) { return ceil_to<int64_t>(m / area.step - slack); };
     return clipped({below(extent.min.x - area.x0), above(extent.max.x - area.x0), below(extent.min.y - area.y0),
@@ -64,7 +64,7 @@ void for_each_node(const NodeRange& range, Visit visit) {
 
 /// Calls `visit(value, position)` for the nodes of `raster` that enclose `extent`.
 template <class T, class Visit>
-void for_each_node(RasterView<T> raster, const Extent& extent, Visit visit) {
+void for_each_node(RasterView<T> raster, const Rect& extent, Visit visit) {
     const NodeRange all = all_nodes(raster);
     for_each_node(nodes_around(raster, extent), [&](int64_t col, int64_t row) {
         visit(raster.values[all.offset(col, row)], node_position(raster, col, row));

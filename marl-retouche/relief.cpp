@@ -70,12 +70,12 @@ private:
     std::optional<double> datum_;  // summing offsets from it keeps flat ground exactly flat
 };
 
-Extent reach_of(const StrokeShape& shape, double step_m) {
+Rect reach_of(const StrokeShape& shape, double step_m) {
     const bool smooths = shape.outil == ReliefTool::Adoucir;
     return grown(extent_of(shape.stroke), smooths ? smoothing_reach_radii * shape.stroke.rayon + 2 * step_m : step_m);
 }
 
-Extent reach_of(const FlatShape& shape, double step_m) { return grown(extent_of(shape.polygon), shape.bord + step_m); }
+Rect reach_of(const FlatShape& shape, double step_m) { return grown(extent_of(shape.polygon), shape.bord + step_m); }
 
 void stamp(const StrokeShape& shape, Vec2 centre, Window& window) {
     const Stroke& stroke = shape.stroke;
@@ -135,7 +135,7 @@ void apply_shape(const FlatShape& shape, Window& window) {
 
 /// Nothing when the shapes miss the raster.
 std::optional<Window> read_window(std::span<const ReliefShape> shapes, RasterView<float> heights) {
-    Extent reach;
+    Rect reach;
     for (const ReliefShape& shape : shapes) {
         reach = united(reach, std::visit([&](const auto& s) { return reach_of(s, heights.step); }, shape));
     }

@@ -104,22 +104,22 @@ bool polygon_contains(std::span<const Vec2> polygon, Vec2 point) {
     return inside;
 }
 
-Extent extent_of(std::span<const Vec2> points) {
-    Extent extent;
-    for (const Vec2 point : points) extent = united(extent, {point, point});
+Rect extent_of(std::span<const Vec2> points) {
+    Rect extent;
+    for (const Vec2 point : points) extent.include(point);
     return extent;
 }
 
-Extent extent_of(const Stroke& stroke) { return grown(extent_of(stroke.points), stroke.rayon); }
+Rect extent_of(const Stroke& stroke) { return grown(extent_of(stroke.points), stroke.rayon); }
 
-Extent extent_around(Vec2 centre, double radius_m) { return grown({centre, centre}, radius_m); }
+Rect extent_around(Vec2 centre, double radius_m) { return grown({centre, centre}, radius_m); }
 
-Extent grown(const Extent& extent, double margin_m) {
+Rect grown(const Rect& extent, double margin_m) {
     const Vec2 margin{margin_m, margin_m};
     return {extent.min - margin, extent.max + margin};
 }
 
-Extent united(const Extent& a, const Extent& b) {
+Rect united(const Rect& a, const Rect& b) {
     return {{min_of(a.min.x, b.min.x), min_of(a.min.y, b.min.y)}, {max_of(a.max.x, b.max.x), max_of(a.max.y, b.max.y)}};
 }
 

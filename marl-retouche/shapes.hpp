@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "marl-base/math.hpp"
+#include "marl-base/rect.hpp"
 #include "marl-base/vec.hpp"
 #include "marl-retouche/edit_list.hpp"
 
@@ -43,16 +44,10 @@ struct Stroke {
 /// Even-odd rule, closing edge included.
 [[nodiscard]] bool polygon_contains(std::span<const Vec2> polygon, Vec2 point);
 
-/// An axis-aligned box; empty as constructed.
-struct Extent {
-    Vec2 min{infinity, infinity};
-    Vec2 max{-infinity, -infinity};
-};
-
-[[nodiscard]] Extent extent_of(std::span<const Vec2> points);
-[[nodiscard]] Extent extent_of(const Stroke& stroke);  ///< Everything the brush touches.
-[[nodiscard]] Extent extent_around(Vec2 centre, double radius_m);
-[[nodiscard]] Extent grown(const Extent& extent, double margin_m);
-[[nodiscard]] Extent united(const Extent& a, const Extent& b);
+[[nodiscard]] Rect extent_of(std::span<const Vec2> points);
+[[nodiscard]] Rect extent_of(const Stroke& stroke);  ///< Everything the brush touches.
+[[nodiscard]] Rect extent_around(Vec2 centre, double radius_m);
+[[nodiscard]] Rect grown(const Rect& extent, double margin_m);
+[[nodiscard]] Rect united(const Rect& a, const Rect& b);
 
 }  // namespace marl::retouche

@@ -31,7 +31,7 @@ struct Canvas {
 /// Trees on a jittered lattice.
 struct Stand {
     Vec2 anchor;
-    Extent extent;
+    Rect extent;
     double densite = 0;
     double hauteur = 0;
 };
@@ -57,7 +57,7 @@ void plant(Canvas& canvas, const Stand& stand, const std::function<double(Vec2)>
     });
 }
 
-void set_species(Canvas& canvas, const Extent& extent, std::optional<Essence> essence,
+void set_species(Canvas& canvas, const Rect& extent, std::optional<Essence> essence,
                  const std::function<bool(Vec2)>& covers) {
     if (!essence) return;
     const uint8_t code = forest_class_of(*essence);
@@ -70,7 +70,7 @@ void set_species(Canvas& canvas, const Extent& extent, std::optional<Essence> es
 
 void paint_zone(Canvas& canvas, const ForetZone& forest, Geo origin) {
     const std::vector<Vec2> polygon = to_local(forest.zone, origin);
-    const Extent extent = extent_of(polygon);
+    const Rect extent = extent_of(polygon);
     const auto inside = [&](Vec2 position) { return polygon_contains(polygon, position); };
     plant(canvas, {to_local(forest.zone.o, origin), extent, forest.densite, forest.hauteur},
           [&](Vec2 position) { return inside(position) ? 1.0 : 0.0; });
@@ -78,7 +78,7 @@ void paint_zone(Canvas& canvas, const ForetZone& forest, Geo origin) {
 }
 
 void paint_stroke(Canvas& canvas, const Foret& forest, const Stroke& stroke) {
-    const Extent extent = extent_of(stroke);
+    const Rect extent = extent_of(stroke);
     plant(canvas, {stroke.origin, extent, forest.densite, forest.hauteur},
           [&](Vec2 position) { return stroke_falloff(stroke, position) * stroke.force; });
     set_species(canvas, extent, forest.essence,

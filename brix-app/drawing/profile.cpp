@@ -18,12 +18,13 @@ constexpr size_t max_samples = 2000;
 double two_decimals(double value) { return rounded(value, 100); }
 
 geo::GeoResult<geo::ProfileGround> ground_under(const geo::GeoContext& context, const geo::PlanDocument& plan,
-                                                const geo::AssembledAxis& axis) {
+                                                const geo::AssembledAxis& axis, geo::ReliefTiles known) {
     if (plan.monde) {
         const geo::WorldTerrain world{*plan.monde, geo::world_frame(axis.frame), std::nullopt};
         return geo::ProfileGround{[world](Vec2 point) { return geo::world_height(world, point); }, true};
     }
-    MARL_TRY(geo::ReliefTiles relief, geo::fetch_relief_1m(context, axis.frame, geo::station_positions(axis.stations)));
+    MARL_TRY(geo::ReliefTiles relief,
+             geo::fetch_relief_1m(context, axis.frame, geo::station_positions(axis.stations), std::move(known)));
     const bool fine = relief.sources.used_lidar;
     return geo::ProfileGround{[tiles = std::move(relief)](Vec2 point) { return geo::relief_height(tiles, point); },
                               fine};
@@ -73,8 +74,8 @@ Json troncon_starts(const geo::AssembledAxis& axis, size_t troncon_count) {
 }  // namespace
 
 geo::GeoResult<Json> drawing_preview(const geo::GeoContext& context, const geo::PlanDocument& plan) {
-    MARL_TRY(const geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::On));
-    MARL_TRY(const geo::ProfileGround ground, ground_under(context, plan, axis));
+    MARL_TRY(geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::On));
+    MARL_TRY(const geo::ProfileGround ground, ground_under(context, plan, axis, std::move(axis.relief)));
     const geo::DesignedProfile profile = design(context, plan, axis, ground);
 
     const std::vector<size_t> stations = sampled_stations(axis.stations.size());

@@ -1,55 +1,21 @@
 #include "brix-app/drawing/route_answers.hpp"
 
+#include "brix-app/drawing/cached_answer.hpp"
 #include "marl-apercu/route_document.hpp"
 #include "marl-apercu/summary.hpp"
 #include "marl-apercu/tree_tops.hpp"
 #include "marl-base/base64.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/file_name.hpp"
+#include "marl-geo/data/raster.hpp"
 
 namespace brix::app {
 namespace {
 
-template <class T>
-using TextResult = Result<T, std::string>;
+using geo::TextResult;
 
-constexpr uint64_t max_cached_bytes = 64 << 20;
-constexpr uint64_t max_canopy_cells = 256'000'000;
 constexpr uint64_t max_objects_bytes = 4 << 20;
 constexpr std::string_view objects_format = "brix-objets/1";
-
-/// An answer that depends on the route folder alone, and so holds until route.json is written again.
-struct CachedAnswer {
-    Path file;
-    TextResult<Json> (*make)(const Path& route_dir);
-    std::string_view error_code;
-    std::string_view error_context;
-};
-
-/// A failure only costs making the answer again.
-void store_answer(const StageFolder& stage, const FileInfo& route, const Path& file, std::string_view text) {
-    static std::mutex temporary_file_lock;
-    const std::scoped_lock lock(temporary_file_lock);
-    std::ignore = replace_file(file, text);
-    // A job that ended meanwhile would leave the old route's answer looking newer than the new route.
-    const auto now = file_info(stage.route_file());
-    if (!now || now->modified_ns != route.modified_ns) std::ignore = remove_file(file);
-}
-
-ApiResult<Response> serve(const StageFolder& stage, const CachedAnswer& answer) {
-    const auto route = file_info(stage.route_file());
-    if (!route) return missing_route_error();
-    if (const auto cached = file_info(answer.file); cached && cached->modified_ns >= route->modified_ns) {
-        if (auto text = read_file_capped(answer.file, max_cached_bytes)) {
-            return Response{200, json_content_type, *std::move(text)};
-        }
-    }
-    const auto value = answer.make(stage.route_dir());
-    if (!value) return detailed_error(500, answer.error_code, answer.error_context, value.error());
-    Response response = ok_json(*value);
-    store_answer(stage, *route, answer.file, response.body);
-    return response;
-}
 
 template <class T>
 TextResult<T> with_error_text(IoResult<T> result) {
@@ -64,7 +30,7 @@ TextResult<retouche::NodeGrid> read_canopy_layout(const Json& entry) {
         if (!number) return refuse("vegetation.{}", key);
         *field = *number;
     }
-    if (grid.nx < 3 || grid.ny < 3 || grid.nx > max_canopy_cells / grid.ny || grid.step <= 0) {
+    if (grid.nx < 3 || grid.ny < 3 || grid.nx > geo::max_raster_cells / grid.ny || grid.step <= 0) {
         return refuse("végétation de {} × {}", grid.nx, grid.ny);
     }
     return grid;
@@ -101,12 +67,12 @@ TextResult<Json> tree_list(const Path& route_dir) {
 
 ApiResult<Response> get_preview(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    return serve(stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
+    return serve_cached(stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
 }
 
 ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    return serve(stage, {stage.route_dir() / "arbres.json", tree_list, "arbres", "arbres"});
+    return serve_cached(stage, {stage.route_dir() / "arbres.json", tree_list, "arbres", "arbres"});
 }
 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {

@@ -9,6 +9,8 @@ namespace brix::app {
 namespace {
 
 constexpr double request_timeout_s = 60;
+constexpr double connect_timeout_s = 20;
+constexpr int max_redirects = 3;
 
 /// Spares the public servers, and lets a search find in the cache what the one before it fetched.
 std::mutex route_search_lock;
@@ -72,6 +74,8 @@ ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const R
     SearchOutcome outcome;
     geo::GeoContext context = geo::make_geo_context();
     context.timeout_s = request_timeout_s;
+    context.connect_timeout_s = connect_timeout_s;
+    context.max_redirects = max_redirects;
     context.notice = [&](std::string_view line) { outcome.journal.emplace_back(line); };
 
     auto answer = search(context, plan);

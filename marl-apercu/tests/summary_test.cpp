@@ -1,6 +1,7 @@
 #include "marl-apercu/summary.hpp"
 
 #include "marl-apercu/tests/route_folder.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 
 namespace marl::apercu {
@@ -79,6 +80,13 @@ TEST_F(Summary, SaysWhatIsWrongWithAFolder) {
     for (const auto& [good, bad, message] : cases) {
         EXPECT_THAT(error_of(summarise(replace_all(small_route, good, bad))), HasSubstr(std::string(message)));
     }
+}
+
+TEST_F(Summary, ReadsNeitherThroughALinkNorFromADevice) {
+    if (on_windows) GTEST_SKIP();
+    create_symlink(folder.write("other.json", small_route), folder / "route.json");
+    EXPECT_THAT(error_of(build_route_preview(folder.path())), HasSubstr("route.json n'est pas un fichier ordinaire"));
+    EXPECT_EQ(error_of(open_regular_file("/dev/null")), "/dev/null n'est pas un fichier ordinaire");
 }
 
 /// Calls `visit` with each value of a document in turn.

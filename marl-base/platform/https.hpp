@@ -25,7 +25,7 @@ struct HttpRequest {
     std::string url;
     HttpHeaders headers;              ///< gzip is accepted and decoded unless "Accept-Encoding" is given
     std::optional<std::string> body;  ///< a POST when present, else a GET
-    bool follow_redirects = true;
+    int max_redirects = 10;           ///< with 0, a redirection is a reply like any other
     double connect_timeout_s = 30;
     std::optional<double> head_timeout_s;  ///< for the reply's head, when shorter than `timeout_s`
     double timeout_s = 120;                ///< for the whole exchange

@@ -57,7 +57,11 @@ HttpResult<Exchange> open_exchange(const Internet& session, const HttpRequest& r
                         (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
     MARL_TRY(Internet handle, adopt(WinHttpOpenRequest(connection.get(), request.body ? L"POST" : L"GET",
                                                        parts.lpszUrlPath, nullptr, nullptr, nullptr, flags)));
-    if (!request.follow_redirects) set_option(handle, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS);
+    if (request.max_redirects > 0) {
+        set_option(handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, static_cast<DWORD>(request.max_redirects));
+    } else {
+        set_option(handle, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS);
+    }
     if (!find_header(request.headers, "Accept-Encoding")) {
         set_option(handle, WINHTTP_OPTION_DECOMPRESSION, WINHTTP_DECOMPRESSION_FLAG_GZIP);
     }

@@ -27,6 +27,8 @@ struct GeoContext {
     /// When set, each Overpass server is tried once and for no longer than this. The IGN clients ignore it.
     std::optional<double> timeout_s;
     std::shared_ptr<HttpClient> agent;
+    double connect_timeout_s = 30;
+    int max_redirects = 10;
     /// When not empty, the scheme and host ("http://127.0.0.1:8000") that replace those of every service.
     std::string services;
     NoticeSink notice = print_notice;

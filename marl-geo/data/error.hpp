@@ -38,9 +38,4 @@ using TextResult = Result<T, std::string>;
     return std::unexpected(GeoError{GeoError::Kind::Network, std::move(text)});
 }
 
-/// `text` is the operating system's own message.
-[[nodiscard]] inline std::unexpected<GeoError> geo_io(std::string text) {
-    return std::unexpected(GeoError{GeoError::Kind::Io, std::move(text)});
-}
-
 }  // namespace marl::geo

@@ -9,9 +9,11 @@ namespace {
 constexpr int http_ok = 200;
 constexpr double attempt_waits_s[] = {0, 1.5, 4, 8};
 
-Result<Bytes, FetchError> exchange(const GeoContext& context, const HttpRequest& request, uint64_t max_bytes) {
+Result<Bytes, FetchError> exchange(const GeoContext& context, HttpRequest request, uint64_t max_bytes) {
     using enum FetchError::Kind;
-    if (!context.agent) return std::unexpected(FetchError{Other, 0, "hors ligne"});
+    if (!context.agent) return std::unexpected(FetchError{Other, 0, std::string(offline_failure)});
+    request.connect_timeout_s = context.connect_timeout_s;
+    request.max_redirects = context.max_redirects;
     auto reply = context.agent->fetch(request, max_bytes);
     if (reply && reply->status == http_ok) return std::move(reply->body);
     if (reply) return std::unexpected(FetchError{Status, reply->status});

@@ -22,6 +22,9 @@ struct FetchError {
     [[nodiscard]] std::string text() const;
 };
 
+/// The text of every failure in a context that has no agent.
+inline constexpr std::string_view offline_failure = "hors ligne";
+
 /// The URL of `path` on `host`, unless the context sends every service elsewhere.
 [[nodiscard]] std::string service_url(const GeoContext& context, std::string_view host, std::string_view path);
 

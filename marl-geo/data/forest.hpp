@@ -13,7 +13,6 @@
 namespace marl::geo {
 
 inline constexpr std::string_view forest_layer = "LANDCOVER.FORESTINVENTORY.V2:formation_vegetale";
-inline constexpr double forest_step_m = 4;
 
 /// One polygon of the forest map, in local metres. Holes are rings like the others.
 struct Formation {

@@ -29,15 +29,12 @@ void find_crossings(const Formation& formation, double y, std::vector<double>& c
 
 void paint(ForestRaster& raster, const Formation& formation) {
     const GridArea& area = raster.area;
-    double south = infinity;
-    double north = -infinity;
+    Rect bounds;
     for (const auto& ring : formation.rings) {
-        const auto [low, high] = bounds_around(ring, 0);
-        south = min_of(south, low.y);
-        north = max_of(north, high.y);
+        for (const Vec2 point : ring) bounds.include(point);
     }
-    const auto [first_row, end_row] =
-        clipped_range(std::floor((south - area.y0) / area.step), std::ceil((north - area.y0) / area.step), area.ny);
+    const auto [first_row, end_row] = clipped_range(std::floor((bounds.min.y - area.y0) / area.step),
+                                                    std::ceil((bounds.max.y - area.y0) / area.step), area.ny);
 
     std::vector<double> crossings;
     for (size_t j = first_row; j < end_row; ++j) {

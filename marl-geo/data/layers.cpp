@@ -13,7 +13,6 @@
 namespace marl::geo {
 namespace {
 
-constexpr double canopy_step_m = 1;
 constexpr float max_canopy_m = 60;  // Anything taller is a fault of the survey.
 constexpr float tree_height_m = 5;
 
@@ -42,13 +41,14 @@ std::optional<HeightRaster> fetch_canopy(const GeoContext& context, const LocalF
         progress_line(context, "IGN : hauteur de végétation absente ici (pas d'arbres réels)");
         return std::nullopt;
     }
-    progress_line(context,
-                  marl::format("IGN : végétation {} × {} au mètre, {:.0f} % au-dessus de 5 m", canopy->area.nx,
-                              canopy->area.ny, 100 * static_cast<double>(trees) / static_cast<double>(canopy->cells.size())));
+    progress_line(context, marl::format("IGN : végétation {} × {} au mètre, {:.0f} % au-dessus de 5 m", canopy->area.nx,
+                                        canopy->area.ny,
+                                        100 * static_cast<double>(trees) / static_cast<double>(canopy->cells.size())));
     return std::move(*canopy);
 }
 
-std::optional<ForestRaster> fetch_near_forest(const GeoContext& context, const LocalFrame& frame, const GridArea& area) {
+std::optional<ForestRaster> fetch_near_forest(const GeoContext& context, const LocalFrame& frame,
+                                              const GridArea& area) {
     auto fetched = fetch_forest(context, frame, area);
     if (!fetched || !*fetched) {
         progress_line(context, fetched ? "IGN : BD Forêt vide ici (feuillus par défaut)"
@@ -60,8 +60,8 @@ std::optional<ForestRaster> fetch_near_forest(const GeoContext& context, const L
     using enum ForestClass;
     progress_line(context,
                   marl::format("IGN : BD Forêt, {} formations (feuillus {}, pins {}, sapins et épicéas {}, mixtes {})",
-                              formation_total(forest), count(Broadleaf) + count(Poplar), count(Pine),
-                              count(FirAndSpruce), count(MixedBroadleaf) + count(MixedConifer)));
+                               formation_total(forest), count(Broadleaf) + count(Poplar), count(Pine),
+                               count(FirAndSpruce), count(MixedBroadleaf) + count(MixedConifer)));
     return std::move(forest.classes);
 }
 

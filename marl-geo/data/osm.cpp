@@ -40,9 +40,10 @@ std::optional<Structure> structure_of(const Element& way) {
 }
 
 std::string surface_of(const Element& way) {
-    const std::string surface = ascii_lower(trim(split(way.tag("surface").value_or(""), ';').front()));
+    std::string surface = ascii_lower(trim(split(way.tag("surface").value_or(""), ';').front()));
     const auto allowed = [](char c) { return is_alphanumeric(c) || c == '-' || c == ':' || c == '_'; };
-    if (!surface.empty() && surface.size() <= max_surface_bytes && std::ranges::all_of(surface, allowed)) return surface;
+    if (!surface.empty() && surface.size() <= max_surface_bytes && std::ranges::all_of(surface, allowed))
+        return surface;
     return way.tag("highway") == "track" ? "gravel" : "asphalt";
 }
 

@@ -18,14 +18,11 @@ size_t samples_for(double intervals) {
 
 }  // namespace
 
-std::array<Vec2, 2> bounds_around(std::span<const Vec2> points, double margin_m) {
-    Vec2 low = points.front();
-    Vec2 high = points.front();
-    for (const Vec2 point : points) {
-        low = {min_of(low.x, point.x), min_of(low.y, point.y)};
-        high = {max_of(high.x, point.x), max_of(high.y, point.y)};
-    }
-    return {Vec2{low.x - margin_m, low.y - margin_m}, Vec2{high.x + margin_m, high.y + margin_m}};
+Rect bounds_around(std::span<const Vec2> points, double margin_m) {
+    Rect bounds;
+    for (const Vec2 point : points) bounds.include(point);
+    const Vec2 margin{margin_m, margin_m};
+    return {bounds.min - margin, bounds.max + margin};
 }
 
 GeoResult<GridArea> grid_for_area(std::span<const Vec2> points, double margin_m, double step_m) {
@@ -46,7 +43,8 @@ GridArea with_step(const GridArea& area, double step_m) {
 }
 
 std::unexpected<GeoError> area_too_large(const GridArea& area) {
-    return geo_message(marl::format("terrain trop grand ({} × {} mailles de {} m)", area.nx, area.ny, plain_text(area.step)));
+    return geo_message(
+        marl::format("terrain trop grand ({} × {} mailles de {} m)", area.nx, area.ny, plain_text(area.step)));
 }
 
 }  // namespace marl::geo

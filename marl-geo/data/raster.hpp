@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marl-base/rect.hpp"
 #include "marl-base/vec.hpp"
 #include "marl-geo/data/error.hpp"
 
@@ -14,6 +15,9 @@ namespace marl::geo {
 
 /// The most cells that a raster of a route folder may have; the stage build refuses a larger one.
 inline constexpr uint64_t max_raster_cells = 256'000'000;
+
+inline constexpr double canopy_step_m = 1;
+inline constexpr double forest_step_m = 4;
 
 /// The cell layout of a raster in local metres. Cell (i, j) is sampled at (x0 + i·step, y0 + j·step).
 struct GridArea {
@@ -68,8 +72,8 @@ enum class ForestClass : uint8_t {
 
 /// Indexed by class code.
 inline constexpr std::array<std::string_view, 10> forest_class_names{
-    "aucune",  "feuillus",  "peupliers",        "pins",              "sapins et épicéas",
-    "mélèzes", "conifères", "mixte à feuillus", "mixte à conifères", "sans arbres"};
+    "aucune",    "feuillus",         "peupliers",         "pins",       "sapins et épicéas", "mélèzes",
+    "conifères", "mixte à feuillus", "mixte à conifères", "sans arbres"};
 
 /// Red, green, blue.
 using PhotoCell = std::array<uint8_t, 3>;
@@ -78,8 +82,8 @@ using HeightRaster = GeoRaster<float>;  ///< Metres; NaN is no data.
 using ForestRaster = GeoRaster<ForestClass>;
 using PhotoRaster = GeoRaster<PhotoCell>;
 
-/// The south-west and north-east corners of the box that holds `points` (at least one) and `margin_m` around them.
-[[nodiscard]] std::array<Vec2, 2> bounds_around(std::span<const Vec2> points, double margin_m);
+/// The box that holds `points` (at least one) and `margin_m` around them.
+[[nodiscard]] Rect bounds_around(std::span<const Vec2> points, double margin_m);
 
 /// The grid that covers `points` (at least one) and `margin_m` around them, its origin on a multiple of `step_m`.
 /// Fails above 2^26 cells.

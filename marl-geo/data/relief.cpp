@@ -1,11 +1,13 @@
 #include "marl-geo/data/relief.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
+#include "marl-geo/data/fetch.hpp"
 
 namespace marl::geo {
 namespace {
@@ -28,14 +30,21 @@ std::vector<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
     return {keys.begin(), keys.end()};
 }
 
-/// The tile, when the cache alone gives it without anything to report. Unlike fetches, these may run side by side.
-std::optional<Elevation> cached_tile(GeoContext context, const LocalFrame& frame, ReliefTileKey key) {
-    bool reported = false;
+/// A tile that took no request, and the notices that fetching it would have given.
+struct ReadyTile {
+    Elevation elevation;
+    std::vector<std::string> notices;
+};
+
+/// None unless the cache holds every layer that the tile needs. Unlike fetches, these may run side by side.
+std::optional<ReadyTile> cached_tile(GeoContext context, const LocalFrame& frame, ReliefTileKey key) {
+    std::vector<std::string> notices;
     context.agent = nullptr;
-    context.notice = [&](std::string_view) { reported = true; };
+    context.notice = [&](std::string_view line) { notices.emplace_back(line); };
     auto tile = fetch_elevation(context, frame, relief_tile_area(key));
-    if (!tile || reported) return std::nullopt;
-    return *std::move(tile);
+    const auto tells_of_miss = [](const std::string& line) { return line.contains(offline_failure); };
+    if (!tile || std::ranges::any_of(notices, tells_of_miss)) return std::nullopt;
+    return ReadyTile{*std::move(tile), std::move(notices)};
 }
 
 /// The tile of a cell along one axis, and the cell's place in it.
@@ -51,20 +60,28 @@ GridArea relief_tile_area(ReliefTileKey key) {
             1, relief_tile_m, relief_tile_m};
 }
 
-GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame,
-                                       std::span<const Vec2> points) {
+GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame, std::span<const Vec2> points,
+                                       ReliefTiles known) {
     const std::vector<ReliefTileKey> keys = tiles_around(points);
     progress_line(context, marl::format("IGN : relief au mètre, {} tuiles de {} m", keys.size(), relief_tile_m));
-    std::vector<std::optional<Elevation>> tiles(keys.size());
-    parallel_for(keys.size(), [&](size_t i) { tiles[i] = cached_tile(context, frame, keys[i]); });
+
+    std::vector<std::optional<ReadyTile>> ready(keys.size());
+    parallel_for(keys.size(), [&](size_t i) {
+        const auto held = known.tiles.find(keys[i]);
+        ready[i] =
+            held == known.tiles.end() ? cached_tile(context, frame, keys[i]) : ReadyTile{std::move(held->second), {}};
+    });
 
     ReliefTiles relief;
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (!tiles[i]) {
-            MARL_TRY(tiles[i], fetch_elevation(context, frame, relief_tile_area(keys[i])));
+        Elevation& tile = relief.tiles[keys[i]];
+        if (ready[i]) {
+            for (const std::string& line : ready[i]->notices) progress_line(context, line);
+            tile = std::move(ready[i]->elevation);
+        } else {
+            MARL_TRY(tile, fetch_elevation(context, frame, relief_tile_area(keys[i])));
         }
-        relief.sources = relief.sources | tiles[i]->sources;
-        relief.tiles.emplace(keys[i], std::move(tiles[i]->heights));
+        relief.sources = relief.sources | tile.sources;
     }
     return relief;
 }
@@ -73,7 +90,7 @@ float relief_at_cell(const ReliefTiles& relief, int64_t x, int64_t y) {
     const auto [tile_x, i] = split_cell(x);
     const auto [tile_y, j] = split_cell(y);
     const auto tile = relief.tiles.find({tile_x, tile_y});
-    return tile == relief.tiles.end() ? std::numeric_limits<float>::quiet_NaN() : tile->second.at(i, j);
+    return tile == relief.tiles.end() ? std::numeric_limits<float>::quiet_NaN() : tile->second.heights.at(i, j);
 }
 
 double relief_height(const ReliefTiles& relief, Vec2 point) {

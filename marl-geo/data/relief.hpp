@@ -16,16 +16,17 @@ using ReliefTileKey = std::pair<int64_t, int64_t>;
 
 /// The ground at one metre, in tiles along a road.
 struct ReliefTiles {
-    std::map<ReliefTileKey, HeightRaster> tiles;
-    ElevationSources sources;
+    std::map<ReliefTileKey, Elevation> tiles;
+    ElevationSources sources;  ///< Of all the tiles together.
 };
 
 /// The grid of a tile: 500 × 500 cells sampled at their centres.
 [[nodiscard]] GridArea relief_tile_area(ReliefTileKey key);
 
-/// Every tile within 30 m of one of `points`.
+/// Every tile within 30 m of one of `points`. Tiles are taken from `known`, an earlier relief in the same frame, rather
+/// than decoded again.
 [[nodiscard]] GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame,
-                                                     std::span<const Vec2> points);
+                                                     std::span<const Vec2> points, ReliefTiles known = {});
 
 /// The height of the cell [x, x + 1) × [y, y + 1); NaN outside the tiles.
 [[nodiscard]] float relief_at_cell(const ReliefTiles& relief, int64_t x, int64_t y);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "marl-base/format.hpp"
 #include "marl-base/result.hpp"
 #include "marl-geo/plan/runs.hpp"
 #include "marl-geo/route/polyline.hpp"
@@ -11,17 +10,7 @@
 namespace marl::geo {
 namespace {
 
-constexpr double light_smoothing_samples = 2.5;
-constexpr double strong_smoothing_samples = 6;
 constexpr size_t near_drawn_samples = 20;
-constexpr double min_length_m = 50;
-
-/// Streets keep their corners; other roads are smoothed a second time.
-std::vector<Vec2> smooth_for(std::string_view highway, std::span<const Vec2> points) {
-    std::vector<Vec2> smoothed = smooth_polyline(points, light_smoothing_samples);
-    if (highway == "service" || highway == "living_street" || highway == "residential") return smoothed;
-    return smooth_polyline(smoothed, strong_smoothing_samples);
-}
 
 /// `segments` gives the track segment that each of `points` lies on.
 ReopenedLine reopen_drawn_bends(const Track& track, std::vector<Vec2> points, std::span<const size_t> segments,
@@ -38,36 +27,25 @@ ReopenedLine reopen_drawn_bends(const Track& track, std::vector<Vec2> points, st
     return reopen_bends(std::move(points), near_drawn, width, notice);
 }
 
-GeoResult<> place_stations(AssembledAxis& axis, const ReopenedLine& line, std::span<const size_t> segments) {
-    const std::vector<size_t> knots = fit_curve(line.points, axis_tolerance_m);
-    MARL_TRY(axis.curve, Curve::through(line.points, knots));
-    if (axis.curve.length < min_length_m) {
-        return geo_message(format("route trop courte ({:.0f} m)", axis.curve.length));
-    }
-    axis.stations = axis.curve.sample_points();
-    axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
-    for (const AxisPoint& station : axis.stations) {
-        const size_t point = index_at_distance(axis.curve.knot_s, knots, station.s, line.points.size());
-        const size_t segment = segments[line.source[point]];
+/// `segments` gives the track segment that each station lies on.
+void assign_roads(AssembledAxis& axis, std::span<const size_t> segments) {
+    for (const size_t segment : segments) {
         const size_t road = axis.track.path.segment_roads[segment];
         axis.station_road.push_back(road);
         axis.station_troncon.push_back(axis.track.segment_troncon[segment]);
         axis.station_drawn.push_back(axis.track.road_drawn[road]);
     }
-    return {};
 }
 
-GeoResult<> recentre_routed_parts(const GeoContext& context, AssembledAxis& axis) {
-    const auto held = runs_where(axis.stations.size(), [&](size_t i) -> bool { return axis.station_drawn[i]; });
-    MARL_TRY(RecenteredAxis moved, recenter_axis(context, axis.frame, axis.track.path.roads, axis.station_road,
-                                                 std::move(axis.curve), std::move(axis.stations), held));
+GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, AssembledAxis& axis, FittedAxis fitted) {
+    const auto held = runs_where(fitted.stations.size(), [&](size_t i) -> bool { return axis.station_drawn[i]; });
+    MARL_TRY(RecenteredAxis moved,
+             recenter_axis(context, axis.frame, axis.track.path.roads, axis.station_road, std::move(fitted), held));
     axis.station_road = moved.carry_over(axis.station_road);
     axis.station_troncon = moved.carry_over(axis.station_troncon);
     axis.station_drawn = moved.carry_over(axis.station_drawn);
-    axis.curve = std::move(moved.curve);
-    axis.stations = std::move(moved.stations);
-    axis.step = moved.step;
-    return {};
+    axis.relief = std::move(moved.relief);
+    return moved;
 }
 
 }  // namespace
@@ -81,11 +59,21 @@ GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocu
     axis.dominant_highway = dominant_highway(path.segment_roads, path.roads, local);
 
     const ResampledPolyline dense = resample_polyline(local);
-    const ReopenedLine line = reopen_drawn_bends(axis.track, smooth_for(axis.dominant_highway, dense.points),
+    const ReopenedLine line = reopen_drawn_bends(axis.track, smooth_for_highway(dense.points, axis.dominant_highway),
                                                  dense.source_segment, context.notice);
     axis.bends = line.report;
-    MARL_TRY(place_stations(axis, line, dense.source_segment));
-    if (recentring == Recentring::On && axis.track.has_route) MARL_TRY(recentre_routed_parts(context, axis));
+    MARL_TRY(FittedAxis fitted, fit_axis(line.points));
+    MARL_TRY(check_axis_length(fitted));
+    std::vector<size_t> segments;
+    for (const size_t point : fitted.carry_over(line.source)) segments.push_back(dense.source_segment[point]);
+    assign_roads(axis, segments);
+
+    if (recentring == Recentring::On && axis.track.has_route) {
+        MARL_TRY(fitted, recentre_routed_parts(context, axis, std::move(fitted)));
+    }
+    axis.curve = std::move(fitted.curve);
+    axis.stations = std::move(fitted.stations);
+    axis.step = fitted.step;
     return axis;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "marl-geo/data/relief.hpp"
 #include "marl-geo/plan/bends.hpp"
 #include "marl-geo/plan/track.hpp"
 #include "marl-geo/route/curve.hpp"
@@ -21,6 +22,7 @@ struct AssembledAxis {
     std::vector<size_t> station_troncon;
     std::vector<bool> station_drawn;
     BendReport bends;
+    ReliefTiles relief;  ///< What re-centring read; empty without it.
 
     [[nodiscard]] const OsmRoad& road_at(size_t station) const { return track.path.roads[station_road[station]]; }
 };

@@ -121,7 +121,7 @@ GeoResult<DesignedRoute> design_on_real_terrain(const GeoContext& context, const
     DesignedRoute route = road_of(plan, layout, profile, elevation_source(relief.sources));
     const MainRoad main{axis.stations,      profile.elevation, profile.bank,
                         layout.half_widths, layout.structures, axis.step};
-    route.arms = arm_profiles(layout.arms, main, relief, arm_lambda(relief.sources), context.notice);
+    route.arms = arm_profiles(layout.arms, main, relief, context.notice);
     report_profile_edits(plan, profile, context.notice);
 
     MARL_TRY(IgnLayers layers, fetch_ign_layers(context, axis.frame, station_positions(axis.stations)));

@@ -15,12 +15,10 @@ constexpr size_t max_plan_bytes = 1 << 20;
 
 /// The file's text, cut one byte past `max_bytes`: enough to tell that it is too long.
 GeoResult<std::string> read_head(const Path& path, size_t max_bytes) {
-    const auto file = File::open(path);
-    if (!file) return geo_io(file.error().text());
+    MARL_TRY(const File file, File::open(path));
     Bytes head(max_bytes + 1);
-    const auto count = file->read_at(0, head);
-    if (!count) return geo_io(count.error().text());
-    return std::string(as_text(ByteView(head).first(*count)));
+    MARL_TRY(const size_t count, file.read_at(0, head));
+    return std::string(as_text(ByteView(head).first(count)));
 }
 
 GeoResult<PlanDocument> read_plan_file(const Path& path) {
@@ -40,11 +38,9 @@ GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
     return *std::move(edits);
 }
 
-GeoResult<> record_fingerprint(const Path& folder, const std::optional<RetouchesDocument>& edits) {
+IoResult<> record_fingerprint(const Path& folder, const std::optional<RetouchesDocument>& edits) {
     const Path path = folder / to_path(relief_fingerprint_file);
-    const auto done = edits ? replace_file(path, retouche::relief_fingerprint(*edits)) : remove_file_if_present(path);
-    if (!done) return geo_io(done.error().text());
-    return {};
+    return edits ? replace_file(path, retouche::relief_fingerprint(*edits)) : remove_file_if_present(path);
 }
 
 }  // namespace

@@ -13,9 +13,6 @@ namespace marl::geo {
 namespace {
 
 // Cut-off wavelengths of the smoothings.
-constexpr double major_road_cut_m = 14;
-constexpr double minor_road_cut_m = 7;
-constexpr double coarse_relief_cut_m = 15;
 constexpr double drawn_cut_m = 20;
 constexpr double bend_bank_cut_m = 30;
 
@@ -24,12 +21,6 @@ constexpr double grade_allowance = 1.05;  // over the mean grade between the end
 constexpr double curvature_spread_m = 5;
 constexpr double bank_per_curvature_m = 1.2;
 constexpr double max_bend_bank = 0.06;
-
-double profile_cut(std::string_view highway, bool fine_relief) {
-    if (!fine_relief) return coarse_relief_cut_m;
-    const std::string_view kind = highway_class(highway);
-    return kind == "motorway" || kind == "trunk" || kind == "primary" ? major_road_cut_m : minor_road_cut_m;
-}
 
 std::vector<double> smooth_evenly(std::span<const double> values, double cut_m, double step_m) {
     return whittaker_smooth(values, std::vector<double>(values.size(), 1), lambda_for_cut(cut_m, step_m));
@@ -102,7 +93,7 @@ DesignedProfile design_profile(const AssembledAxis& axis, std::span<const Profil
                                std::span<const double> half_widths, std::span<const Span> structures,
                                const ProfileGround& ground, const NoticeSink& notice) {
     DesignedProfile profile;
-    const double cut_m = profile_cut(axis.dominant_highway, ground.fine_relief);
+    const double cut_m = profile_cut_m(axis.dominant_highway, ground.fine_relief);
     profile.lambda = lambda_for_cut(cut_m, axis.step);
 
     auto survey = survey_ground(axis.stations, ground.height, half_widths, axis.step, span_ranges(structures));

@@ -10,7 +10,6 @@
 namespace marl::geo {
 namespace {
 
-constexpr double forest_mask_step_m = 4;
 constexpr size_t band_rows = 16;
 
 constexpr uint32_t ground_detail_salt = 0x99;
@@ -186,7 +185,7 @@ GeoResult<RouteRasters> generate_world_rasters(const Monde& monde, const WorldFr
                   close.terrain.ny, close.terrain.step, vegetation.forest_percent));
     rasters.ortho = fill_ground_colours(monde, frame, close.photo, rasters.terrain, &vegetation.heights);
     rasters.vegetation = std::move(vegetation.heights);
-    rasters.forest = fill_forest_mask(monde, frame, with_step(close.terrain, forest_mask_step_m));
+    rasters.forest = fill_forest_mask(monde, frame, with_step(close.terrain, forest_step_m));
 
     rasters.far_terrain = fill_world_heights(monde, frame, distant.terrain);
     rasters.far_ortho = fill_ground_colours(monde, frame, distant.photo, *rasters.far_terrain, nullptr);

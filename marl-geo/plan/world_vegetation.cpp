@@ -8,7 +8,6 @@
 namespace marl::geo {
 namespace {
 
-constexpr double canopy_step_m = 1;
 constexpr double lattice_spacing_m = 7;
 constexpr double lattice_margin_m = 10;  // trees just outside still shade the edge
 constexpr double forest_tree_chance = 0.92;
@@ -42,7 +41,7 @@ std::optional<Tree> tree_at(const Monde& monde, const WorldFrame& frame, int64_t
 
 void draw_dome(const Tree& tree, HeightRaster& canopy) {
     const double radius_m = (3.1 + 0.00895 * (tree.height_m * tree.height_m)) * 0.5;
-    const retouche::Extent crown = retouche::extent_around(tree.position, radius_m);
+    const Rect crown = retouche::extent_around(tree.position, radius_m);
     for_each_node(view_of(canopy), crown, [&](float& height, Vec2 position) {
         const double outwards = length(position - tree.position) / radius_m;
         if (outwards >= 1) return;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "marl-base/text.hpp"
 #include "marl-base/math.hpp"
+#include "marl-base/text.hpp"
 #include "marl-geo/route/profile.hpp"
 #include "marl-geo/route/smoothing.hpp"
 
@@ -12,8 +12,8 @@ namespace marl::geo {
 namespace {
 
 constexpr double arm_step_m = 1;
-constexpr double lidar_cut_m = 7;
-constexpr double coarse_cut_m = 15;
+constexpr std::string_view arm_smoothing_class =
+    "unclassified";                     // Whatever its own, an arm is smoothed as a minor road.
 constexpr double joining_grade = 0.06;  // The slope that making up a height difference may add.
 constexpr double min_joining_length_m = 25;
 constexpr double bank_joining_length_m = 20;
@@ -24,8 +24,9 @@ double joining_length_m(double height_difference_m) {
 }
 
 /// The arm lying on the ground, not yet joined to the road.
-Arm drape(const ArmGeometry& geometry, const ReliefTiles& relief, double lambda) {
+Arm drape(const ArmGeometry& geometry, const ReliefTiles& relief) {
     const std::vector<double> half_widths(geometry.stations.size(), geometry.road.width * 0.5);
+    const double lambda = lambda_for_cut(profile_cut_m(arm_smoothing_class, relief.sources.used_lidar), arm_step_m);
     RouteElevation ground = route_elevation(geometry.stations, relief, half_widths, lambda, arm_step_m, {});
 
     Arm arm;
@@ -76,8 +77,8 @@ size_t join_branch_end(Arm& arm, std::span<const AxisPoint> stations, size_t end
     return nearest_point_index(road.stations, junction);
 }
 
-Arm profile_arm(const ArmGeometry& geometry, const MainRoad& road, const ReliefTiles& relief, double lambda) {
-    Arm arm = drape(geometry, relief, lambda);
+Arm profile_arm(const ArmGeometry& geometry, const MainRoad& road, const ReliefTiles& relief) {
+    Arm arm = drape(geometry, relief);
     if (arm.kind == ArmKind::Embranchement) {
         arm.at = join_branch_end(arm, geometry.stations, 0, road);
     } else {
@@ -100,19 +101,15 @@ void drop_branches_near_structures(std::vector<Arm>& arms, const MainRoad& road,
     }
     if (std::erase_if(arms, unwanted) == 0) return;
     notice(marl::format("embranchements laissés (à moins de {} m d'un pont ou d'un tunnel) : {}", structure_clearance,
-                       join(places, ", ")));
+                        join(places, ", ")));
 }
 
 }  // namespace
 
-double arm_lambda(ElevationSources sources) {
-    return lambda_for_cut(sources.used_lidar ? lidar_cut_m : coarse_cut_m, arm_step_m);
-}
-
 std::vector<Arm> arm_profiles(std::span<const ArmGeometry> arms, const MainRoad& road, const ReliefTiles& relief,
-                              double lambda, const NoticeSink& notice) {
+                              const NoticeSink& notice) {
     std::vector<Arm> kept;
-    for (const ArmGeometry& geometry : arms) kept.push_back(profile_arm(geometry, road, relief, lambda));
+    for (const ArmGeometry& geometry : arms) kept.push_back(profile_arm(geometry, road, relief));
 
     kept = place_arms(std::move(kept), road.stations, road.half_widths);
     if (kept.size() < arms.size()) {
@@ -125,7 +122,7 @@ std::vector<Arm> arm_profiles(std::span<const ArmGeometry> arms, const MainRoad&
     if (!kept.empty()) {
         const auto count = [&](ArmKind kind) { return std::ranges::count(kept, kind, &Arm::kind); };
         notice(marl::format("routes qui la rejoignent : {} embranchement(s), prolongement avant {}, après {}",
-                           count(ArmKind::Embranchement), count(ArmKind::Avant), count(ArmKind::Apres)));
+                            count(ArmKind::Embranchement), count(ArmKind::Avant), count(ArmKind::Apres)));
     }
     return kept;
 }

@@ -18,12 +18,9 @@ struct MainRoad {
     double step = 1;
 };
 
-/// The smoothing strength of arm heights on a relief from these sources.
-[[nodiscard]] double arm_lambda(ElevationSources sources);
-
 /// Gives each arm its heights and bank, joined smoothly to the road. Arms that do not fit, and plain branches next to
 /// a bridge or a tunnel, are dropped with a notice.
 [[nodiscard]] std::vector<Arm> arm_profiles(std::span<const ArmGeometry> arms, const MainRoad& road,
-                                            const ReliefTiles& relief, double lambda, const NoticeSink& notice);
+                                            const ReliefTiles& relief, const NoticeSink& notice);
 
 }  // namespace marl::geo

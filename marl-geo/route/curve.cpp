@@ -68,8 +68,8 @@ std::vector<size_t> initial_knots(size_t count) {
 }
 
 /// The sample that strays most from `curve` between knots `interval` and `interval` + 1, if it strays too far.
-std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> points,
-                                        std::span<const size_t> knots, size_t interval, double tolerance_m) {
+std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> points, std::span<const size_t> knots,
+                                   size_t interval, double tolerance_m) {
     const size_t first = knots[interval];
     const size_t last = knots[interval + 1];
     const double start = curve.knot_s[interval];
@@ -102,7 +102,7 @@ GeoResult<Curve> Curve::through(std::vector<Vec2> points) {
 
     Curve curve;
     curve.arc_points.reserve(1 + samples_per_segment * (points.size() - 1));
-    curve.arc_points.push_back(eval(points, 0, 0));
+    curve.arc_points.push_back(SplineSegment(points, 0).at(0));
     for (size_t j = 0; j + 1 < points.size(); ++j) {
         const SplineSegment segment(points, j);
         for (size_t k = 1; k <= samples_per_segment; ++k) {
@@ -121,10 +121,6 @@ GeoResult<Curve> Curve::through(std::span<const Vec2> points, std::span<const si
     chosen.reserve(knots.size());
     for (const size_t knot : knots) chosen.push_back(points[knot]);
     return through(std::move(chosen));
-}
-
-Vec2 Curve::eval(std::span<const Vec2> points, size_t segment, double t) {
-    return SplineSegment(points, segment).at(t);
 }
 
 Vec2 Curve::point_at(double s) const {
@@ -158,7 +154,8 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
         if (!curve) break;
         std::vector<size_t> refined{knots.front()};
         for (size_t interval = 0; interval + 1 < knots.size(); ++interval) {
-            if (const auto worst = worst_sample(*curve, points, knots, interval, tolerance_m)) refined.push_back(*worst);
+            if (const auto worst = worst_sample(*curve, points, knots, interval, tolerance_m))
+                refined.push_back(*worst);
             refined.push_back(knots[interval + 1]);
         }
         if (refined.size() == knots.size()) break;
@@ -167,8 +164,7 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
     return knots;
 }
 
-size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s,
-                              size_t count) {
+size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s, size_t count) {
     const size_t i = interval_end(knot_s, s);
     const double extent = knot_s[i] - knot_s[i - 1];
     const double t = extent > 0 ? clamp((s - knot_s[i - 1]) / extent, 0.0, 1.0) : 0.0;

@@ -39,9 +39,6 @@ struct Curve {
     /// The curve through the points at the indices `knots`.
     [[nodiscard]] static GeoResult<Curve> through(std::span<const Vec2> points, std::span<const size_t> knots);
 
-    /// The exact spline at `t` in [0, 1] between control points `segment` and `segment` + 1.
-    [[nodiscard]] static Vec2 eval(std::span<const Vec2> points, size_t segment, double t);
-
     /// The point at arc length `s`, clamped to the curve.
     [[nodiscard]] Vec2 point_at(double s) const;
 
@@ -49,14 +46,11 @@ struct Curve {
     [[nodiscard]] std::vector<AxisPoint> sample_points() const;
 };
 
-/// How closely the axis of a stage follows its dense polyline.
-inline constexpr double axis_tolerance_m = 0.1;
-
 /// Ascending indices of few of `points` (dense, evenly spaced) whose curve stays within `tolerance_m` of them all.
 [[nodiscard]] std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m);
 
 /// Which of the `count` fitted points a curve passes at arc length `s`, given its `knot_s` and its knots' indices.
-[[nodiscard]] size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index,
-                                            double s, size_t count);
+[[nodiscard]] size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s,
+                                       size_t count);
 
 }  // namespace marl::geo

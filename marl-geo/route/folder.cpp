@@ -139,6 +139,4 @@ std::string write_route_folder(const DesignedRoute& route) {
     return "{\n" + join(members, ",\n") + "\n}\n";
 }
 
-Json json_numbers(std::span<const double> values) { return Json::array_of(values); }
-
 }  // namespace marl::geo

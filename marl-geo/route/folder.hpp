@@ -16,7 +16,4 @@ namespace marl::geo {
 /// The text of route.json ("brix-route/1").
 [[nodiscard]] std::string write_route_folder(const DesignedRoute& route);
 
-/// An array of numbers, with null for each value that is not finite.
-[[nodiscard]] Json json_numbers(std::span<const double> values);
-
 }  // namespace marl::geo

@@ -14,14 +14,6 @@
 namespace marl::geo {
 namespace {
 
-constexpr double corner_sigma = 2.5;    // Rounds the corners between the nodes of a way.
-constexpr double open_road_sigma = 6;  // Streets keep their tight turns; other roads flow.
-constexpr double min_route_length_m = 50;
-
-constexpr double minor_road_cut_m = 7;
-constexpr double major_road_cut_m = 14;
-constexpr double coarse_relief_cut_m = 15;
-
 /// The road in plan view.
 struct Axis {
     LocalFrame frame;
@@ -33,7 +25,8 @@ struct Axis {
 };
 
 GeoResult<RoutedPath> find_path(const GeoContext& context, const RouteRequest& request) {
-    if (const auto* ways = std::get_if<RouteRequest::Ways>(&request.source)) return route_along_ways(context, ways->ids);
+    if (const auto* ways = std::get_if<RouteRequest::Ways>(&request.source))
+        return route_along_ways(context, ways->ids);
     const auto& points = std::get<RouteRequest::Points>(request.source);
     return route_a_to_b(context, points.a, points.via, points.b);
 }
@@ -43,7 +36,7 @@ GeoResult<> check_route_in_france(std::span<const LatLon> points) {
         if (FRANCE_BOX.strictly_contains(point)) continue;
         return geo_message(
             marl::format("route hors de France ({:.4f}, {:.4f}) : seul le relief de l'IGN est branché pour l'instant",
-                        point.lat, point.lon));
+                         point.lat, point.lon));
     }
     return {};
 }
@@ -54,23 +47,15 @@ GeoResult<Axis> design_axis(const GeoContext& context, const RoadPath& path) {
     const std::string highway = dominant_highway(path.segment_roads, path.roads, mapped);
 
     const ResampledPolyline dense = resample_polyline(mapped);
-    std::vector<Vec2> smooth = smooth_polyline(dense.points, corner_sigma);
-    if (highway != "residential" && highway != "living_street" && highway != "service") {
-        smooth = smooth_polyline(smooth, open_road_sigma);
-    }
-    const std::vector<size_t> knots = fit_curve(smooth, axis_tolerance_m);
-    MARL_TRY(Curve curve, Curve::through(smooth, knots));
-    if (curve.length < min_route_length_m) return geo_message(marl::format("route trop courte ({:.0f} m)", curve.length));
+    MARL_TRY(FittedAxis fitted, fit_axis(smooth_for_highway(dense.points, highway)));
+    MARL_TRY(check_axis_length(fitted));
 
-    std::vector<AxisPoint> stations = curve.sample_points();
     std::vector<size_t> station_road;
-    for (const AxisPoint& station : stations) {
-        const size_t sample = index_at_distance(curve.knot_s, knots, station.s, smooth.size());
-        station_road.push_back(path.segment_roads[dense.source_segment[sample]]);
-    }
-    MARL_TRY(RecenteredAxis moved,
-             recenter_axis(context, frame, path.roads, station_road, std::move(curve), std::move(stations), {}));
-    return Axis{frame, highway, std::move(moved.stations), moved.carry_over(station_road), moved.step, moved.curve.length};
+    for (const size_t segment : fitted.carry_over(dense.source_segment))
+        station_road.push_back(path.segment_roads[segment]);
+    MARL_TRY(RecenteredAxis moved, recenter_axis(context, frame, path.roads, station_road, std::move(fitted), {}));
+    station_road = moved.carry_over(station_road);
+    return Axis{frame, highway, std::move(moved.stations), std::move(station_road), moved.step, moved.curve.length};
 }
 
 GeoResult<std::vector<double>> design_widths(const GeoContext& context, const RoutedPath& routed, const Axis& axis,
@@ -81,18 +66,11 @@ GeoResult<std::vector<double>> design_widths(const GeoContext& context, const Ro
                                junction_cuts(junctions, axis.stations));
 }
 
-double profile_lambda(const Axis& axis, ElevationSources sources) {
-    const std::string_view kind = highway_class(axis.highway);
-    const bool major = kind == "motorway" || kind == "trunk" || kind == "primary";
-    const double cut_m = !sources.used_lidar ? coarse_relief_cut_m : major ? major_road_cut_m : minor_road_cut_m;
-    return lambda_for_cut(cut_m, axis.step);
-}
-
 /// Gives `route`, whose widths and structures are known, its centre line, bank, profile and arms.
 void lay_on_relief(DesignedRoute& route, const GeoContext& context, const Axis& axis, std::span<const ArmGeometry> arms,
                    const ReliefTiles& relief) {
     const std::vector<double> half_widths = half_widths_of(route.width);
-    const double lambda = profile_lambda(axis, relief.sources);
+    const double lambda = lambda_for_cut(profile_cut_m(axis.highway, relief.sources.used_lidar), axis.step);
     const RouteElevation elevation =
         route_elevation(axis.stations, relief, half_widths, lambda, axis.step, span_ranges(route.structures));
     if (const auto flagged = std::ranges::count(elevation.flags, 1); flagged > 0) {
@@ -100,7 +78,7 @@ void lay_on_relief(DesignedRoute& route, const GeoContext& context, const Axis& 
                       marl::format("relief : {} point(s) sans relevé ou sur un ouvrage, comptés à peine", flagged));
     }
     const MainRoad road{axis.stations, elevation.smoothed, elevation.bank, half_widths, route.structures, axis.step};
-    route.arms = arm_profiles(arms, road, relief, arm_lambda(relief.sources), context.notice);
+    route.arms = arm_profiles(arms, road, relief, context.notice);
 
     for (size_t i = 0; i < axis.stations.size(); ++i) {
         route.center.push_back({axis.stations[i].x, axis.stations[i].y, elevation.smoothed[i]});
@@ -109,7 +87,8 @@ void lay_on_relief(DesignedRoute& route, const GeoContext& context, const Axis& 
     const CurvatureStats curvature = ypp_stats(elevation.smoothed, axis.step);
     route.profile = {elevation_source(relief.sources), lambda, curvature.p50, curvature.p95, curvature.max};
     const BankStats bank = bank_stats(route.bank);
-    progress_line(context, marl::format("dévers : médiane {:.1f} %, p95 {:.1f} %", bank.median_percent, bank.p95_percent));
+    progress_line(context,
+                  marl::format("dévers : médiane {:.1f} %, p95 {:.1f} %", bank.median_percent, bank.p95_percent));
 }
 
 /// All that the map alone says of the route.

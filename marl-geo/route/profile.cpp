@@ -28,6 +28,10 @@ struct Probe {
 constexpr Probe height_probe{1.5, 0.5, 2.0};
 constexpr Probe bank_probe{0.5, 0.75, 2.5};
 
+constexpr double minor_road_cut_m = 7;
+constexpr double major_road_cut_m = 14;
+constexpr double coarse_relief_cut_m = 15;
+
 constexpr double max_raw_bank = 0.3;
 constexpr double unmeasured_bank_weight = 0.001;
 constexpr double bank_cut_m = 30;
@@ -91,6 +95,12 @@ std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const Hei
 
 }  // namespace
 
+double profile_cut_m(std::string_view highway, bool fine_relief) {
+    if (!fine_relief) return coarse_relief_cut_m;
+    const std::string_view kind = highway_class(highway);
+    return kind == "motorway" || kind == "trunk" || kind == "primary" ? major_road_cut_m : minor_road_cut_m;
+}
+
 RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFunction& ground,
                              std::span<const double> half_widths, double step_m,
                              std::span<const StationRange> structures) {
@@ -127,15 +137,10 @@ CurvatureStats ypp_stats(std::span<const double> profile, double step_m) {
 }
 
 BankStats bank_stats(std::span<const double> bank) {
-    std::vector<double> sorted = abs_values(bank);
+    std::vector<double> sorted;
+    for (const double value : bank) sorted.push_back(std::abs(value));
     std::ranges::sort(sorted, total_less);
     return {100 * sorted[sorted.size() / 2], 100 * sorted[95 * sorted.size() / 100], 100 * sorted.back()};
-}
-
-std::vector<double> abs_values(std::span<const double> values) {
-    std::vector<double> magnitudes(values.begin(), values.end());
-    for (double& value : magnitudes) value = std::abs(value);
-    return magnitudes;
 }
 
 }  // namespace marl::geo

@@ -14,6 +14,10 @@ namespace marl::geo {
 /// The steepest cross slope that a road is given.
 inline constexpr double max_bank = 0.08;
 
+/// The wavelength below which the profile of a road of class `highway` is smoothed. `fine_relief` is one known to the
+/// metre (LiDAR, or a generated world) rather than to 5 m.
+[[nodiscard]] double profile_cut_m(std::string_view highway, bool fine_relief);
+
 /// One entry per station in each list.
 struct RouteElevation {
     std::vector<double> heights;   ///< The ground, with its gaps filled and its structures bridged.
@@ -53,7 +57,5 @@ struct BankStats {
 
 /// Of the absolute values of `bank`, which must not be empty.
 [[nodiscard]] BankStats bank_stats(std::span<const double> bank);
-
-[[nodiscard]] std::vector<double> abs_values(std::span<const double> values);
 
 }  // namespace marl::geo

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-geo/route/cross_section.hpp"
-#include "marl-geo/route/smoothing.hpp"
 #include "marl-geo/route/polyline.hpp"
+#include "marl-geo/route/smoothing.hpp"
 
 namespace marl::geo {
 namespace {
 
-constexpr size_t half_window = 4;     // Samples: a strip 4 m wide must be level.
+constexpr size_t half_window = 4;      // Samples: a strip 4 m wide must be level.
 constexpr size_t curvature_reach = 7;  // Stations averaged on either side.
 constexpr double min_curvature_per_m = 1e-4;
 constexpr double offset_cost_per_m = 0.01;  // With no better evidence, the map is right.
@@ -21,6 +23,7 @@ constexpr double unusable_cost = 5;
 constexpr double held_weight = 100;
 constexpr double offset_cut_m = 60;
 constexpr double end_fade_m = 25;
+constexpr size_t stations_per_batch = 256;
 
 using OffsetCosts = std::array<double, section_samples>;
 
@@ -28,6 +31,7 @@ using OffsetCosts = std::array<double, section_samples>;
 struct Survey {
     std::optional<CrossSection> section;  ///< None where the axis is held in place.
     double max_offset_m = 0;              ///< Any further would fold the axis over itself in a bend.
+    OffsetCosts costs{};
 };
 
 double curvature_through(Vec2 before, Vec2 point, Vec2 after) {
@@ -39,7 +43,8 @@ std::vector<double> local_radii(std::span<const AxisPoint> stations) {
     const size_t count = stations.size();
     std::vector<double> curvature(count, 0.0);
     for (size_t i = 1; i + 1 < count; ++i) {
-        curvature[i] = curvature_through(stations[i - 1].position(), stations[i].position(), stations[i + 1].position());
+        curvature[i] =
+            curvature_through(stations[i - 1].position(), stations[i].position(), stations[i + 1].position());
     }
     std::vector<double> radii(count);
     for (size_t i = 0; i < count; ++i) {
@@ -50,18 +55,6 @@ std::vector<double> local_radii(std::span<const AxisPoint> stations) {
         radii[i] = 1 / max_of(sum / static_cast<double>(last - first + 1), min_curvature_per_m);
     }
     return radii;
-}
-
-std::vector<Survey> survey_stations(const ReliefTiles& relief, std::span<const AxisPoint> stations,
-                                    std::span<const StationRange> held, double step_m) {
-    const size_t margin = station_count(structure_margin_m, step_m);
-    const std::vector<double> radii = local_radii(stations);
-    std::vector<Survey> surveys(stations.size());
-    for (size_t i = 0; i < stations.size(); ++i) {
-        surveys[i].max_offset_m = radii[i] * 0.5;
-        if (!near_any_range(held, i, margin)) surveys[i].section = sample_cross_section(relief, stations[i]);
-    }
-    return surveys;
 }
 
 OffsetCosts offset_costs(const Survey& survey) {
@@ -80,12 +73,27 @@ OffsetCosts offset_costs(const Survey& survey) {
     return costs;
 }
 
+std::vector<Survey> survey_stations(const ReliefTiles& relief, std::span<const AxisPoint> stations,
+                                    std::span<const StationRange> held, double step_m) {
+    const size_t margin = station_count(structure_margin_m, step_m);
+    const std::vector<double> radii = local_radii(stations);
+    std::vector<Survey> surveys(stations.size());
+    parallel_batches(stations.size(), stations_per_batch, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            surveys[i].max_offset_m = radii[i] * 0.5;
+            if (!near_any_range(held, i, margin)) surveys[i].section = sample_cross_section(relief, stations[i]);
+            surveys[i].costs = offset_costs(surveys[i]);
+        }
+    });
+    return surveys;
+}
+
 /// The cheapest sequence of samples, one a station, that moves by at most one sample from each station to the next.
 std::vector<size_t> cheapest_path(std::span<const Survey> surveys) {
     std::vector<std::array<uint8_t, section_samples>> came_from(surveys.size());
-    OffsetCosts best = offset_costs(surveys.front());
+    OffsetCosts best = surveys.front().costs;
     for (size_t i = 1; i < surveys.size(); ++i) {
-        OffsetCosts next = offset_costs(surveys[i]);
+        OffsetCosts next = surveys[i].costs;
         for (size_t m = 0; m < section_samples; ++m) {
             double cheapest = std::numeric_limits<double>::max();
             came_from[i][m] = static_cast<uint8_t>(m);
@@ -137,42 +145,35 @@ void report_offsets(const GeoContext& context, std::span<const double> offsets, 
         if (std::abs(offset) > 1) ++moved;
         largest = max_of(largest, std::abs(offset));
     }
-    progress_line(context, marl::format("axe recalé sur la chaussée relevée : plus d'1 m sur {:.0f} m, au plus {:.1f} m",
-                                       moved * step_m, largest));
+    progress_line(context,
+                  marl::format("axe recalé sur la chaussée relevée : plus d'1 m sur {:.0f} m, au plus {:.1f} m",
+                               moved * step_m, largest));
 }
 
-GeoResult<RecenteredAxis> shift_axis(std::span<const AxisPoint> stations, std::span<const double> offsets) {
+GeoResult<FittedAxis> shift_axis(std::span<const AxisPoint> stations, std::span<const double> offsets) {
     std::vector<Vec2> moved(stations.size());
     for (size_t i = 0; i < stations.size(); ++i) moved[i] = stations[i].beside(offsets[i]);
-    const std::vector<size_t> knots = fit_curve(moved, axis_tolerance_m);
-
-    RecenteredAxis axis;
-    MARL_TRY(axis.curve, Curve::through(moved, knots));
-    axis.stations = axis.curve.sample_points();
-    axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
-    axis.source_index.emplace();
-    for (const AxisPoint& station : axis.stations) {
-        axis.source_index->push_back(index_at_distance(axis.curve.knot_s, knots, station.s, moved.size()));
-    }
-    return axis;
+    return fit_axis(moved);
 }
 
 }  // namespace
 
 GeoResult<RecenteredAxis> recenter_axis(const GeoContext& context, const LocalFrame& frame,
                                         std::span<const OsmRoad> roads, std::span<const size_t> station_road,
-                                        Curve curve, std::vector<AxisPoint> stations,
-                                        std::span<const StationRange> held) {
-    const double step_m = curve.length / static_cast<double>(stations.size() - 1);
-    MARL_TRY(const ReliefTiles relief, fetch_relief_1m(context, frame, station_positions(stations)));
-    if (!relief.sources.used_lidar) return RecenteredAxis{std::move(curve), std::move(stations), step_m, std::nullopt};
+                                        FittedAxis axis, std::span<const StationRange> held) {
+    MARL_TRY(ReliefTiles relief, fetch_relief_1m(context, frame, station_positions(axis.stations)));
+    if (!relief.sources.used_lidar) {
+        std::iota(axis.source_index.begin(), axis.source_index.end(), size_t{0});
+        return RecenteredAxis{std::move(axis), std::move(relief)};
+    }
 
     std::vector<StationRange> ranges = span_ranges(structure_spans(roads, station_road));
     ranges.insert(ranges.end(), held.begin(), held.end());
-    const std::vector<Survey> surveys = survey_stations(relief, stations, ranges, step_m);
-    const std::vector<double> offsets = smooth_offsets(surveys, cheapest_path(surveys), step_m);
-    report_offsets(context, offsets, step_m);
-    return shift_axis(stations, offsets);
+    const std::vector<Survey> surveys = survey_stations(relief, axis.stations, ranges, axis.step);
+    const std::vector<double> offsets = smooth_offsets(surveys, cheapest_path(surveys), axis.step);
+    report_offsets(context, offsets, axis.step);
+    MARL_TRY(FittedAxis moved, shift_axis(axis.stations, offsets));
+    return RecenteredAxis{std::move(moved), std::move(relief)};
 }
 
 }  // namespace marl::geo

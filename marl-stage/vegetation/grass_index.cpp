@@ -21,7 +21,7 @@ GrassIndex GrassIndex::build(const LayerMesh& unpaved, const LayerMesh& paved) {
     for (const LayerMesh* mesh : {&unpaved, &paved}) {
         for (const auto& [a, b, c] : mesh->triangles) {
             const std::array corners{mesh->positions[a].xy(), mesh->positions[b].xy(), mesh->positions[c].xy()};
-            const retouche::Extent box = retouche::extent_of(corners);
+            const Rect box = retouche::extent_of(corners);
             index.cells_.add(box.min, box.max, static_cast<uint32_t>(index.triangles_.size()));
             index.triangles_.push_back(corners);
         }

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "brix-app/drawing/profile.hpp"
 #include "brix-app/drawing/route_search.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/number.hpp"
+#include "marl-base/text.hpp"
 #include "marl-geo/plan/world.hpp"
 
 namespace brix::app {
@@ -54,7 +57,26 @@ TEST_F(Answers, NameTheFailureOfASearchForThePage) {
     };
     for (const auto& [message, expected] : cases) EXPECT_EQ(described(geo::geo_message(message)), "422 " + expected);
     EXPECT_EQ(described(geo::geo_network("délai")), R"(502 reseau ["délai"])");
-    EXPECT_EQ(described(geo::geo_io("plein")), R"(500 disque ["plein"])");
+    EXPECT_EQ(described(std::unexpected(geo::GeoError(IoError{.message = "plein"}))), R"(500 disque ["plein"])");
+}
+
+TEST(ProfilePreview, NotesSteepGroundOnceAndUnrounded) {
+    std::vector<std::string> journal;
+    const geo::GeoContext context{.notice = [&](std::string_view line) { journal.emplace_back(line); }};
+    geo::PlanDocument plan{.points = {{45, 4}, {45, 4.01}},
+                           .troncons = {{geo::TronconMode::Dessin}},
+                           .monde = geo::Monde{7, 600, 300, 0.5}};
+    const double slope = *must(drawing_preview(context, plan))["pente_sol"].as_f64();
+    ASSERT_EQ(journal.size(), 1U);
+    const auto figures = split_once(strip_prefix(journal[0], "pente du sol sous les tronçons dessinés : ").value(),
+                                    " % au plus, ramenée à ");
+    EXPECT_NEAR(parse_f64(figures.value().first).value(), slope, 0.005);
+    EXPECT_GT(figures->first.size(), 10U);
+    EXPECT_THAT(figures->second, testing::EndsWith(" %"));
+
+    plan.monde->hauteur = 10;
+    must(drawing_preview(context, plan));
+    EXPECT_EQ(journal.size(), 1U);
 }
 
 TEST_F(Answers, ShowAWorldFromItsNorthWestCorner) {

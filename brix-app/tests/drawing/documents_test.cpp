@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "brix-app/drawing/cached_answer.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/base64.hpp"
 #include "marl-base/platform/system.hpp"
@@ -100,6 +101,19 @@ TEST_F(Documents, ThePreviewAndTheTreesAreMadeOnceARoute) {
     }
     EXPECT_EQ(get("speciales/a/apercu").body["stats"]["z0"], 100);
     EXPECT_EQ(text_of("arbres"), R"({"n":0,"pts":""})");
+}
+
+TEST_F(Documents, AnAnswerIsNotKeptWhenItsRouteChangedMeanwhile) {
+    const auto overtaken_by_a_job = [](const Path& route_dir) -> Result<Json, std::string> {
+        const Path route = route_dir / "route.json";
+        last_write_time(route, last_write_time(route) + std::chrono::seconds(10));
+        return Json("old");
+    };
+    folder.write("speciales/a/route/route.json", "{}");
+    const StageFolder stage{.path = folder / "speciales/a"};
+    const Path file = stage.path / "apercu.json";
+    EXPECT_EQ(must(serve_cached(stage, {file, overtaken_by_a_job})).body, R"("old")");
+    EXPECT_FALSE(is_file(file));
 }
 
 TEST_F(Documents, TheTreesAreThoseThatTheBuildFinds) {

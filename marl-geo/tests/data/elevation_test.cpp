@@ -77,12 +77,38 @@ TEST(Bil, TurnsImplausibleHeightsIntoHoles) {
 TEST_F(Heights, OfTheReliefRunAcrossItsTiles) {
     const ReliefTiles relief = must(fetch_relief_1m(context, frame, std::vector<Vec2>{{29, -750}}));
     EXPECT_THAT(notices, ElementsAre("IGN : relief au mètre, 2 tuiles de 500 m"));
-    EXPECT_EQ(relief_at_cell(relief, -1, -501), relief.tiles.at({-1, -2}).at(499, 499));
+    EXPECT_EQ(relief_at_cell(relief, -1, -501), relief.tiles.at({-1, -2}).heights.at(499, 499));
     EXPECT_EQ(relief_height(relief, {3.5, -600.5}), relief_at_cell(relief, 3, -601));
     EXPECT_NEAR(relief_height(relief, {0.2, -700.1}), ground_height({0.2, -700.1}), 0.03);
     for (const Vec2 outside : {Vec2{499.6, -700}, Vec2{1e300, 0}, Vec2{NAN, 0}}) {
         EXPECT_THAT(relief_height(relief, outside), IsNan());
     }
+}
+
+TEST_F(Heights, OfTheReliefGiveTheSameNoticesFromTheCache) {
+    const std::vector<Vec2> without_lidar{{250, 7750}};
+    service.misbehave("MNT", Fault::Fail, 4);
+    must(fetch_relief_1m(context, frame, without_lidar));
+    notices.clear();
+    // The LiDAR that failed is asked for again, though the cache holds what replaced it.
+    must(fetch_relief_1m(context, frame, without_lidar));
+    const std::vector<std::string> fetched = std::exchange(notices, {});
+    EXPECT_THAT(fetched, ElementsAre(_, "IGN : LiDAR HD absent ici, RGE ALTI"));
+    std::ignore = request_count();
+    must(fetch_relief_1m(context, frame, without_lidar));
+    EXPECT_EQ(notices, fetched);
+    EXPECT_EQ(request_count(), 0U);
+}
+
+TEST_F(Heights, OfTheReliefAreNotReadAgainWhenKnown) {
+    ReliefTiles known{.sources = {true, true}};
+    known.tiles[{0, -2}] = {HeightRaster::filled(relief_tile_area({0, -2}), 7), {.used_lidar = true}};
+    known.tiles[{5, 5}] = {HeightRaster::filled(relief_tile_area({5, 5})), {.used_rge_alti = true}};
+    const ReliefTiles relief = must(fetch_relief_1m(context, frame, std::vector<Vec2>{{29, -750}}, std::move(known)));
+    EXPECT_EQ(relief_at_cell(relief, 3, -601), 7);
+    EXPECT_NEAR(relief_height(relief, {-9, -700}), ground_height({-9, -700}), 0.03);
+    EXPECT_EQ(relief.tiles.size(), 2U);
+    EXPECT_EQ(relief.sources, (ElevationSources{true, false}));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ using enum ArmKind;
 /// A stage running east from x = 150 to x = 350 on a hillside that rises 5 % to the north and 2 % to the east.
 struct Arms : Test {
     Arms() {
-        HeightRaster& tile = relief.tiles[{0, 0}] = HeightRaster::filled(relief_tile_area({0, 0}));
+        relief.sources.used_lidar = true;
+        HeightRaster& tile = relief.tiles[{0, 0}].heights = HeightRaster::filled(relief_tile_area({0, 0}));
         for (size_t j = 0; j < 500; ++j) {
             for (size_t i = 0; i < 500; ++i) tile.at(i, j) = static_cast<float>(ground(tile.area.sample(i, j)));
         }
@@ -34,7 +35,7 @@ struct Arms : Test {
         for (double& height : main.smoothed) height += lift_m;
         return arm_profiles(build_arms(junctions(), map.ways, stations, half_widths),
                             {stations, main.smoothed, main.bank, half_widths, structures, 1}, relief,
-                            lambda_for_cut(7, 1), [this](std::string_view line) { notices.emplace_back(line); });
+                            [this](std::string_view line) { notices.emplace_back(line); });
     }
 
     SketchMap map;
@@ -99,7 +100,7 @@ TEST_F(Arms, KnowWhichRoadOfTheStageTheyCarryOn) {
 }
 
 TEST_F(Arms, TheRoadItselfGoesStraightOverGapsAndStructures) {
-    HeightRaster& tile = relief.tiles.at({0, 0});
+    HeightRaster& tile = relief.tiles.at({0, 0}).heights;
     for (size_t j = 240; j < 260; ++j) {
         for (size_t i = 250; i < 270; ++i) tile.at(i, j) -= 8;
         for (size_t i = 140; i < 153; ++i) tile.at(i, j) = NAN;

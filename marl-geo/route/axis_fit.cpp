@@ -1,0 +1,41 @@
+#include "marl-geo/route/axis_fit.hpp"
+
+#include "marl-base/format.hpp"
+#include "marl-geo/route/polyline.hpp"
+
+namespace marl::geo {
+namespace {
+
+// In samples.
+constexpr double corner_sigma = 2.5;
+constexpr double open_road_sigma = 6;
+
+constexpr double tolerance_m = 0.1;
+constexpr double min_length_m = 50;
+
+}  // namespace
+
+std::vector<Vec2> smooth_for_highway(std::span<const Vec2> points, std::string_view highway) {
+    std::vector<Vec2> smoothed = smooth_polyline(points, corner_sigma);
+    if (highway == "residential" || highway == "living_street" || highway == "service") return smoothed;
+    return smooth_polyline(smoothed, open_road_sigma);
+}
+
+GeoResult<FittedAxis> fit_axis(std::span<const Vec2> points) {
+    const std::vector<size_t> knots = fit_curve(points, tolerance_m);
+    FittedAxis axis;
+    MARL_TRY(axis.curve, Curve::through(points, knots));
+    axis.stations = axis.curve.sample_points();
+    axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
+    for (const AxisPoint& station : axis.stations) {
+        axis.source_index.push_back(index_at_distance(axis.curve.knot_s, knots, station.s, points.size()));
+    }
+    return axis;
+}
+
+GeoResult<> check_axis_length(const FittedAxis& axis) {
+    if (axis.curve.length < min_length_m) return geo_message(format("route trop courte ({:.0f} m)", axis.curve.length));
+    return {};
+}
+
+}  // namespace marl::geo

@@ -9,6 +9,7 @@ namespace marl::stage {
 /// The nearest of 0 to 255; 0 for NaN. Called for every channel of every texel, where `std::round` is too slow.
 [[nodiscard]] constexpr uint8_t round_to_byte(double value) {
     const double raised = value > 0 ? value : 0;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the value is not negative.
     return static_cast<uint8_t>((raised < 255 ? raised : 255) + 0.5);
 }
 

@@ -16,7 +16,7 @@ constexpr SurfaceLook roadside{"Roadside",   {0x665A46, 0x8E8068},  8,  8, { 500
 constexpr SurfaceLook grass   {"WildGrass",  {0x36481E, 0x586C30},  4,  4, {2400, 0.070, 0.010, {0x3A5220, 0x92A652}}};
 constexpr SurfaceLook earth   {"DryDirt",    {0x5A4832, 0x8A7454},  4,  4, { 260, 0.030, 0.022, {0x54483A, 0xA89A82}}};
 constexpr SurfaceLook litter  {"LeafLitter", {0x302818, 0x4A4424},  4,  4, {1300, 0.050, 0.026, {0x443418, 0x96783E}}};
-constexpr SurfaceLook rock    {"CliffRock",  {0x56524C, 0xA29E94},  3,  7, {  70, 0.240, 0.120, {0x5E5A54, 0xA6A298}, 0.4}};
+constexpr SurfaceLook rock    {"CliffRock",  {0x56524C, 0xA29E94},  3,  7, { 200, 0.035, 0.020, {0x4A4642, 0x9A968C}}};
 // clang-format on
 
 /// Returns its path.

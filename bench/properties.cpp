@@ -1,5 +1,6 @@
 // Reading and writing a mesh section, the densest kind of property data that a stage holds. With 20 vertices (2 KB)
-// it is the size of a usual export. With 20,000, reading is bound by the page faults of a value 16 times the data.
+// it is the size of a usual export. With 20,000, reading is bound by the page faults of a value 16 times the data
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216 shows the reader without them).
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,6 @@ Failure unexpected_argument_error(std::string_view argument) {
 
 Failure missing_usmap_error() { return invalid("usmap", "donner --usmap <fichier> ou BRIX_USMAP"); }
 
-Failure json_error_text(const JsonError& error) { return invalid("json", "{}", error.text()); }
-
 Result<std::string> option_value(Arguments arguments, size_t& at) {
     if (at + 1 == arguments.size()) return missing_value_error(arguments[at]);
     return arguments[++at];

@@ -21,7 +21,6 @@ using Arguments = std::span<const std::string>;
 [[nodiscard]] Failure missing_value_error(std::string_view option);
 [[nodiscard]] Failure unexpected_argument_error(std::string_view argument);
 [[nodiscard]] Failure missing_usmap_error();
-[[nodiscard]] Failure json_error_text(const JsonError& error);
 
 /// The value of the option at `arguments[at]`, whatever it begins with; `at` moves onto it.
 [[nodiscard]] Result<std::string> option_value(Arguments arguments, size_t& at);

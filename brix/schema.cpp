@@ -3,6 +3,7 @@
 #include "brix/commands.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-uasset/property/usmap.hpp"
+#include "marl-uasset/property/value.hpp"
 
 namespace brix {
 namespace {
@@ -23,8 +24,8 @@ Result<> print_parents(const uasset::Schema& schema, std::string_view name) {
 void print_slots(const uasset::SlotTable& slots) {
     for (size_t slot = 0; slot < slots.size(); ++slot) {
         const auto& [prop, array_index] = slots[slot];
-        const std::string element = prop->array_dim > 1 ? format("[{}]", array_index) : "";
-        println("{:>4}  {}{}  {}", slot, prop->name, element, to_string(prop->prop_type));
+        const std::string label = prop->array_dim > 1 ? uasset::element_label(prop->name, array_index) : prop->name;
+        println("{:>4}  {}  {}", slot, label, to_string(prop->prop_type));
     }
 }
 

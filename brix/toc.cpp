@@ -5,7 +5,6 @@
 #include "brix/commands.hpp"
 #include "brix/size_text.hpp"
 #include "marl-base/quote.hpp"
-#include "marl-base/text.hpp"
 
 namespace brix {
 namespace {
@@ -19,11 +18,6 @@ std::string flag_words(uint8_t flags) {
     if (flags & ContainerFlags::is_signed) words += " signé";
     if (flags & ContainerFlags::indexed) words += " indexé";
     return words;
-}
-
-std::string method_list(std::vector<std::string> names) {
-    for (std::string& name : names) name = quoted_text(name);
-    return format("[{}]", join(names, ", "));
 }
 
 void print_chunk_types(const Toc& toc) {
@@ -49,7 +43,7 @@ Result<> cmd_toc(Arguments arguments) {
     println("version TOC    {}", toc.version);
     println("conteneur      {:016x}", toc.container_id);
     println("drapeaux       {:#04x}{}", toc.flags, flag_words(toc.flags));
-    println("compression    {} (blocs de {} Kio)", method_list(toc.method_names), toc.compression_block_size / 1024);
+    println("compression    {} (blocs de {} Kio)", quoted_list(toc.method_names), toc.compression_block_size / 1024);
     println("morceaux       {} ({} non compressés)", toc.chunk_ids.size(), format_mo(toc));
     print_chunk_types(toc);
     if (toc.directory) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/cursor.hpp"
+#include "marl-base/find_or_append.hpp"
 #include "marl-base/out.hpp"
 #include "marl-base/text.hpp"
 
@@ -56,15 +57,13 @@ bool walk_files(const DirectoryIndex& index, Visit visit) {
 }
 
 uint32_t intern(std::vector<std::string>& strings, std::string_view name) {
-    const auto position = static_cast<uint32_t>(std::ranges::find(strings, name) - strings.begin());
-    if (position == strings.size()) strings.emplace_back(name);
-    return position;
+    return static_cast<uint32_t>(find_or_append(strings, name));
 }
 
 /// The entry of that name in the chain that starts at `first`, appended to it if need be.
 /// `first` may lie in `entries`: it is not touched once they have grown.
 template <class Entry>
-uint32_t find_or_append(std::vector<Entry>& entries, uint32_t& first, uint32_t Entry::*next, uint32_t name) {
+uint32_t find_or_link(std::vector<Entry>& entries, uint32_t& first, uint32_t Entry::*next, uint32_t name) {
     uint32_t* link = &first;
     for (; *link != no_index; link = &(entries[*link].*next)) {
         if (entries[*link].name == name) return *link;
@@ -88,6 +87,14 @@ std::vector<IndexedFile> DirectoryIndex::files() const {
     return list;
 }
 
+std::optional<std::string> DirectoryIndex::path_of(size_t entry) const {
+    std::optional<std::string> first;
+    walk_files(*this, [&](const std::string& path, uint32_t listed) {
+        if (listed == entry && (!first || path < *first)) first = path;
+    });
+    return first;
+}
+
 Result<> DirectoryIndex::insert(std::string_view path, uint32_t entry) {
     const std::vector<std::string_view> components = split(path, '/');
     if (path.empty() || mount_point.size() + path.size() > max_path_size ||
@@ -98,11 +105,11 @@ Result<> DirectoryIndex::insert(std::string_view path, uint32_t entry) {
 
     uint32_t directory = 0;
     for (const std::string_view name : std::span(components).first(components.size() - 1)) {
-        directory = find_or_append(directories, directories[directory].first_child, &DirectoryEntry::next_sibling,
-                                   intern(strings, name));
+        directory = find_or_link(directories, directories[directory].first_child, &DirectoryEntry::next_sibling,
+                                 intern(strings, name));
     }
-    const uint32_t file = find_or_append(file_entries, directories[directory].first_file, &FileEntry::next_file,
-                                         intern(strings, components.back()));
+    const uint32_t file = find_or_link(file_entries, directories[directory].first_file, &FileEntry::next_file,
+                                       intern(strings, components.back()));
     file_entries[file].user_data = entry;
     return {};
 }

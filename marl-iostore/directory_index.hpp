@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct DirectoryIndex {
     /// Every file, sorted by path. Bad links and cycles are skipped, and a bad name reads "?".
     /// The list is built anew at each call.
     [[nodiscard]] std::vector<IndexedFile> files() const;
+
+    /// The first path of `files()` that leads to `entry`, without building and sorting that list.
+    [[nodiscard]] std::optional<std::string> path_of(size_t entry) const;
 
     /// Adds `path`, relative to the mount point, or points it to another entry. For an index that is being built:
     /// the links of one that was read are not trusted to end.

@@ -49,8 +49,6 @@ public:
         return static_cast<unsigned>(std::countl_zero(peek(32)));
     }
 
-    [[nodiscard]] size_t bits_consumed() const { return consumed_; }
-
     /// A byte that is partly read counts as one.
     [[nodiscard]] size_t bytes_consumed() const { return (consumed_ + 7) / 8; }
 

@@ -92,6 +92,9 @@ TEST(DirectoryIndex, SharesNamesAndListsInPathOrder) {
     EXPECT_EQ(
         must(read_directory_index(write_directory_index(index))).files(),
         (std::vector<IndexedFile>{{"../Game/B/Maps", 2}, {"../Game/Maps/A", 1}, {"../Game/Maps/B", 4}, {"../X", 3}}));
+    must(index.insert("A/Twin", 3));
+    EXPECT_EQ(index.path_of(3), "../A/Twin");
+    EXPECT_EQ(index.path_of(0), std::nullopt);
 }
 
 TEST(DirectoryIndex, ListsEachFileOnceWhateverTheLinks) {

@@ -26,10 +26,7 @@ std::string content_file_path(std::string_view package, std::string_view extensi
 Result<> add_content_package(iostore::ContainerWriter& writer, std::string_view package, std::string_view extension,
                              ByteView bytes, std::vector<iostore::ShaderMapHash> shader_map_hashes) {
     MARL_TRY(const auto header, uasset::parse_zen_package(bytes));
-    iostore::StoreEntry entry{.shader_map_hashes = std::move(shader_map_hashes)};
-    for (const std::string& imported : header.imported_package_names) {
-        entry.imported_packages.push_back(iostore::package_id_from_name(imported));
-    }
+    iostore::StoreEntry entry{uasset::imported_package_ids(header), std::move(shader_map_hashes)};
     return writer.add_package(iostore::package_id_from_name(package), content_file_path(package, extension), bytes,
                               std::move(entry));
 }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "marl-base/text.hpp"
-#include "marl-iostore/names.hpp"
 #include "marl-uasset/asset/asset.hpp"
 #include "marl-uasset/property/reader.hpp"
 
@@ -162,7 +161,7 @@ Result<ClassDef> load_class_def(const GameIndex& game, const Schema& schema, std
     const std::string_view package_name = parts->first;
     const std::string_view name = short_name(object_path);
 
-    MARL_TRY(const Bytes bytes, game.read_package(iostore::package_id_from_name(package_name)));
+    MARL_TRY(const Bytes bytes, game.read_package(package_name));
     MARL_TRY(const ZenPackage package, parse_zen_package(bytes));
     const auto definition = std::ranges::find_if(package.export_map, [&](const ExportEntry& entry) {
         return entry.name == name && (entry.object_flags & object_flag_class_default) == 0;

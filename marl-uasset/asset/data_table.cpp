@@ -4,6 +4,7 @@
 
 #include "marl-base/out.hpp"
 #include "marl-uasset/property/unversioned.hpp"
+#include "marl-uasset/property/writer.hpp"
 
 namespace marl::uasset {
 namespace {
@@ -34,10 +35,7 @@ Result<std::vector<DataTableCell>> read_cells(PropReader& reader, Cursor& cursor
 }
 
 void write_row(Bytes& out, const DataTableRow& row, iostore::NameMap& names) {
-    const MappedName name = names.intern(row.name);
-    put_u32(out, name.index);
-    put_u32(out, name.number);
-
+    PropWriter::write_fname(names, out, row.name);
     std::vector<PresentSlot> present;
     for (const DataTableCell& cell : row.cells) present.push_back({cell.slot, cell.zero});
     write_unversioned_header(out, present, present.empty() ? 0 : present.back().slot + 1);

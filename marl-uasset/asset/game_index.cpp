@@ -58,9 +58,8 @@ Result<ScriptObjects> read_script_objects(ByteView chunk) {
         MARL_TRY(const auto name, cursor.read_mapped_name());
         MARL_TRY(const auto global_index, cursor.read_u64("global index"));
         MARL_TRY(const auto outer, cursor.read_u64("outer index"));
-        MARL_TRY(const auto cdo_class, cursor.read_u64("cdo class index"));
-        objects[global_index] = {iostore::name_text(names, name), ObjectIndex::decode(outer),
-                                 ObjectIndex::decode(cdo_class)};
+        MARL_TRY(cursor.skip(sizeof(uint64_t), "cdo class index"));
+        objects[global_index] = {iostore::name_text(names, name), ObjectIndex::decode(outer)};
     }
     return objects;
 }
@@ -105,10 +104,8 @@ Result<Bytes> GameIndex::read_package(std::string_view package_name) const {
 std::optional<std::string> GameIndex::package_path(uint64_t package_id) const {
     const auto found = packages.find(package_id);
     if (found == packages.end()) return std::nullopt;
-    for (auto& file : containers[found->second.container].toc.files()) {
-        if (file.entry == found->second.entry) return std::move(file.path);
-    }
-    return std::nullopt;
+    const auto& directory = containers[found->second.container].toc.directory;
+    return directory ? directory->path_of(found->second.entry) : std::nullopt;
 }
 
 const GameIndex::PublicExports& GameIndex::public_exports(uint64_t package_id) const {

@@ -21,7 +21,6 @@ namespace marl::uasset {
 struct ScriptObject {
     std::string name;  ///< For a script package, its whole path: "/Script/Engine".
     ObjectIndex outer;
-    ObjectIndex cdo_class;
 };
 
 /// By global index, as stored.

@@ -61,11 +61,6 @@ Result<std::vector<uint32_t>> read_index_buffer(Cursor& cursor, std::string_view
     return indices;
 }
 
-Result<size_t> count_indices(Cursor& cursor, std::string_view label) {
-    MARL_TRY(const auto indices, read_index_buffer(cursor, label));
-    return indices.size();
-}
-
 float widen_half(uint16_t half) {
     using Limits = std::numeric_limits<float>;
     const int exponent = half >> 10 & 0x1F;
@@ -182,28 +177,21 @@ Result<> read_triangles(Cursor& cursor, MeshLod& lod) {
     return {};
 }
 
-Result<> read_secondary_indices(Cursor& cursor, MeshLod& lod) {
-    const bool has_reversed = !(lod.buffer_strip.by_class & StripFlags::reversed_indices);
-    if (has_reversed) {
-        MARL_TRY(lod.reversed_index_count, count_indices(cursor, "indices inversés"));
-    }
-    MARL_TRY(lod.depth_index_count, count_indices(cursor, "indices de profondeur"));
-    if (has_reversed) {
-        MARL_TRY(lod.reversed_depth_index_count, count_indices(cursor, "indices de profondeur inversés"));
-    }
-    if (!(lod.buffer_strip.global & StripFlags::editor_data)) MARL_TRY(count_indices(cursor, "indices filaires"));
+Result<> skip_secondary_indices(Cursor& cursor, StripFlags buffer_strip) {
+    const bool has_reversed = !(buffer_strip.by_class & StripFlags::reversed_indices);
+    if (has_reversed) MARL_TRY(read_index_buffer(cursor, "indices inversés"));
+    MARL_TRY(read_index_buffer(cursor, "indices de profondeur"));
+    if (has_reversed) MARL_TRY(read_index_buffer(cursor, "indices de profondeur inversés"));
+    if (!(buffer_strip.global & StripFlags::editor_data)) MARL_TRY(read_index_buffer(cursor, "indices filaires"));
     return {};
 }
 
-Result<> read_ray_tracing(Cursor& cursor, MeshLod& lod) {
-    if (lod.buffer_strip.by_class & StripFlags::ray_tracing) return {};
-    const size_t start = cursor.pos;
+Result<> skip_ray_tracing(Cursor& cursor, StripFlags buffer_strip) {
+    if (buffer_strip.by_class & StripFlags::ray_tracing) return {};
     MARL_TRY(cursor.skip(ray_tracing_header_size, "en-tête du lancer de rayons"));
     MARL_TRY(const auto element_size, cursor.read_u32("lancer de rayons"));
     MARL_TRY(const auto count, cursor.read_count(std::max(element_size, 1u), "lancer de rayons"));
-    MARL_TRY(cursor.skip(count * element_size, "lancer de rayons"));
-    lod.ray_tracing_size = cursor.pos - start;
-    return {};
+    return cursor.skip(count * element_size, "lancer de rayons");
 }
 
 /// The tables that pick a triangle by area: one for each section, and one for the whole level.
@@ -239,16 +227,16 @@ Result<MeshLod> read_static_mesh_lod(Cursor& cursor) {
     MARL_TRY(lod.lod_strip, read_strip_flags(cursor, "drapeaux du LOD"));
     MARL_TRY(read_sections(cursor, lod));
     MARL_TRY(lod.source_bounds, read_record<MeshBounds, double>(cursor, "SourceMeshBounds"));
-    MARL_TRY(lod.max_deviation, cursor.read_f32("MaxDeviation"));
+    MARL_TRY(cursor.read_f32("MaxDeviation"));
     MARL_TRY(require_inline_buffers(cursor, lod.lod_strip));
-    MARL_TRY(lod.has_ray_tracing, read_mesh_bool(cursor, "bHasRayTracingGeometry"));
+    MARL_TRY(read_mesh_bool(cursor, "bHasRayTracingGeometry"));
     MARL_TRY(lod.buffer_strip, read_strip_flags(cursor, "drapeaux des tampons"));
     MARL_TRY(read_positions(cursor, lod));
     MARL_TRY(read_vertex_attributes(cursor, lod));
     MARL_TRY(read_colours(cursor, lod));
     MARL_TRY(read_triangles(cursor, lod));
-    MARL_TRY(read_secondary_indices(cursor, lod));
-    MARL_TRY(read_ray_tracing(cursor, lod));
+    MARL_TRY(skip_secondary_indices(cursor, lod.buffer_strip));
+    MARL_TRY(skip_ray_tracing(cursor, lod.buffer_strip));
     MARL_TRY(skip_samplers(cursor, lod.sections.size()));
     MARL_TRY(lod.buffer_sizes, read_record<decltype(lod.buffer_sizes), uint32_t>(cursor, "tailles des tampons"));
     return lod;

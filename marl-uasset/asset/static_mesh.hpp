@@ -75,12 +75,6 @@ struct MeshLod {
 
     // Read, but not written.
     MeshBounds source_bounds{};
-    float max_deviation = 0;
-    bool has_ray_tracing = false;
-    size_t reversed_index_count = 0;
-    size_t depth_index_count = 0;
-    size_t reversed_depth_index_count = 0;
-    size_t ray_tracing_size = 0;  ///< Bytes.
     std::array<uint32_t, 3> buffer_sizes{};
 
     [[nodiscard]] bool indices_are_vertices() const;

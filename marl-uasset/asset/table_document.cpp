@@ -67,7 +67,7 @@ Result<Json> decode_row(const PropContext& context, std::string_view row_struct,
         Cursor cursor{cell.bytes};
         PropReader reader{context, cursor};
         MARL_TRY(auto value, cell.zero ? reader.zero_value(prop->prop_type) : reader.read_value(prop->prop_type));
-        fields.set(prop->array_dim > 1 ? format("{}[{}]", prop->name, array_index) : prop->name, std::move(value));
+        fields.set(prop->array_dim > 1 ? element_label(prop->name, array_index) : prop->name, std::move(value));
     }
     return fields;
 }
@@ -134,12 +134,10 @@ Result<SavedTable> save_data_table(const DataTableDoc& document) {
     const ExportReplacement table[] = {{document.export_index, write_data_table(document.table, names)}};
 
     SavedTable saved{.package_path = document.package_path,
+                     .imported_package_ids = imported_package_ids(document.package),
                      .package_id = iostore::package_id_from_name(document.asset_path)};
     MARL_TRY(saved.bytes,
              write_package_extending_names(document.package_bytes, document.package, names.names(), table));
-    for (const std::string& name : document.package.imported_package_names) {
-        saved.imported_package_ids.push_back(iostore::package_id_from_name(name));
-    }
     return saved;
 }
 

@@ -37,10 +37,9 @@ inline constexpr size_t object_flags_at = 64;        // u32
 /// One entry of the bulk data map.
 namespace bulk_entry {
 inline constexpr size_t size = 32;
-inline constexpr size_t serial_offset_at = 0;     // u64
-inline constexpr size_t duplicate_offset_at = 8;  // u64
-inline constexpr size_t serial_size_at = 16;      // u64
-inline constexpr size_t flags_at = 24;            // u32
+inline constexpr size_t serial_offset_at = 0;  // u64
+inline constexpr size_t serial_size_at = 16;   // u64
+inline constexpr size_t flags_at = 24;         // u32
 }  // namespace bulk_entry
 
 inline constexpr size_t export_bundle_entry_size = 8;

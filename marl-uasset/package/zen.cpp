@@ -151,6 +151,12 @@ Result<ZenPackage> parse_zen_package(ByteView bytes) {
     return package;
 }
 
+std::vector<uint64_t> imported_package_ids(const ZenPackage& package) {
+    std::vector<uint64_t> ids;
+    for (const std::string& name : package.imported_package_names) ids.push_back(iostore::package_id_from_name(name));
+    return ids;
+}
+
 Result<ByteView> export_bytes(const ZenPackage& package, ByteView bytes, size_t export_index) {
     if (export_index >= package.export_map.size()) return invalid("export", "{}", export_index);
     const ExportEntry& entry = package.export_map[export_index];

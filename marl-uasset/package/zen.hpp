@@ -57,6 +57,9 @@ struct ZenPackage {
 
 [[nodiscard]] Result<ZenPackage> parse_zen_package(ByteView bytes);
 
+/// What a container's header lists for the package.
+[[nodiscard]] std::vector<uint64_t> imported_package_ids(const ZenPackage& package);
+
 /// The serial data of one export, borrowed from `bytes`.
 [[nodiscard]] Result<ByteView> export_bytes(const ZenPackage& package, ByteView bytes, size_t export_index);
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "marl-base/find_or_append.hpp"
 #include "marl-base/out.hpp"
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/package/sections.hpp"
@@ -51,9 +52,7 @@ std::vector<MappedName> map_names(std::vector<std::string>& name_map, std::span<
     std::vector<MappedName> mapped;
     for (const std::string& text : texts) {
         const auto [base, number] = iostore::split_number(text);
-        const auto index = static_cast<uint32_t>(std::ranges::find(name_map, base) - name_map.begin());
-        if (index == name_map.size()) name_map.emplace_back(base);
-        mapped.push_back({.index = index, .number = number});
+        mapped.push_back({.index = static_cast<uint32_t>(find_or_append(name_map, base)), .number = number});
     }
     return mapped;
 }

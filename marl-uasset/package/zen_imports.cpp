@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "marl-base/find_or_append.hpp"
 #include "marl-base/out.hpp"
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/package/sections.hpp"
@@ -18,13 +19,6 @@ constexpr std::string_view what = "ajout zen";
 // What the two fields of a package reference can count.
 constexpr uint64_t imported_package_limit = uint64_t{1} << 30;
 constexpr uint64_t imported_hash_limit = uint64_t{1} << 32;
-
-template <class T>
-size_t find_or_append(std::vector<T>& list, const T& value) {
-    const auto position = static_cast<size_t>(std::ranges::find(list, value) - list.begin());
-    if (position == list.size()) list.push_back(value);
-    return position;
-}
 
 /// An export's dependency entries, those it had and those it gains.
 struct GrownBundle {

@@ -11,7 +11,7 @@
 //   GameplayTagContainer                                           array of texts
 //   InstancedStruct                                                {"struct": type path, "value"} or null
 //
-// `PropReader::read_native_struct` and `PropWriter::write_native_struct` convert them.
+// `PropReader::read_any_struct` and `PropWriter::write_native_struct` convert them.
 
 #include <cstddef>
 #include <optional>

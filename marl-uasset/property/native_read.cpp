@@ -62,14 +62,6 @@ Result<std::string> read_guid(Cursor& cursor) {
     return marl::format("{:08X}{:08X}{:08X}{:08X}", word(0), word(1), word(2), word(3));
 }
 
-Result<std::optional<Json>> PropReader::read_native_struct(std::string_view name) {
-    std::optional<Json> value;
-    if (const NativeStruct* native = find_native_struct(name)) {
-        MARL_TRY(value.emplace(), read_native(*native));
-    }
-    return Result<std::optional<Json>>(std::in_place, std::move(value));
-}
-
 Result<Json> PropReader::read_native(const NativeStruct& native) {
     Cursor& cursor = *cursor_;
     switch (native.form) {

@@ -45,8 +45,6 @@ public:
 
     /// The properties of a struct or class, by its schema.
     [[nodiscard]] Result<Json> read_struct(std::string_view name);
-    /// None, with nothing read, when the struct is not native.
-    [[nodiscard]] Result<std::optional<Json>> read_native_struct(std::string_view name);
     /// The native layout if the struct has one, else its properties.
     [[nodiscard]] Result<Json> read_any_struct(std::string_view name);
 

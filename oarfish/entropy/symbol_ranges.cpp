@@ -1,6 +1,7 @@
 #include "oarfish/entropy/symbol_ranges.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 namespace oarfish {
 namespace {
@@ -9,17 +10,36 @@ constexpr unsigned alphabet_size = 256;
 constexpr unsigned max_gap_exponent = 7;
 constexpr unsigned max_run_exponent = 8;
 
+/// Unary values are a bit or two long, so all those that one look at the stream holds are taken from it.
+Decoded<> read_unary_values(MsbReader& reader, std::span<unsigned> values) {
+    for (size_t i = 0; i < values.size();) {
+        MARL_TRY(values[i], read_unary(reader));
+        unsigned used = 0;
+        ++i;
+        for (uint64_t bits = uint64_t{reader.peek(32)} << 32; bits != 0 && i < values.size(); ++i) {
+            const auto zeros = static_cast<unsigned>(std::countl_zero(bits));
+            values[i] = zeros;
+            bits = bits << 1 << zeros;
+            used += zeros + 1;
+        }
+        reader.skip(used);
+    }
+    return {};
+}
+
+void append_run(std::vector<uint8_t>& symbols, unsigned first, size_t count) {
+    symbols.resize(symbols.size() + count);
+    std::iota(symbols.end() - static_cast<ptrdiff_t>(count), symbols.end(), static_cast<uint8_t>(first));
+}
+
 }  // namespace
 
 Decoded<RangeExponents> read_range_exponents(MsbReader& reader, unsigned symbol_count) {
     const unsigned bound = 2 * std::min(symbol_count, alphabet_size + 1 - symbol_count);
     const unsigned range_count = symbol_count == alphabet_size ? 0 : read_truncated_binary(reader, bound);
     RangeExponents exponents{std::vector<unsigned>(symbol_count), std::vector<unsigned>(range_count)};
-    for (auto* values : {&exponents.per_symbol, &exponents.per_range}) {
-        for (unsigned& value : *values) {
-            MARL_TRY(value, read_unary(reader));
-        }
-    }
+    MARL_TRY(read_unary_values(reader, exponents.per_symbol));
+    MARL_TRY(read_unary_values(reader, exponents.per_range));
     return exponents;
 }
 
@@ -37,14 +57,14 @@ Decoded<std::vector<uint8_t>> decode_symbol_ranges(MsbReader& reader, unsigned c
         const unsigned end = next + (1U << exponents[i]) + reader.read(exponents[i]);
         if (exponents[i + 1] > max_gap_exponent) return corrupt("symbol range: gap exponent");
         if (end > alphabet_size) return corrupt("symbol range beyond 255");
-        while (next < end) symbols.push_back(static_cast<uint8_t>(next++));
-        next += read_gap(reader, exponents[i + 1]);
+        append_run(symbols, next, end - next);
+        next = end + read_gap(reader, exponents[i + 1]);
     }
     // The last run is implied by the count.
     if (symbols.size() >= count || next + count - symbols.size() > alphabet_size) {
         return corrupt("symbol range: inconsistent");
     }
-    while (symbols.size() < count) symbols.push_back(static_cast<uint8_t>(next++));
+    append_run(symbols, next, count - symbols.size());
     return symbols;
 }
 

@@ -14,6 +14,8 @@ constexpr unsigned min_size_log2 = 8;
 constexpr unsigned max_size_log2 = 11;
 constexpr unsigned max_weight_width = 15;
 constexpr size_t state_count = 5;
+constexpr unsigned region_count = 4;
+constexpr size_t batch_size = 4;
 
 struct Weight {
     uint8_t symbol;
@@ -29,8 +31,22 @@ struct Entry {
     uint8_t bits;
 };
 
-using Table = std::array<Entry, 1U << max_size_log2>;
+using Table = std::array<Entry, (1U << max_size_log2) + batch_size>;
 using States = std::array<uint32_t, state_count>;
+
+/// A symbol of weight w takes the ranks w to 2w - 1, and but for the symbol an entry depends only on its rank and on
+/// the size of the table.
+constexpr auto entries_by_rank = [] {
+    std::array<std::array<Entry, (2U << max_size_log2) + batch_size>, max_size_log2 - min_size_log2 + 1> tables{};
+    for (unsigned size_log2 = min_size_log2; size_log2 <= max_size_log2; ++size_log2) {
+        const unsigned size = 1U << size_log2;
+        for (unsigned rank = 1; rank < 2 * size; ++rank) {
+            const auto bits = static_cast<uint8_t>(size_log2 + 1 - std::bit_width(rank));
+            tables[size_log2 - min_size_log2][rank] = {static_cast<uint16_t>((rank << bits) - size), 0, bits};
+        }
+    }
+    return tables;
+}();
 
 Decoded<Weights> read_listed_weights(MsbReader& reader, unsigned size_log2) {
     const unsigned size = 1U << size_log2;
@@ -88,30 +104,42 @@ Decoded<Weights> read_ranged_weights(MsbReader& reader, unsigned size_log2) {
     return weights;
 }
 
-/// Symbols of weight 1 end the table; the slots of the others are dealt in turn to four regions.
-void spread(const Weights& weights, unsigned size_log2, Table& table) {
-    const unsigned size = 1U << size_log2;
-    unsigned next_single = size - static_cast<unsigned>(std::ranges::count(weights, 1U, &Weight::slots));
-    std::array<unsigned, 4> next_in_region{};
-    for (unsigned region = 1; region < 4; ++region) {
-        next_in_region[region] = next_in_region[region - 1] + (next_single + 4 - region) / 4;
-    }
+/// Writes the entries of `count` ranks in a row, in whole batches: most runs are shorter than one, and a loop on their
+/// length would cost a branch misprediction each. The next run overwrites the excess.
+void put_run(Entry* out, const Entry* by_rank, unsigned count, uint8_t symbol) {
+    using Batch [[gnu::vector_size(batch_size * sizeof(Entry))]] = uint32_t;
+    const auto symbol_bits = std::bit_cast<uint32_t>(Entry{.symbol = symbol});
+    size_t i = 0;
+    do {
+        Batch batch;
+        std::memcpy(&batch, by_rank + i, sizeof batch);
+        batch |= symbol_bits;
+        std::memcpy(out + i, &batch, sizeof batch);
+        i += batch_size;
+    } while (i < count);
+}
 
-    unsigned dealt = 0;
+/// The slots of the symbols are dealt in turn to four regions; those of weight 1 end the table instead.
+void spread(const Weights& weights, unsigned size_log2, Table& table) {
+    const Entry* by_rank = entries_by_rank[size_log2 - min_size_log2].data();
+    std::array<unsigned, 256> next_rank;
+    for (const auto [symbol, slots] : weights) next_rank[symbol] = slots;
+
+    Entry* out = table.data();
+    for (unsigned region = 0; region < region_count; ++region) {
+        unsigned turn = region_count - 1 - region;
+        for (const auto [symbol, slots] : weights) {
+            const unsigned next_turn = turn + (slots == 1 ? 0 : slots);
+            const unsigned count = next_turn / region_count - turn / region_count;
+            put_run(out, by_rank + next_rank[symbol], count, symbol);
+            out += count;
+            next_rank[symbol] += count;
+            turn = next_turn;
+        }
+    }
     for (const auto [symbol, slots] : weights) {
-        if (slots == 1) {
-            table[next_single++] = {0, symbol, static_cast<uint8_t>(size_log2)};
-            continue;
-        }
-        unsigned rank = slots;
-        for (unsigned region = 0; region < 4; ++region) {
-            const unsigned first_turn = (region - dealt) % 4;
-            for (unsigned turn = first_turn; turn < slots; turn += 4, ++rank) {
-                const auto bits = static_cast<uint8_t>(size_log2 + 1 - std::bit_width(rank));
-                table[next_in_region[region]++] = {static_cast<uint16_t>((rank << bits) - size), symbol, bits};
-            }
-        }
-        dealt += slots;
+        *out = {0, symbol, static_cast<uint8_t>(size_log2)};
+        out += slots == 1;
     }
 }
 

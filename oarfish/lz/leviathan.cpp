@@ -13,6 +13,7 @@ constexpr unsigned recent_count = 7;
 constexpr size_t max_literal_lanes = 16;
 constexpr size_t max_command_lanes = 8;
 constexpr uint8_t command_lane_marker = 0x83;
+constexpr const char* literals_exhausted = "leviathan: literal array exhausted";
 
 enum LiteralMode : unsigned { Delta, Raw, DeltaAfterMatch, DeltaBy4, RawByPrevious, DeltaBy16 };
 constexpr std::array<size_t, 6> literal_lane_counts{1, 1, 2, 4, 16, 16};
@@ -53,10 +54,31 @@ Decoded<> read_arrays(Input& payload, size_t size, unsigned mode, Arrays& arrays
     return read_lanes(payload, {arrays.commands.data(), arrays.command_lane_count}, size);
 }
 
+/// The next byte of each lane. When a literal chooses the lane of the one after it, looking here takes one load from
+/// literal to literal, where going through the lane's cursor takes two.
+using LaneHeads = std::array<uint8_t, max_literal_lanes>;
+
+uint8_t head_of(const Literals& lane) { return lane.empty() ? 0 : *lane.at; }
+
+[[gnu::always_inline]] inline Decoded<> copy_chained_literals(Writer& out, LiteralLanes& lanes, LaneHeads& heads,
+                                                              size_t count) {
+    for (size_t previous = out.at[-1]; count > 0; --count) {
+        const size_t index = previous >> 4;
+        Literals lane = lanes[index];
+        if (lane.empty()) [[unlikely]]
+            return corrupt(literals_exhausted);
+        previous = heads[index];
+        lanes[index].at = ++lane.at;
+        heads[index] = head_of(lane);
+        *out.at++ = static_cast<uint8_t>(previous);
+    }
+    return {};
+}
+
 /// `first` is the sub-chunk's first byte, from which positions choose their lane.
 template <LiteralMode mode>
-[[gnu::always_inline]] inline Decoded<> copy_leviathan_literals(Writer& out, LiteralLanes& lanes, size_t count,
-                                                                size_t distance, const uint8_t* first) {
+[[gnu::always_inline]] inline Decoded<> copy_leviathan_literals(Writer& out, LiteralLanes& lanes, LaneHeads& heads,
+                                                                size_t count, size_t distance, const uint8_t* first) {
     constexpr bool delta_lanes = mode == DeltaAfterMatch || mode == DeltaBy4 || mode == DeltaBy16;
     if (delta_lanes && overlaps_closely(distance, count)) [[unlikely]]
         return corrupt(short_delta_distance);
@@ -65,16 +87,16 @@ template <LiteralMode mode>
 
     if constexpr (mode == Delta || mode == Raw) {
         return copy_literals<mode == Delta>(out, lanes[0], count, distance);
+    } else if constexpr (mode == RawByPrevious) {
+        return copy_chained_literals(out, lanes, heads, count);
     } else {
-        for (uint8_t previous = out.at[-1]; count > 0; --count) {
+        for (; count > 0; --count) {
             const auto position = static_cast<size_t>(out.at - first);
-            Literals& lane = mode == DeltaAfterMatch ? lanes[1]
-                             : mode == RawByPrevious ? lanes[previous >> 4]
-                                                     : lanes[position % literal_lane_counts[mode]];
+            Literals& lane = lanes[mode == DeltaAfterMatch ? 1 : position % literal_lane_counts[mode]];
             if (lane.empty()) [[unlikely]]
-                return corrupt("leviathan: literal array exhausted");
-            previous = static_cast<uint8_t>(*lane.at++ + (delta_lanes ? *(out.at - distance) : 0));
-            *out.at++ = previous;
+                return corrupt(literals_exhausted);
+            const auto literal = static_cast<uint8_t>(*lane.at++ + *(out.at - distance));
+            *out.at++ = literal;
             if constexpr (mode == DeltaAfterMatch) return copy_literals<true>(out, lanes[0], count - 1, distance);
         }
         return {};
@@ -88,6 +110,8 @@ template <LiteralMode mode>
 Decoded<> run_commands(const Arrays& arrays, const OffsetsAndLengths& lists, const SubChunk& sub_chunk) {
     LiteralLanes literals;
     for (size_t i = 0; i < literals.size(); ++i) literals[i] = Literals(arrays.literals[i].bytes());
+    LaneHeads heads;
+    std::ranges::transform(literals, heads.begin(), head_of);
     std::array<ListReader<uint8_t>, max_command_lanes> commands;
     size_t command_count = 0;
     for (size_t i = 0; i < commands.size(); ++i) {
@@ -113,7 +137,7 @@ Decoded<> run_commands(const Arrays& arrays, const OffsetsAndLengths& lists, con
         lengths.at += listed_count;
         if (lengths.at > lengths.end) [[unlikely]]
             return corrupt("leviathan: lengths exhausted");
-        MARL_TRY(copy_leviathan_literals<mode>(out, literals, count, distance, first));
+        MARL_TRY(copy_leviathan_literals<mode>(out, literals, heads, count, distance, first));
 
         const unsigned rank = command >> 5;
         distance = recent.use(rank, *offsets.at);
@@ -128,7 +152,7 @@ Decoded<> run_commands(const Arrays& arrays, const OffsetsAndLengths& lists, con
             return corrupt("leviathan: lengths exhausted");
         MARL_TRY(copy_match(out, distance, length));
     }
-    MARL_TRY(copy_leviathan_literals<mode>(out, literals, out.room(), distance, first));
+    MARL_TRY(copy_leviathan_literals<mode>(out, literals, heads, out.room(), distance, first));
 
     if (!std::ranges::all_of(literals, &Literals::empty)) return corrupt("leviathan: unused literals");
     if (!offsets.empty()) return corrupt("leviathan: unused offsets");

@@ -109,6 +109,39 @@ TEST(Decompress, ReadsHandMadeBlocks) {
               "cdefghcccdefghcccdefghcccdefghcc");
 }
 
+std::string times(size_t count, std::string_view text) {
+    std::string all;
+    while (count-- > 0) all += text;
+    return all;
+}
+
+std::string empty_lanes(size_t count) { return times(count, "8000"); }
+
+TEST(Decompress, ReadsHandMadeLanesAndPieces) {
+    using enum Format;
+    // Literals at 8, 9 and 19 take the lanes 0, 1 and 3; commands at 8, 19 and 101 the lanes 0, 3 and 5. The match
+    // lengths 9 and 81 are listed backwards, and the last match goes back to the offset before the new one.
+    const std::string literal_lanes = "80 800101 800102 8000 800103";
+    const std::string command_lanes = "83 80 800117 8000 8000 8001ef 8000 800126 8000 8000";
+    EXPECT_EQ(decode_hex(lz_block(Leviathan, 3, "00000101 80024800" + literal_lanes + command_lanes + "00 80"), 109),
+              "abcdefghbdcdefghbdcg" + times(9, "defghbdcg") + "efghbdcg");
+
+    // After "h" comes lane 6, after "1" lane 3, after "z" lane 7, after "b" lane 6 again.
+    const std::string by_previous = "80" + empty_lanes(3) + "80017a 8000 8000 80023141 800162" + empty_lanes(8);
+    EXPECT_EQ(decode_hex(lz_block(Leviathan, 4, "000000 80020137" + by_previous + "0000011f 80"), 76),
+              "abcdefgh1zbA" + times(8, "efgh1zbA"));
+    EXPECT_EQ(decode_hex(lz_block(Leviathan, 4, "000000 80020237" + by_previous + "0000011f 80"), 77),
+              "corrupt stream: leviathan: literal array exhausted");
+
+    const std::string by_position = "80" + empty_lanes(8) + "800102 800101" + empty_lanes(6);
+    EXPECT_EQ(decode_hex(lz_block(Leviathan, 5, "000000 800137" + by_position + "00000117 80"), 74),
+              "abcdefghcc" + times(8, "cdefghcc"));
+
+    // One long near match fills the first piece; the second's far offset counts back from its own start.
+    EXPECT_TRUE(decode_hex(lz_block(Mermaid, 1, "8000 8002010b 0100 0100 0800 010000 feff00 fda83f"), 0x10010) ==
+                times(0x2000, "abcdefgh") + "cdefghabcdefghab");
+}
+
 TEST(Decompress, SaysWhatIsWrongWithABlock) {
     using enum Format;
     const std::pair<std::string, std::string> cases[] = {

@@ -50,7 +50,7 @@ TEST(BitReader, ReadsTheSmallCodes) {
     EXPECT_EQ(read_truncated_binary(reader, 5), 2U);
     EXPECT_EQ(read_truncated_binary(reader, 5), 4U);
     EXPECT_EQ(test::must(read_unary(reader)), 3U);
-    EXPECT_EQ(reader.bits_consumed(), 9U);
+    EXPECT_EQ(reader.bytes_consumed(), 2U);
     EXPECT_EQ(test::error_of(read_unary(reader)), "corrupt stream: unary count too large");
 }
 

@@ -98,20 +98,16 @@ window.RPLM = (() => {
     return { centre: offset.setY(offset.y + crown.centre * height), side, up, normal };
   }
 
-  /**
-   * A card's normal stands for the whole plant, so its back is lit like its front. Its picture is premultiplied, or
-   * the black of what is transparent would darken it with distance.
-   */
-  function leafy(shader) {
-    shader.fragmentShader = shader.fragmentShader
-      .replaceAll("gl_FrontFacing", "true")
-      .replace("#include <alphatest_fragment>", "$&\ndiffuseColor.rgb /= diffuseColor.a;");
+  /** The pictures are premultiplied, or the black of what is transparent would darken them with distance. */
+  function unpremultiply(shader) {
+    const divide = "$&\ndiffuseColor.rgb /= diffuseColor.a;";
+    shader.fragmentShader = shader.fragmentShader.replace("#include <alphatest_fragment>", divide);
   }
 
   function leafyPart(geo, map, alphaTest, hook) {
     const material = new THREE.MeshLambertMaterial({ map, alphaTest, side: THREE.DoubleSide });
     material.color.fromArray(hook.cle === "loin" ? FAR_SHADE : FOLIAGE_SHADE);
-    const mat = ROUTIL.patch(material, `rplm-${hook.cle}`, hook, leafy);
+    const mat = ROUTIL.patch(material, `rplm-${hook.cle}`, hook, RPL.litAlike, unpremultiply);
     return { geo, mat, depth: RPL.ombre(map, alphaTest, hook), teinte: true };
   }
 

@@ -52,6 +52,11 @@ window.RPL = (() => {
     return ROUTIL.patch(material, `rpl-ombre-${hook.cle}`, hook);
   }
 
+  /** For leaves whose normal stands for the whole plant: their back is lit like their front. */
+  function litAlike(shader) {
+    shader.fragmentShader = shader.fragmentShader.replaceAll("gl_FrontFacing", "true");
+  }
+
   /** The colour is the instance's, taken from the ground; the texture only shades it. */
   function tintedByGround(shader) {
     const shade = /* glsl */ `
@@ -95,7 +100,8 @@ window.RPL = (() => {
     if (number >= TREE_COUNT && number < FIRST_TUFT) mat.color.fromArray(ROCK_COLOUR);
 
     if (nearHook) ROUTIL.patch(mat, "rpl-arbre", nearHook);
-    else if (entry.rvt) ROUTIL.patch(mat, "rpl-rvt", tintedByGround);
+    else if (entry.rvt) ROUTIL.patch(mat, "rpl-rvt", tintedByGround, litAlike);
+    else ROUTIL.patch(mat, "rpl-plante", litAlike);
     const depth = nearHook && ombre(alphaTest ? map : null, alphaTest, nearHook);
     return {
       geo,
@@ -169,5 +175,5 @@ window.RPL = (() => {
     return gameSet || RPLM.creer(lightUniforms());
   }
 
-  return { charger, pres, ombre, release };
+  return { charger, pres, ombre, litAlike, release };
 })();

@@ -10,8 +10,9 @@ window.V3SCENE = (() => {
   const ARM_LIFT_M = 0.6;
   const TREE_SINK_M = 0.5;
   const TREE_SLIMNESS = 0.21;
-  const TRACE_SHARE = 0.0018; // half its width, over its distance to the camera
+  const TRACE_SHARE = 0.0036; // half its width, over its distance to the camera
   const ROAD_COLOURS = { asphalt: 0x55565c, gravel: 0xc2a57a };
+  const TRACE_COLOURS = { asphalt: 0x5f63c4, gravel: 0xd07a22 }; // as in the legend
   const PALETTES = {
     dark: { sky: 0x141c29, flat: 0x55704c, steep: 0x6f6a60, tree: 0x2f5a3a, shoulder: 0x77705c },
     light: { sky: 0xdbe6f0, flat: 0x9db884, steep: 0xb0a793, tree: 0x4f8457, shoulder: 0xb9b094 },
@@ -118,15 +119,12 @@ window.V3SCENE = (() => {
     return new THREE.Mesh(geometry, new THREE.MeshLambertMaterial({ vertexColors: true, ...bias }));
   }
 
-  function roadColour(surface) {
-    return ROAD_COLOURS[E.surfKind(surface)];
-  }
-
   function roadPoints({ axis, z, width, every, surface, terrain }) {
     return axis.map(([X, Z], index) => {
       const run = surface.find(([, last]) => index * every <= last) ?? surface.at(-1);
       const Y = z[index] - terrain.base + ROAD_LIFT_M;
-      return { X, Y, Z, halfWidth: (width[index] ?? DEFAULT_WIDTH_M) / 2, colour: roadColour(run?.[2]) };
+      const kind = E.surfKind(run?.[2]);
+      return { X, Y, Z, halfWidth: (width[index] ?? DEFAULT_WIDTH_M) / 2, kind, colour: ROAD_COLOURS[kind] };
     });
   }
 
@@ -136,38 +134,50 @@ window.V3SCENE = (() => {
   }
 
   function makeArm({ pts, width, surface }, ground) {
-    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: roadColour(surface) };
+    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: ROAD_COLOURS[E.surfKind(surface)] };
     const points = pts.map(([X, Z]) => ({ X, Y: ground(X, Z) + ARM_LIFT_M, Z, ...look }));
     return makeRibbon(points, 1);
   }
 
   const TRACE_VERTEX = /* glsl */ `
-    attribute vec3 aSide; // along the road, and against it for the other edge
+    attribute vec3 color;
+    varying vec3 vColour;
+    varying float vSide;
     void main() {
       vec3 seen = (modelViewMatrix * vec4(position, 1.0)).xyz;
-      vec3 across = normalize(cross(mat3(modelViewMatrix) * aSide, seen));
-      gl_Position = projectionMatrix * vec4(seen - across * seen.z * ${TRACE_SHARE}, 1.0);
+      vec3 across = normalize(cross(mat3(modelViewMatrix) * normal, seen));
+      vColour = color;
+      vSide = 2.0 * uv.x - 1.0;
+      gl_Position = projectionMatrix * vec4(seen - across * vSide * seen.z * ${TRACE_SHARE}, 1.0);
+    }`;
+
+  const TRACE_FRAGMENT = /* glsl */ `
+    uniform float uOpacity;
+    varying vec3 vColour;
+    varying float vSide;
+    void main() {
+      gl_FragColor = vec4(mix(vColour, vec3(1.0), smoothstep(0.35, 0.75, abs(vSide))), uOpacity);
     }`;
 
   /** A line along the route, over everything and of constant width on the screen: from afar the road is a hair. */
   function makeTrace(points) {
-    const positions = points.map(({ X, Y, Z }) => new THREE.Vector3(X, Y, Z));
-    const sides = positions.flatMap((_, index) => {
-      const along = (positions[index + 2] ?? positions.at(-1)).clone().sub(positions[Math.max(0, index - 2)]);
-      return [...along.toArray(), ...along.negate().toArray()];
+    const at = (index) => points[U.clamp(index, 0, points.length - 1)];
+    const direction = (index) => ["X", "Y", "Z"].map((axis) => at(index + 2)[axis] - at(index - 2)[axis]);
+    const onBothEdges = (valuesOf) => points.flatMap((point, index) => Array(2).fill(valuesOf(point, index)).flat());
+    const geometry = ROUTIL.geometryOf({
+      position: onBothEdges(({ X, Y, Z }) => [X, Y, Z]),
+      normal: onBothEdges((_, index) => direction(index)),
+      color: onBothEdges(({ kind }) => new THREE.Color(TRACE_COLOURS[kind]).toArray()),
+      uv: points.flatMap(() => [0, 0, 1, 0]),
+      index: gridTriangles(2, points.length),
     });
-    const geometry = new THREE.BufferGeometry().setFromPoints(positions.flatMap((point) => [point, point]));
-    geometry.setIndex(gridTriangles(2, points.length));
-    geometry.setAttribute("aSide", new THREE.Float32BufferAttribute(sides, 3));
-    const material = new THREE.ShaderMaterial({
-      uniforms: { uOpacity: { value: 1 } },
+    const shaders = {
       vertexShader: TRACE_VERTEX,
-      fragmentShader: "uniform float uOpacity; void main() { gl_FragColor = vec4(1.0, 0.97, 0.9, uOpacity); }",
-      side: THREE.DoubleSide,
-      transparent: true,
-      depthTest: false,
-    });
-    return new THREE.Mesh(geometry, material);
+      fragmentShader: TRACE_FRAGMENT,
+      uniforms: { uOpacity: { value: 1 } },
+    };
+    const onTop = { side: THREE.DoubleSide, transparent: true, depthTest: false };
+    return new THREE.Mesh(geometry, new THREE.ShaderMaterial({ ...shaders, ...onTop }));
   }
 
   // Trees and light

@@ -56,7 +56,7 @@
     const busy = stage.status === "building";
     if (!busy && stage.reliefSuivi !== false) return E.section(t("rt.w.t"), E.note("ok", t("rt.w.ok")));
     const state = busy ? E.note("run", t("rt.w.busy")) : E.note("warn", t("rt.w.stale"));
-    return E.section(t("rt.w.t"), state + E.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }));
+    return E.section(t("rt.w.t"), E.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }) + state);
   }
 
   function panel({ sub }, { t, sliders, hint }) {

@@ -3,6 +3,7 @@
 
 window.RTP = (() => {
   const RADIUS = { factors: { "[": 0.8, "]": 1.25 }, min: 2, max: 150 };
+  const FEW_SUB_TOOLS = 6;
   const SLIDER_PREFIX = "rt-";
   const FORMATS = {
     m: (metres) => `${U.n(metres, metres < 10 && !Number.isInteger(metres) ? 1 : 0)} m`,
@@ -93,7 +94,7 @@ window.RTP = (() => {
       return E.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
     };
     return `
-      <div class="sub-tools">${U.each(tool.subs, subTool)}</div>
+      <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${U.each(tool.subs, subTool)}</div>
       ${recordList(tool)}
       ${railTip("rt.tip")}`;
   }

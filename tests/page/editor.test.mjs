@@ -8,13 +8,8 @@ const BUILD_MS = 240_000;
 const server = await useStagewright();
 const storedEdits = (id) => server.api(`speciales/${id}/retouches`);
 
-/** The library, in a small window and with the plain 3D view: software rendering is slow. */
-async function openLibrary(t, options) {
-  const page = await openPage(t, server, { size: [1024, 640], ...options });
-  await page.addInitScript(() => localStorage.setItem("brix.rendu", `{"mode":"simple"}`));
-  await page.reload();
-  return page;
-}
+/** In a small window: software rendering is slow. */
+const openLibrary = (t, options) => openPage(t, server, { size: [1024, 640], ...options });
 
 async function enterEditor(page, id) {
   await page.click(`[data-lib="${id}"]`);
@@ -51,6 +46,14 @@ function pixelOf(page, point, lift = 0) {
 
 async function clickGround(page, ...points) {
   for (const point of points) await page.mouse.click(...(await pixelOf(page, point)));
+}
+
+/** Clicks a point once with each of the sub-tools that these keys choose. */
+async function dab(page, keys, point) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await clickGround(page, point);
+  }
 }
 
 async function dragPixels(page, from, to) {
@@ -113,6 +116,7 @@ async function shapeTheGround(page) {
   await page.keyboard.press("z");
   await clickGround(page, ...square(yard, 20), square(yard, 20)[0]);
   assertNear(await altitude(page, yard), (await editsInPage(page))[1].hauteur, 0.05);
+  await dab(page, "cadr", hillEnd);
   await see(page, "Le relief a changé sous la route", "#edside");
 }
 
@@ -125,21 +129,18 @@ async function plantAndFell(page) {
   const painted = await page.evaluate(([x, y]) => RT3.arbreProche({ x, y }, 12), wood);
   assert.equal(painted.k, 1);
 
-  await page.keyboard.press("x");
-  await clickGround(page, [painted.x, painted.y]);
+  await dab(page, "x", [painted.x, painted.y]);
   assert.equal(await treeAt(page, [painted.x, painted.y]), null);
 
-  await page.keyboard.press("v");
-  await clickGround(page, ...square(glade, 12));
-  await page.keyboard.press("Enter");
-  await page.keyboard.press("e");
-  await clickGround(page, await beside(page, 100, 15));
+  await dab(page, "gen", glade);
+  for (const key of "zv") {
+    await page.keyboard.press(key);
+    await clickGround(page, ...square(glade, 12).slice(1));
+    await page.keyboard.press("Enter");
+  }
 
   const [seed, bed] = [await beside(page, 100, 30), await beside(page, 80, 25)];
-  await page.keyboard.press("a");
-  await clickGround(page, seed);
-  await page.keyboard.press("d");
-  await clickGround(page, seed); // put back where it was: no edit
+  await dab(page, "ad", seed); // planted, then put back where it was, which is no edit
   await dragGround(page, seed, bed);
   assert.equal(await treeAt(page, seed), null);
   assert.equal((await treeAt(page, bed)).h, 16);
@@ -155,8 +156,7 @@ async function dressTheStart(page) {
   const after = await markers();
   assertNear([after.controle, after.depart], [before.controle + 40, before.depart + 40], 2);
 
-  await page.keyboard.press("a");
-  await clickGround(page, await beside(page, 50, 30));
+  await dab(page, "a", await beside(page, 50, 30));
   await see(page, "Trop loin de la route", ".toasts");
   await press(page, "Tente");
   const pitch = await beside(page, 50, 15);
@@ -166,6 +166,12 @@ async function dressTheStart(page) {
   await page.keyboard.press("r");
   const [added, turned] = (await editsInPage(page)).slice(-2);
   assertNear(turned.angle, added.angle + 15, 0.01);
+
+  await dab(page, "x", pitch);
+  await see(page, "Retrait : Tente", ".edit.is-on");
+  await page.keyboard.press("Delete");
+  await press(page, "Déplacement : Tente");
+  await page.keyboard.press("h");
   return after.depart;
 }
 
@@ -180,21 +186,20 @@ test("what every tool does is saved, found again after a reload, and built", asy
   await shapeTheGround(page);
   await plantAndFell(page);
   const start = await dressTheStart(page);
-  await page.keyboard.press("h");
   await whenSaved(page);
   const edits = await editsInPage(page);
 
   await page.reload();
   await useTool(page, "Végétation");
   assert.deepEqual(await editsInPage(page), edits);
-  assert.equal(await page.locator(".edit").count(), 6);
+  assert.equal(await page.locator(".edit").count(), 9);
 
   await page.keyboard.press("Control+b");
   await page.waitForFunction(() => REEL.st.jobs.length > 3 && !REEL.active(), null, { timeout: BUILD_MS });
   const [build] = await server.api("travaux");
   const report = (await server.waitForJob(build.id)).journal.join("\n");
-  const counts = "relief 2, forêt 1, herbe 1, arbres 3, zones vides 1, repères 1, objets 1 (1 masquées)";
-  assert.ok(report.includes(`retouches (11) : ${counts}`), report);
+  const counts = "relief 6, forêt 3, herbe 2, arbres 3, zones vides 1, repères 1, objets 1 (1 masquées)";
+  assert.ok(report.includes(`retouches (18) : ${counts}`), report);
   assert.match(report, /1 objets ajoutés, \d+ retirés ; arbres sans effet : 0/);
   assertNear((await server.api(`speciales/${id}/objets`)).reperes.depart, start, 2);
 });

@@ -13,12 +13,6 @@ constexpr double max_raster_step_m = 10'000;
 constexpr double max_raster_extent_m = 20'000'000;
 constexpr size_t max_file_name_bytes = 255;
 
-bool stays_in_folder(std::string_view name) {
-    using namespace std::string_view_literals;
-    return !name.empty() && name.size() <= max_file_name_bytes && !name.contains("..") &&
-           name.find_first_of("/\\:\0"sv) == std::string_view::npos;
-}
-
 PreviewResult<uint64_t> read_cell_count(const Json& entry, std::string_view key, std::string_view field) {
     const uint64_t count = entry[field].as_u64().value_or(0);
     if (count == 0) return refuse("route.json : « {}.{} » n'est pas un entier positif", key, field);
@@ -36,15 +30,25 @@ PreviewResult<retouche::NodeGrid> read_layout(const Json& entry, std::string_vie
         return refuse("route.json : « {} » annonce {} × {} mailles, plus que les {} permises", key, grid.nx, grid.ny,
                       max_raster_cells);
     }
-    const double extent_m = static_cast<double>(std::max(grid.nx, grid.ny)) * grid.step;
-    if (std::abs(grid.x0) > max_raster_origin_m || std::abs(grid.y0) > max_raster_origin_m || grid.step <= 0 ||
-        grid.step > max_raster_step_m || extent_m > max_raster_extent_m) {
+    if (!has_sound_bounds(grid)) {
         return refuse("route.json : « {} » : origine, pas ou étendue hors bornes", key);
     }
     return grid;
 }
 
 }  // namespace
+
+bool stays_in_folder(std::string_view file_name) {
+    using namespace std::string_view_literals;
+    return !file_name.empty() && file_name.size() <= max_file_name_bytes && !file_name.contains("..") &&
+           file_name.find_first_of("/\\:\0"sv) == std::string_view::npos;
+}
+
+bool has_sound_bounds(const retouche::NodeGrid& grid) {
+    const double extent_m = static_cast<double>(std::max(grid.nx, grid.ny)) * grid.step;
+    return std::abs(grid.x0) <= max_raster_origin_m && std::abs(grid.y0) <= max_raster_origin_m && grid.step > 0 &&
+           grid.step <= max_raster_step_m && extent_m <= max_raster_extent_m;
+}
 
 PreviewResult<Json> read_route_document(const Path& folder) {
     const Path path = folder / "route.json";

@@ -16,6 +16,10 @@ inline constexpr uint64_t max_route_document_bytes = 64 << 20;
 
 [[nodiscard]] PreviewResult<Json> read_route_document(const Path& folder);
 
+/// Whether a raster's file lies in the route's folder, and whether its origin, step and extent could be of a stage.
+[[nodiscard]] bool stays_in_folder(std::string_view file_name);
+[[nodiscard]] bool has_sound_bounds(const retouche::NodeGrid& grid);
+
 /// The raster that the entry `key` describes, its name, bounds and file size checked; none without such an entry.
 [[nodiscard]] PreviewResult<std::optional<PreviewRaster>> read_preview_raster(const Path& folder, const Json& document,
                                                                               std::string_view key, size_t cell_size);

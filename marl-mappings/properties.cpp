@@ -109,8 +109,9 @@ Result<void, PropertyError> convert_property_list(PropertyContext& context, cons
                                                   uasset::StructSchema& owner) {
     for (PropertyStack stack = list; !stack.empty();) {
         const PropertyParams& params = stack.back();
-        if (params.array_dim > UINT8_MAX)
+        if (params.array_dim > UINT8_MAX) {
             return malformed(format("{} : tableau fixe de {}", params.name, params.array_dim));
+        }
         MARL_TRY(auto type, convert_property_type(context, stack, 0));
         owner.props.push_back({std::string(params.name), std::move(type), 0, static_cast<uint8_t>(params.array_dim)});
     }

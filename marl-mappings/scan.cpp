@@ -4,6 +4,7 @@
 #include <set>
 
 #include "marl-base/file.hpp"
+#include "marl-base/flushed_file.hpp"
 #include "marl-base/text.hpp"
 #include "marl-mappings/enums.hpp"
 #include "marl-mappings/intrinsics.hpp"
@@ -143,12 +144,6 @@ Result<> check_anchors(const ReflectionScan& scan) {
                        join(missing, ", "));
 }
 
-IoResult<> write_to_disk(const Path& path, ByteView bytes) {
-    MARL_TRY(File file, File::create(path));
-    MARL_TRY(file.write(bytes));
-    return file.flush_to_disk();
-}
-
 std::string count_and_first(std::span<const std::string> items) {
     return format("{} {}", items.size(), join(items.first(std::min(items.size(), max_summary_items)), ", "));
 }
@@ -180,7 +175,7 @@ Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usma
 
     if (usmap.has_parent_path()) MARL_TRY(create_folders(usmap.parent_path()));
     const Path temporary = Path(usmap).replace_extension(".usmap.part");
-    MARL_TRY(write_to_disk(temporary, uasset::write_usmap(scan.schema)));
+    MARL_TRY(write_and_flush(temporary, uasset::write_usmap(scan.schema)));
     MARL_TRY(rename_file(temporary, usmap));
     return scan;
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t max_arms = 400;
 constexpr size_t max_road_points = 400'000;
+constexpr double max_coordinate_m = 10'000'000;
 constexpr double default_arm_width_m = 4;
 constexpr double min_width_m = 2;
 constexpr double max_width_m = 30;
@@ -23,10 +24,18 @@ constexpr uint64_t max_index_entries = 1 << 26;
 constexpr uint64_t max_index_cells = 1 << 22;
 
 constexpr std::pair<std::string_view, RoadSurface> surface_words[] = {
-    {"asphalt", RoadSurface::Asphalt}, {"paved", RoadSurface::Asphalt},   {"chipseal", RoadSurface::Asphalt},
-    {"dirt", RoadSurface::Earth},      {"mud", RoadSurface::Earth},       {"earth", RoadSurface::Earth},
-    {"grass", RoadSurface::Earth},     {"ground", RoadSurface::Earth},    {"sett", RoadSurface::Paving},
-    {"concrete", RoadSurface::Paving}, {"paving_stones", RoadSurface::Paving}, {"snow", RoadSurface::Snow},
+    {"asphalt", RoadSurface::Asphalt},
+    {"paved", RoadSurface::Asphalt},
+    {"chipseal", RoadSurface::Asphalt},
+    {"dirt", RoadSurface::Earth},
+    {"mud", RoadSurface::Earth},
+    {"earth", RoadSurface::Earth},
+    {"grass", RoadSurface::Earth},
+    {"ground", RoadSurface::Earth},
+    {"sett", RoadSurface::Paving},
+    {"concrete", RoadSurface::Paving},
+    {"paving_stones", RoadSurface::Paving},
+    {"snow", RoadSurface::Snow},
     {"ice", RoadSurface::Snow},
 };
 
@@ -36,6 +45,21 @@ int64_t cell_of(double coordinate) { return floor_to<int32_t>(coordinate / cell_
 
 uint64_t cell_key(int64_t column, int64_t row) {
     return (static_cast<uint64_t>(row) << 32) | static_cast<uint32_t>(column);
+}
+
+/// Cells of the index, its four sides included.
+struct CellRange {
+    int64_t west, east, south, north;
+
+    [[nodiscard]] uint64_t size() const { return static_cast<uint64_t>((east - west + 1) * (north - south + 1)); }
+};
+
+CellRange cells_around(const PreviewRoad& road, size_t segment, double margin) {
+    Rect box;
+    box.include(road[segment].position.xy());
+    box.include(road[segment + 1].position.xy());
+    return {cell_of(box.min.x - margin), cell_of(box.max.x + margin), cell_of(box.min.y - margin),
+            cell_of(box.max.y + margin)};
 }
 
 /// Where the point of a segment nearest to `point` lies, from 0 at its start to 1 at its end.
@@ -69,7 +93,9 @@ std::optional<std::vector<Vec3>> read_center_line(const Json& line) {
     return *std::move(points);
 }
 
-bool has_one_item_a_point(const Json& list, size_t point_count) { return list.is_array() && list.size() == point_count; }
+bool has_one_item_a_point(const Json& list, size_t point_count) {
+    return list.is_array() && list.size() == point_count;
+}
 
 /// The points of the main road or of an arm, with their banks.
 std::optional<PreviewRoad> read_banked_line(const Json& line) {
@@ -84,7 +110,13 @@ std::optional<PreviewRoad> read_banked_line(const Json& line) {
     return road;
 }
 
-RoadSurface surface_named(const Json& word) { return surface_class(word.as_string().value_or("")); }
+/// Of an OpenStreetMap surface value; gravel for one that is not known.
+RoadSurface surface_class(const Json& word) {
+    for (const auto& [known, surface] : surface_words) {
+        if (word.as_string() == known) return surface;
+    }
+    return RoadSurface::Gravel;
+}
 
 RenderResult<PreviewRoad> read_main_road(const Json& route) {
     auto road = read_banked_line(route);
@@ -95,7 +127,7 @@ RenderResult<PreviewRoad> read_main_road(const Json& route) {
     const bool surfaced = has_one_item_a_point(surfaces, road->size());
     for (size_t i = 0; i < road->size(); ++i) {
         (*road)[i].width = widths[i].as_f64().value_or(0);
-        if (surfaced) (*road)[i].surface = surface_named(surfaces[i]);
+        if (surfaced) (*road)[i].surface = surface_class(surfaces[i]);
     }
     return *std::move(road);
 }
@@ -104,7 +136,7 @@ RenderResult<PreviewRoad> read_main_road(const Json& route) {
 PreviewRoad read_arm(const Json& arm) {
     PreviewRoad road = read_banked_line(arm).value_or(PreviewRoad());
     const double width = arm["width"].as_f64().value_or(default_arm_width_m);
-    const RoadSurface surface = surface_named(arm["surface"]);
+    const RoadSurface surface = surface_class(arm["surface"]);
     for (RoadPoint& point : road) {
         point.width = width;
         point.surface = surface;
@@ -113,13 +145,6 @@ PreviewRoad read_arm(const Json& arm) {
 }
 
 }  // namespace
-
-RoadSurface surface_class(std::string_view word) {
-    for (const auto& [known, surface] : surface_words) {
-        if (word == known) return surface;
-    }
-    return RoadSurface::Gravel;
-}
 
 const RoadHit* nearest_edge(std::span<const RoadHit> hits) {
     return hits.empty() ? nullptr : &*std::ranges::min_element(hits, {}, &RoadHit::edge_distance);
@@ -144,18 +169,16 @@ RenderResult<RoadNetwork> RoadNetwork::build(std::vector<PreviewRoad> roads) {
 
 RenderResult<> RoadNetwork::index_road(const PreviewRoad& road, uint64_t& entry_count) {
     const double margin = largest_half_width_ + shoulder_width_m + reach_past_shoulder_m;
-    for (Segment segment{static_cast<uint32_t>(roads_.size()), 0}; segment.start + 1 < road.size(); ++segment.start) {
-        Rect box;
-        box.include(road[segment.start].position.xy());
-        box.include(road[segment.start + 1].position.xy());
-        const int64_t west = cell_of(box.min.x - margin), east = cell_of(box.max.x + margin);
-        const int64_t south = cell_of(box.min.y - margin), north = cell_of(box.max.y + margin);
+    const size_t segment_count = road.size() - 1;
 
-        // Two points far apart would otherwise ask for all the memory there is.
-        const uint64_t cell_count = static_cast<uint64_t>(east - west + 1) * static_cast<uint64_t>(north - south + 1);
+    // Counted before any is listed: points far apart would otherwise ask for all the memory there is.
+    for (size_t start = 0; start < segment_count; ++start) {
+        const uint64_t cell_count = cells_around(road, start, margin).size();
         if (cell_count > max_index_cells || cell_count > max_index_entries - entry_count) return too_many_points();
         entry_count += cell_count;
-
+    }
+    for (Segment segment{static_cast<uint32_t>(roads_.size()), 0}; segment.start < segment_count; ++segment.start) {
+        const auto [west, east, south, north] = cells_around(road, segment.start, margin);
         for (int64_t row = south; row <= north; ++row) {
             for (int64_t column = west; column <= east; ++column) {
                 cells_[cell_key(column, row)].push_back(segment);

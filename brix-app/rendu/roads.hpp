@@ -17,9 +17,6 @@ inline constexpr double shoulder_width_m = 1.5;
 /// The page knows these numbers.
 enum class RoadSurface : uint8_t { Asphalt = 1, Gravel, Earth, Paving, Snow };
 
-/// Of an OpenStreetMap surface value; gravel for one that is not known.
-[[nodiscard]] RoadSurface surface_class(std::string_view word);
-
 struct RoadPoint {
     Vec3 position;
     double width = 0;

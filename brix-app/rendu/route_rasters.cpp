@@ -1,18 +1,13 @@
 #include "brix-app/rendu/route_rasters.hpp"
 
-#include <cmath>
-
 #include "brix-app/library/library.hpp"
 #include "marl-apercu/route_document.hpp"
-#include "marl-base/file_name.hpp"
 
 namespace brix::app {
 namespace {
 
 constexpr uint64_t max_loaded_samples = 1 << 26;
 constexpr uint64_t max_photo_samples = 1 << 29;
-constexpr double max_step_m = 10'000;
-constexpr size_t max_file_name_bytes = 255;
 
 RenderResult<double> route_number(const Json& entry, std::string_view key) {
     if (const auto number = entry[key].as_f64()) return *number;
@@ -32,12 +27,9 @@ RenderResult<retouche::NodeGrid> checked_layout(const Json& entry, std::string_v
     MARL_TRY(grid.step, route_number(entry, "step"));
     MARL_TRY(grid.nx, sample_count(entry, key, "nx"));
     MARL_TRY(grid.ny, sample_count(entry, key, "ny"));
-    if (grid.nx > max_samples / grid.ny) return refuse("route.json : « {} » trop grand ({} × {})", key, grid.nx, grid.ny);
-
-    const bool sound_origin = std::max(std::abs(grid.x0), std::abs(grid.y0)) <= max_coordinate_m;
-    const bool sound_step = grid.step > 0 && grid.step <= max_step_m;
-    const bool sound_extent = static_cast<double>(std::max(grid.nx, grid.ny)) * grid.step <= 2 * max_coordinate_m;
-    if (!sound_origin || !sound_step || !sound_extent) return refuse("route.json : « {} » hors bornes", key);
+    if (grid.nx > max_samples / grid.ny)
+        return refuse("route.json : « {} » trop grand ({} × {})", key, grid.nx, grid.ny);
+    if (!apercu::has_sound_bounds(grid)) return refuse("route.json : « {} » hors bornes", key);
     return grid;
 }
 
@@ -68,7 +60,7 @@ RenderResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocum
     const Json& entry = route.root[key];
     if (entry.is_null()) return std::nullopt;
     const std::string_view name = entry["file"].as_string().value_or("");
-    if (name.empty() || name.size() > max_file_name_bytes || name.contains("..") || !is_plain_file_name(name)) {
+    if (!apercu::stays_in_folder(name) || name.starts_with('.')) {
         return refuse("route.json : « {} » : nom de fichier refusé", key);
     }
     MARL_TRY(const retouche::NodeGrid grid, checked_layout(entry, key, max_samples));

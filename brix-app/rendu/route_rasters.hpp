@@ -16,9 +16,6 @@ namespace brix::app {
 template <class T = void>
 using RenderResult = Result<T, std::string>;
 
-/// No position of a route folder lies farther from its origin.
-inline constexpr double max_coordinate_m = 10'000'000;
-
 /// A raster left in its file, row after row from the south. Any number of threads may read it.
 struct RasterDescriptor : retouche::NodeGrid {
     File file;

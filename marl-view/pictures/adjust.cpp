@@ -44,8 +44,9 @@ RgbaPicture halved(const RgbaPicture& picture) {
 
 void encode_as_srgb(RgbaPicture& picture) {
     std::array<uint8_t, 256> encoded;
-    for (unsigned value = 0; value < encoded.size(); ++value)
+    for (unsigned value = 0; value < encoded.size(); ++value) {
         encoded[value] = round_to<uint8_t>(255 * srgb_of(value / 255.0));
+    }
     for (size_t i = 0; i < picture.pixels.size(); i += 4) {
         for (size_t c = i; c < i + 3; ++c) picture.pixels[c] = encoded[picture.pixels[c]];
     }

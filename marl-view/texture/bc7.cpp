@@ -119,8 +119,9 @@ Endpoints read_endpoints(BlockBits& bits, const Mode& mode) {
     const auto stored_width = [&](unsigned channel) { return channel < 3 ? mode.colour : mode.alpha; };
     Endpoints endpoints{};
     for (unsigned channel = 0; channel < 4; ++channel) {
-        for (unsigned i = 0; i < count; ++i)
+        for (unsigned i = 0; i < count; ++i) {
             endpoints[i][channel] = static_cast<uint8_t>(bits.take(stored_width(channel)));
+        }
     }
 
     const unsigned extra = mode.low_bit == LowBit::None ? 0 : 1;

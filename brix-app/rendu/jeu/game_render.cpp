@@ -22,16 +22,14 @@ constexpr size_t max_file_number_digits = 4;
 constexpr uint64_t max_layer_size = (16 << 20) - 1;
 constexpr uint64_t max_kit_file_size = 64 << 20;
 
-ApiFailure not_served() { return api_error(404, "inconnu", "inconnu"); }
-
 ApiResult<Response> serve_file(const Path& file, std::string_view content_type, uint64_t max_size) {
     auto bytes = read_text_file(file, max_size);
-    if (!bytes) return not_served();
+    if (!bytes) return unknown_path_error();
     return Response{200, content_type, *std::move(bytes), {}};
 }
 
 ApiResult<Response> serve_layer(const AppState& app, std::string_view name) {
-    if (!is_ground_layer(strip_suffix(name, ".jpg").value_or(""))) return not_served();
+    if (!is_ground_layer(strip_suffix(name, ".jpg").value_or(""))) return unknown_path_error();
     return serve_file(game_layers_dir(app) / to_path(name), "image/jpeg", max_layer_size);
 }
 
@@ -47,7 +45,7 @@ ApiResult<Response> serve_kit_file(const AppState& app, std::string_view name) {
     if (name == plant_kit_name) return serve("application/json");
     if (is_numbered(name, "t", ".png")) return serve("image/png");
     if (is_numbered(name, "m", ".bin")) return serve("application/octet-stream");
-    return not_served();
+    return unknown_path_error();
 }
 
 ApiResult<> prepare_layers(const AppState& app, view::GameAssets& game, const Path& folder) {
@@ -126,11 +124,11 @@ ApiResult<Response> game_render_route(const AppState& app, const Request& reques
     if (request.is_post() && segments.size() == 1 && segments[0] == "preparer") {
         return result_response(extract_game_textures(app));
     }
-    if (!request.is_get()) return not_served();
+    if (!request.is_get()) return unknown_path_error();
     if (segments.empty()) return ok_json(game_render_state(app));
     if (segments.size() == 1) return serve_layer(app, segments[0]);
     if (segments.size() == 2 && segments[0] == plants_name) return serve_kit_file(app, segments[1]);
-    return not_served();
+    return unknown_path_error();
 }
 
 }  // namespace brix::app

@@ -21,6 +21,15 @@ PreviewRoad road_through(std::initializer_list<Vec3> positions, double bank = 0)
     return road;
 }
 
+TEST(RoadNetwork, RefusesSegmentsWhoseCellsAddUpToTooMany) {
+    // A million cells a segment, and always the same ones.
+    PreviewRoad to_and_fro(70);
+    for (size_t i = 1; i < to_and_fro.size(); i += 2) to_and_fro[i].position = {8000, 8000, 0};
+    const auto network = RoadNetwork::build({to_and_fro});
+    ASSERT_FALSE(network);
+    EXPECT_EQ(network.error(), "route.json : trop de points");
+}
+
 TEST(PreviewGround, EachTerrainFadesIntoTheNext) {
     PreviewGround ground{
         .terrain = level_grid(100, 10), .far_terrain = level_grid(1000, 20), .horizon_terrain = level_grid(2000, 40)};

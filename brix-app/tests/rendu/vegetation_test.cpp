@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "brix-app/rendu/vegetation_cache.hpp"
 #include "brix-app/tests/rendu/routed_app.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
@@ -175,6 +177,21 @@ TEST(VegetationCache, ServesASoundFileAndRemakesAnyOther) {
         EXPECT_TRUE(Vegetation(restart_with(unsound)).trees == Vegetation(payload).trees);
         EXPECT_THAT(must(read_text_file(file)), testing::HasSubstr("Larch02"));
     }
+}
+
+TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
+    const RoutedApp test;
+    test.lay(wooded_route(100));
+    const StageFolder stage = test.stage();
+    std::array<SharedVegetation, 6> previews;
+    std::vector<std::jthread> requests;
+    for (SharedVegetation& preview : previews) {
+        requests.emplace_back(
+            [&] { preview = test.app.vegetation_cache->read_vegetation_cache(test.app, stage).value_or(nullptr); });
+    }
+    requests.clear();
+    ASSERT_NE(previews.front(), nullptr);
+    EXPECT_THAT(previews, testing::Each(previews.front()));
 }
 
 TEST(VegetationPayload, PairsEachTreeWithItsOwnTop) {

@@ -10,6 +10,7 @@
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
+#include "marl-stage/level/polyline.hpp"
 #include "marl-stage/side_files.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
@@ -74,8 +75,7 @@ Result<StageEdits> apply_stage_edits(Route& route, const std::string& path) {
 }
 
 void print_route(const Route& route) {
-    double metres = 0;
-    for (size_t i = 1; i < route.center.size(); ++i) metres += hypot((route.center[i] - route.center[i - 1]).xy());
+    const double metres = plan_distances(route.center).back();
     const auto [narrowest, widest] = std::ranges::minmax(route.width);
     println("route « {} » : {:.0f} m, largeur {:.1f}..{:.1f} m, relief {}", route.name, metres, narrowest, widest,
             route.terrain ? "oui" : "non");

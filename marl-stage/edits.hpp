@@ -6,7 +6,7 @@
 
 #include "marl-retouche/apply.hpp"
 #include "marl-stage/corridor/route.hpp"
-#include "marl-stage/race/marker_map.hpp"
+#include "marl-stage/level/marker_map.hpp"
 
 namespace marl::stage {
 

@@ -13,7 +13,7 @@
 #include "marl-stage/level/menu_texture_paths.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 #include "marl-stage/race/furniture/objects.hpp"
-#include "marl-stage/race/pacenote.hpp"
+#include "marl-stage/race/notes/pacenote.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-stage/vegetation/treeclear.hpp"
 

@@ -12,11 +12,6 @@ CloneSpec StageBuild::clone_spec() const {
     return spec;
 }
 
-VegetationTemplate StageBuild::cell_template() const {
-    const std::string level = stage_level_path(id);
-    return {*template_cell, cell_path(level, HOST_LEVEL.template_cell), level};
-}
-
 const FarRing* StageBuild::ring(std::string_view name) const {
     const auto found = std::ranges::find(rings, name, &FarRing::name);
     return found == rings.end() ? nullptr : &*found;

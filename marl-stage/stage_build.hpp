@@ -1,9 +1,9 @@
 #pragma once
 
+#include "marl-stage/level/cell_template.hpp"
 #include "marl-stage/race/cells/grid.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
-#include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-stage/vegetation/grass_index.hpp"
 #include "marl-stage/vegetation/treelines.hpp"
 #include "marl-stage/vegetation/trunks.hpp"
@@ -48,14 +48,14 @@ struct StageBuild : StageInputs {
     std::vector<VegetationCell> vegetation_cells{};
     std::vector<VegetationCell> furniture_cells{};
     CrowdCells crowd_cells{};
-    std::optional<Bytes> template_cell{};  ///< as cloned
+    std::optional<CellTemplate> template_cell{};  ///< what the cells of instances are copies of
 
     /// The host level, and its pacenote table, under the stage's id.
     [[nodiscard]] CloneSpec clone_spec() const;
     /// The stage's own cells, kind by kind, in the order in which the level lists them.
-    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const { return {vegetation_cells, furniture_cells, crowd_cells.in_grid}; }
-    /// What those that hold instances are copies of. Only once the level is cloned.
-    [[nodiscard]] VegetationTemplate cell_template() const;
+    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const {
+        return {vegetation_cells, furniture_cells, crowd_cells.in_grid};
+    }
     /// The height of the finished ground near the roads.
     [[nodiscard]] GroundFunction ground_height() const { return bind_ground_height(axis, route.terrain); }
     /// "Far" or "Horizon"; null when the route has no such ring.

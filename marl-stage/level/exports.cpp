@@ -39,9 +39,24 @@ std::vector<size_t> all_exports(const Asset& asset, const ExportPattern& pattern
 }
 
 std::optional<size_t> export_at(const Asset& asset, std::string_view path) {
-    const auto found = std::ranges::find(asset.export_paths, path);
-    if (found == asset.export_paths.end()) return std::nullopt;
-    return static_cast<size_t>(found - asset.export_paths.begin());
+    const auto found = asset.package_indexes.find(std::string(path));
+    if (found == asset.package_indexes.end() || found->second <= 0) return std::nullopt;
+    return static_cast<size_t>(found->second - 1);
+}
+
+ExportFinder::ExportFinder(const Asset& asset) : asset_(asset) {
+    for (const std::string& path : asset.export_paths) {
+        by_reversed_path_.emplace_back(std::string(path.rbegin(), path.rend()), by_reversed_path_.size());
+    }
+    std::ranges::sort(by_reversed_path_);
+}
+
+Result<size_t> ExportFinder::find(std::string_view suffix) const {
+    const std::string reversed(suffix.rbegin(), suffix.rend());
+    const auto head = [&](const auto& entry) { return std::string_view(entry.first).substr(0, reversed.size()); };
+    const auto found = std::ranges::equal_range(by_reversed_path_, std::string_view(reversed), {}, head);
+    if (found.size() == 1) return found.front().second;
+    return asset_.find_export(suffix);  // for its error
 }
 
 std::string_view owner_path(std::string_view object_path) {

@@ -34,6 +34,19 @@ struct ExportPattern {
 /// The first export that has exactly this path.
 [[nodiscard]] std::optional<size_t> export_at(const uasset::Asset& asset, std::string_view path);
 
+/// `Asset::find_export` for many searches in a large package: one sort, and no scan. The asset must outlive it.
+class ExportFinder {
+public:
+    explicit ExportFinder(const uasset::Asset& asset);
+
+    /// The one export whose path ends with `suffix`.
+    [[nodiscard]] Result<size_t> find(std::string_view suffix) const;
+
+private:
+    const uasset::Asset& asset_;
+    std::vector<std::pair<std::string, size_t>> by_reversed_path_;
+};
+
 /// An object path up to its last ".": for a component, its actor. Empty without a ".".
 [[nodiscard]] std::string_view owner_path(std::string_view object_path);
 

@@ -60,7 +60,7 @@ Result<size_t> fill_start_ring(Asset& cell, const Schema& schema, const CellEdit
     const LayerMesh stub = start_line_stub(context.axis.sample(report.timed_start));
     std::vector<ProcSection> sections{{stub, white, std::nullopt}};
     const auto add = [&](const LayerMesh& mesh, uint32_t colour, const std::string& material) {
-        if (!mesh.triangles.empty()) sections.push_back({mesh, colour, principal_object_path(material)});
+        if (!mesh.triangles.empty()) sections.push_back({mesh, colour, imported_object_path(cell, material)});
     };
     if (context.all_sections) {
         add(context.ground.terrain.mesh, terrain_colour, terrain_material);

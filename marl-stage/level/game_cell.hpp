@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "marl-stage/corridor/ground_height.hpp"
-#include "marl-stage/race/marker_map.hpp"
+#include "marl-stage/level/marker_map.hpp"
 #include "marl-stage/terrain/stage_ground.hpp"
 #include "marl-uasset/asset/asset.hpp"
 

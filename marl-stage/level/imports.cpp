@@ -47,6 +47,13 @@ Result<uasset::EditedPackage> import_materials(const uasset::GameIndex& game, By
     return uasset::add_imports(bytes, requests);
 }
 
+std::string imported_object_path(const uasset::Asset& asset, std::string_view package) {
+    const std::string wanted = principal_object_path(package);
+    const auto found = std::ranges::find_if(
+        asset.import_paths, [&](const std::string& path) { return equals_ignoring_case(path, wanted); });
+    return found == asset.import_paths.end() ? wanted : *found;
+}
+
 Result<Bytes> add_import_dependencies(ByteView bytes, std::span<const ImportUse> uses) {
     std::vector<uasset::ExportDependency> dependencies;
     for (const ImportUse& use : uses) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "marl-uasset/asset/game_index.hpp"
+#include "marl-uasset/asset/asset.hpp"
 #include "marl-uasset/package/zen_imports.hpp"
 
 namespace marl::stage {
@@ -20,6 +20,10 @@ namespace marl::stage {
 /// one of a stage's own. Gives one import index a path.
 [[nodiscard]] Result<uasset::EditedPackage> import_materials(const uasset::GameIndex& game, ByteView bytes,
                                                              std::span<const std::string> packages);
+
+/// What the properties of `asset` must call the principal object of a package that it imports. The game finds a package
+/// whatever the case of its path, but an import is spelt as that package spells itself.
+[[nodiscard]] std::string imported_object_path(const uasset::Asset& asset, std::string_view package);
 
 /// An export whose data refers to an import, which the game must therefore create before it reads that export.
 struct ImportUse {

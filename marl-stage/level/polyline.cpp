@@ -29,4 +29,10 @@ SplineProjection project_on_polyline(std::span<const Vec3> line, Vec3 point) {
     return best;
 }
 
+std::vector<double> plan_distances(std::span<const Vec3> line) {
+    std::vector<double> distances(line.size());
+    for (size_t i = 1; i < line.size(); ++i) distances[i] = distances[i - 1] + hypot((line[i] - line[i - 1]).xy());
+    return distances;
+}
+
 }  // namespace marl::stage

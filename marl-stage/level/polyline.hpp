@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "marl-base/vec.hpp"
 
@@ -16,5 +17,8 @@ struct SplineProjection {
 
 /// Projects in plan on the nearest segment, the first of equally near ones. All zero for fewer than two points.
 [[nodiscard]] SplineProjection project_on_polyline(std::span<const Vec3> line, Vec3 point);
+
+/// For each point, the length of the line up to it, in plan.
+[[nodiscard]] std::vector<double> plan_distances(std::span<const Vec3> line);
 
 }  // namespace marl::stage

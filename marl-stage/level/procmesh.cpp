@@ -1,6 +1,6 @@
 #include "marl-stage/level/procmesh.hpp"
 
-#include "marl-base/math.hpp"
+#include "marl-stage/level/box.hpp"
 #include "marl-uasset/property/box_value.hpp"
 #include "marl-uasset/property/writer.hpp"
 
@@ -8,16 +8,6 @@ namespace marl::stage {
 namespace {
 
 using uasset::vector_to_json;
-
-constexpr double largest = std::numeric_limits<double>::max();
-constexpr GameBox empty_box{{largest, largest, largest}, {-largest, -largest, -largest}};
-
-void enclose(GameBox& box, const GameBox& other) {
-    for (size_t axis = 0; axis < 3; ++axis) {
-        box.min[axis] = min_of(box.min[axis], other.min[axis]);
-        box.max[axis] = max_of(box.max[axis], other.max[axis]);
-    }
-}
 
 Json vertex_value(const GameVertex& vertex) {
     const auto channel = [&](int index) { return (vertex.colour >> (8 * index)) & 0xFF; };
@@ -48,7 +38,7 @@ Result<EncodedSection> proc_mesh_section(uasset::PropWriter& writer, const ProcS
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         const GameVertex vertex = to_game_vertex(placement, mesh, i, section.default_colour);
         MARL_TRY(writer.write_native_struct(vertices, "ProcMeshVertex", vertex_value(vertex)));
-        enclose(box, {vertex.position, vertex.position});
+        enclose(box, vertex.position);
     }
 
     Json value;

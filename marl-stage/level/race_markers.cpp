@@ -4,6 +4,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/corridor/road_side.hpp"
 #include "marl-stage/level/polyline.hpp"
 
 namespace marl::stage {
@@ -34,8 +35,8 @@ Result<double> relocate_marker(uasset::Asset& cell, const uasset::Schema& schema
     const SplineProjection on_host = project_on_polyline(move.spline.points, *location);
     const double distance = (move.map.*rule.map)(on_host.distance) / cm_per_m;
     const AxisSample road = move.axis.sample(distance);
-    const Vec2 beside = road.position - on_host.lateral / cm_per_m * left_of(road.tangent);
-    const Vec3 moved = move.placement.to_game_point({beside.x, beside.y, road.z}) + Vec3{0, 0, on_host.rise};
+    const Vec2 point = beside(road, RoadSide::Right, on_host.lateral / cm_per_m);
+    const Vec3 moved = move.placement.to_game_point({point.x, point.y, road.z}) + Vec3{0, 0, on_host.rise};
     properties.set("RelativeLocation", uasset::vector_to_json(moved));
 
     if (!properties.contains("RelativeRotation")) properties.set("RelativeRotation", uasset::rotator_to_json(0, 0, 0));

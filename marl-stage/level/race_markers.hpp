@@ -5,7 +5,7 @@
 
 #include "marl-stage/corridor/axis.hpp"
 #include "marl-stage/corridor/placement.hpp"
-#include "marl-stage/race/host_markers.hpp"
+#include "marl-stage/level/host_markers.hpp"
 
 namespace marl::stage {
 

@@ -1,8 +1,9 @@
 #include "marl-stage/level/route_splines.hpp"
 
+#include "marl-stage/corridor/road_side.hpp"
 #include "marl-stage/corridor/splines.hpp"
 #include "marl-stage/corridor/statistics.hpp"
-#include "marl-stage/race/host_markers.hpp"
+#include "marl-stage/level/host_markers.hpp"
 
 namespace marl::stage {
 namespace {
@@ -10,19 +11,17 @@ namespace {
 using uasset::Asset;
 using uasset::Schema;
 
-constexpr double left_side = 1;
-constexpr double right_side = -1;
 constexpr double contour_offset_m = 20;
 
 /// `count` evenly spaced points, `offset_m` beyond one edge of the road, in game space.
-std::vector<Vec3> edge_line(const Axis& axis, const GamePlacement& placement, size_t count, double side,
+std::vector<Vec3> edge_line(const Axis& axis, const GamePlacement& placement, size_t count, RoadSide side,
                             double offset_m) {
     std::vector<Vec3> line;
     for (size_t i = 0; i < count; ++i) {
         const bool is_last = i + 1 == count;
         const AxisSample road = axis.sample(
             is_last ? axis.main_length : static_cast<double>(i) * axis.main_length / static_cast<double>(count - 1));
-        const Vec2 point = road.position + side * (road.width / 2 + offset_m) * left_of(road.tangent);
+        const Vec2 point = beside(road, side, road.width / 2 + offset_m);
         line.push_back(placement.to_game_point({point.x, point.y, road.z}));
     }
     return line;
@@ -30,8 +29,8 @@ std::vector<Vec3> edge_line(const Axis& axis, const GamePlacement& placement, si
 
 /// Forwards along the left of the road, and back along its right.
 std::vector<Vec3> contour_line(const Axis& axis, const GamePlacement& placement, size_t side_count) {
-    auto line = edge_line(axis, placement, side_count, left_side, contour_offset_m);
-    const auto back = edge_line(axis, placement, side_count, right_side, contour_offset_m);
+    auto line = edge_line(axis, placement, side_count, RoadSide::Left, contour_offset_m);
+    const auto back = edge_line(axis, placement, side_count, RoadSide::Right, contour_offset_m);
     line.insert(line.end(), back.rbegin(), back.rend());
     return line;
 }
@@ -71,12 +70,12 @@ Result<CentreSpline> write_route_splines(Asset& cell, const Schema& schema, cons
                                          const GamePlacement& placement) {
     const auto centre = axis_polyline_game(axis, placement);
     const size_t count = centre.size();
-    const auto border = [&](double side) { return edge_line(axis, placement, count, side, 0); };
+    const auto border = [&](RoadSide side) { return edge_line(axis, placement, count, side, 0); };
 
     MARL_TRY(const double length, write_spline(cell, schema, ".CenterSpline", centre, Ends::Open));
     MARL_TRY(write_spline(cell, schema, ".IdealSpline", centre, Ends::Open));
-    MARL_TRY(write_spline(cell, schema, ".LeftBorderSpline", border(left_side), Ends::Open));
-    MARL_TRY(write_spline(cell, schema, ".RightBorderSpline", border(right_side), Ends::Open));
+    MARL_TRY(write_spline(cell, schema, ".LeftBorderSpline", border(RoadSide::Left), Ends::Open));
+    MARL_TRY(write_spline(cell, schema, ".RightBorderSpline", border(RoadSide::Right), Ends::Open));
     MARL_TRY(write_spline(cell, schema, ".ContourSpline", contour_line(axis, placement, count), Ends::Looped));
     MARL_TRY(resize_metadata(cell, schema, count));
     return CentreSpline{count, length / cm_per_m};

@@ -7,30 +7,10 @@
 
 #include "marl-stage/corridor/ground_height.hpp"
 #include "marl-stage/corridor/placement.hpp"
+#include "marl-stage/corridor/road_side.hpp"
 #include "marl-stage/vegetation/cell_map.hpp"
 
 namespace marl::stage {
-
-/// Seen in the direction of travel.
-enum class RoadSide { Left = -1, Right = 1 };
-
-[[nodiscard]] constexpr RoadSide opposite(RoadSide side) {
-    return side == RoadSide::Left ? RoadSide::Right : RoadSide::Left;
-}
-
-/// The unit vector that leaves the road on `side`.
-[[nodiscard]] constexpr Vec2 outward(Vec2 tangent, RoadSide side) {
-    return side == RoadSide::Left ? left_of(tangent) : -left_of(tangent);
-}
-
-/// The point `lateral_m` from the centre line.
-[[nodiscard]] constexpr Vec2 beside(const AxisSample& road, RoadSide side, double lateral_m) {
-    return road.position + outward(road.tangent, side) * lateral_m;
-}
-
-[[nodiscard]] constexpr RoadSide side_of(const AxisHit& hit) {
-    return hit.offset > 0 ? RoadSide::Left : RoadSide::Right;
-}
 
 /// The nearest approach of the stage's own road. A junction arm does not count: its `s` is measured along the arm.
 [[nodiscard]] std::optional<AxisHit> closest_on_main_road(const Axis& axis, Vec2 point, double radius_m);

@@ -28,7 +28,9 @@ Result<Bytes> rewrite_level_package(StageBuild& build, std::string_view path, By
     if (path == stage_baked_data_path(build.id)) return rewrite_baked_data(build, bytes);
     if (path == level) return rewrite_level(build, std::move(bytes));
     if (path == cell_path(level, HOST_LEVEL.game_cell)) return rewrite_game_cell(build, bytes);
-    if (path == cell_path(level, HOST_LEVEL.template_cell)) build.template_cell = bytes;
+    if (path == cell_path(level, HOST_LEVEL.template_cell)) {
+        build.template_cell = CellTemplate{level, std::string(HOST_LEVEL.template_cell), bytes};
+    }
     return bytes;
 }
 

@@ -1,7 +1,7 @@
 #include "marl-stage/level/host.hpp"
-#include "marl-stage/race/note_timing.hpp"
-#include "marl-stage/race/pacenote_table.hpp"
-#include "marl-stage/race/pacenotes.hpp"
+#include "marl-stage/race/notes/note_timing.hpp"
+#include "marl-stage/race/notes/pacenote_table.hpp"
+#include "marl-stage/race/notes/pacenotes.hpp"
 #include "marl-stage/steps/steps.hpp"
 #include "marl-stage/terrain/menu_textures.hpp"
 

@@ -6,6 +6,7 @@
 #include "marl-stage/race/furniture/layout.hpp"
 #include "marl-stage/race/furniture/meshes.hpp"
 #include "marl-stage/steps/steps.hpp"
+#include "marl-stage/vegetation/cell_package.hpp"
 
 namespace marl::stage::steps {
 namespace {
@@ -14,7 +15,8 @@ SiteContext survey_site(const StageBuild& build) {
     SiteContext site{
         .axis = build.axis,
         .ground = build.ground_height(),
-        .near_carriageway = [&](Vec2 point, double margin_m) { return build.carriageway.query(point.x, point.y, margin_m); },
+        .near_carriageway = [&](Vec2 point,
+                                double margin_m) { return build.carriageway.query(point.x, point.y, margin_m); },
         .placement = build.placement,
     };
     for (const PlacedInstance& tree : build.trees) site.add_trunk(tree.xy());
@@ -22,7 +24,8 @@ SiteContext survey_site(const StageBuild& build) {
 }
 
 Result<Anchors> anchors_for(StageBuild& build, const WantedMarkers& wanted) {
-    return compute_anchors(build.game, build.schema, host_cell_path(HOST_LEVEL.game_cell), build.axis.main_length, wanted);
+    return compute_anchors(build.game, build.schema, host_cell_path(HOST_LEVEL.game_cell), build.axis.main_length,
+                           wanted);
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ Result<> gather_crowds(StageBuild& build) {
 
 Result<> write_furniture(StageBuild& build) {
     build.report.start_finish = furniture_summary(build.furniture, build.furniture_cells.size());
-    return add_vegetation_cells(build.game, build.schema, build.cell_template(), build.furniture_cells,
+    return add_vegetation_cells(build.game, build.schema, *build.template_cell, build.furniture_cells,
                                 build.furniture.meshes, build.placement, build.writer);
 }
 

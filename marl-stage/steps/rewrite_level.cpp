@@ -128,8 +128,8 @@ Result<> show_tiles(StageBuild& build, LevelEdit& level) {
         for (const Tile& tile : ring.tiles) centres.push_back(tile.centre);
     }
     const TileComponents& components = level.tile_components;
-    for (const ImportUse use : pairwise_uses(components.exports, components.mesh_imports))
-        level.import_uses.push_back(use);
+    const auto uses = pairwise_uses(components.exports, components.mesh_imports);
+    level.import_uses.insert(level.import_uses.end(), uses.begin(), uses.end());
     return add_tile_components(level.asset, build.schema, components, centres);
 }
 

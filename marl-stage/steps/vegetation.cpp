@@ -1,4 +1,5 @@
 #include "marl-stage/steps/steps.hpp"
+#include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-stage/vegetation/ground_cover.hpp"
 #include "marl-stage/vegetation/plant_meshes.hpp"
 #include "marl-stage/vegetation/trees.hpp"
@@ -45,7 +46,7 @@ Result<> line_far_forests(StageBuild& build) {
 
 Result<> write_ground_cover(StageBuild& build) {
     build.report.vegetation_cells = build.vegetation_cells.size();
-    return add_vegetation_cells(build.game, build.schema, build.cell_template(), build.vegetation_cells,
+    return add_vegetation_cells(build.game, build.schema, *build.template_cell, build.vegetation_cells,
                                 build.ground_cover_meshes, build.placement, build.writer);
 }
 

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include "marl-base/text.hpp"
-#include "marl-stage/level/content.hpp"
 #include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
 #include "marl-stage/level/imports.hpp"
-#include "marl-stage/level/rename.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 
@@ -58,11 +54,11 @@ NeededPackages packages_for(const MeshSet& meshes) {
 }
 
 /// Copies the template's component until there are `count`. The indexes are its own, then those of the copies.
-Result<EditedPackage> multiply_component(ByteView bytes, size_t count, const VegetationTemplate& model) {
+Result<EditedPackage> multiply_component(ByteView bytes, size_t count, const CellTemplate& model) {
     MARL_TRY(const auto package, uasset::parse_zen_package(bytes));
     const auto found = std::ranges::find_if(
         package.export_map, [](const uasset::ExportEntry& entry) { return entry.name.starts_with("HISM_"); });
-    if (found == package.export_map.end()) return invalid(cells_subject, "{} : pas de HISM", model.path);
+    if (found == package.export_map.end()) return invalid(cells_subject, "{} : pas de HISM", model.path());
     const auto source = static_cast<size_t>(found - package.export_map.begin());
 
     std::vector<std::string> names;
@@ -73,13 +69,12 @@ Result<EditedPackage> multiply_component(ByteView bytes, size_t count, const Veg
 }
 
 /// Tells the cell's actor of its new components.
-Result<std::vector<ComponentTriple>> adopt_components(Asset& cell, const Schema& schema,
-                                                      std::span<const size_t> components,
-                                                      const VegetationTemplate& model) {
+Result<std::vector<ComponentTriple>> list_in_actor(Asset& cell, const Schema& schema,
+                                                   std::span<const size_t> components, const CellTemplate& model) {
     const std::vector<size_t> actors = cell.exports_of_class("PCGPartitionActor");
     const std::vector<size_t> roots = cell.exports_of_class("SceneComponent");
     if (actors.size() != 1 || roots.size() != 1) {
-        return invalid(cells_subject, "{} : un acteur PCG et une racine attendus", model.path);
+        return invalid(cells_subject, "{} : un acteur PCG et une racine attendus", model.path());
     }
     MARL_TRY(edit_properties(cell, schema, actors.front(), [&](Json& actor) {
         Json& listed = actor.entry("InstanceComponents");
@@ -94,29 +89,17 @@ Result<std::vector<ComponentTriple>> adopt_components(Asset& cell, const Schema&
 
 }  // namespace
 
-Result<> link_cell_to_level(Asset& cell, const Schema& schema, size_t level_export, std::string_view level_path,
-                            std::string_view cell_name) {
-    const std::string runtime_cell =
-        format("{}:PersistentLevel.WorldSettings.WorldPartition_0.WorldPartitionRuntimeSpatialHash_0.{}",
-               principal_object_path(level_path), cell_name);
-    return edit_properties(cell, schema, level_export,
-                           [&](Json& level) { level.set("WorldPartitionRuntimeCell", runtime_cell); });
-}
-
-Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schema, const VegetationTemplate& model,
+Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
                                     const VegetationCell& cell, const MeshSet& meshes, const GamePlacement& placement) {
     const CellContent content = content_of(cell, meshes);
     const NeededPackages needed = packages_for(content.meshes);
-    const auto renames = RenameTable::for_package(model.path, cell_path(model.level_path, cell.name));
-    MARL_TRY(const auto renamed, copy_package_renamed(model.bytes, renames));
+    MARL_TRY(const auto renamed, copy_cell_template(model, cell.name));
     MARL_TRY(const auto imports, import_materials(game, renamed, needed.paths));
     MARL_TRY(auto components, multiply_component(imports.bytes, content.meshes.size(), model));
 
     MARL_TRY(auto asset, Asset::open(game, schema, std::move(components.bytes)));
-    MARL_TRY(const auto triples, adopt_components(asset, schema, components.indexes, model));
-    const auto level = first_export(asset, {.class_name = "Level"});
-    if (!level) return invalid(cells_subject, "cellule sans niveau");
-    MARL_TRY(link_cell_to_level(asset, schema, *level, model.level_path, cell.name));
+    MARL_TRY(const auto triples, list_in_actor(asset, schema, components.indexes, model));
+    MARL_TRY(link_cell_to_level(asset, schema, model, cell.name, cells_subject));
     MARL_TRY(write_hism_component(asset, schema, triples, content.meshes, content.instances, placement));
 
     std::vector<size_t> users;
@@ -125,12 +108,12 @@ Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schem
     return add_import_dependencies(written, pairwise_uses(users, imports.indexes));
 }
 
-Result<> add_vegetation_cells(const uasset::GameIndex& game, Schema& schema, const VegetationTemplate& model,
+Result<> add_vegetation_cells(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
                               std::span<const VegetationCell> cells, const MeshSet& meshes,
                               const GamePlacement& placement, iostore::ContainerWriter& writer) {
     for (const VegetationCell& cell : cells) {
         MARL_TRY(const auto bytes, write_vegetation_cell(game, schema, model, cell, meshes, placement));
-        MARL_TRY(add_content_package(writer, cell_path(model.level_path, cell.name), ".umap", bytes));
+        MARL_TRY(add_cell_package(writer, model, cell.name, bytes));
     }
     return {};
 }

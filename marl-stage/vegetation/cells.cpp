@@ -6,7 +6,6 @@
 
 #include "marl-base/format.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/vegetation/box.hpp"
 
 namespace marl::stage {
 namespace {
@@ -39,12 +38,6 @@ std::optional<HostGrid> fit_grid(Vec2 centre, double cell_size, Vec2 min, Vec2 m
     return HostGrid{centre - Vec2{half_span, half_span}, cell_size, cells};
 }
 
-void VegetationCell::enclose(Vec3 min, Vec3 max) {
-    const GameBox bounds = united({bounds_min, bounds_max}, {min, max});
-    bounds_min = bounds.min;
-    bounds_max = bounds.max;
-}
-
 std::string cell_name(std::string_view prefix, CellKey key) {
     return replace_all(format("{}{}x{}", prefix, key.ix, key.iy), "-", "m");
 }
@@ -58,7 +51,7 @@ std::vector<VegetationCell> bucket_by_cell(const HostGrid& grid, std::string_vie
         const double radius = meshes[instance.mesh].bounds.sphere_radius * instance.scale;
         const Vec3 reach{radius, radius, radius};
         VegetationCell& cell = by_key[grid.key_of(point.xy())];
-        cell.enclose(point - reach, point + reach);
+        enclose(cell.bounds, GameBox{point - reach, point + reach});
         cell.instances.push_back(instance);
     }
 

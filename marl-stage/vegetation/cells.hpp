@@ -4,14 +4,13 @@
 
 #include <compare>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "marl-stage/corridor/placement.hpp"
+#include "marl-stage/level/box.hpp"
 #include "marl-stage/vegetation/instances.hpp"
 
 namespace marl::stage {
@@ -46,16 +45,10 @@ struct HostGrid {
 
 /// One of the stage's own cells, whatever it holds.
 struct VegetationCell {
-    static constexpr double huge = std::numeric_limits<double>::max();
-
     std::string name;                         ///< Of its objects in the level, and of its package.
     std::vector<PlacedInstance> instances{};  ///< Still in stage metres.
     CellKey key{};
-    Vec3 bounds_min{huge, huge, huge};  ///< Game centimetres; empty as constructed.
-    Vec3 bounds_max{-huge, -huge, -huge};
-
-    /// Widens the bounds to hold a box. A coordinate that is not a number changes nothing.
-    void enclose(Vec3 min, Vec3 max);
+    GameBox bounds = empty_box;
 };
 
 /// "ColVeg" and (3, -2) give "ColVeg3xm2".

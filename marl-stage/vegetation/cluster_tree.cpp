@@ -11,14 +11,16 @@ constexpr size_t max_children = 16;
 /// Some consecutive entries of the order.
 using Slice = std::span<uint32_t>;
 
-ClusterExtent united(const ClusterExtent& a, const ClusterExtent& b) {
-    return {united(a.box, b.box), min_of(a.min_scale, b.min_scale), max_of(a.max_scale, b.max_scale)};
+void enclose(ClusterExtent& extent, const ClusterExtent& more) {
+    enclose(extent.box, more.box);
+    extent.min_scale = min_of(extent.min_scale, more.min_scale);
+    extent.max_scale = max_of(extent.max_scale, more.max_scale);
 }
 
 /// The later axis on a tie.
 size_t longest_axis(Slice slice, std::span<const Vec3> centres) {
-    GameBox box = no_box;
-    for (const uint32_t instance : slice) box = united(box, {centres[instance], centres[instance]});
+    GameBox box = empty_box;
+    for (const uint32_t instance : slice) enclose(box, centres[instance]);
     const Vec3 size = box.max - box.min;
     const size_t level_axis = total_less(size.y, size.x) ? 0 : 1;
     return total_less(size.z, size[level_axis]) ? level_axis : 2;
@@ -64,9 +66,7 @@ ClusterTree build_cluster_tree(std::span<const ClusterExtent> instances, size_t 
     // Children join the end of the list that is being walked, which makes its order breadth first.
     for (size_t node = 0; node < tree.nodes.size(); ++node) {
         const Slice covered = instances_of(tree, tree.nodes[node]);
-        for (const uint32_t instance : covered) {
-            tree.nodes[node].extent = united(tree.nodes[node].extent, instances[instance]);
-        }
+        for (const uint32_t instance : covered) enclose(tree.nodes[node].extent, instances[instance]);
         if (covered.size() <= std::max<size_t>(instances_per_leaf, 1)) continue;
         tree.nodes[node].first_child = static_cast<int32_t>(tree.nodes.size());
         for (const Slice part : split(covered, centres)) append_node(tree, part);

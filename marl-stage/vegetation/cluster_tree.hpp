@@ -6,13 +6,13 @@
 #include <span>
 #include <vector>
 
-#include "marl-stage/vegetation/box.hpp"
+#include "marl-stage/level/box.hpp"
 
 namespace marl::stage {
 
 /// What a node knows of the instances under it.
 struct ClusterExtent {
-    GameBox box = no_box;
+    GameBox box = empty_box;
     double min_scale = infinity;
     double max_scale = -infinity;
 };

@@ -46,12 +46,11 @@ InstanceTransform instance_transform(const PlacedInstance& instance, const GameP
 }
 
 GameBox transformed_box(const MeshBounds& bounds, const InstanceTransform& transform) {
-    GameBox box = no_box;
+    GameBox box = empty_box;
     for (int corner = 0; corner < 8; ++corner) {
         Vec3 point = bounds.origin;
         for (size_t axis = 0; axis < 3; ++axis) point[axis] += (corner >> axis & 1 ? 1 : -1) * bounds.box_extent[axis];
-        point = transform.apply(point);
-        box = united(box, {point, point});
+        enclose(box, transform.apply(point));
     }
     return box;
 }
@@ -73,9 +72,9 @@ ComponentContent build_content(std::span<const PlacedInstance> instances, size_t
     return content;
 }
 
-void describe_mesh(Json& properties, const InstancedMesh& mesh) {
-    properties.set("StaticMesh", principal_object_path(mesh.path));
-    if (mesh.material) properties.set("OverrideMaterials", Json::array({principal_object_path(*mesh.material)}));
+void describe_mesh(Json& properties, const Asset& asset, const InstancedMesh& mesh) {
+    properties.set("StaticMesh", imported_object_path(asset, mesh.path));
+    if (mesh.material) properties.set("OverrideMaterials", Json::array({imported_object_path(asset, *mesh.material)}));
     properties.set("CacheMeshExtendedBounds", Json::object({{"Origin", vector_to_json(mesh.bounds.origin)},
                                                             {"BoxExtent", vector_to_json(mesh.bounds.box_extent)},
                                                             {"SphereRadius", mesh.bounds.sphere_radius}}));
@@ -111,7 +110,7 @@ Result<> write_component(Asset& asset, const Schema& schema, size_t index, const
     if (!kept_word) return invalid("arbres", "{} : {}", asset.export_paths[index], kept_word.error());
 
     component.trailing = hism_data(content.transforms, content.nodes, *kept_word);
-    describe_mesh(component.properties, mesh);
+    describe_mesh(component.properties, asset, mesh);
     describe_instances(component, content);
     show_new_instances(component.properties);
     return asset.write_properties(schema, index, component);

@@ -6,6 +6,7 @@
 #include "marl-base/concatenate.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/road_mesh.hpp"
+#include "marl-stage/corridor/road_side.hpp"
 #include "marl-stage/vegetation/draws.hpp"
 #include "marl-stage/vegetation/ground_rest.hpp"
 
@@ -55,7 +56,7 @@ constexpr uint64_t mesh_salt = 0xACAB8F49F53AD3C;
 constexpr uint64_t scale_salt = 0xCD7D6731C728988B;
 constexpr uint64_t yaw_salt = 0x9030156EEEFD83DA;
 
-struct Roadside {
+struct CoverSite {
     const Axis& axis;
     const GrassIndex& carriageway;
     const GroundFunction& ground;
@@ -65,13 +66,13 @@ struct Roadside {
 struct Patch {
     uint64_t metre;
     size_t band;
-    bool on_right;
+    RoadSide side;
     GroundCoverKind kind;
     double from_m;
     double width_m;
 
     [[nodiscard]] uint64_t key() const {
-        return metre * 4096 + band * 16 + (on_right ? 4 : 0) + std::to_underlying(kind);
+        return metre * 4096 + band * 16 + (side == RoadSide::Right ? 4 : 0) + std::to_underlying(kind);
     }
     [[nodiscard]] uint64_t item_key(uint64_t item) const { return (item + 131 * key()) * golden_gamma; }
 };
@@ -82,19 +83,17 @@ uint64_t item_count(const Patch& patch) {
     return to_int<uint64_t>(mean) + (one_more ? 1 : 0);
 }
 
-std::optional<Vec2> draw_position(const Roadside& roadside, const Patch& patch, uint64_t key) {
-    const AxisSample foot = roadside.axis.sample(static_cast<double>(patch.metre) + unit_hash(key, along_salt));
+std::optional<Vec2> draw_position(const CoverSite& site, const Patch& patch, uint64_t key) {
+    const AxisSample foot = site.axis.sample(static_cast<double>(patch.metre) + unit_hash(key, along_salt));
     const double meant_from_edge = patch.from_m + unit_hash(key, across_salt) * patch.width_m;
-    const double from_centre = foot.width / 2 + meant_from_edge;
-    const Vec2 position = foot.position + left_of(foot.tangent) * (patch.on_right ? -from_centre : from_centre);
+    const Vec2 position = beside(foot, patch.side, foot.width / 2 + meant_from_edge);
 
-    const auto road = roadside.axis.closest(position.x, position.y, foot.width / 2 + road_search_m);
+    const auto road = site.axis.closest(position.x, position.y, foot.width / 2 + road_search_m);
     if (!road) return std::nullopt;
     const double from_edge = road->distance - road->width / 2;
     if (meant_from_edge - stray_tolerance_m > from_edge) return std::nullopt;
     if (patch.kind == Stones) return position;
-    if (from_edge < bare_verge_m || roadside.carriageway.query(position.x, position.y, bare_verge_m))
-        return std::nullopt;
+    if (from_edge < bare_verge_m || site.carriageway.query(position.x, position.y, bare_verge_m)) return std::nullopt;
     return position;
 }
 
@@ -116,11 +115,11 @@ size_t draw_cover_mesh(const Patch& patch, double draw) {
 }
 
 /// An item too large to lie on the ground there is tried smaller.
-std::optional<PlacedInstance> draw_item(const Roadside& roadside, const Patch& patch, uint64_t key) {
-    const auto position = draw_position(roadside, patch, key);
+std::optional<PlacedInstance> draw_item(const CoverSite& site, const Patch& patch, uint64_t key) {
+    const auto position = draw_position(site, patch, key);
     if (!position) return std::nullopt;
     const auto [x, y] = *position;
-    const auto z = roadside.ground(x, y);
+    const auto z = site.ground(x, y);
     if (!z) return std::nullopt;
 
     const size_t row = draw_cover_mesh(patch, unit_hash(key, mesh_salt));
@@ -128,7 +127,7 @@ std::optional<PlacedInstance> draw_item(const Roadside& roadside, const Patch& p
     double scale = mesh.base_scale[patch.band] * (1 + mesh.jitter * (2 * unit_hash(key, scale_salt) - 1));
     for (int tries = 0; tries < fit_tries; ++tries, scale *= shrink_per_try) {
         const double radius = max_of(scale * mesh.footprint_m, min_footprint_m);
-        const GroundRest rest = rest_on_ground(roadside.ground, {x, y, *z}, radius);
+        const GroundRest rest = rest_on_ground(site.ground, {x, y, *z}, radius);
         if (rest.gap > max_gap_m) continue;
         const double yaw = 2 * pi * unit_hash(key, yaw_salt);
         return PlacedInstance{.x = x, .y = y, .z = rest.z, .mesh = row, .scale = scale, .yaw = yaw, .up = rest.up};
@@ -136,21 +135,21 @@ std::optional<PlacedInstance> draw_item(const Roadside& roadside, const Patch& p
     return std::nullopt;
 }
 
-void scatter_patch(const Roadside& roadside, const Patch& patch, std::vector<PlacedInstance>& items) {
+void scatter_patch(const CoverSite& site, const Patch& patch, std::vector<PlacedInstance>& items) {
     for (uint64_t i = 0, count = item_count(patch); i < count; ++i) {
-        if (const auto item = draw_item(roadside, patch, patch.item_key(i))) items.push_back(*item);
+        if (const auto item = draw_item(site, patch, patch.item_key(i))) items.push_back(*item);
     }
 }
 
-std::vector<PlacedInstance> scatter_metre(const Roadside& roadside, uint64_t metre) {
+std::vector<PlacedInstance> scatter_metre(const CoverSite& site, uint64_t metre) {
     std::vector<PlacedInstance> items;
-    const double half_width = roadside.axis.sample(static_cast<double>(metre)).width / 2;
+    const double half_width = site.axis.sample(static_cast<double>(metre)).width / 2;
     for (size_t band = 0; band < GROUND_COVER_BANDS.size(); ++band) {
         const double from_m = max_of(GROUND_COVER_BANDS[band].from_m, -half_width);
         const double width_m = GROUND_COVER_BANDS[band].to_m - from_m;
-        for (const bool on_right : {false, true}) {
+        for (const RoadSide side : {RoadSide::Left, RoadSide::Right}) {
             for (const GroundCoverKind kind : {Stones, Grasses, Branches}) {
-                scatter_patch(roadside, {metre, band, on_right, kind, from_m, width_m}, items);
+                scatter_patch(site, {metre, band, side, kind, from_m, width_m}, items);
             }
         }
     }
@@ -168,9 +167,9 @@ GroundFunction bind_ground_cover_height(const Axis& axis, const std::optional<Fl
 
 std::vector<PlacedInstance> scatter_ground_cover(const Axis& axis, const GrassIndex& carriageway,
                                                  const GroundFunction& ground) {
-    const Roadside roadside{axis, carriageway, ground};
+    const CoverSite site{axis, carriageway, ground};
     std::vector<std::vector<PlacedInstance>> by_metre(ceil_to<size_t>(axis.main_length));
-    parallel_for(by_metre.size(), [&](size_t metre) { by_metre[metre] = scatter_metre(roadside, metre); });
+    parallel_for(by_metre.size(), [&](size_t metre) { by_metre[metre] = scatter_metre(site, metre); });
 
     return concatenate(std::move(by_metre));
 }

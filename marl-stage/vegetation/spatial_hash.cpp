@@ -5,7 +5,6 @@
 
 #include "marl-base/rect.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/level/exports.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 #include "marl-uasset/property/box_value.hpp"
 
@@ -65,9 +64,9 @@ Result<Squares> squares_of(Json& main_grid) {
     return Squares{*levels.front().find("LayerCells"), *levels.front().find("LayerCellsMapping")};
 }
 
-Result<> check_host_cell(const Asset& level, const Schema& schema, const HostGrid& grid, std::string_view name,
-                         int64_t number) {
-    MARL_TRY(const auto exports, find_cell_exports(level, name));
+Result<> check_host_cell(const Asset& level, const ExportFinder& finder, const Schema& schema, const HostGrid& grid,
+                         std::string_view name, int64_t number) {
+    MARL_TRY(const auto exports, find_cell_exports(finder, name));
     MARL_TRY(const auto data, level.read_properties(schema, exports.cell_data));
     const auto position = read_xy(data.properties["Position"]);
     if (!position) return invalid(cells_subject, "{} : position illisible", name);
@@ -78,13 +77,15 @@ Result<> check_host_cell(const Asset& level, const Schema& schema, const HostGri
 }
 
 Result<> check_host_cells(const Asset& level, const Schema& schema, const HostGrid& grid, const Squares& squares) {
+    const ExportFinder finder(level);
     for (const Json& entry : squares.mapping.items()) {
         const auto number = entry["key"].as_i64();
         const auto list = entry["value"].as_u64();
         if (!number || !list) return invalid(cells_subject, "clé de case illisible");
         for (const Json& cell : squares.lists[*list]["GridCells"].items()) {
             const std::string_view path = cell.as_string().value_or("");
-            if (path.contains('.')) MARL_TRY(check_host_cell(level, schema, grid, after_last(path, '.'), *number));
+            if (!path.contains('.')) continue;
+            MARL_TRY(check_host_cell(level, finder, schema, grid, after_last(path, '.'), *number));
         }
     }
     return {};
@@ -108,7 +109,7 @@ Result<> describe_cell(Asset& level, const Schema& schema, const HostGrid& grid,
         const Vec2 centre = grid.point_in(cell.key, 0.5);
         data.set("Position", uasset::vector_to_json({centre.x, centre.y, 0}));
         data.set("Extent", grid.cell_size / 2);
-        data.set("ContentBounds", uasset::box_value(cell.bounds_min, cell.bounds_max));
+        data.set("ContentBounds", uasset::box_value(cell.bounds.min, cell.bounds.max));
     }));
     return edit_properties(level, schema, exports.level_streaming, [&](Json& streaming) {
         streaming.set("StreamingCell", level.export_paths[exports.runtime_cell]);
@@ -152,12 +153,12 @@ Result<> widen_world_bounds(Json& main_grid, const HostGrid& grid, std::span<con
 
 }  // namespace
 
-Result<CellExports> find_cell_exports(const Asset& level, std::string_view cell_name) {
+Result<CellExports> find_cell_exports(const ExportFinder& level, std::string_view cell_name) {
     const std::string runtime_cell = format("{}.{}", hash_name, cell_name);
     CellExports exports;
-    MARL_TRY(exports.runtime_cell, level.find_export(runtime_cell));
-    MARL_TRY(exports.cell_data, level.find_export(runtime_cell + ".WorldPartitionRuntimeCellDataSpatialHash_0"));
-    MARL_TRY(exports.level_streaming, level.find_export(format(":{}", streaming_name(cell_name))));
+    MARL_TRY(exports.runtime_cell, level.find(runtime_cell));
+    MARL_TRY(exports.cell_data, level.find(runtime_cell + ".WorldPartitionRuntimeCellDataSpatialHash_0"));
+    MARL_TRY(exports.level_streaming, level.find(format(":{}", streaming_name(cell_name))));
     return exports;
 }
 
@@ -182,7 +183,7 @@ Result<Bytes> register_vegetation_cells(const uasset::GameIndex& game, Schema& s
                                         std::string_view template_cell, std::span<const std::string> names) {
     if (names.empty()) return level;
     MARL_TRY(const auto asset, Asset::open(game, schema, std::move(level)));
-    MARL_TRY(const auto model, find_cell_exports(asset, template_cell));
+    MARL_TRY(const auto model, find_cell_exports(ExportFinder(asset), template_cell));
 
     const std::vector<std::string> data_names(names.size(), asset.package.export_map[model.cell_data].name);
     std::vector<std::string> streaming_names;
@@ -202,8 +203,9 @@ Result<> rewrite_spatial_hash(Asset& level, const Schema& schema, const HostGrid
     MARL_TRY(Json* const main_grid, main_grid_of(hash.properties));
     MARL_TRY(const auto squares, squares_of(*main_grid));
 
+    const ExportFinder finder(level);
     for (const VegetationCell& cell : cells) {
-        MARL_TRY(const auto exports, find_cell_exports(level, cell.name));
+        MARL_TRY(const auto exports, find_cell_exports(finder, cell.name));
         MARL_TRY(describe_cell(level, schema, grid, cell, exports, format("{}/{}", folder, cell.name), stage_id));
         MARL_TRY(list_in_square(squares, square_number(grid, cell.key), level.export_paths[exports.runtime_cell]));
     }

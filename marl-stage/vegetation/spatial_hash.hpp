@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "marl-stage/level/exports.hpp"
 #include "marl-stage/vegetation/cells.hpp"
-#include "marl-uasset/asset/asset.hpp"
 
 namespace marl::stage {
 
@@ -18,7 +18,7 @@ struct CellExports {
     size_t level_streaming = 0;
 };
 
-[[nodiscard]] Result<CellExports> find_cell_exports(const uasset::Asset& level, std::string_view cell_name);
+[[nodiscard]] Result<CellExports> find_cell_exports(const ExportFinder& level, std::string_view cell_name);
 
 /// Fails unless every cell of the host lies in the square that the grid gives it: ours would be misfiled too.
 [[nodiscard]] Result<HostGrid> read_host_grid(const uasset::Asset& level, const uasset::Schema& schema);

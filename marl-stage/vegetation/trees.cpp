@@ -5,6 +5,7 @@
 #include "marl-base/grid_cell.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-retouche/summits.hpp"
+#include "marl-stage/corridor/road_side.hpp"
 #include "marl-stage/vegetation/cell_map.hpp"
 #include "marl-stage/vegetation/draws.hpp"
 
@@ -33,9 +34,10 @@ std::optional<Vec2> push_off_road(const Axis& axis, Vec2 position) {
     const auto road = road_near(position);
     if (!road || road->distance >= clear_distance(*road)) return position;
 
-    const bool left = std::abs(road->offset) > tolerance_m ? road->offset > 0 : tree_hash(position, side_salt) < 0.5;
+    const RoadSide drawn = tree_hash(position, side_salt) < 0.5 ? RoadSide::Left : RoadSide::Right;
+    const RoadSide side = std::abs(road->offset) > tolerance_m ? side_of(*road) : drawn;
     const Vec2 pushed = axis.position_on(road->segment, road->t) +
-                        left_of(axis.direction_of(road->segment)) * ((left ? 1 : -1) * clear_distance(*road));
+                        outward(axis.direction_of(road->segment), side) * clear_distance(*road);
     const auto other = road_near(pushed);
     if (other && other->distance < clear_distance(*other) - tolerance_m) return std::nullopt;
     return pushed;

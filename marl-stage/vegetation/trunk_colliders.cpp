@@ -35,9 +35,9 @@ Result<> add_trunk_colliders(Json& baked_data, std::span<const TrunkCapsule> tru
     const auto found = std::ranges::find_if(colliders->items(), is_single_trunk);
     if (found == colliders->items().end()) return invalid("BakedData", "aucun tronc ({}) dans l'hôte", trunk_material);
 
-    const Json model = *found;
+    const auto model = static_cast<size_t>(found - colliders->items().begin());
     const size_t first = colliders->size();
-    for (const TrunkCapsule& trunk : trunks) colliders->push(trunk_collider(model, trunk));
+    for (const TrunkCapsule& trunk : trunks) colliders->push(trunk_collider((*colliders)[model], trunk));
     return append_collider_run(baked_data, simple_strides, first, trunks.size());
 }
 

@@ -4,7 +4,6 @@
 
 #include "marl-base/out.hpp"
 #include "marl-stage/level/exports.hpp"
-#include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 
 namespace marl::stage {
@@ -68,7 +67,8 @@ Result<> retarget_export(Asset& asset, const uasset::Schema& schema, size_t inde
 Result<ActorSet> find_single_actor(const Asset& asset, std::string_view class_name) {
     const std::vector<size_t> found = asset.exports_of_class(class_name);
     if (found.size() != 1) {
-        return invalid(crowd_cell_what, "{} : {} acteur(s) {}, 1 attendu", asset.package.name, found.size(), class_name);
+        return invalid(crowd_cell_what, "{} : {} acteur(s) {}, 1 attendu", asset.package.name, found.size(),
+                       class_name);
     }
     ActorSet set{found.front()};
     for (size_t i = 0; i < asset.export_paths.size(); ++i) {
@@ -134,14 +134,12 @@ Result<> set_actor_identifier(Bytes& trailing, std::string_view name) {
     return {};
 }
 
-Result<> register_cell_actors(Asset& asset, const uasset::Schema& schema, std::string_view level_path,
+Result<> register_cell_actors(Asset& asset, const uasset::Schema& schema, const CellTemplate& model,
                               std::string_view cell_name, std::span<const size_t> actors) {
-    const auto level = first_export(asset, {.class_name = "Level"});
-    if (!level) return invalid(crowd_cell_what, "cellule sans niveau");
-    MARL_TRY(auto props, asset.read_properties(schema, *level));
+    MARL_TRY(const size_t level, link_cell_to_level(asset, schema, model, cell_name, crowd_cell_what));
+    MARL_TRY(auto props, asset.read_properties(schema, level));
     MARL_TRY(append_level_actors(props.trailing, actors));
-    MARL_TRY(asset.write_properties(schema, *level, props));
-    return link_cell_to_level(asset, schema, *level, level_path, cell_name);
+    return asset.write_properties(schema, level, props);
 }
 
 }  // namespace marl::stage

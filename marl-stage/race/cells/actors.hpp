@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "marl-uasset/asset/asset.hpp"
+#include "marl-stage/level/cell_template.hpp"
 
 namespace marl::stage {
 
@@ -40,10 +40,10 @@ void retarget_paths(Json& value, std::string_view from, std::string_view to);
 /// for one.
 [[nodiscard]] Result<> set_actor_identifier(Bytes& trailing, std::string_view name);
 
-/// Adds actors to the list of the cell's level, without which they would never be spawned, and ties the cell to the
-/// level at `level_path`.
+/// Adds actors to the list of the cell's level, without which they would never be spawned, and ties the cell, a copy
+/// of `model`, to the stage's level.
 [[nodiscard]] Result<> register_cell_actors(uasset::Asset& asset, const uasset::Schema& schema,
-                                            std::string_view level_path, std::string_view cell_name,
+                                            const CellTemplate& model, std::string_view cell_name,
                                             std::span<const size_t> actors);
 
 }  // namespace marl::stage

@@ -23,23 +23,23 @@ std::string kind_word(std::optional<size_t> marshal_style) {
 CrowdCells crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid, std::string_view stage_id,
                                const GamePlacement& placement) {
     std::map<std::pair<std::optional<size_t>, CellKey>, Gathered> by_style_and_key;
-    const auto occupy = [&](std::optional<size_t> style, Vec3 position, size_t occupant) -> VegetationCell& {
+    const auto occupy = [&](std::optional<size_t> style, Vec3 position, size_t occupant) -> GameBox& {
         Gathered& gathered = by_style_and_key[{style, grid.key_of(placement.to_game_point(position).xy())}];
         gathered.occupants.push_back(occupant);
-        return gathered.cell;
+        return gathered.cell.bounds;
     };
 
     for (size_t i = 0; i < plan.groups.size(); ++i) {
-        VegetationCell& cell = occupy(std::nullopt, plan.groups[i].origin, i);
+        GameBox& bounds = occupy(std::nullopt, plan.groups[i].origin, i);
         for (const CrowdMember& member : plan.groups[i].members) {
             const Vec3 point = placement.to_game_point(member.position);
-            cell.enclose(point - person_reach_cm, point + person_reach_cm);
+            enclose(bounds, GameBox{point - person_reach_cm, point + person_reach_cm});
         }
     }
     for (size_t i = 0; i < plan.marshals.size(); ++i) {
         const MarshalPost& post = plan.marshals[i];
         const Vec3 point = placement.to_game_point(post.position);
-        occupy(post.style, post.position, i).enclose(point - person_reach_cm, point + marshal_reach_up_cm);
+        enclose(occupy(post.style, post.position, i), GameBox{point - person_reach_cm, point + marshal_reach_up_cm});
     }
 
     CrowdCells cells;

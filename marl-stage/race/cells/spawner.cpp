@@ -14,16 +14,6 @@ using uasset::vector_to_json;
 constexpr double least_sound_half_width_cm = 100;
 constexpr double voice_height_cm = 100;
 
-constexpr double huge = std::numeric_limits<double>::max();
-constexpr GameBox empty_box = {{huge, huge, huge}, {-huge, -huge, -huge}};
-
-void enclose(GameBox& box, Vec3 point) {
-    for (size_t axis = 0; axis < 3; ++axis) {
-        box.min[axis] = min_of(box.min[axis], point[axis]);
-        box.max[axis] = max_of(box.max[axis], point[axis]);
-    }
-}
-
 Json single_precision(double value) { return uasset::float_to_json(static_cast<float>(value)); }
 
 /// The member `key`, ready to have members set in it.
@@ -112,9 +102,7 @@ Result<SpawnerGroup> build_spawner_group(const CrowdGroup& group, const Wardrobe
                                          const GamePlacement& placement) {
     SpawnerGroup spawner{.setup_tag = setup.tag,
                          .origin = placement.to_game_point(group.origin),
-                         .yaw = game_yaw_of(placement, group.yaw),
-                         .local_box = empty_box,
-                         .world_box = empty_box};
+                         .yaw = game_yaw_of(placement, group.yaw)};
     for (const CrowdMember& member : group.members) {
         const WardrobeElement& element = setup.elements[member.element];
         const Vec3 world = placement.to_game_point(member.position);

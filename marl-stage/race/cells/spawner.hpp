@@ -2,6 +2,7 @@
 
 // To the game, a group of spectators is two actors: a spawner that lists them, and the sound that they make.
 
+#include "marl-stage/level/box.hpp"
 #include "marl-stage/race/cells/actors.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 
@@ -14,9 +15,9 @@ struct SpawnerGroup {
     std::string setup_tag;
     Json::Array elements{};  ///< one for each member, relative to the spawner
     Vec3 origin{};
-    double yaw = 0;       ///< radians
-    GameBox local_box{};  ///< of the elements
-    GameBox world_box{};
+    double yaw = 0;                 ///< radians
+    GameBox local_box = empty_box;  ///< of the elements
+    GameBox world_box = empty_box;
     Vec3 centroid{};
 };
 

@@ -1,8 +1,6 @@
 #include "marl-stage/race/cells/writer.hpp"
 
-#include "marl-stage/level/content.hpp"
 #include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
 #include "marl-stage/race/cells/spawner.hpp"
 #include "marl-stage/race/crowd/wardrobe.hpp"
 
@@ -26,19 +24,15 @@ struct BlankCell {
     Asset asset;
     std::vector<std::vector<size_t>> actors;  ///< by class, then by occupant
 
-    [[nodiscard]] std::string occupant_id(size_t occupant) const { return format("{}#{}", asset.package.name, occupant); }
+    [[nodiscard]] std::string occupant_id(size_t occupant) const {
+        return format("{}#{}", asset.package.name, occupant);
+    }
 };
-
-Result<Bytes> copy_cell_template(const CellTemplate& model, std::string_view level_path, std::string_view name) {
-    return copy_package_renamed(model.bytes,
-                                RenameTable::for_package(cell_path(level_path, model.name), cell_path(level_path, name)));
-}
 
 /// The template's own actors serve the first occupant, and copies of them the others.
 Result<BlankCell> make_blank_cell(const CellContext& context, const CellTemplate& model, const CrowdCell& cell,
                                   std::initializer_list<std::string_view> classes) {
-    const std::string& level_path = context.templates.level_path;
-    MARL_TRY(Bytes package, copy_cell_template(model, level_path, cell.name));
+    MARL_TRY(Bytes package, copy_cell_template(model, cell.name));
     MARL_TRY(const Asset original, Asset::open(context.game, context.schema, package));
 
     std::vector<std::vector<size_t>> actors;
@@ -59,13 +53,14 @@ Result<BlankCell> make_blank_cell(const CellContext& context, const CellTemplate
         MARL_TRY(adopt_components(asset, context.schema, copy, original.export_paths[source]));
         new_actors.push_back(copy.actor);
     }
-    MARL_TRY(register_cell_actors(asset, context.schema, level_path, cell.name, new_actors));
+    MARL_TRY(register_cell_actors(asset, context.schema, model, cell.name, new_actors));
     return BlankCell{std::move(asset), std::move(actors)};
 }
 
 Result<Bytes> spectator_cell(const CellContext& context, const CrowdCell& cell) {
     if (cell.occupants.empty()) return invalid(crowd_cell_what, "{} : aucun groupe", cell.name);
-    MARL_TRY(auto blank, make_blank_cell(context, context.templates.crowd, cell, {crowd_spawner_class, crowd_sound_class}));
+    MARL_TRY(auto blank,
+             make_blank_cell(context, context.templates.crowd, cell, {crowd_spawner_class, crowd_sound_class}));
     const Wardrobe& wardrobe = context.plan.wardrobe;
     for (size_t i = 0; i < cell.occupants.size(); ++i) {
         const CrowdGroup& group = context.plan.groups[cell.occupants[i]];
@@ -110,9 +105,9 @@ Result<CellTemplates> read_crowd_templates(const uasset::GameIndex& game, const 
     for (const std::string_view name : HOST_LEVEL.crowd_cells) {
         MARL_TRY(const auto host_bytes, read_needed_package(game, host_cell_path(name), "spéciale"));
         MARL_TRY(auto bytes, copy_package_renamed(host_bytes, renames));
-        models.push_back({std::string(name), std::move(bytes)});
+        models.push_back({stage_level_path(spec.id), std::string(name), std::move(bytes)});
     }
-    return CellTemplates{stage_level_path(spec.id), models.front(), {models.begin() + 1, models.end()}};
+    return CellTemplates{models.front(), {models.begin() + 1, models.end()}};
 }
 
 Result<> write_crowd_cells(const CrowdPlan& plan, const uasset::GameIndex& game, uasset::Schema& schema,
@@ -122,7 +117,7 @@ Result<> write_crowd_cells(const CrowdPlan& plan, const uasset::GameIndex& game,
     for (const CrowdCell& cell : cells) {
         MARL_TRY(const Bytes package,
                  cell.marshal_style ? marshal_cell(context, cell, *cell.marshal_style) : spectator_cell(context, cell));
-        MARL_TRY(add_content_package(writer, cell_path(templates.level_path, cell.name), ".umap", package));
+        MARL_TRY(add_cell_package(writer, templates.crowd, cell.name, package));
     }
     return {};
 }

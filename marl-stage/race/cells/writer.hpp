@@ -1,22 +1,15 @@
 #pragma once
 
-#include "marl-iostore/container_writer.hpp"
+#include "marl-stage/level/cell_template.hpp"
 #include "marl-stage/level/rename.hpp"
 #include "marl-stage/race/cells/grid.hpp"
-#include "marl-uasset/asset/asset.hpp"
 
 namespace marl::stage {
 
-/// One of the host's cells, which holds a single group or a single marshal.
-struct CellTemplate {
-    std::string name;
-    Bytes bytes;  ///< renamed into the stage's level, still under `name`
-};
-
+/// Each holds a single group or a single marshal.
 struct CellTemplates {
-    std::string level_path;  ///< of the stage's level
-    CellTemplate crowd{};
-    std::vector<CellTemplate> marshals{};  ///< by style
+    CellTemplate crowd;
+    std::vector<CellTemplate> marshals;  ///< by style
 };
 
 [[nodiscard]] Result<CellTemplates> read_crowd_templates(const uasset::GameIndex& game, const CloneSpec& spec);

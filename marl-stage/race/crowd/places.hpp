@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "marl-base/split_mix.hpp"
-#include "marl-stage/race/anchors.hpp"
+#include "marl-stage/level/anchors.hpp"
 #include "marl-stage/race/site.hpp"
 
 namespace marl::stage {

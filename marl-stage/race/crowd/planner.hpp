@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "marl-stage/race/anchors.hpp"
+#include "marl-stage/level/anchors.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 #include "marl-stage/race/footprint.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "marl-stage/race/anchors.hpp"
+#include "marl-stage/level/anchors.hpp"
 #include "marl-stage/race/footprint.hpp"
 #include "marl-stage/race/furniture/kinds.hpp"
 #include "marl-stage/vegetation/trunks.hpp"

@@ -1,4 +1,4 @@
-#include "marl-stage/race/anchors.hpp"
+#include "marl-stage/level/anchors.hpp"
 
 #include <gmock/gmock.h>
 

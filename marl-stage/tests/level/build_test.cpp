@@ -3,6 +3,7 @@
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/host.hpp"
 #include "marl-stage/stage.hpp"
+#include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"
@@ -52,6 +53,36 @@ TEST(BuiltStage, HasTarmacUnderItsMarkersInsideBoundsThatGrewToHoldIt) {
                     Optional(DoubleNear(trigger.z - 200, 10)));
         for (size_t axis = 0; axis < 3; ++axis)
             EXPECT_THAT(trigger[axis], AllOf(Gt(bounds.min[axis]), Lt(bounds.max[axis])));
+    }
+}
+
+TEST(BuiltStage, ItsVirtualTextureIsLoadedBeforeTheVolumeThatStreamsIt) {
+    HostGame& game = host_game();
+    const Route route;
+    const StageEdits edits;
+    iostore::ContainerWriter writer("unused", "../../../", {});
+    StageBuild build{{game.index, game.schema, "Col", route, edits}, writer};
+    build.tiles.tiles.emplace_back();
+    build.tile_mesh_names = {stage_tile_mesh_path("Col", 0)};
+    build.ground_assets.svt_path = "/Game/BRIX/Stages/Col/SVT_Col";
+
+    const auto level = game.open(must(steps::rewrite_level(build, must(game.index.read_package(HOST_LEVEL.level)))));
+    const std::string& volume = level.export_paths[level.exports_of_class("RuntimeVirtualTextureComponent").at(0)];
+    const std::string texture(game.properties(level, volume)["StreamingTexture"].as_string().value());
+    EXPECT_THAT(texture, StartsWith(*build.ground_assets.svt_path + "."));
+    EXPECT_THAT(dependencies_of(level, volume), Contains(texture));
+}
+
+TEST(ExportFinder, AnswersAsTheAssetDoes) {
+    const auto level = must(open_game_package(host_game().index, host_game().schema, HOST_LEVEL.level));
+    const ExportFinder finder(level);
+    for (const std::string& path : level.export_paths) {
+        for (const std::string& suffix : {path, path.substr(path.size() - 9), "x" + path}) {
+            const auto expected = level.find_export(suffix);
+            const auto found = finder.find(suffix);
+            EXPECT_EQ(error_of(found), error_of(expected));
+            EXPECT_EQ(found.value_or(0), expected.value_or(0));
+        }
     }
 }
 

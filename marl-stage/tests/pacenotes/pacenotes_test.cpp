@@ -1,11 +1,11 @@
-#include "marl-stage/race/pacenotes.hpp"
+#include "marl-stage/race/notes/pacenotes.hpp"
 
 #include <gmock/gmock.h>
 
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/race/corners.hpp"
-#include "marl-stage/race/note_timing.hpp"
+#include "marl-stage/race/notes/corners.hpp"
+#include "marl-stage/race/notes/note_timing.hpp"
 #include "standin/route/routes.hpp"
 
 namespace marl::stage {

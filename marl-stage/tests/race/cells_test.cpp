@@ -93,9 +93,9 @@ TEST(CrowdGrid, SpectatorsComeFirstThenMarshalsByStyle) {
                             FieldsAre("ColFoule2xm1", std::nullopt, ElementsAre(0, 2)),
                             FieldsAre("ColCommA0x0", 0, ElementsAre(3)), FieldsAre("ColCommA3x0", 0, ElementsAre(2)),
                             FieldsAre("ColCommB0x0", 1, ElementsAre(1)), FieldsAre("ColCommZ0x0", 30, ElementsAre(0))));
-    EXPECT_THAT(cells.in_grid[1],
-                FieldsAre("ColFoule2xm1", IsEmpty(), CellKey{2, -1}, Vec3{2800, -700, 900}, Vec3{3600, 100, 1300}));
-    EXPECT_THAT(cells.in_grid[2], FieldsAre(_, _, _, Vec3{0, 0, 800}, Vec3{450, 450, 1250}));
+    EXPECT_THAT(cells.in_grid[1], FieldsAre("ColFoule2xm1", IsEmpty(), CellKey{2, -1},
+                                            FieldsAre(Vec3{2800, -700, 900}, Vec3{3600, 100, 1300})));
+    EXPECT_THAT(cells.in_grid[2], FieldsAre(_, _, _, FieldsAre(Vec3{0, 0, 800}, Vec3{450, 450, 1250})));
 }
 
 TEST(SpawnerGroups, AMirroredElementTurnsTheOtherWay) {

@@ -24,14 +24,6 @@ const Wardrobe wardrobe = {
     formation("Rows", {{0, 0}, {1, 0}, {0, -1}, {1, -1}, {3, -2}}),
 };
 
-/// Adds a straight road that leaves the centre point `at`.
-void add_arm(Route& route, size_t at, Vec2 span) {
-    Arm arm{.at = at, .width = 4, .surface = "gravel"};
-    arm.center = standin::straight_line(route.center[at], route.center[at] + at_height(span, 0));
-    arm.bank.resize(arm.center.size());
-    route.arms.push_back(std::move(arm));
-}
-
 TEST(CrowdBends, OnlyTheOutsideOfAFastBendIsForbidden) {
     const Axis fast = Axis::build(road_of({{200}, RoadRun::arc(60, 90), {200}}));
     EXPECT_THAT(bend_at(fast, 250), FieldsAre(DoubleNear(0.5, 0.04), DoubleNear(60, 5)));
@@ -180,6 +172,13 @@ TEST_F(CrowdPlans, AShortRangeEndsItsPasses) {
         anchors = {.control = 5, .start = 10, .finish = 20, .stop = stop};
         EXPECT_EQ(plan(Wardrobe{wardrobe[1]}).groups.empty(), stop < 41) << stop;
     }
+}
+
+TEST_F(CrowdPlans, ADensityThatBarelyGrowsEndsItsPassesToo) {
+    // The range, from 1 m to 10 m past the stop, asks for a hair more than one group.
+    anchors = {.control = 5, .start = 10, .finish = 20, .stop = 1000.0 / 18 - 9 + 1e-9};
+    road.site.ground = [](double, double) { return std::nullopt; };
+    EXPECT_THAT(plan().groups, IsEmpty());
 }
 
 TEST_F(CrowdPlans, WithoutAWardrobeTheStageGoesOnEmpty) {

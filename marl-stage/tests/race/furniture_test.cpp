@@ -103,6 +103,16 @@ TEST_F(Furniture, ATentOnUnevenGroundStaysEmpty) {
     EXPECT_THAT(pieces(Laptop), SizeIs(1));
 }
 
+TEST_F(Furniture, TheDeskUnderATentFacesTheMainRoadNotASideRoad) {
+    Route route = road_of({{700}});
+    add_arm(route, 27, {0, -40});
+    TestSite junction(route);
+    junction.site.near_carriageway = road.site.near_carriageway;
+    setup = place_furniture(junction.site, anchors, meshes);
+    EXPECT_THAT(pieces(Tent).at(0).position(), is_at(50, -4.8, -0.03));
+    EXPECT_THAT(pieces(Desk).at(0).position(), is_at(50, -4.2, -0.03));
+}
+
 TEST_F(Furniture, APieceBacksAwayThenSlidesForwardFirst) {
     const PieceWish cone = {.kind = Cone, .station = 100, .side = RoadSide::Left, .lateral_m = 4, .slide_m = 1.5};
     EXPECT_THAT(must(place_piece(placing, cone, {})).position, is_at(100, 4, -0.03));

@@ -31,6 +31,14 @@ inline Route road_of(std::initializer_list<RoadRun> runs) {
     return standin::route_along(std::move(points));
 }
 
+/// Adds a straight road that leaves the centre point `at`.
+inline void add_arm(Route& route, size_t at, Vec2 span) {
+    Arm arm{.at = at, .width = 4, .surface = "gravel"};
+    arm.center = standin::straight_line(route.center[at], route.center[at] + at_height(span, 0));
+    arm.bank.resize(arm.center.size());
+    route.arms.push_back(std::move(arm));
+}
+
 /// A road on a bare plain at height 0. Tests change the ground and plant trees.
 struct TestSite {
     Axis axis;

@@ -4,7 +4,7 @@
 #include "marl-iostore/container_set.hpp"
 #include "marl-stage/level/clone.hpp"
 #include "marl-stage/level/host.hpp"
-#include "marl-stage/race/pacenote_table.hpp"
+#include "marl-stage/race/notes/pacenote_table.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
 #include "marl-stage/terrain/ground_materials.hpp"

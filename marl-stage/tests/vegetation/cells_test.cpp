@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/text.hpp"
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
@@ -42,8 +43,8 @@ TEST(Grid, InstancesAreSortedIntoItsSquares) {
     EXPECT_THAT((std::array{cells[0].name, cells[1].name, cells[2].name}),
                 ElementsAre("ColVegm1x0", "ColVeg0x0", "ColVeg1x0"));
     EXPECT_EQ(cells[2].instances.size(), 2U);
-    EXPECT_EQ(cells[2].bounds_min, (Vec3{900, 0, -100}));
-    EXPECT_EQ(cells[2].bounds_max, (Vec3{1100, 200, 100}));
+    EXPECT_EQ(cells[2].bounds.min, (Vec3{900, 0, -100}));
+    EXPECT_EQ(cells[2].bounds.max, (Vec3{1100, 200, 100}));
 }
 
 class CellPackage : public testing::Test {
@@ -53,9 +54,8 @@ protected:
     MeshSet meshes = must(load_ground_cover_meshes(game.index, game.schema));
 
     Result<Bytes> write(std::vector<PlacedInstance> instances) {
-        const Bytes bytes = test::cooked(model);
-        return write_vegetation_cell(game.index, game.schema, {bytes, model.path, standin::host_level_path},
-                                     {"ColVeg1x2", std::move(instances)}, meshes, {});
+        const CellTemplate cooked{standin::host_level_path, standin::template_cell_name, test::cooked(model)};
+        return write_vegetation_cell(game.index, game.schema, cooked, {"ColVeg1x2", std::move(instances)}, meshes, {});
     }
 };
 
@@ -87,6 +87,17 @@ TEST_F(CellPackage, HasOneComponentForEachMeshInUse) {
     EXPECT_EQ(test::visible_components(game.open(must(write({{.mesh = 7}}))), game.schema).size(), 1U);
 }
 
+TEST_F(CellPackage, NamesAMeshAndItsMaterialAsTheGameSpellsThem) {
+    const InstancedMesh spelt = meshes[4];
+    meshes[4].path = replace_all(spelt.path, "GroundCover", "Groundcover");
+    meshes[4].material = replace_all(*spelt.material, "Generated", "generated");
+
+    const Json component =
+        test::visible_components(game.open(must(write({{.mesh = 4}}))), game.schema).at(0).properties;
+    EXPECT_EQ(component["StaticMesh"], principal_object_path(spelt.path));
+    EXPECT_EQ(component["OverrideMaterials"][0], principal_object_path(*spelt.material));
+}
+
 TEST_F(CellPackage, RefusesATemplateOfAnotherShape) {
     test::export_named(model, ":PersistentLevel") = {format("{}:PersistentLevel", standin::host_name), "Object"};
     EXPECT_EQ(error_of(write({{}})), cells_error("cellule sans niveau"));
@@ -114,7 +125,7 @@ protected:
         std::vector<std::string> names;
         for (const CellKey key : keys) {
             names.push_back(format("Ours{}", names.size()));
-            cells.push_back({names.back(), {}, key, {1, 2, 3}, {4, 5, 6}});
+            cells.push_back({names.back(), {}, key, {{1, 2, 3}, {4, 5, 6}}});
         }
         auto level = game.open(must(register_vegetation_cells(game.index, game.schema, test::cooked(described),
                                                               standin::template_cell_name, names)));
@@ -132,7 +143,7 @@ TEST_F(SpatialHash, NewCellsJoinASquareOrOpenOne) {
     const Json grid = game.properties(level, hash_name)["StreamingGrids"][0];
     const Json& lists = grid["GridLevels"][0]["LayerCells"];
     const auto path = [&](const char* name) {
-        return level.export_paths[must(find_cell_exports(level, name)).runtime_cell];
+        return level.export_paths[must(find_cell_exports(ExportFinder(level), name)).runtime_cell];
     };
     ASSERT_EQ(lists.size(), 6U);
     EXPECT_EQ(lists[3]["GridCells"][2], path("Ours0"));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "marl-stage/level/exports.hpp"
-#include "marl-stage/race/marker_map.hpp"
+#include "marl-stage/level/marker_map.hpp"
 
 namespace marl::stage {
 

@@ -1,8 +1,8 @@
-#include "marl-stage/race/anchors.hpp"
+#include "marl-stage/level/anchors.hpp"
 
 #include "marl-base/number.hpp"
 #include "marl-stage/corridor/placement.hpp"
-#include "marl-stage/race/host_markers.hpp"
+#include "marl-stage/level/host_markers.hpp"
 
 namespace marl::stage {
 

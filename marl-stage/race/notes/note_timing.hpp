@@ -3,7 +3,7 @@
 #include <span>
 
 #include "marl-base/vec.hpp"
-#include "marl-stage/race/pacenote.hpp"
+#include "marl-stage/race/notes/pacenote.hpp"
 
 namespace marl::stage {
 

@@ -2,7 +2,7 @@
 
 #include "marl-iostore/container_writer.hpp"
 #include "marl-stage/level/rename.hpp"
-#include "marl-stage/race/pacenote.hpp"
+#include "marl-stage/race/notes/pacenote.hpp"
 #include "marl-uasset/asset/game_index.hpp"
 #include "marl-uasset/property/schema.hpp"
 

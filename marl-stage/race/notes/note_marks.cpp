@@ -1,7 +1,9 @@
-#include "marl-stage/race/note_marks.hpp"
+#include "marl-stage/race/notes/note_marks.hpp"
 
 #include <algorithm>
 #include <span>
+
+#include "marl-stage/level/polyline.hpp"
 
 namespace marl::stage {
 namespace {
@@ -27,11 +29,7 @@ std::vector<SurfaceChange> lasting_surface_changes(std::span<const std::string> 
 }  // namespace
 
 NoteMarks note_marks(const Route& route) {
-    std::vector<double> distances(route.center.size());
-    for (size_t i = 1; i < distances.size(); ++i) {
-        distances[i] = distances[i - 1] + hypot(route.center[i].xy() - route.center[i - 1].xy());
-    }
-
+    const std::vector<double> distances = plan_distances(route.center);
     NoteMarks marks{.surface_changes = lasting_surface_changes(route.surface, distances)};
     for (const Arm& arm : route.arms) {
         if (arm.kind == ArmKind::Embranchement && arm.continues && arm.at < distances.size()) {

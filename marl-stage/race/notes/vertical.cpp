@@ -1,4 +1,4 @@
-#include "marl-stage/race/vertical.hpp"
+#include "marl-stage/race/notes/vertical.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "marl-stage/corridor/axis.hpp"
-#include "marl-stage/race/speed_profile.hpp"
+#include "marl-stage/race/notes/speed_profile.hpp"
 
 namespace marl::stage {
 

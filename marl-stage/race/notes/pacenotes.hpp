@@ -2,9 +2,9 @@
 
 // The co-driver's notes, by distance along the main line.
 
-#include "marl-stage/race/note_marks.hpp"
-#include "marl-stage/race/pacenote.hpp"
-#include "marl-stage/race/vertical.hpp"
+#include "marl-stage/race/notes/note_marks.hpp"
+#include "marl-stage/race/notes/pacenote.hpp"
+#include "marl-stage/race/notes/vertical.hpp"
 
 namespace marl::stage {
 

@@ -1,10 +1,10 @@
-#include "marl-stage/race/pacenotes.hpp"
+#include "marl-stage/race/notes/pacenotes.hpp"
 
 #include <algorithm>
 
 #include "marl-base/format.hpp"
 #include "marl-base/math.hpp"
-#include "marl-stage/race/corners.hpp"
+#include "marl-stage/race/notes/corners.hpp"
 
 namespace marl::stage {
 namespace {

@@ -1,4 +1,4 @@
-#include "marl-stage/race/host_markers.hpp"
+#include "marl-stage/level/host_markers.hpp"
 
 #include "marl-base/math.hpp"
 #include "marl-stage/level/polyline.hpp"

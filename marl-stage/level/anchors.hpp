@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "marl-base/result.hpp"
-#include "marl-stage/race/marker_map.hpp"
+#include "marl-stage/level/marker_map.hpp"
 
 namespace marl::uasset {
 class GameIndex;

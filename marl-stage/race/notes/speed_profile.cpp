@@ -1,4 +1,4 @@
-#include "marl-stage/race/speed_profile.hpp"
+#include "marl-stage/race/notes/speed_profile.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "marl-stage/race/corners.hpp"
+#include "marl-stage/race/notes/corners.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
-#include "marl-stage/race/marker_map.hpp"
+#include "marl-stage/level/marker_map.hpp"
 
 #include "marl-base/format.hpp"
 #include "marl-base/math.hpp"
+#include "marl-stage/corridor/placement.hpp"
 
 namespace marl::stage {
 namespace {
@@ -26,7 +27,7 @@ MarkerLayout default_layout(const HostMarkers& host, double length) {
 /// A control or a stop that is not wished for follows the start or the finish.
 MarkerLayout wished_layout(const MarkerLayout& usual, const WantedMarkers& wanted) {
     const auto wished_or = [](std::optional<double> metres, double otherwise) {
-        return metres ? *metres * 100 : otherwise;
+        return metres ? *metres * cm_per_m : otherwise;
     };
     const double start = wished_or(wanted.start, usual.start);
     const double finish = wished_or(wanted.finish, usual.finish);
@@ -49,8 +50,8 @@ std::string refusal_text(const MarkerLayout& wished, double length) {
         "repères voulus refusés (contrôle {:.0f} m, départ {:.0f} m, arrivée {:.0f} m, stop {:.0f} m sur {:.0f} m : il "
         "faut {:.0f} m du contrôle au départ et de l'arrivée au stop, {:.0f} m chronométrés, le stop à {:.0f} m de la "
         "fin)",
-        wished.control / 100, wished.start / 100, wished.finish / 100, wished.stop / 100, length / 100,
-        min_gap_cm / 100, min_timed_length_cm / 100, MarkerMap::tail_room / 100);
+        wished.control / cm_per_m, wished.start / cm_per_m, wished.finish / cm_per_m, wished.stop / cm_per_m,
+        length / cm_per_m, min_gap_cm / cm_per_m, min_timed_length_cm / cm_per_m, MarkerMap::tail_room / cm_per_m);
 }
 
 double on_road(double distance, double length) {

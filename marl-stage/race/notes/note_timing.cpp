@@ -1,4 +1,4 @@
-#include "marl-stage/race/note_timing.hpp"
+#include "marl-stage/race/notes/note_timing.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "marl-stage/race/pacenote_table.hpp"
+#include "marl-stage/race/notes/pacenote_table.hpp"
 
 #include "marl-stage/level/content.hpp"
 #include "marl-stage/level/host.hpp"

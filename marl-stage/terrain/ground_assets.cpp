@@ -4,6 +4,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/pipeline.hpp"
+#include "marl-stage/level/box.hpp"
 #include "marl-stage/level/content.hpp"
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/host.hpp"
@@ -106,8 +107,7 @@ struct GroundPass {
 };
 
 GameBox ground_box(std::span<const Tile> tiles) {
-    constexpr double most = std::numeric_limits<double>::max();
-    GameBox box{{most, most, most}, {-most, -most, -most}};
+    GameBox box = empty_box;
     const auto cover = [&](size_t axis, double low, double high) {
         box.min[axis] = min_of(box.min[axis], low);
         box.max[axis] = max_of(box.max[axis], high);

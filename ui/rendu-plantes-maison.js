@@ -19,6 +19,7 @@ window.RPLM = (() => {
   const CONE = { centre: 0.55, halfHeight: 0.42, cards: 46 };
   const BROADLEAF = { conifer: false, trunk: 0.62, bark: [0.3, 0.24, 0.18] };
   const CONIFER = { ...BROADLEAF, conifer: true, trunk: 0.92 };
+  const WHOLE_PICTURE = { centre: 0.5, halfHeight: 0.5 };
   const DARK_BARK = "#6b5a48";
 
   /** Maple, birch, pine, spruce and larch. `width` is the crown's, as a share of the height. */
@@ -49,14 +50,14 @@ window.RPLM = (() => {
   // prettier-ignore
   const CARD_CORNERS = [[-1, -1], [1, -1], [1, 1], [-1, 1]];
 
-  /** Quads {centre, side, up, normal}; `side` and `up` go from the centre to the edges. */
+  /** Quads {centre, side, up, normal}; `side` and `up` go from the centre to the edges. `band` crops the picture. */
   function cardsGeometry(cards) {
     const corner = ({ centre, side, up }, [i, j]) => centre.clone().addScaledVector(side, i).addScaledVector(up, j);
     const perCorner = (valuesOf) => cards.flatMap((card) => CARD_CORNERS.flatMap((at) => valuesOf(card, at)));
     return ROUTIL.geometryOf({
       position: perCorner((card, at) => corner(card, at).toArray()),
       normal: perCorner(({ normal }) => normal.toArray()),
-      uv: perCorner((card, [i, j]) => [(1 + i) / 2, (1 - j) / 2]),
+      uv: perCorner(({ band = WHOLE_PICTURE }, [i, j]) => [(1 + i) / 2, band.centre - j * band.halfHeight]),
       index: cards.flatMap((card, index) => [0, 1, 2, 0, 2, 3].map((vertex) => 4 * index + vertex)),
     });
   }
@@ -65,8 +66,9 @@ window.RPLM = (() => {
     return new THREE.Vector3(Math.cos(angle) * length, 0, Math.sin(angle) * length);
   }
 
-  /** Three upright pictures that cross at the trunk. */
-  function farGeometry(height, width) {
+  /** Three upright pictures that cross at the trunk, and a level one of a round crown: from above they are only edges. */
+  function farGeometry({ width: slimness, crown, picture }, height) {
+    const width = slimness * height;
     const half = new THREE.Vector3(0, height / 2, 0);
     const card = (angle) => ({
       centre: half,
@@ -74,7 +76,15 @@ window.RPLM = (() => {
       side: horizontal(angle, width / 2),
       normal: horizontal(angle + Math.PI / 2, 0.4).setY(0.9),
     });
-    return cardsGeometry([0, Math.PI / 3, (2 * Math.PI) / 3].map(card));
+    const lid = {
+      centre: new THREE.Vector3(0, crown.centre * height, 0),
+      up: horizontal(Math.PI / 2, picture.halfWidth * width),
+      side: horizontal(0, width / 2),
+      normal: new THREE.Vector3(0, 1, 0),
+      band: picture,
+    };
+    const upright = [0, Math.PI / 3, (2 * Math.PI) / 3].map(card);
+    return cardsGeometry(crown === CONE ? upright : [...upright, lid]);
   }
 
   /** Where a card sits in a crown: [height in half heights from its centre, distance in half widths from its axis]. */
@@ -130,7 +140,7 @@ window.RPLM = (() => {
     const sprig = species.conifer ? pictures.needles : pictures.leaves;
     return {
       parts: [trunkPart(species, height, nearHook), leafyPart(cardsGeometry(cards), sprig, FOLIAGE_ALPHA, nearHook)],
-      imp: leafyPart(farGeometry(height, height * species.width), pictures.far[number], FAR_ALPHA, farHook),
+      imp: leafyPart(farGeometry(species, height), pictures.far[number], FAR_ALPHA, farHook),
       rayon: height / 2,
       pivot,
       uK,

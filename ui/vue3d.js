@@ -6,6 +6,7 @@ window.V3 = (() => {
   const FIELD_OF_VIEW = { 34: 42, top: 42, hood: 62 };
   const START_TILT = 1.12; // radians from the vertical
   const START_TURN = 0.35; // radians away from a side view of the route
+  const START_DISTANCE = 1.15; // times the size of the route
   const CLOSE_RADIUS_M = 260;
   const CAMERA_CLEARANCE_M = 4;
   const EYE_HEIGHT_M = 1.45;
@@ -98,7 +99,8 @@ window.V3 = (() => {
     const heightToward = (angle) => world.ground(X + (Math.sin(angle) * size) / 2, Z + (Math.cos(angle) * size) / 2);
     const lowerSide = heightToward(side) < heightToward(side + Math.PI) ? side : side + Math.PI;
     orbit.target = new THREE.Vector3(X, world.ground(X, Z), Z);
-    Object.assign(orbit, { radius: Math.max(CLOSE_RADIUS_M, size), azimuth: lowerSide + START_TURN, tilt: START_TILT });
+    const radius = Math.max(CLOSE_RADIUS_M, START_DISTANCE * size);
+    Object.assign(orbit, { radius, azimuth: lowerSide + START_TURN, tilt: START_TILT });
   }
 
   // Frames

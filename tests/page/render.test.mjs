@@ -101,6 +101,48 @@ test("without the asphalt layer or the vegetation, the road is not black and pla
   assertAsphalt(await roadColour(page));
 });
 
+test("the render follows the edits, before and after the server has them", async (t) => {
+  const page = await openStage(t, { mode: "ign", ombres: false });
+  const stage = await server.createStage("Retouchée");
+  await page.click(`[data-lib="${stage}"]`);
+  await show(page, "editeur");
+  await page.locator(".edit-tools").getByText("Végétation").click();
+  await page.waitForFunction(() => RT3.pret && RT.canEdit() && RT.etat().arbres);
+  await page.evaluate(() => V3.goTo(300));
+  await loaded(page);
+
+  /** The ground, and the drawn tree if there is one, 60 m to the north of station 300. */
+  const look = () =>
+    page.evaluate(() => {
+      const { x, z } = V3SCENE.axisPoint(V3.route, 300);
+      const { arbres } = RENDU.mesure(1).rendu;
+      const forest = RENDU.cur.group.getObjectByName("rendu-foret").children.filter(({ visible }) => visible);
+      const feet = forest.flatMap(({ count, instanceMatrix: { array } }) =>
+        Array.from({ length: count }, (_, index) => array.slice(16 * index + 12, 16 * index + 15)),
+      );
+      const foot = feet.find(([X, , Z]) => Math.hypot(X - x, Z - z + 60) < 0.1);
+      const [spot, painted] = [RT.geo(RT.versLocal(x, z - 60)), RMAT.U.uCalqueOn.value];
+      return { spot, painted, trees: arbres, ground: RENDU.hauteur(x, z - 60), tree: foot?.[1] };
+    });
+  const before = await look();
+  const holdsTheRelief = async (answer) =>
+    /vegetation$/.test(answer.url()) && /"relief":true/.test(await answer.text());
+  const reloaded = page.waitForResponse(holdsTheRelief);
+  await page.evaluate((spot) => {
+    const dab = { type: "relief", outil: "monter", o: spot, pts: [0, 0], rayon: 40, douceur: 0.5, force: 1 };
+    for (let count = 0; count < 5; count++) RT.ajouter({ ...dab });
+    RT.ajouter({ type: "arbre", action: "ajouter", pos: spot, hauteur: 18, essence: "pins" });
+  }, before.spot);
+  const during = await look();
+  await reloaded;
+  await loaded(page);
+  const after = await look();
+
+  assert.deepEqual([before.tree, before.painted, during.trees], [undefined, 1, before.trees + 1]);
+  assert.ok(during.ground > before.ground + 2, `${before.ground} to ${during.ground}`);
+  for (const { tree, ground } of [during, after]) assert.ok(Math.abs(tree - ground) < 1, `${tree} on ${ground}`);
+});
+
 test("twenty visits to the editor leave no geometry and no texture behind", async (t) => {
   const page = await openStage(t, { mode: "auto" });
   const memory = () => page.evaluate(() => ({ ...V3.ext().renderer.info.memory }));

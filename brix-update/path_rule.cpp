@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marl-base/device_name.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-base/text.hpp"
 
@@ -13,12 +14,6 @@ using namespace marl;
 constexpr size_t max_path_size = 200;
 constexpr size_t max_components = 12;
 constexpr size_t max_component_size = 100;
-
-bool is_device_name(std::string_view component) {
-    const std::string stem = ascii_lower(split(component, '.').front());
-    const bool is_port = stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && is_digit(stem[3]);
-    return is_port || stem == "con" || stem == "prn" || stem == "aux" || stem == "nul";
-}
 
 bool is_plain_component(std::string_view component) {
     const auto is_plain = [](char c) { return is_alphanumeric(c) || c == '-' || c == '.' || c == '_'; };

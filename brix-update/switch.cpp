@@ -13,13 +13,20 @@ bool is_program(std::string_view chemin) {
     return !chemin.contains('.') || chemin.ends_with(".exe") || chemin.ends_with(".dll");
 }
 
+/// A folder that gives way to a file goes to the backups whole. An entry for something in it could never be undone,
+/// since that file then stands where its folder must be.
+bool is_at_or_under(const std::set<std::string>& paths, std::string chemin) {
+    while (!paths.contains(chemin) && chemin.contains('/')) chemin.resize(chemin.rfind('/'));
+    return paths.contains(chemin);
+}
+
 UpdateResult<std::vector<SwitchEntry>> obsolete_files(const UpdateContext& context, const UpdateManifest& manifest) {
     std::set<std::string> kept;
     for (const ManifestFile& file : manifest.fichiers) kept.insert(ascii_lower(file.chemin));
     std::vector<SwitchEntry> entries;
     const UpdateManifest installed = read_installed_envelope(context).value_or(UpdateManifest());
     for (const ManifestFile& file : installed.fichiers) {
-        if (kept.contains(ascii_lower(file.chemin))) continue;
+        if (is_at_or_under(kept, ascii_lower(file.chemin))) continue;
         MARL_TRY(const Path target, context.app_folder.resolve_app_path(file.chemin));
         if (stands_at(target)) entries.push_back({.chemin = file.chemin, .existait = true});
     }
@@ -28,6 +35,8 @@ UpdateResult<std::vector<SwitchEntry>> obsolete_files(const UpdateContext& conte
 
 /// Everything that an undo will need. The application's files are not touched yet.
 UpdateResult<> prepare_undo(const AppFolder& folder, const SwitchJournal& journal) {
+    // One that an earlier switch left would vouch for this one, even if it stopped halfway.
+    MARL_TRY(folder.remove_path(folder.trial_file()));
     MARL_TRY(folder.remove_path(folder.backup_folder()));
     MARL_TRY(folder.make_folder(folder.backup_folder()));
     MARL_TRY(folder.remove_path(folder.previous_file()));

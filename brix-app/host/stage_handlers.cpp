@@ -8,6 +8,7 @@
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/clock.hpp"
+#include "marl-base/device_name.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
@@ -48,6 +49,7 @@ StageFolder free_stage_folder(const StageLibrary& library, std::string_view name
     const std::string slug = slugify(name);
     for (int number = 1;; ++number) {
         const std::string id = number == 1 ? slug : format("{}-{}", slug, number);
+        if (is_device_name(id)) continue;
         StageFolder stage{id, library.folder / id};
         if (!link_info(stage.path) && !containers.contains(stage_container_name(id))) return stage;
     }

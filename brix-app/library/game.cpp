@@ -27,7 +27,7 @@ void remove_other_usmaps(const Path& kept) {
         const std::string name = path_text(file.filename());
         const bool is_ours =
             name.starts_with(usmap_prefix) && (name.ends_with(".usmap") || name.ends_with(".usmap.part"));
-        if (is_ours && !same_file(file, kept)) std::ignore = remove_file(file);
+        if (is_ours && file.filename() != kept.filename()) std::ignore = remove_file(file);
     }
 }
 

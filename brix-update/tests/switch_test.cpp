@@ -138,7 +138,30 @@ TEST_F(Switch, IsNotUndoneFromAnAlteredJournal) {
 }
 
 TEST_F(Switch, LeavesOneWholeVersionWhereverItStops) {
-    expect_whole_after_any_mishap([](Ready&) {}, [](Ready& app) { std::ignore = app.place(); });
+    const auto leave_an_earlier_trial = [](Ready& app) { begin_trial(app.folder, {"0.9.0", "1.0.0"}); };
+    expect_whole_after_any_mishap(leave_an_earlier_trial, [](Ready& app) { std::ignore = app.place(); });
+}
+
+TEST_F(Switch, LeavesTheProgramMissingOnlyBetweenTwoRenames) {
+    Ready app(service);
+    int changes_without_it = 0;
+    app.folder.before_change = [&] {
+        changes_without_it += is_file(app.root / "app.exe") ? 0 : 1;
+        return IoResult<>();
+    };
+    must(app.place());
+    must(roll_back_switch(app.folder, ""));
+    EXPECT_EQ(changes_without_it, 1);
+}
+
+TEST_F(Switch, BringsBackAFolderThatAFileReplaced) {
+    const ReleaseFiles release = {{"app.exe", "the new program"}, {"data", "now a file"}};
+    service.offer("2.0.0", release);
+    Ready app(service);
+    must(app.place());
+    EXPECT_EQ(app.files(), release);
+    EXPECT_TRUE(roll_back_switch(app.folder, ""));
+    EXPECT_EQ(app.state(), "old");
 }
 
 TEST_F(Switch, LeavesOneWholeVersionWhereverItsRollBackStops) {

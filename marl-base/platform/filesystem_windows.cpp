@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/windows.hpp"
@@ -50,6 +51,26 @@ IoResult<FileInfo> info_at(const Path& path, DWORD flags) {
         .modified_ns = std::clamp(ticks, -largest_ticks, largest_ticks) * 100,
         .identity = {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)},
     };
+}
+
+/// MoveFileExW refuses to replace a file that anybody has open, however they share it. This form of renaming leaves
+/// them the old file; only NTFS has it.
+bool replace_open_file(const Path& from, const Path& to) {
+    constexpr auto rename_with_flags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+    constexpr DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    if (link_info(to).value_or(FileInfo()).kind != FileKind::File) return false;
+    const auto source = open_handle(from, DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    const auto name =
+        filled_text([&](wchar_t* text, DWORD size) { return GetFullPathNameW(to.c_str(), size, text, nullptr); });
+    if (!source || !name) return false;
+
+    const size_t name_bytes = name->size() * sizeof(wchar_t);
+    const FILE_RENAME_INFO head{.Flags = flags, .FileNameLength = static_cast<DWORD>(name_bytes)};
+    Bytes request(sizeof head + name_bytes);
+    std::memcpy(request.data(), &head, sizeof head);
+    std::memcpy(&request[offsetof(FILE_RENAME_INFO, FileName)], name->data(), name_bytes);
+    return SetFileInformationByHandle(native(*source), rename_with_flags, request.data(),
+                                      static_cast<DWORD>(request.size()));
 }
 
 }  // namespace
@@ -129,7 +150,7 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
-    // A reader of the old file, or a virus scanner looking at the new one, holds the move back for a moment.
+    // A virus scanner that is looking at either file holds the move back for a moment.
     constexpr int attempts = 10;
     constexpr DWORD pause_ms = 20;
     MARL_TRY(const wchar_t* old_name, c_path(from));
@@ -137,6 +158,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(old_name, new_name, MOVEFILE_REPLACE_EXISTING)) return {};
         const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && replace_open_file(from, to)) return {};
         if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
             return last_error(error);
         }

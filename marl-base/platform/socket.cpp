@@ -5,6 +5,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
+#include "marl-base/platform/system.hpp"
 
 // Both systems speak the same sockets, but for the few names given here.
 #ifdef _WIN32
@@ -31,7 +32,6 @@ namespace {
 using Native = SOCKET;
 constexpr int send_flags = 0;
 constexpr int stop_sending = SD_SEND;
-constexpr int listener_option = SO_EXCLUSIVEADDRUSE;
 
 void start_sockets() {
     static WSADATA data;
@@ -52,7 +52,6 @@ bool must_wait() { return WSAGetLastError() == WSAEWOULDBLOCK; }
 using Native = int;
 constexpr int send_flags = MSG_NOSIGNAL;
 constexpr int stop_sending = SHUT_WR;
-constexpr int listener_option = SO_REUSEADDR;
 
 void start_sockets() {}
 Native open_native(int family) { return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0); }
@@ -148,7 +147,9 @@ IoResult<OwnedSocket> connect_to(const addrinfo& address, double timeout_s) {
 
 IoResult<OwnedSocket> listen_on(const addrinfo& address) {
     MARL_TRY(OwnedSocket socket, adopt(open_native(address.ai_family)));
-    switch_on(socket, SOL_SOCKET, listener_option);
+    // A program that starts again must get its port back while its old connections linger. Windows allows that unasked:
+    // there this option would let two programs share a port, and SO_EXCLUSIVEADDRUSE would keep it shut for minutes.
+    if (!on_windows) switch_on(socket, SOL_SOCKET, SO_REUSEADDR);
     if (::bind(native(socket), address.ai_addr, static_cast<socklen_t>(address.ai_addrlen)) != 0) return last_error();
     if (::listen(native(socket), SOMAXCONN) != 0) return last_error();
     return socket;

@@ -76,6 +76,18 @@ TEST(Process, EndsWithItsWholeTree) {
     EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
 }
 
+TEST(Listener, HasItsPortToItselfAndGetsItBackAtOnce) {
+    std::optional<Listener> listener = must(Listener::bind("127.0.0.1:0"));
+    const std::string address = listener->address();
+    EXPECT_FALSE(Listener::bind(address));
+    {
+        const Socket client = must(Socket::connect(address, 30));
+        must(listener->accept(30));  // the side that closes first is the one that lingers
+    }
+    listener.reset();
+    EXPECT_TRUE(Listener::bind(address));
+}
+
 /// Answers one request with fixed bytes, then closes the connection or keeps silent.
 Result<HttpReply, HttpError> fetch_from(std::string_view answer, bool stall, uint64_t limit = 100) {
     Listener listener = must(Listener::bind("127.0.0.1:0"));

@@ -24,7 +24,8 @@ TEST_F(Stages, GetIdsThatCollideNeitherInTheLibraryNorInTheGame) {
     EXPECT_EQ(create("Col 1"), "col-1");
     EXPECT_EQ(create("col 1 !"), "col-1-2");
     EXPECT_EQ(create("Col1"), "col1-3");
-    EXPECT_EQ(get("speciales").body.size(), 3U);
+    EXPECT_EQ(create("Nul"), "nul-2") << "Windows can make no folder of that name";
+    EXPECT_EQ(get("speciales").body.size(), 4U);
 }
 
 TEST_F(Stages, AreNotCreatedFromABadBody) {

@@ -188,5 +188,5 @@ window.CARTE = (() => {
     credit.textContent = text ?? DEFAULT_CREDIT;
   }
 
-  return { view, attach, redraw, setLayer, setCredit, layer: () => baseLayer, bounds, size, zoom, goTo, fit };
+  return { view, attach, redraw, setLayer, setCredit, bounds, size, zoom, goTo, fit };
 })();

@@ -161,7 +161,7 @@ window.BIBLIO = (() => {
       <section class="sect tight">
         <span class="kick">${t(`st.${stage.status}`)}</span>
         <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${E.tip(t("lib.rename"))}>
-        <p class="hint">${U.esc(E.stagePlace(stage)) || origin}</p>
+        <p class="hint">${U.esc(U.dotted(stage.region, stage.routeName)) || origin}</p>
       </section>`;
   }
 

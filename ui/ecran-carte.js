@@ -223,16 +223,22 @@
     );
   }
 
+  /** The four figures that sum a route up. */
+  E.routeFigures = function routeFigures(t, length, { up, down, grade, hairpins }) {
+    return `
+      <div class="stats two">
+        ${E.stat(t("map.len"), U.n(length / 1000, 2), "km")}
+        ${E.stat(t("map.climb"), `+${U.n(up)}`, "m", `−${U.m(down)}`)}
+        ${E.stat(t("map.grade"), U.n(grade), "%")}
+        ${E.stat(t("map.hp"), hairpins)}
+      </div>`;
+  };
+
   function statistics(t, route, stats, swap) {
     const [up, down] = swap ? [stats.down, stats.up] : [stats.up, stats.down];
     const names = new Set([route.name, ...stats.arms.map(({ name }) => name)].filter(Boolean));
     const content = `
-      <div class="stats two">
-        ${E.stat(t("map.len"), U.n(stats.len / 1000, 2), "km")}
-        ${E.stat(t("map.climb"), `+${U.n(up)}`, "m", `−${U.m(down)}`)}
-        ${E.stat(t("map.grade"), U.n(stats.grade), "%")}
-        ${E.stat(t("map.hp"), stats.hairpins)}
-      </div>
+      ${E.routeFigures(t, stats.len, { ...stats, up, down })}
       ${E.surfBar(t, E.surfTotals(stats.surf), swap)}
       ${E.props([
         [t("map.width"), `${stats.widths.map((width) => U.n(width, 1)).join(" – ")} m`, true],

@@ -185,7 +185,7 @@
 
   function outputPanel(S, t, job, stage) {
     const folder = `${REEL.st.etat?.bibliotheque ?? ""}/${job.speciale}/construit/`;
-    const where = `<p class="hint">${t("b.real.out")}</p><code class="path">${U.esc(folder)}</code>`;
+    const where = `<p class="hint">${t("b.real.out")}</p>${E.path(folder)}`;
     const toGame = stage?.built ? E.btn({ href: "#lanceur", icon: "flag", label: t("nav.game"), kind: "small" }) : "";
     const preview = REEL.preview(job.speciale);
     return `
@@ -218,7 +218,7 @@
 
     const stage = E.stage(job.speciale);
     const name = U.esc(stage?.name ?? job.speciale);
-    const place = stage ? U.esc(E.stagePlace(stage)) : "";
+    const place = U.esc(U.dotted(stage?.region, stage?.routeName));
     return `
       ${steps}${E.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${E.down(t)}
       <div class="work">

@@ -106,14 +106,7 @@ window.ED = (() => {
     const isInvented = isSample(route) || E.selStage().world;
     const source = isInvented ? t("ed.line.world") : osm.length ? t("nw.ways", osm.length) : t("ed.line.drawn");
     const heading = `<div><span class="kick">${t("ed.insp")}</span><h2>${t("ed.t.line")}</h2></div>`;
-    const main = `
-      <div class="stats two">
-        ${E.stat(t("map.len"), U.n(length / 1000, 2), "km")}
-        ${E.stat(t("map.climb"), `+${U.n(stats.up)}`, "m", `−${U.m(stats.down)}`)}
-        ${E.stat(t("map.grade"), U.n(stats.grade), "%")}
-        ${E.stat(t("map.hp"), stats.hairpins)}
-      </div>
-      ${E.surfBar(t, surfaces)}`;
+    const main = E.routeFigures(t, length, stats) + E.surfBar(t, surfaces);
     const details = E.props([
       [t("hud.alt"), range([stats.zmin, stats.zmax], 0), true],
       [t("map.width"), range([...new Set([Math.min(...width), Math.max(...width)])], 1), true],

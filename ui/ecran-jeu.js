@@ -86,10 +86,9 @@
   }
 
   function folders(t, game) {
-    const path = (text) => `<code class="path">${U.esc(text ?? "—")}</code>`;
     const rows = [
-      [t("g.r.mods"), path(game.mods)],
-      [t("g.folder"), path(game.paks)],
+      [t("g.r.mods"), E.path(game.mods)],
+      [t("g.folder"), E.path(game.paks)],
       game.build && [t("g.r.build"), U.esc(game.build), true],
     ];
     return `${E.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
@@ -166,7 +165,7 @@
         ${kind === "reg" ? E.note("info", t("m.why.reg")) : ""}
         ${E.props([
           [t("m.c.size"), size(S, container.octets), true],
-          [t("g.r.file"), `<code class="path">${U.esc(container.nom)}</code>`],
+          [t("g.r.file"), E.path(container.nom)],
         ])}
       </section>`;
   }

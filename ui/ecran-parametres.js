@@ -24,14 +24,13 @@
 
   function gameSection(S, t) {
     const game = REEL.st.jeu ?? {};
-    const path = (text) => `<code class="path">${U.esc(text ?? "—")}</code>`;
     const status = game.trouve
       ? E.st("ok", t("set.detected", U.esc(game.build ?? "?")))
       : E.st("err", t("g.r.h.nogame"));
     const folderButtons = placeholderButton(t("set.change")) + placeholderButton(t("set.rescan"));
     const rows = [
-      row(t("set.folder"), path(game.paks) + status, folderButtons),
-      row(t("set.mods"), path(game.mods), placeholderButton(t("g.openMods"))),
+      row(t("set.folder"), E.path(game.paks) + status, folderButtons),
+      row(t("set.mods"), E.path(game.mods), placeholderButton(t("g.openMods"))),
       row(t("set.auto"), t("set.autoP"), E.sw("set-auto", S.set.auto, t("set.auto"))),
       row(t("set.close"), "", E.sw("set-close", S.set.close, t("set.close"))),
     ];

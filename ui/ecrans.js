@@ -14,7 +14,7 @@ window.E = (() => {
     ["lanceur", "nav.game", "flag"],
   ];
   const NEW = ["carte", "import", "epreuves"];
-  const STG = { inst: "ok", built: "ok", rebuild: "warn", building: "run", failed: "err", draft: "off" };
+  const STG = { built: "ok", building: "run", failed: "err", draft: "off" };
   const SEALED_SURFACES = ["asphalt", "paved", "concrete"];
   const SURFACE_CLASSES = { asphalt: "sa", snow: "ss" };
   const NOTE_ICONS = { ok: "ok", info: "info", warn: "warn", err: "alert", run: "spin" };
@@ -27,11 +27,6 @@ window.E = (() => {
 
   function selStage() {
     return stage(window.BRIX_SEL) ?? STAGES[0];
-  }
-
-  /** Plain text: the region and the route's name, unless that only repeats the stage's. */
-  function stagePlace({ name, region, routeName }) {
-    return region && routeName === name ? region : U.dotted(region, routeName);
   }
 
   /** The route of the selected stage, or the sample while that stage has no preview. */
@@ -80,6 +75,11 @@ window.E = (() => {
 
   function chip(text, className = "") {
     return `<span class="chip ${className}">${text}</span>`;
+  }
+
+  /** A file or folder, given as plain text; a dash when it is not known. */
+  function path(text) {
+    return `<code class="path">${U.esc(text ?? "—")}</code>`;
   }
 
   function MARK(className = "", size = 30) {
@@ -250,13 +250,10 @@ window.E = (() => {
     return `<ul class="ready"><li class="kick">${title}</li>${U.each(checks.filter(Boolean), check)}</ul>`;
   }
 
-  /** A row of [label, tone, value, attributes] lamps; one with attributes is a button. */
+  /** A row of [label, tone, value] lamps. */
   function lamps(items, className = "") {
-    const lamp = ([label, tone, value, attributes]) => {
-      const tag = attributes ? "button" : "div";
-      const content = `<i class="g ${tone}"></i><span>${label}</span><b>${value}</b>`;
-      return `<${tag} class="lamp" ${attributes ?? ""}>${content}</${tag}>`;
-    };
+    const lamp = ([label, tone, value]) =>
+      `<div class="lamp"><i class="g ${tone}"></i><span>${label}</span><b>${value}</b></div>`;
     return `<div class="lamps ${className}" style="--count: ${items.length}">${U.each(items, lamp)}</div>`;
   }
 
@@ -279,10 +276,9 @@ window.E = (() => {
 
   // prettier-ignore
   return {
-    STAGES, NAV, NEW, STG, R: BRIX_DATA, RC,
-    stage, selStage, stagePlace, stageStatus: (S, { status }) => status, stName: (S, entry) => entry?.name ?? "",
+    STAGES, NAV, NEW, STG, RC, stage, selStage,
     surfKind, surfTotals, surfCls, surfBar,
-    esc: U.esc, attrs, ico, kbd, tip, st, chip, MARK, unit,
+    attrs, ico, kbd, tip, st, chip, path, MARK, unit,
     btn, seg, sw, field, search, bindSearch, slider, tool,
     rowText, props, stat, note, section, fold, empty, bar, down, head, ready, lamps,
   };

@@ -196,5 +196,5 @@ window.G = (() => {
     watchDroppedFiles();
   }
 
-  return { init, impSetup, zoom };
+  return { init, impSetup };
 })();

@@ -2,7 +2,6 @@
 "use strict";
 
 (() => {
-  const STORAGE_KEY = "brix.lang";
   const LANGS = ["en", "fr", "de", "es", "it", "pt"];
   const NAMES = { en: "English", fr: "Français", de: "Deutsch", es: "Español", it: "Italiano", pt: "Português" };
   const LOCALES = { en: "en-GB", fr: "fr-FR", de: "de-DE", es: "es-ES", it: "it-IT", pt: "pt-BR" };
@@ -17,27 +16,15 @@
     return typeof value === "function" ? value(...args) : value;
   }
 
-  function storedLanguage() {
-    try {
-      return localStorage.getItem(STORAGE_KEY);
-    } catch {
-      return null;
-    }
-  }
-
   /** The language to start in: the stored choice, else the first of the browser's that the page speaks. */
   function first() {
     const preferred = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
-    const candidates = [storedLanguage(), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
+    const candidates = [U.stored.get("lang"), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
     return candidates.find((code) => LANGS.includes(code)) ?? "en";
   }
 
   function save(lang) {
-    try {
-      localStorage.setItem(STORAGE_KEY, lang);
-    } catch {
-      // Without storage the choice lasts as long as the page.
-    }
+    U.stored.set("lang", lang);
   }
 
   Object.assign(I18N, { LANGS, NAMES, LOCALES, has, t, first, save });

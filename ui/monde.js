@@ -19,7 +19,7 @@ window.MONDE = (() => {
   const { origin, metresPerDegree } = PLAN.WORLD;
   const [LAT, LON] = [0, 1];
 
-  let picture = null; // {url, box, min, max}
+  let picture = null; // {url, box}
   let askedWorld = null;
   let askedBounds = null;
   let timer = 0;
@@ -78,7 +78,7 @@ window.MONDE = (() => {
     const n = U.clamp(Math.round(Math.max(...CARTE.size()) / PIXELS_PER_NODE), NODES.min, NODES.max);
     const grid = await API.post("monde", { monde: world, boite: box, n }).catch(() => null);
     if (!grid || request !== latestRequest) return;
-    picture = { url: paint(grid), box, min: grid.min, max: grid.max };
+    picture = { url: paint(grid), box };
     onReady();
   }
 
@@ -131,6 +131,5 @@ window.MONDE = (() => {
     ask,
     clear,
     svg: (project) => relief(project) + grid(project),
-    range: () => picture && [picture.min, picture.max],
   };
 })();

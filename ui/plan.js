@@ -144,10 +144,9 @@ window.PLAN = (() => {
     Object.assign(plan.secs[index], patch, plan.monde && { mode: "dessin" });
   }
 
-  /** Removes the road and leaves the world that it was drawn on. */
   function clear(plan) {
     remember(plan);
-    Object.assign(plan, empty(), { monde: plan.monde });
+    Object.assign(plan, empty());
   }
 
   // Profile edits

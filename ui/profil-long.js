@@ -51,27 +51,22 @@
     return `<text class="c-label is-end" x="${MARGIN.left - 8}" y="${y + 4}">${text}</text>`;
   }
 
-  function profile(chart, { z, every, len, lab, segs, sel }) {
+  function profile(chart, { z, every, len, lab }) {
     const { X, Y, scale, floor } = chart;
     const levels = U.multiples(scale.step, scale.low, scale.high);
     const points = z.map((height, index) => [X(Math.min(index * every, len)), Y(height)]);
-    const selected = segs[sel];
-    const shade = selected && `M${X(selected.from)} ${MARGIN.top}H${X(selected.to)}V${floor}H${X(selected.from)}Z`;
     return `
       ${U.each(levels, (level) => rule(chart, Y(level), "c-grid") + axisLabel(Y(level), U.n(level)))}
       <text class="c-title" y="${MARGIN.top + 4}">${lab.prof}</text>
       <text class="c-label" y="${MARGIN.top + 18}">m</text>
-      ${shade ? `<path class="c-shade" d="${shade}"/>` : ""}
       <path class="c-wash" d="${D.area(points, floor)}"/>
       <path class="c-line" d="${D.line(points)}"/>`;
   }
 
-  function surfaceLane({ X }, { top }, { segs, sel }) {
-    return U.each(segs, ({ from, to, surface }, index) => {
+  function surfaceLane({ X }, { top }, { segs }) {
+    return U.each(segs, ({ from, to, surface }) => {
       const span = `x="${X(from)}" width="${Math.max(1, X(to) - X(from) - 1)}"`;
-      const paint = `fill="${D.surfVar(surface)}" opacity="${!segs[sel] || index === sel ? 1 : 0.45}"`;
-      const underline = index === sel ? `<rect ${span} y="${top + 19}" height="2" fill="var(--accent)"/>` : "";
-      return `<rect ${span} y="${top + 8}" height="8" rx="2" ${paint}/>${underline}`;
+      return `<rect ${span} y="${top + 8}" height="8" rx="2" fill="${D.surfVar(surface)}"/>`;
     });
   }
 
@@ -120,7 +115,7 @@
   /**
    * Draws the profile into `svg` and returns the functions that read it and move its cursor.
    * Options: len (m), z (a height each `every` metres), lab {prof, surf, marks, dev}, segs [{from, to, surface}],
-   * sel, bridges, arms, dev (a deviation each `every` metres), devMax, cur (distance of the cursor, or null).
+   * bridges, arms, dev (a deviation each `every` metres), devMax, cur (distance of the cursor, or null).
    */
   D.timeline = function timeline(svg, options) {
     const { len } = options;
@@ -146,12 +141,7 @@
       return U.clamp(((x - MARGIN.left) / (chart.right - MARGIN.left)) * len, 0, len);
     }
 
-    function lane(y) {
-      if (y < chart.floor) return "prof";
-      return chart.lanes.find(({ top, height }) => y < top + height)?.name ?? null;
-    }
-
     place(options.cur);
-    return { place, inv, zAt, X, Y, lane, ml: MARGIN.left };
+    return { place, inv, zAt, X };
   };
 })();

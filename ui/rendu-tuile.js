@@ -140,7 +140,8 @@ window.RTUILE = (() => {
   }
 
   function pixelsOf({ image }) {
-    const context = new OffscreenCanvas(image.width, image.height).getContext("2d", { willReadFrequently: true });
+    const canvas = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
+    const context = canvas.getContext("2d", { willReadFrequently: true });
     context.drawImage(image, 0, 0);
     return context.getImageData(0, 0, image.width, image.height);
   }

@@ -55,7 +55,7 @@ window.NWP = (() => {
       ${slider("nwHillSize", t("nwp.w.s"), world.taille, [200, 5000, 50])}
       ${slider("nwRugged", t("nwp.w.r"), world.relief, [0, 1, 0.05])}
       ${slider("nwForest", t("nwp.w.f"), PLAN.forest(world), [0, 1, 0.05])}
-      <div class="spread"><span class="hint num">${t("nwp.w.seed", world.graine)}</span>${newSeed}</div>`;
+      <div class="spread"><span class="hint num">${t("nwp.w.seed", U.esc(world.graine))}</span>${newSeed}</div>`;
   }
 
   function place(t, { monde: world }) {

@@ -33,6 +33,11 @@ test("a road drawn on a world is shaped, stored, and opened again as it was left
   await page.keyboard.press("Control+z");
   assert.deepEqual(await planOf(page), drawn);
 
+  await press(page, "Effacer");
+  assert.deepEqual(await planOf(page), { ...drawn, points: [], troncons: [], monde: null });
+  await page.keyboard.press("Control+z");
+  assert.deepEqual(await planOf(page), drawn);
+
   await page.getByRole("button", { name: "Tronçon 2" }).click();
   await press(page, "Gravier fin");
   await page.locator("#nwWidth").fill("8");

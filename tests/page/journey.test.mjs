@@ -55,6 +55,10 @@ test("a stage is drawn, built, installed, renamed and uninstalled", async (t) =>
   await page.keyboard.press("Enter");
   await seeAsText(page, QUOTES, ".card");
   assert.equal(await page.inputValue("#libname"), QUOTES);
+  await seeAsText(page, `Monde inventé · ${MARKUP}`, "#libside");
+  await show(page, "editeur");
+  await seeAsText(page, QUOTES, "h1");
+  await seeAsText(page, MARKUP, ".head-sub");
   await show(page, "carte");
   await seeAsText(page, QUOTES, "#nwrail");
 
@@ -108,4 +112,29 @@ test("what web services, files and errors say shows as text", async (t) => {
   await page.click("#nwmap");
   await page.click("#nwmap", { position: { x: 100, y: 100 } });
   await seeAsText(page, `réseau : ${MARKUP}`, "#nwside");
+});
+
+test("what a job or a hand-written stage file says shows as text", async (t) => {
+  const id = await server.createStage("Faite à la main");
+  const file = path.join(server.library, id, "speciale.json");
+  const meta = JSON.parse(fs.readFileSync(file, "utf8"));
+  meta.plan.monde.graine = MARKUP;
+  fs.writeFileSync(file, JSON.stringify(meta));
+  // The server refuses to draw such a plan.
+  const page = await openPage(t, server, { tolerate: /status of 4\d\d/ });
+  await page.click(`[data-lib="${id}"]`);
+  await press(page, "Modifier le tracé");
+  await seeAsText(page, `Tirage ${MARKUP}`, "#nwside");
+
+  const job = { id: 99, type: "route", speciale: QUOTES, titre: MARKUP, etat: "en-cours", cree: 1, lignes: 1 };
+  Object.assign(job, { etape: { n: 1, de: 2, nom: QUOTES }, journal: [`erreur ${MARKUP}`] });
+  await page.route("**/api/travaux", (route) => route.fulfill({ json: [job] }));
+  await page.route("**/api/travaux/*", (route) => route.fulfill({ json: job }));
+  await show(page, "construction");
+  await seeAsText(page, MARKUP, "#log");
+  await seeAsText(page, `Étape 1 sur 2 : ${QUOTES}`, ".job-state");
+  await seeAsText(page, QUOTES, "#jobside");
+  assert.equal(await page.getAttribute(".activity", "data-tip"), MARKUP);
+  job.etat = "echec";
+  await seeAsText(page, `erreur ${MARKUP}`, ".job-state");
 });

@@ -140,7 +140,7 @@ window.ED = (() => {
     if (!route) return E.empty("mountain", t("rt.loading"), "", E.bar(null));
     const reading = (name) => `<div><dt>${t(`hud.${name}`)}</dt><dd id="hud-${name}"></dd></div>`;
     return `
-      ${V3.ok ? "" : D.map(route, { ticks: true, w: 900 })}
+      ${V3.ok ? "" : D.map(route, { ticks: true, w: 640 })}
       <dl class="hud">${U.each(["dist", "alt", "grade"], reading)}</dl>
       ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}`;
   }

@@ -6,6 +6,7 @@
   const LANE_HEIGHTS = { surf: 24, marks: 22, dev: 44 };
   const TICK_STEPS_M = [100, 250, 500, 1000, 2000, 5000];
   const MIN_TICK_GAP_PX = 64;
+  const MIN_LEVEL_GAP_PX = 14;
 
   /** The first of 1, 2, 2.5, 5 and 10 times a power of ten that reaches `value`. */
   function niceValue(value) {
@@ -53,7 +54,8 @@
 
   function profile(chart, { z, every, len, lab }) {
     const { X, Y, scale, floor } = chart;
-    const levels = U.multiples(scale.step, scale.low, scale.high);
+    const isCrowded = Y(0) - Y(scale.step) < MIN_LEVEL_GAP_PX;
+    const levels = U.multiples(scale.step * (isCrowded ? 2 : 1), scale.low, scale.high);
     const points = z.map((height, index) => [X(Math.min(index * every, len)), Y(height)]);
     return `
       ${U.each(levels, (level) => rule(chart, Y(level), "c-grid") + axisLabel(Y(level), U.n(level)))}

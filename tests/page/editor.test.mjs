@@ -6,6 +6,8 @@ import { openPage, press, see, SHORT_PLAN, show, useStagewright } from "./harnes
 const BUILD_MS = 240_000;
 
 const server = await useStagewright();
+/** The short road with that share of forest; a small one keeps builds and frames quick. */
+const wooded = (foret) => ({ ...SHORT_PLAN, monde: { ...SHORT_PLAN.monde, foret } });
 const storedEdits = (id) => server.api(`speciales/${id}/retouches`);
 
 /** In a small window: software rendering is slow. */
@@ -14,7 +16,15 @@ const openLibrary = (t, options) => openPage(t, server, { size: [1024, 640], ...
 async function enterEditor(page, id) {
   await page.click(`[data-lib="${id}"]`);
   await show(page, "editeur");
+  // On a busy machine a toast may come and go between two looks at the page.
+  await page.evaluate(() => {
+    window.toasted = "";
+    const remember = () => (window.toasted += document.querySelector(".toasts")?.textContent ?? "");
+    new MutationObserver(remember).observe(document.body, { childList: true, subtree: true });
+  });
 }
+
+const wasToasted = (page, text) => page.waitForFunction((wanted) => window.toasted.includes(wanted), text);
 
 async function useTool(page, name) {
   await page.locator(".edit-tools").getByText(name).click();
@@ -151,13 +161,13 @@ async function dressTheStart(page) {
   const markers = () => page.evaluate(() => RT3.reperes());
   const before = await markers();
   await dragGround(page, await beside(page, before.controle, 0), await beside(page, before.depart + 20, 0), 11);
-  await see(page, "Repères refusés", ".toasts");
+  await wasToasted(page, "Repères refusés");
   await dragGround(page, await beside(page, before.depart, 0), await beside(page, before.depart + 40, 3), 11);
   const after = await markers();
   assertNear([after.controle, after.depart], [before.controle + 40, before.depart + 40], 2);
 
   await dab(page, "a", await beside(page, 50, 30));
-  await see(page, "Trop loin de la route", ".toasts");
+  await wasToasted(page, "Trop loin de la route");
   await press(page, "Tente");
   const pitch = await beside(page, 50, 15);
   await clickGround(page, pitch);
@@ -176,7 +186,7 @@ async function dressTheStart(page) {
 }
 
 test("what every tool does is saved, found again after a reload, and built", async (t) => {
-  const id = await server.createStage("Retouchée");
+  const id = await server.createStage("Retouchée", wooded(0.08));
   await server.buildStage(id);
   const page = await openLibrary(t);
   await enterEditor(page, id);
@@ -216,7 +226,7 @@ const addTree = (page) =>
   page.evaluate(() => RT.ajouter({ type: "arbre", action: "ajouter", pos: RT.origine(), hauteur: 9 }));
 
 test("saves follow one another, history keeps the order, and a conflict shows the stored edits", async (t) => {
-  const id = await server.createStage("Disputée");
+  const id = await server.createStage("Disputée", wooded(0.08));
   const page = await openLibrary(t, { tolerate: /409/ });
   await enterEditor(page, id);
   await useTool(page, "Végétation");
@@ -235,14 +245,14 @@ test("saves follow one another, history keeps the order, and a conflict shows th
 
   await server.api(`speciales/${id}/retouches`, { ...stored, retouches: [trees[2]] });
   await addTree(page);
-  await see(page, "Retouches non enregistrées : retouches modifiées ailleurs (version 3) : relues", ".toasts");
+  await wasToasted(page, "Retouches non enregistrées : retouches modifiées ailleurs (version 3) : relues");
   await see(page, "Enregistré (version 3)", "#rtsave");
   assert.deepEqual(await editsInPage(page), [trees[2]]);
   assert.ok(await page.locator("[data-act=undo]").isDisabled());
 });
 
 test("edits wait for the stage's own road, and a new road brings its own trees", async (t) => {
-  const id = await server.createStage("Refaite");
+  const id = await server.createStage("Refaite", wooded(0.08));
   const page = await openLibrary(t, { tolerate: /500/ });
   const preview = `**/${id}/apercu`;
   await page.route(preview, (route) => route.fulfill({ status: 500, json: { erreur: "aperçu cassé" } }));
@@ -259,7 +269,6 @@ test("edits wait for the stage's own road, and a new road brings its own trees",
   assert.ok(await addTree(page));
 
   const treeCount = await page.evaluate(() => RT.etat().arbres.length);
-  const plan = { ...SHORT_PLAN, monde: { ...SHORT_PLAN.monde, foret: 0.05 } };
-  await page.evaluate((args) => REEL.replan(...args), [id, plan]);
+  await page.evaluate((args) => REEL.replan(...args), [id, wooded(0)]);
   await page.waitForFunction((before) => RT3.pret && RT.etat().arbres?.length < before, treeCount);
 });

@@ -205,7 +205,7 @@ test("a kit that is not whole gives way to the home-made plants", async (t) => {
 
 /** The vegetation of a stage with one tree and one plant at 30 m, on a ground that edits have raised by 4 m. */
 async function openVegetation(t) {
-  t.mock.timers.enable({ apis: ["setTimeout"] });
+  t.mock.timers.enable();
   const stage = { key: 1, grassKey: 1, height: 30, relief: false, grass: () => grassPayload(stage.grassKey) };
   serve((file) => {
     if (file.startsWith("rendu/jeu")) return gameKit()(file);

@@ -19,6 +19,9 @@ endif()
 
 if(WIN32)
     add_compile_definitions(UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+    # For Windows, g++ 12 trusts its own copy of an inline function to leave some registers alone, although the linker
+    # may keep another file's copy, which does not.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-ipa-ra>)
     # The stack that Linux gives a thread, so that deeply nested input behaves alike on both.
     add_link_options(-Wl,--stack,8388608)
     # In C++23, g++ 12 emits std::type_info::operator== although its own static library also holds it.

@@ -23,7 +23,7 @@ void write_named_container(const Path& folder, std::string_view name) {
 TEST(GameIndex, TheLastContainerInByteOrderHoldsAPackage) {
     const test::TempFolder paks;
     for (const char* name : {"pak2", "pak10", "Z"}) write_named_container(paks.path(), name);
-    for (const char* ignored : {"z.utoc", "zz.UTOC", "zz.ucas", ".utoc", ".ucas"}) paks.write(ignored, "junk");
+    for (const char* ignored : {"y.utoc", "zz.UTOC", "zz.ucas", ".utoc", ".ucas"}) paks.write(ignored, "junk");
     must(create_folders(paks / "~mods"));
     write_named_container(paks / "~mods", "mod");
 

@@ -87,7 +87,8 @@ void print_vegetation(const StageReport& report) {
 void print_furniture(const FurnitureSummary& furniture) {
     const Anchors& anchors = furniture.anchors;
     println(
-        "départ, arrivée, stop (contrôle {:.0f} m, départ {:.0f} m, arrivée {:.0f} m, stop {:.0f} m) : {} objets dans {} "
+        "départ, arrivée, stop (contrôle {:.0f} m, départ {:.0f} m, arrivée {:.0f} m, stop {:.0f} m) : {} objets dans "
+        "{} "
         "cellules, portiques {} ; écartés : {}",
         anchors.control, anchors.start, anchors.finish, anchors.stop, furniture.pieces, furniture.cells,
         quoted_list(furniture.openings), quoted_list(furniture.notes));
@@ -110,7 +111,8 @@ void print_crowd(const CrowdSummary& crowd) {
     for (const BendClassCount count : stats.bends) shares.push_back(share_text(count));
     println(
         "    {:.1f} groupes et {:.0f} personnes au km ; écart à l'axe {:.1f} / {:.1f} / {:.1f} m, hauteur sur la route "
-        "{:+.1f} / {:+.1f} / {:+.1f} m (p10, p50, p90) ; à l'intérieur des virages (< 30, 30-60, 60-150, 150-400, > 400 "
+        "{:+.1f} / {:+.1f} / {:+.1f} m (p10, p50, p90) ; à l'intérieur des virages (< 30, 30-60, 60-150, 150-400, > "
+        "400 "
         "m) : {} ; à l'extérieur d'un virage rapide : {}",
         stats.groups_per_km, stats.people_per_km, stats.distance.p10, stats.distance.p50, stats.distance.p90,
         stats.height.p10, stats.height.p50, stats.height.p90, join(shares, " "), stats.outside_fast_bend);

@@ -138,7 +138,8 @@ std::vector<float> over_windows(std::span<const float> values, size_t reach, Red
 std::vector<float> smooth_widths(std::span<const float> widths) {
     const auto widened = over_windows(widths, dilation_points, [](auto window) { return std::ranges::max(window); });
     return over_windows(widened, averaging_points, [](auto window) {
-        return static_cast<float>(std::accumulate(window.begin(), window.end(), 0.0) / static_cast<double>(window.size()));
+        return static_cast<float>(std::accumulate(window.begin(), window.end(), 0.0) /
+                                  static_cast<double>(window.size()));
     });
 }
 

@@ -18,7 +18,8 @@ std::optional<Bytes> cache_get(const GeoContext& context, std::string_view name,
     if (!context.cache_dir) return std::nullopt;
     const Path path = *context.cache_dir / to_path(name);
     const auto info = file_info(path);
-    if (!info || context.clock->now() - info->modified_seconds() > static_cast<double>(max_age_days) * seconds_per_day) {
+    if (!info ||
+        context.clock->now() - info->modified_seconds() > static_cast<double>(max_age_days) * seconds_per_day) {
         return std::nullopt;
     }
     auto bytes = read_file(path, max_bytes);

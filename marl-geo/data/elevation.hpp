@@ -45,7 +45,6 @@ struct Elevation {
                                                            std::string_view layer, const GridArea& area);
 
 /// The heights of a BIL answer, northern row first; implausible values become NaN.
-[[nodiscard]] TextResult<std::vector<float>> bil_to_grid(ByteView body, size_t width,
-                                                         size_t height);
+[[nodiscard]] TextResult<std::vector<float>> bil_to_grid(ByteView body, size_t width, size_t height);
 
 }  // namespace marl::geo

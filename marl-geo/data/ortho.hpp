@@ -16,7 +16,6 @@ inline constexpr std::string_view ortho_layer = "ORTHOIMAGERY.ORTHOPHOTOS";
                                                   const GridArea& area);
 
 /// Three bytes a pixel, northern row first. An image of any other size is refused.
-[[nodiscard]] TextResult<Bytes> decode_jpeg_rgb(ByteView jpeg,
-                                                                    size_t width, size_t height);
+[[nodiscard]] TextResult<Bytes> decode_jpeg_rgb(ByteView jpeg, size_t width, size_t height);
 
 }  // namespace marl::geo

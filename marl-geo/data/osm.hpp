@@ -52,7 +52,6 @@ struct OsmRoad {
 [[nodiscard]] std::optional<double> parse_osm_number(std::string_view text);
 
 /// The way ids along a path, one for each run of segments on the same way.
-[[nodiscard]] std::vector<int64_t> osm_way_ids(std::span<const size_t> segment_roads,
-                                                    std::span<const OsmRoad> roads);
+[[nodiscard]] std::vector<int64_t> osm_way_ids(std::span<const size_t> segment_roads, std::span<const OsmRoad> roads);
 
 }  // namespace marl::geo

@@ -96,7 +96,8 @@ GeoResult<std::vector<Element>> overpass_fetch(const GeoContext& context, std::s
     for (const double wait_s : OVERPASS_RETRY_WAITS) {
         if (wait_s > 0) {
             if (context.timeout_s || context.clock->now() + wait_s > deadline) break;
-            progress_line(context, marl::format("OSM : tous les serveurs ont échoué, nouvel essai dans {:.0f} s", wait_s));
+            progress_line(context,
+                          marl::format("OSM : tous les serveurs ont échoué, nouvel essai dans {:.0f} s", wait_s));
             context.clock->wait(wait_s);
         }
         auto ways = ask_each_server(context, query, deadline, last_failure);

@@ -82,7 +82,7 @@ struct PlacedLine {
 
 /// The first point at which the arm, having once been clear of every road, is no longer.
 std::optional<size_t> first_intrusion(const Arm& arm, std::span<const PlacedLine> placed,
-                                           std::span<const AxisPoint> stations, std::span<const double> half_widths) {
+                                      std::span<const AxisPoint> stations, std::span<const double> half_widths) {
     const size_t examined = arm.center.size() - (arm.back ? std::min(arm.center.size(), rejoining_points) : 0);
     bool was_clear = false;
     for (size_t i = 0; i < examined; ++i) {

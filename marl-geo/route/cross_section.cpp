@@ -41,8 +41,7 @@ double fit_cross_section(const CrossSection& section, size_t centre, size_t half
     return roughness + cross_slope_cost * max_of(std::abs(line->slope) - free_cross_slope, 0);
 }
 
-std::optional<CarriagewayEdges> carriageway_edges(const CrossSection& section, size_t centre,
-                                                  size_t half_window) {
+std::optional<CarriagewayEdges> carriageway_edges(const CrossSection& section, size_t centre, size_t half_window) {
     constexpr size_t last = section_samples - 1;
     if (centre < half_window || centre + half_window > last) return std::nullopt;
     LineFit fit;

@@ -147,8 +147,8 @@ GeoResult<> check_path(const RoadGraph& graph, std::span<const Step> steps) {
         // A via point right on a junction is reached and left without moving: that is no second visit.
         if (driven_m - first_seen_m.try_emplace(steps[i].node, driven_m).first->second < same_place_m) continue;
         const LatLon place = graph.coordinates[steps[i].node];
-        return geo_message(marl::format("le chemin repasse par ({:.5f}, {:.5f}) : un point de passage est hors du tracé",
-                                       place.lat, place.lon));
+        return geo_message(marl::format(
+            "le chemin repasse par ({:.5f}, {:.5f}) : un point de passage est hors du tracé", place.lat, place.lon));
     }
     if (driven_m < min_path_length_m) return geo_message("A et B sont au même endroit de la route");
     return {};

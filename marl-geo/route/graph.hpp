@@ -13,7 +13,7 @@ namespace marl::geo {
 struct RoadPath {
     std::vector<LatLon> points;
     std::vector<size_t> segment_roads;  ///< For each segment, an index into `roads`.
-    std::vector<OsmRoad> roads;              ///< In order of first use.
+    std::vector<OsmRoad> roads;         ///< In order of first use.
 };
 
 /// The shortest path through `points` (A, the via points, B), each snapped onto the nearest way within 300 m.

@@ -201,7 +201,8 @@ std::vector<JunctionCandidate> find_junctions(std::span<const Element> ways, con
                                               const LocalFrame& frame) {
     if (route.points.size() < 2) return {};
     JunctionSearch search{
-        ways, route, frame, build_node_graph(ways, frame), frame.to_local(route.points), nodes_at(route.points, ways), {}};
+        ways, route, frame, build_node_graph(ways, frame), frame.to_local(route.points), nodes_at(route.points, ways),
+        {}};
 
     std::vector<JunctionCandidate> candidates;
     for (const ArmKind kind : {ArmKind::Avant, ArmKind::Apres}) {

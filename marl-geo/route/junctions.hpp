@@ -12,10 +12,10 @@ namespace marl::geo {
 /// A road that continues the route or leaves it, traced for a short way along the map.
 struct JunctionCandidate {
     ArmKind kind = ArmKind::Embranchement;
-    size_t at = 0;                ///< The route point of the junction.
-    std::optional<size_t> back;   ///< The route point where the line comes back onto the route.
+    size_t at = 0;                     ///< The route point of the junction.
+    std::optional<size_t> back;        ///< The route point where the line comes back onto the route.
     std::optional<ArmKind> continues;  ///< For a branch: the part of the route whose road it carries on.
-    size_t way = 0;               ///< Index into the ways of the first edge followed.
+    size_t way = 0;                    ///< Index into the ways of the first edge followed.
     std::vector<Vec2> points;          ///< The first one is on the route.
 };
 

@@ -119,9 +119,7 @@ bool relax_sharp_bends(std::span<const double> profile, double step_m, size_t ra
 
 }  // namespace
 
-size_t station_count(double distance_m, double step_m) {
-    return round_to<size_t>(distance_m / step_m);
-}
+size_t station_count(double distance_m, double step_m) { return round_to<size_t>(distance_m / step_m); }
 
 double lambda_for_cut(double cut_m, double step_m) {
     const double ratio = cut_m / (2 * pi * step_m);

@@ -27,8 +27,7 @@ struct StationRange {
 };
 
 /// `station_road` holds an index into `roads` for each station.
-[[nodiscard]] std::vector<Span> structure_spans(std::span<const OsmRoad> roads,
-                                                std::span<const size_t> station_road);
+[[nodiscard]] std::vector<Span> structure_spans(std::span<const OsmRoad> roads, std::span<const size_t> station_road);
 
 [[nodiscard]] std::vector<StationRange> span_ranges(std::span<const Span> spans);
 

@@ -11,7 +11,7 @@
 namespace marl::geo {
 namespace {
 
-constexpr size_t half_window = 2;     // Samples.
+constexpr size_t half_window = 2;    // Samples.
 constexpr size_t centre_search = 2;  // Samples on either side of the axis.
 constexpr double median_reach_m = 25;
 constexpr size_t min_surveyed_stations = 15;
@@ -52,8 +52,7 @@ std::vector<std::optional<double>> survey_widths(const ReliefTiles& relief, std:
     return widths;
 }
 
-std::optional<double> median_around(std::span<const std::optional<double>> widths, size_t station,
-                                    size_t reach) {
+std::optional<double> median_around(std::span<const std::optional<double>> widths, size_t station, size_t reach) {
     std::vector<double> nearby;
     const size_t last = station + std::min(reach, widths.size() - 1 - station);
     for (size_t i = station - std::min(station, reach); i <= last; ++i) {
@@ -79,8 +78,8 @@ void append_moving_average(std::vector<double>& averages, std::span<const double
 
 GeoResult<std::vector<double>> road_widths(const GeoContext& context, const LocalFrame& frame,
                                            std::span<const OsmRoad> roads, std::span<const Element> ways,
-                                           std::span<const AxisPoint> stations,
-                                           std::span<const size_t> station_road, double step_m) {
+                                           std::span<const AxisPoint> stations, std::span<const size_t> station_road,
+                                           double step_m) {
     std::vector<double> widths;
     for (const size_t road : station_road) widths.push_back(roads[road].width);
     const std::vector<bool> stated = roads_with_stated_width(roads, ways);
@@ -100,9 +99,10 @@ GeoResult<std::vector<double>> road_widths(const GeoContext& context, const Loca
         widths[i] = clamp(*median, min_of(class_width, min_surveyed_width_m), class_width);
         if (class_width > widths[i] + reported_narrowing_m) ++narrowed;
     }
-    progress_line(context, marl::format("largeur tirée du relevé (pas de `width` dans OSM) : plus étroite que la classe "
-                                       "sur {:.0f} m sur {:.0f}",
-                                       narrowed * step_m, static_cast<double>(widths.size()) * step_m));
+    progress_line(context,
+                  marl::format("largeur tirée du relevé (pas de `width` dans OSM) : plus étroite que la classe "
+                               "sur {:.0f} m sur {:.0f}",
+                               narrowed * step_m, static_cast<double>(widths.size()) * step_m));
     return widths;
 }
 
@@ -115,8 +115,7 @@ std::vector<Cut> junction_cuts(std::span<const JunctionCandidate> candidates, st
     return cuts;
 }
 
-std::vector<double> smooth_between_cuts(std::span<const double> values, size_t half_window,
-                                        std::span<const Cut> cuts) {
+std::vector<double> smooth_between_cuts(std::span<const double> values, size_t half_window, std::span<const Cut> cuts) {
     std::vector<size_t> ends{values.size()};
     for (const Cut& cut : cuts) {
         if (cut.index == 0 || cut.index + 1 >= values.size()) continue;

@@ -18,7 +18,9 @@ struct InstanceTransform {
     Vec3 z_axis;
     Vec3 origin;
 
-    [[nodiscard]] Vec3 apply(Vec3 point) const { return x_axis * point.x + y_axis * point.y + z_axis * point.z + origin; }
+    [[nodiscard]] Vec3 apply(Vec3 point) const {
+        return x_axis * point.x + y_axis * point.y + z_axis * point.z + origin;
+    }
 };
 
 /// As a matrix of sixteen doubles.

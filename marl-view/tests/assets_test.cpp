@@ -45,8 +45,10 @@ protected:
 };
 
 TEST_F(Assets, AnInstanceOverridesItsParents) {
-    game.add(material_package("/Game/MI_Parent", {"/Game/M_Impostor", {{"A", "/Game/T_Red"}, {"B", "/Game/T_Red"}},
-                                                  {{"Size", 1}, {"Depth", 3}}, {{"Tint", {0.5, 0.25, 0}}}}));
+    game.add(material_package("/Game/MI_Parent", {"/Game/M_Impostor",
+                                                  {{"A", "/Game/T_Red"}, {"B", "/Game/T_Red"}},
+                                                  {{"Size", 1}, {"Depth", 3}},
+                                                  {{"Tint", {0.5, 0.25, 0}}}}));
     game.add(material_package("/Game/MI_Child", {"/Game/MI_Parent", {{"B", ""}}, {{"Size", 2}}}));
     GameAssets assets = open();
 
@@ -84,7 +86,8 @@ TEST_F(Assets, ATextureIsReadOnceForEachSize) {
 TEST_F(Assets, ReadsTheVirtualTexturesThatAStageWrites) {
     const auto picture = standin::paint(256, [](size_t x, size_t y) { return static_cast<uint32_t>(x | y << 8); });
     game.add(standin::virtual_texture_package(
-        "/Game/VT", "Texture2D", 256, must(uasset::write_vt_built_data(picture.pixels, 256, uasset::BlockFormat::Bc5))));
+        "/Game/VT", "Texture2D", 256,
+        must(uasset::write_vt_built_data(picture.pixels, 256, uasset::BlockFormat::Bc5))));
     GameAssets assets = open();
     const auto texture = must(resolve_texture(assets, "/Game/VT", 512));
     EXPECT_TRUE(texture->is_virtual);
@@ -109,7 +112,8 @@ TEST_F(Assets, FindsTheImpostorThatHasALevelToItself) {
     game.add(material_package("/Game/MI_NoMask", {"/Game/M_Impostor", {{"BaseColor", "/Game/T_Red"}}}));
     game.add(material_package("/Game/MI_Plain", {"/Game/MI_NoMask", {{"OpacityMask", "/Game/T_Red"}, {"Normal", ""}}}));
     game.add(material_package(
-        "/Game/MI_Wild", {"/Game/MI_Plain", {}, {{"FramesXY", 100}, {"Frame UV Scale", 0}, {"Default Mesh Size", 5e4}}}));
+        "/Game/MI_Wild",
+        {"/Game/MI_Plain", {}, {{"FramesXY", 100}, {"Frame UV Scale", 0}, {"Default Mesh Size", 5e4}}}));
     GameAssets assets = open();
     const auto find = [&](std::string material, std::vector<std::vector<size_t>> lods = {{0}, {}, {0, 1}, {1, 1}}) {
         return find_impostor_material(assets, {{"/Game/T_Red", material}, lods, -50, 600});

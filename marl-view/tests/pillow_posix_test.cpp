@@ -23,7 +23,8 @@ Bytes random_blocks(BlockFormat format) {
     for (uint8_t& byte : blocks) byte = static_cast<uint8_t>(random.next_u64());
     if (format != BlockFormat::Bc7) return blocks;
     // A block's mode is the position of its lowest set bit: all eight in turn.
-    for (size_t at = 0; at < blocks.size(); at += 16) blocks[at] = static_cast<uint8_t>((blocks[at] | 1) << (at / 16 % 8));
+    for (size_t at = 0; at < blocks.size(); at += 16)
+        blocks[at] = static_cast<uint8_t>((blocks[at] | 1) << (at / 16 % 8));
     return blocks;
 }
 
@@ -59,8 +60,11 @@ TEST(BlockDecoding, AgreesWithPillowOnRandomBlocks) {
         uint32_t dxgi_format;
         int rounding;  ///< Only BC7 prescribes how to round.
     };
-    for (const Case& c : {Case{"PF_DXT1", "DXT1", 0, 1}, {"PF_DXT5", "DXT5", 0, 1}, {"PF_BC4", "ATI1", 0, 1},
-                          {"PF_BC5", "DX10", 83, 1}, {"PF_BC7", "DX10", 98, 0}}) {
+    for (const Case& c : {Case{"PF_DXT1", "DXT1", 0, 1},
+                          {"PF_DXT5", "DXT5", 0, 1},
+                          {"PF_BC4", "ATI1", 0, 1},
+                          {"PF_BC5", "DX10", 83, 1},
+                          {"PF_BC7", "DX10", 98, 0}}) {
         const BlockFormat format = must(block_format(c.name));
         const Bytes blocks = random_blocks(format);
         RgbaPicture ours(width, height);

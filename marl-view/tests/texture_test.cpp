@@ -64,14 +64,16 @@ std::vector<int> tile_corners(const SampleTiles& tiles) {
 
 TEST(VirtualTexture, PastesTilesByTheirMortonAddressWithoutTheirBorder) {
     EXPECT_THAT(tile_corners({}), ElementsAre(10, 11, 14, 12, 13, 16));
-    EXPECT_THAT(tile_corners({.addresses = {1, 3, 6}, .offsets = {5, 0xFFFFFFFF, 0}}), ElementsAre(0, 15, 0, 16, 0, 10));
+    EXPECT_THAT(tile_corners({.addresses = {1, 3, 6}, .offsets = {5, 0xFFFFFFFF, 0}}),
+                ElementsAre(0, 15, 0, 16, 0, 10));
     // Out of order, the last run that has started wins.
     EXPECT_THAT(tile_corners({.addresses = {0, 4, 2}, .offsets = {0, 7, 1}}), ElementsAre(10, 11, 13, 11, 12, 15));
 }
 
 TEST(VirtualTexture, FallsBackOnItsSmallestLevelUnlessThatIsHuge) {
     const auto read = [](uint32_t levels, size_t max_side) {
-        return sample_virtual_texture({.width = 16384, .height = 16384, .levels = levels, .addresses = {}}).read(max_side);
+        return sample_virtual_texture({.width = 16384, .height = 16384, .levels = levels, .addresses = {}})
+            .read(max_side);
     };
     EXPECT_EQ(must(read(8, 512)).level, 5);
     EXPECT_EQ(must(read(8, 16)).picture.width, 128);

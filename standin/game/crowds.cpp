@@ -43,7 +43,8 @@ Json formation(std::string_view tag, size_t count, size_t seed) {
         const Vec3 place = {95.0 * static_cast<double>(i % 5) - 130 + scatter(7),
                             40 - 90.0 * static_cast<double>(i / 5) + scatter(13), 8};
         const double half_turn = to_radians(90 + 2 * scatter(5)) / 2;
-        const Json rotation = Json::object({{"X", 0.0}, {"Y", 0.0}, {"Z", std::sin(half_turn)}, {"W", std::cos(half_turn)}});
+        const Json rotation =
+            Json::object({{"X", 0.0}, {"Y", 0.0}, {"Z", std::sin(half_turn)}, {"W", std::cos(half_turn)}});
         elements.push(Json::object({
             {"Transform", Json::object({{"Rotation", rotation}, {"Translation", vector_to_json(place)}})},
             {"RepresentationId", format("Spectator_{}", (seed + i) % 9)},
@@ -54,9 +55,9 @@ Json formation(std::string_view tag, size_t count, size_t seed) {
 }
 
 void add_spawner(Package& cell, const std::string& name, Json spawn_data) {
-    const std::string runtime = cell.add(
-        {in_level(name + ".Crowd Runtime"), "CrowdRuntimeComponent",
-         Json::object({{"AttachParent", cell.object(in_level(name + ".Root"))}, {"BoundsRadius", 250.0}})});
+    const std::string runtime =
+        cell.add({in_level(name + ".Crowd Runtime"), "CrowdRuntimeComponent",
+                  Json::object({{"AttachParent", cell.object(in_level(name + ".Root"))}, {"BoundsRadius", 250.0}})});
     add_actor(cell, name, "BC_CrowdSystemSpawnerBakedActor_C", {"Root", "SceneComponent", at_host_place()},
               Json::object({{"Runtime", runtime},
                             {"BakedSpawnData", std::move(spawn_data)},

@@ -106,7 +106,8 @@ ImpostorAtlas bake_impostor(const MeshLod& tree, std::span<const Skin> skins, Im
 }
 
 MeshLod impostor_card(ImpostorFrame frame, uint32_t slot) {
-    MeshLod card{.sections = {{slot, 0, 2, 0, 3}}, .uvs = {{{0, 1}, {1, 1}, {0, 0}, {1, 0}}}, .indices = {0, 2, 1, 1, 2, 3}};
+    MeshLod card{
+        .sections = {{slot, 0, 2, 0, 3}}, .uvs = {{{0, 1}, {1, 1}, {0, 0}, {1, 0}}}, .indices = {0, 2, 1, 1, 2, 3}};
     for (const Vec2f uv : card.uvs[0]) {
         card.positions.push_back(narrow(frame.centre + Vec3{uv.x - 0.5, 0, 0.5 - uv.y} * frame.side));
     }

@@ -31,7 +31,8 @@ struct ImpostorAtlas {
 };
 
 /// `skins` has one element a material slot.
-[[nodiscard]] ImpostorAtlas bake_impostor(const uasset::MeshLod& tree, std::span<const Skin> skins, ImpostorFrame frame);
+[[nodiscard]] ImpostorAtlas bake_impostor(const uasset::MeshLod& tree, std::span<const Skin> skins,
+                                          ImpostorFrame frame);
 
 /// An upright square drawn with that material slot.
 [[nodiscard]] uasset::MeshLod impostor_card(ImpostorFrame frame, uint32_t slot);

@@ -26,7 +26,9 @@ double lattice_noise(Vec2 at, size_t columns, size_t rows) {
     const auto column = to_int<size_t>(point.x);
     const auto row = to_int<size_t>(point.y);
     const auto along_row = [&](size_t y) {
-        const auto corner = [&](size_t x) { return SplitMix64{(x % columns) << 32 | (y % rows) << 16 | rows}.next_f64(); };
+        const auto corner = [&](size_t x) {
+            return SplitMix64{(x % columns) << 32 | (y % rows) << 16 | rows}.next_f64();
+        };
         return mix(corner(column), corner(column + 1), smoothstep(point.x - static_cast<double>(column)));
     };
     return mix(along_row(row), along_row(row + 1), smoothstep(point.y - static_cast<double>(row)));
@@ -80,11 +82,12 @@ uasset::MipLevel paint_surface(const SurfaceLook& look) {
 
 Package surface_package(std::string path, const SurfaceLook& look, uasset::MipLevel picture) {
     const size_t side = look.size * look.repeats;
-    return texture_package(std::move(path), {.format = look.cut_out ? uasset::BlockFormat::Bc3 : uasset::BlockFormat::Bc1,
-                                             .width = side,
-                                             .height = side,
-                                             .pattern = std::move(picture),
-                                             .streamed_mips = 1});
+    return texture_package(std::move(path),
+                           {.format = look.cut_out ? uasset::BlockFormat::Bc3 : uasset::BlockFormat::Bc1,
+                            .width = side,
+                            .height = side,
+                            .pattern = std::move(picture),
+                            .streamed_mips = 1});
 }
 
 }  // namespace standin

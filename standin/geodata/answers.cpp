@@ -77,7 +77,8 @@ Json stand_json(const Stand& stand, size_t number) {
         const Place place = mapped_place(point);
         return Json::array({place.lon, place.lat});
     };
-    const Json polygon = Json::array_of(stand.rings, [&](const auto& ring) { return Json::array_of(ring, vertex_json); });
+    const Json polygon =
+        Json::array_of(stand.rings, [&](const auto& ring) { return Json::array_of(ring, vertex_json); });
     const bool multiple = number % 2 == 0;  // The real map has both forms.
     return Json::object({{"type", "Feature"},
                          {"geometry", Json::object({{"type", multiple ? "MultiPolygon" : "Polygon"},

@@ -77,7 +77,8 @@ const Species* wood_at(Vec2 plots) {
 std::vector<Vec2> square_ring(Vec2 centre, double half_size) {
     std::vector<Vec2> ring;
     for (Vec2 corner{-half_size, -half_size}; ring.size() < 16; corner = left_of(corner)) {
-        for (const double t : {0.0, 0.25, 0.5, 0.75}) ring.push_back(from_plots(centre + mix(corner, left_of(corner), t)));
+        for (const double t : {0.0, 0.25, 0.5, 0.75})
+            ring.push_back(from_plots(centre + mix(corner, left_of(corner), t)));
     }
     ring.push_back(ring.front());
     return ring;
@@ -93,7 +94,8 @@ double crown_share(Vec2 point, const Species& wood) {
                              static_cast<double>(j) + 0.1 + 0.8 * scatter(i, j, 21)};
             const double out = length(point - trunk * tree_spacing_m) / crown_radius_m;
             if (out >= 1) continue;
-            tallest = max_of(tallest, (0.7 + 0.4 * scatter(i, j, 22)) * (wood.pointed ? 1 - 0.7 * out : 1 - 0.45 * out * out));
+            tallest = max_of(tallest,
+                             (0.7 + 0.4 * scatter(i, j, 22)) * (wood.pointed ? 1 - 0.7 * out : 1 - 0.45 * out * out));
         }
     }
     return tallest;

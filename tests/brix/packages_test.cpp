@@ -138,7 +138,8 @@ TEST(RoundtripCommand, ComparesEveryExportAndKeepsLongArraysWhole) {
     odd.add({"Lost", "/Game/Gone.BP_Lift_C"});
     odd.add({"Long", "BP_Lift_C", Json::object({{"Weights", Json::array_of(std::vector<int>(100, 7))}})});
     // A zero stored in full, which the writer masks.
-    odd.add({"Zero", "BodySetup", Json::object({{"CollisionTraceFlag", 0}, {"$unmasked", Json::array({"CollisionTraceFlag"})}}),
+    odd.add({"Zero", "BodySetup",
+             Json::object({{"CollisionTraceFlag", 0}, {"$unmasked", Json::array({"CollisionTraceFlag"})}}),
              standin::native_bytes({})});
     const Garage garage{{odd}};
     const std::string paks = path_text(garage.installed.paks);
@@ -157,9 +158,11 @@ TEST(RealPackages, DumpAndComeBackIdentical) {
     const std::string usmap = path_text(*test::real_data("mappings/v0-plain.usmap"));
     EXPECT_EQ(run("brix", {"roundtrip", meshes, "SM_", "--exports"}, {{"BRIX_USMAP", usmap}}).output,
               "4 paquets : 12 exports réécrits à l'identique, 0 illisibles, 0 écarts\n");
-    EXPECT_THAT(run("brix", {"roundtrip", meshes, "SM_"}, {{"BRIX_USMAP", usmap}}).output, StartsWith("4 paquets réécrits"));
+    EXPECT_THAT(run("brix", {"roundtrip", meshes, "SM_"}, {{"BRIX_USMAP", usmap}}).output,
+                StartsWith("4 paquets réécrits"));
 
-    const Json ramp = json(run("brix", {"dump", meshes + "/pakchunk1001-Windows.utoc", "SM_Ramp", "--usmap", usmap}).output);
+    const Json ramp =
+        json(run("brix", {"dump", meshes + "/pakchunk1001-Windows.utoc", "SM_Ramp", "--usmap", usmap}).output);
     EXPECT_TRUE(ramp["imports"][6].is_null());
     EXPECT_EQ(ramp["exports"][0]["properties"]["DefaultInstance"]["CollisionProfileName"], "BlockAll");
     EXPECT_EQ(ramp["exports"][2]["class"], "/Script/Engine.StaticMesh");

@@ -84,7 +84,8 @@ TEST_F(GameRender, PreparesAndServesTheWholeGame) {
     EXPECT_EQ(maple["imposteur"]["pivot"], json("[0.0, 9.85, 0.0]"));
     EXPECT_EQ(maple["lods"][0]["sections"][0]["feuille"], false);
     EXPECT_EQ(maple["lods"][0]["sections"][1]["feuille"], true);
-    EXPECT_THAT(served(format("plantes/t{}.png", maple["imposteur"]["normale"].text()), "image/png"), StartsWith("\x89PNG"));
+    EXPECT_THAT(served(format("plantes/t{}.png", maple["imposteur"]["normale"].text()), "image/png"),
+                StartsWith("\x89PNG"));
 }
 
 TEST_F(GameRender, TerrainLayersGoByKeywordThenTakeTheLastLeftovers) {
@@ -97,8 +98,9 @@ TEST_F(GameRender, TerrainLayersGoByKeywordThenTakeTheLastLeftovers) {
                                                      {"Material9Color", add_texture("T_Sand")}},
                                         .scalars = {{"Material1Size", 7}, {"Material9Size", 9}}}));
     const Json layers = prepare().body["couches"];
-    EXPECT_EQ(layers["sources"].text(), R"({"herbe":"/Game/T_Meadow.T_Meadow","foret":"/Game/T_ROCKY_FOREST.T_ROCKY_FOREST",)"
-                                        R"("terre":"/Game/T_Sand.T_Sand","roche":"/Game/T_Grass.T_Grass"})");
+    EXPECT_EQ(layers["sources"].text(),
+              R"({"herbe":"/Game/T_Meadow.T_Meadow","foret":"/Game/T_ROCKY_FOREST.T_ROCKY_FOREST",)"
+              R"("terre":"/Game/T_Sand.T_Sand","roche":"/Game/T_Grass.T_Grass"})");
     EXPECT_EQ(layers["tailles"].text(), R"({"herbe":2.0,"foret":2.0,"terre":9.0,"roche":2.0})");
     EXPECT_EQ(layers["teintes"], Json::object());
     EXPECT_EQ(layers["erreurs"], json(R"(["/Game/T_Lawn : pas de Texture2D"])"));
@@ -129,7 +131,8 @@ TEST_F(GameRender, ASlotTakesItsBestColourOrTellsWhatItHas) {
     EXPECT_EQ(plants["modeles"][0]["boite"], json("[[0.0, 0.0, 0.0], [1.0, 3.0, 2.0]]"));
     EXPECT_EQ(plants["erreurs"][0], format("{} : pas de StaticMesh", plant_model_paths[1]));
     EXPECT_THAT(plants["erreurs"].items().subspan(25),
-                ElementsAre(Json(R"(/Game/MI_C : pas de couleur parmi ["Normal", "Gloss"])"), Json(" : pas de couleur parmi []")));
+                ElementsAre(Json(R"(/Game/MI_C : pas de couleur parmi ["Normal", "Gloss"])"),
+                            Json(" : pas de couleur parmi []")));
 }
 
 TEST_F(GameRender, AFailedPreparationLeavesTheLayersNotReady) {
@@ -147,7 +150,9 @@ TEST_F(GameRender, AFailedPreparationLeavesTheLayersNotReady) {
 
 TEST_F(GameRender, PreparingNeedsTheGameAndRunsAlone) {
     const std::lock_guard running(*app.game_render_lock);
-    const auto outcome = [&] { return std::async(std::launch::async, [&] { return post("rendu/jeu/preparer"); }).get().outcome(); };
+    const auto outcome = [&] {
+        return std::async(std::launch::async, [&] { return post("rendu/jeu/preparer"); }).get().outcome();
+    };
     EXPECT_EQ(outcome(), "409 rendu-jeu-occupe");
     app.paks_dir.reset();
     EXPECT_EQ(outcome(), "409 jeu-introuvable");

@@ -21,7 +21,7 @@ struct CrowdCells {
 };
 
 /// The spectators' cells in key order, then the marshals' by style and key. A group is whole in the cell of its origin.
-[[nodiscard]] CrowdCells crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid,
-                                                         std::string_view stage_id, const GamePlacement& placement);
+[[nodiscard]] CrowdCells crowd_marshal_cells(const CrowdPlan& plan, const HostGrid& grid, std::string_view stage_id,
+                                             const GamePlacement& placement);
 
 }  // namespace marl::stage

@@ -194,7 +194,7 @@ void Roadside::admit(const CrowdGroup& group) {
 }
 
 std::optional<CrowdGroup> draw_crowd_groups(const Roadside& roadside, double station, RoadSide side,
-                                           std::span<const WardrobeElement> formation, SplitMix64& random) {
+                                            std::span<const WardrobeElement> formation, SplitMix64& random) {
     double set_back = set_back_for(random.next_f64());
     const bool mirrored = random.next_f64() < 0.5;
     const RoadBend bend = bend_at(roadside.site.axis, station);

@@ -20,7 +20,7 @@ constexpr double alternate_share = 0.125;
 
 /// An area that has its marshals whatever the crowd.
 struct FixedPosts {
-    double Anchors::* anchor;
+    double Anchors::*anchor;
     Stretch area;
     size_t count;
 };

@@ -13,9 +13,7 @@ constexpr double enough_of_target = 0.92;
 constexpr double highest_density = 2;
 constexpr int most_passes = 10;
 
-SplitMix64 seeded_with(std::string_view name) {
-    return {iostore::package_id_from_name(name) ^ SplitMix64::increment};
-}
+SplitMix64 seeded_with(std::string_view name) { return {iostore::package_id_from_name(name) ^ SplitMix64::increment}; }
 
 /// Indexes in the wardrobe.
 using Pool = std::vector<size_t>;
@@ -95,7 +93,8 @@ CrowdPlan plan_crowds(Result<Wardrobe> wardrobe, const SiteContext& site, const 
     Roadside roadside{site, fast_bends, {furniture.begin(), furniture.end()}};
 
     Pass pass = place_spectators(roadside, *wardrobe, anchors, seeded_with(stage_id));
-    CrowdPlan plan{.wardrobe = *std::move(wardrobe), .groups = std::move(pass.groups), .empty_places = pass.empty_places};
+    CrowdPlan plan{
+        .wardrobe = *std::move(wardrobe), .groups = std::move(pass.groups), .empty_places = pass.empty_places};
     plan.stats = measure_crowd(site.axis, plan.groups, crowd_range(site.axis, anchors).length());
 
     for (const CrowdGroup& group : plan.groups) roadside.admit(group);

@@ -26,7 +26,7 @@ constexpr double desk_ahead_of_tent_m = 0.6;
 constexpr double road_search_m = 20;
 
 struct Sign {
-    double Anchors::* anchor;
+    double Anchors::*anchor;
     PieceWish wish;  ///< whose station counts from the anchor
 };
 
@@ -60,7 +60,7 @@ constexpr Sign no_public_signs[] = {
 
 /// One on each side of the road.
 struct BarrierRun {
-    double Anchors::* anchor;
+    double Anchors::*anchor;
     double offset_m;
     double lateral_m;
     size_t count;
@@ -104,9 +104,9 @@ double best_barrier_line(const Placing& placing, const BarrierRun& run, double m
         nearest = max_of(nearest, axis.sample(station).width / 2 + half_depth + furniture_verge_m);
     }
     const auto fits_at = [&](double retreat) {
-        return std::ranges::count_if(barrier_chain(axis, side, run.count, middle, nearest + retreat), [&](double station) {
-            return fit_barrier(placing, station, side, nearest + retreat).has_value();
-        });
+        return std::ranges::count_if(
+            barrier_chain(axis, side, run.count, middle, nearest + retreat),
+            [&](double station) { return fit_barrier(placing, station, side, nearest + retreat).has_value(); });
     };
     return nearest + std::ranges::max(furniture_retreats_m, {}, fits_at);
 }
@@ -139,7 +139,8 @@ void furnish_tent(Placing& placing, const PiecePose& tent, double station, RoadS
     const Vec2 to_road = axis.sample(hit ? hit->s : station).position - tent.position.xy();
     const Vec2 position = tent.position.xy() + to_road / max_of(length(to_road), 1e-6) * desk_ahead_of_tent_m;
 
-    const auto footing = ground_fit(placing.site, placing.setup.footprint_of(Desk, position, tent.heading), level_ground);
+    const auto footing =
+        ground_fit(placing.site, placing.setup.footprint_of(Desk, position, tent.heading), level_ground);
     if (!footing) {
         placing.setup.notes.push_back(format("table {} : table sous la tente impossible ({})", label, footing.error()));
         return;
@@ -151,7 +152,8 @@ void furnish_tent(Placing& placing, const PiecePose& tent, double station, RoadS
 
 bool place_tent(Placing& placing, double station, std::string_view label) {
     for (const RoadSide side : {Right, Left}) {
-        if (const auto tent = place_piece(placing, {Tent, station, side, tent_lateral_m, 0, table_slide_m}, rough_ground)) {
+        if (const auto tent =
+                place_piece(placing, {Tent, station, side, tent_lateral_m, 0, table_slide_m}, rough_ground)) {
             furnish_tent(placing, *tent, station, side, label);
             return true;
         }

@@ -51,7 +51,8 @@ TEST_F(CarTable, SavesAddedReplacedAndChangedRows) {
 
     EXPECT_EQ(saved_rows().text(), json(R"({"Coupe": {"DisplayName": {"invariant": "Neuf", "flags": 2}},
         "Wreck_1": {"Power": 12, "Drivetrain": "Four", "Sponsors": ["Tyres_2"]},
-        "Van": {"Power": 0, "Sponsors": ["Oil"]}, "Empty": {}})").text());
+        "Van": {"Power": 0, "Sponsors": ["Oil"]}, "Empty": {}})")
+                                       .text());
     EXPECT_EQ(document.table.rows[2].cells[0].bytes, Bytes(4)) << "a written zero is stored in full";
     EXPECT_EQ(document.game_rows[0].fields["Power"], 210);
 

@@ -30,7 +30,8 @@ TEST(Dump, ShowsABlueprintActorWithItsLabel) {
         "size": 72,
         "properties": {"Raised": true, "Stops": [{"Height": 180.5}], "Car": "/Game/Garage/SM_Car.SM_Car"},
         "actor_label": "Lift",
-        "actor_guid": "3CDD85B47FC6F91C5BF5CA835072DF29"}])").text());
+        "actor_guid": "3CDD85B47FC6F91C5BF5CA835072DF29"}])")
+                                           .text());
 }
 
 TEST(Dump, ShowsRowsAndCutsTheirArrays) {

@@ -49,7 +49,8 @@ TEST(Types, MistakesAreNamed) {
 TEST(Cook, ImportsLoadOrderAndDependenciesFollowFromTheExports) {
     const Types types = must(parse_types(lists));
     Package package{.path = "/Game/P"};
-    const Json child = json(R"({"Links": {"Near": ["/Game/Q_1.Q_1", "/Script/Test.Thing"]}, "Pair": [null, "/Game/P.P"]})");
+    const Json child =
+        json(R"({"Links": {"Near": ["/Game/Q_1.Q_1", "/Script/Test.Thing"]}, "Pair": [null, "/Game/P.P"]})");
     package.add({"P:Child", "Node", child});
     package.add({"P", "Base"});
     const CookedPackage cooked = must(cook(package, types));
@@ -57,7 +58,8 @@ TEST(Cook, ImportsLoadOrderAndDependenciesFollowFromTheExports) {
 
     uasset::GameIndex game;
     const auto& scripts = cooked.script_imports;
-    game.script_objects = must(uasset::read_script_objects(cook_script_objects(types, {scripts.begin(), scripts.end()})));
+    game.script_objects =
+        must(uasset::read_script_objects(cook_script_objects(types, {scripts.begin(), scripts.end()})));
     uasset::Schema schema = types.schema;
     const auto read = must(uasset::Asset::open(game, schema, cooked.bytes));
     EXPECT_THAT(read.export_paths, ElementsAre("/Game/P.P:Child", "/Game/P.P"));
@@ -83,7 +85,8 @@ TEST(Cook, MistakesAreNamed) {
     const Types types = must(parse_types(lists));
     const std::pair<Export, const char*> cases[] = {
         {{"A", "Nod"}, "Nod is not declared"},
-        {{"A", "Node", json(R"({"Sise": 1})")}, "/Game/P.A invalide : propriétés invalide : Node n'a pas de champ Sise"},
+        {{"A", "Node", json(R"({"Sise": 1})")},
+         "/Game/P.A invalide : propriétés invalide : Node n'a pas de champ Sise"},
         {{"A:B", "Node"}, "no export is /Game/P.A"},
         {{"A", "Base", json(R"({"Pair": ["/Game/Q"]})")}, "/Game/Q is no object"},
     };

@@ -137,7 +137,7 @@ TEST(RoundtripCommand, ComparesEveryExportAndKeepsLongArraysWhole) {
     standin::Package odd{.path = "/Game/Odd", .is_level = true};
     odd.add({"Lost", "/Game/Gone.BP_Lift_C"});
     odd.add({"Long", "BP_Lift_C", Json::object({{"Weights", Json::array_of(std::vector<int>(100, 7))}})});
-    // A zero stored in full, which the writer masks.
+    // A zero stored in full, which the writer masks; the field comes after AggGeom, which is skipped.
     odd.add({"Zero", "BodySetup",
              Json::object({{"CollisionTraceFlag", 0}, {"$unmasked", Json::array({"CollisionTraceFlag"})}}),
              standin::native_bytes({})});
@@ -149,7 +149,7 @@ TEST(RoundtripCommand, ComparesEveryExportAndKeepsLongArraysWhole) {
     const std::string report = brix(garage, {"roundtrip", paks, "Odd", "--exports"}).output;
     EXPECT_THAT(report, StartsWith("1 paquets : 1 exports réécrits à l'identique, 1 illisibles, 1 écarts\n"
                                    "  écart  /Game/Odd.Zero (BodySetup) : 3 octets au lieu de 3, écart à 0 ; "
-                                   "nous 800301 / jeu 000300\n"));
+                                   "nous 810301 / jeu 010300\n"));
 }
 
 TEST(RealPackages, DumpAndComeBackIdentical) {

@@ -20,8 +20,10 @@ struct Band {
     std::vector<double> heights;
 };
 
-int64_t crown_cells(double height_m, double step_m) {
-    return std::max(to_int<int32_t>(std::round(crown_radius(height_m) / step_m)), 1);
+/// A window wider than the raster's nx + ny cells sees no more of it, and a tiny step must not overflow the square.
+int64_t crown_cells(double height_m, const NodeGrid& area) {
+    const double widest = static_cast<double>(area.nx + area.ny);
+    return std::max(to_int<int64_t>(std::round(std::min(crown_radius(height_m) / area.step, widest))), int64_t{1});
 }
 
 /// The 3 × 3 binomial mean of `raw` over `nodes`; the raster's outer rows and columns stay 0.
@@ -58,7 +60,7 @@ void collect_summits(const Band& band, const NodeRange& candidates, const NodeGr
         const double height_m = band.heights[band.nodes.offset(col, row)];
         if (height_m < min_tree_height_m) return;
         // Nearly every cell lies on a crown's flank, which its four neighbours are enough to show.
-        if (!dominates(band, col, row, 1) || !dominates(band, col, row, crown_cells(height_m, area.step))) return;
+        if (!dominates(band, col, row, 1) || !dominates(band, col, row, crown_cells(height_m, area))) return;
         const Vec2 position = node_position(area, col, row);
         out.push_back({position.x, position.y, height_m});
     });
@@ -71,7 +73,7 @@ Result<std::vector<Summit>> find_summits(const NodeGrid& area, const RowSource& 
     if (area.nx < 3 || area.ny < 3 || !(area.step > 0)) return summits;
     const NodeRange all = all_nodes(area);
     const NodeRange inner = grown(all, -1);
-    const int64_t halo = crown_cells(outlier_height_m, area.step);
+    const int64_t halo = crown_cells(outlier_height_m, area);
 
     std::vector<float> raw;
     for (int64_t first = inner.row0; first <= inner.row1; first += band_rows) {

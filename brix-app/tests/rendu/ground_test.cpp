@@ -30,6 +30,14 @@ TEST(RoadNetwork, RefusesSegmentsWhoseCellsAddUpToTooMany) {
     EXPECT_EQ(network.error(), "route.json : trop de points");
 }
 
+TEST(RoadNetwork, RefusesAnIndexOfTooManyDistinctCells) {
+    // Three squares of about two million cells each: far fewer entries than allowed, but too many cells.
+    const auto network =
+        RoadNetwork::build({road_through({{0, 0, 0}, {11585, 11585, 0}, {20000, 0, 0}, {31585, 11585, 0}})});
+    ASSERT_FALSE(network);
+    EXPECT_EQ(network.error(), "route.json : trop de points");
+}
+
 TEST(PreviewGround, EachTerrainFadesIntoTheNext) {
     PreviewGround ground{
         .terrain = level_grid(100, 10), .far_terrain = level_grid(1000, 20), .horizon_terrain = level_grid(2000, 40)};

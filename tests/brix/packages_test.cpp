@@ -149,7 +149,7 @@ TEST(RoundtripCommand, ComparesEveryExportAndKeepsLongArraysWhole) {
     const std::string report = brix(garage, {"roundtrip", paks, "Odd", "--exports"}).output;
     EXPECT_THAT(report, StartsWith("1 paquets : 1 exports réécrits à l'identique, 1 illisibles, 1 écarts\n"
                                    "  écart  /Game/Odd.Zero (BodySetup) : 3 octets au lieu de 3, écart à 0 ; "
-                                   "nous 800301 / jeu 000300\n"));
+                                   "nous 810301 / jeu 010300\n"));
 }
 
 TEST(RealPackages, DumpAndComeBackIdentical) {

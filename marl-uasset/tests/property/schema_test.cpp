@@ -167,6 +167,7 @@ TEST(Usmap, RefusesDamagedFiles) {
         {usmap(plain_v4, {}, 0x1000'0001), "usmap invalide : 268435457 octets annoncés"},
         {usmap(plain_v4, Bytes(100), 90), "usmap invalide : 100 octets décompressés, 90 annoncés"},
         {usmap(plain_v4, "0a000000 000000000000000000"), "usmap names invalide : 10"},
+        {usmap(plain_v4, "00000000 01000000"), "fichier tronqué (usmap name ref à l'octet 8"},
         {usmap(plain_v4, "00000000 00000000 01000000"), "fichier tronqué (usmap name ref à l'octet 12"},
         {with_type("09 feffffff"), "usmap name ref invalide : -2"},
         {with_type("09 00000000"), "usmap name ref invalide : 0"},

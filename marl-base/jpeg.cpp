@@ -16,13 +16,14 @@ namespace {
 
 /// The library's error handler must not return, so its failures travel as this exception, up to this file only.
 struct JpegFailure : std::runtime_error {
-    using runtime_error::runtime_error;
+    JpegFailure(const char* message, int code) : runtime_error(message), code(code) {}
+    int code;
 };
 
 [[noreturn]] void throw_failure(j_common_ptr codec) {
     char message[JMSG_LENGTH_MAX];
     codec->err->format_message(codec, message);
-    throw JpegFailure(message);
+    throw JpegFailure(message, codec->err->msg_code);
 }
 
 /// The library only warns about missing data, and fills the rest of the picture with grey.
@@ -86,6 +87,8 @@ Result<Image, std::string> decode_jpeg(ByteView jpeg, size_t max_width, size_t m
     }
     return image;
 } catch (const JpegFailure& failure) {
+    // A stream of tables only, or a frame of no rows or columns.
+    if (failure.code == JERR_NO_IMAGE || failure.code == JERR_EMPTY_IMAGE) return refuse("{}", jpeg_without_size);
     return refuse("{}", failure.what());
 }
 

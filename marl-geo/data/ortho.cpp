@@ -53,6 +53,7 @@ TextResult<PhotoRaster> fetch_ortho(const GeoContext& context, const LocalFrame&
 TextResult<Bytes> decode_jpeg_rgb(ByteView jpeg, size_t width, size_t height) {
     if (width > max_block_side || height > max_block_side) return refuse("bloc trop grand");
     auto image = decode_jpeg(jpeg, width, height);
+    if (!image && image.error() == jpeg_without_size) return refuse("JPEG sans dimensions");
     if (!image) return refuse("JPEG illisible : {}", image.error());
     if (image->width != width || image->height != height) {
         return refuse("image de {} × {} au lieu de {} × {}", image->width, image->height, width, height);

@@ -48,6 +48,13 @@ TEST(OrthoJpeg, MustHaveTheSizeAskedFor) {
     EXPECT_EQ(error_of(decode_jpeg_rgb(as_bytes(jpeg), 16, 20)), "image de 16 × 16 au lieu de 16 × 20");
     EXPECT_THAT(error_of(decode_jpeg_rgb(as_bytes(jpeg), 8, 8)), testing::StartsWith("JPEG illisible : "));
     EXPECT_THAT(error_of(decode_jpeg_rgb(as_bytes("<html>"), 8, 8)), testing::StartsWith("JPEG illisible : "));
+
+    std::string rowless = jpeg;
+    const size_t frame = rowless.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    rowless.replace(frame + 5, 2, 2, '\0');  // the frame's height
+    EXPECT_EQ(error_of(decode_jpeg_rgb(as_bytes(rowless), 16, 16)), "JPEG sans dimensions");
+    EXPECT_EQ(error_of(decode_jpeg_rgb(as_bytes("\xFF\xD8\xFF\xD9"), 16, 16)), "JPEG sans dimensions");
 }
 
 }  // namespace

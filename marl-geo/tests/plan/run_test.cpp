@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/fnv.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-geo/plan/raster_view.hpp"
 #include "marl-retouche/apply.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
@@ -51,6 +52,21 @@ TEST_F(RunPlan, LaysTheRoadOnTheEditedGroundAndLeavesTheEditsToTheBuild) {
               "retouches (13) : relief 2, forêt 2, herbe 1, arbres 3, zones vides 1, repères 1, objets 3\n"
               "    relief : 3748 mailles, de +0.00 à +4.47 m ; végétation : 194 houppiers posés, "
               "3932 mailles baissées, 929 essences\n");
+}
+
+TEST_F(RunPlan, WritesTheSameBytesWithAnyNumberOfThreads) {
+    const auto folder_bytes = [&](size_t threads) {
+        set_worker_count(threads);
+        must(run_plan(context, run));
+        std::vector<std::pair<Path, Bytes>> files;
+        for (const Path& file : must(list_folder(run.out))) files.emplace_back(file, must(read_file(file)));
+        std::ranges::sort(files);
+        return files;
+    };
+    const auto alone = folder_bytes(1);
+    EXPECT_EQ(alone.size(), 10u);
+    EXPECT_TRUE(folder_bytes(7) == alone);
+    set_worker_count(0);
 }
 
 TEST_F(RunPlan, AFailedWriteLeavesTheOldFingerprint) {

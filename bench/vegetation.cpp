@@ -76,13 +76,12 @@ void write_the_ground_cover(benchmark::State& state) {
     const auto cover = stage.cover();
     const auto grid =
         must(read_host_grid(must(open_game_package(game.index, game.schema, HOST_LEVEL.level)), game.schema));
-    const std::string path = host_cell_path(HOST_LEVEL.template_cell);
-    const Bytes model = must(game.index.read_package(path));
+    const CellTemplate model{std::string(HOST_LEVEL.level), std::string(HOST_LEVEL.template_cell),
+                             must(game.index.read_package(host_cell_path(HOST_LEVEL.template_cell)))};
     for (auto _ : state) {
         iostore::ContainerWriter writer("bench", "../../../", [](ByteView) { return Result<>(); });
         const auto cells = bucket_by_cell(grid, "BenchVeg", cover, stage.cover_meshes, {});
-        must(add_vegetation_cells(game.index, game.schema, {model, path, std::string(HOST_LEVEL.level)}, cells,
-                                  stage.cover_meshes, {}, writer));
+        must(add_vegetation_cells(game.index, game.schema, model, cells, stage.cover_meshes, {}, writer));
     }
 }
 

@@ -9,7 +9,7 @@ window.CARTE = (() => {
   const EQUATOR_M = 40075016.686;
   const DRAG_THRESHOLD_PX = 4;
   const SCALE_BAR_PX = 100;
-  const SCALE_LENGTHS_M = [1, 10, 100, 1000, 10000].flatMap((power) => [power, 2 * power, 5 * power]);
+  const SCALE_LENGTHS_M = [1, 10, 100, 1000, 10000, 100000].flatMap((power) => [power, 2 * power, 5 * power]);
   const DEFAULT_CREDIT = "© IGN – Géoplateforme · © OpenStreetMap";
 
   const element = document.createElement("div");

@@ -61,10 +61,14 @@
 
   // The journal
 
+  // Words, not parts of words: a path or a name such as "onerror" says nothing of the job.
+  const ERROR_WORDS = /(?<![\p{L}\p{N}_])(erreur|error|panick|impossible)/iu;
+  const WARNING_WORDS = /(?<![\p{L}\p{N}_])(attention|avertissement|warning|refus)/iu;
+
   /** "e" for an error, "w" for a warning, "" for any other line. */
   function lineLevel(line) {
-    if (/erreur|error|panick|impossible/i.test(line)) return "e";
-    return /attention|avertissement|warning|refus/i.test(line) ? "w" : "";
+    if (ERROR_WORDS.test(line)) return "e";
+    return WARNING_WORDS.test(line) ? "w" : "";
   }
 
   function journalLines({ jobLog }, job) {

@@ -32,7 +32,9 @@ test("no screen shows a raw key or overflows the smallest window, in any languag
       await show(page, screen);
       const { text, overflowing } = await page.evaluate(() => {
         const tips = [...document.querySelectorAll("[data-tip]")].map(({ dataset }) => dataset.tip);
-        const boxes = [...document.querySelectorAll("main, .panel, .head, .toolbar, .stepbar, .btn, .nav-item")];
+        const boxes = [
+          ...document.querySelectorAll("main, .panel, .head, .toolbar, .stepbar, .btn, .nav-item, .scale-bar"),
+        ];
         return {
           text: [document.body.textContent, ...tips].join("\n"),
           overflowing: boxes.filter((box) => box.scrollWidth > box.clientWidth + 1).map((box) => box.className),

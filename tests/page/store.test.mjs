@@ -57,4 +57,12 @@ test("the build screen follows a job's steps", async (t) => {
   Object.assign(jobs[0], { etat: "echec", fin: 3700, code: 101 });
   await see(page, "code 101");
   await see(page, "1 h 01");
+
+  // Only whole words make a level: not a stage named "onerror", nor its paths.
+  const said = ["Error: disque plein", "avertissement : 2 arbres refusés", "écrit : terreur-onerror/construit"];
+  journal.push(...said);
+  Object.assign(jobs[0], { lignes: journal.length, journal: [...journal] });
+  await see(page, said[0], ".job-state");
+  await page.getByRole("button", { name: "Alertes" }).click();
+  assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marl-base/math.hpp"
+#include "marl-base/platform/system.hpp"
 
 namespace marl {
 namespace {
@@ -24,8 +25,7 @@ thread_local bool inside_parallel_for = false;
 size_t worker_count() {
     const size_t forced = forced_worker_count;
     if (forced > 0) return forced;
-    const unsigned known = std::thread::hardware_concurrency();
-    return known > 0 ? known : assumed_thread_count;
+    return usable_processor_count().value_or(assumed_thread_count);
 }
 
 void set_worker_count(size_t count) { forced_worker_count = count; }

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "marl-base/math.hpp"
+#include "marl-base/platform/system.hpp"
 
 namespace marl {
 namespace {
+
+/// When the system cannot tell how many threads it runs at once.
+constexpr size_t assumed_thread_count = 4;
 
 std::atomic<size_t> forced_worker_count = 0;
 thread_local bool inside_parallel_for = false;
@@ -20,7 +24,8 @@ thread_local bool inside_parallel_for = false;
 
 size_t worker_count() {
     const size_t forced = forced_worker_count;
-    return forced > 0 ? forced : std::max(1U, std::thread::hardware_concurrency());
+    if (forced > 0) return forced;
+    return usable_processor_count().value_or(assumed_thread_count);
 }
 
 void set_worker_count(size_t count) { forced_worker_count = count; }

@@ -36,6 +36,9 @@ void set_environment(std::string_view name, std::optional<std::string_view> valu
 [[nodiscard]] IoResult<Path> own_executable();
 [[nodiscard]] uint32_t own_process_id();
 
+/// The processors that this process may run on; none when the system cannot tell.
+[[nodiscard]] std::optional<size_t> usable_processor_count();
+
 /// Bytes fit for secrets.
 [[nodiscard]] IoResult<Bytes> random_bytes(size_t count);
 

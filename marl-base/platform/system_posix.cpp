@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -36,6 +37,13 @@ void set_environment(std::string_view name, std::optional<std::string_view> valu
 IoResult<Path> own_executable() { return canonical_path("/proc/self/exe"); }
 
 uint32_t own_process_id() { return static_cast<uint32_t>(::getpid()); }
+
+std::optional<size_t> usable_processor_count() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::nullopt;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+}
 
 IoResult<Bytes> random_bytes(size_t count) {
     Bytes bytes(count);

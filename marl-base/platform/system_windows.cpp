@@ -5,6 +5,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <bit>
 #include <cstdio>
 
 #include "marl-base/platform/system.hpp"
@@ -69,6 +70,18 @@ IoResult<Path> own_executable() {
 }
 
 uint32_t own_process_id() { return GetCurrentProcessId(); }
+
+std::optional<size_t> usable_processor_count() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return std::nullopt;
+    // A process that spans several groups of 64 processors has a mask of 0; the total then counts them all.
+    if (process == 0) {
+        const DWORD total = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+        return total > 0 ? std::optional<size_t>(total) : std::nullopt;
+    }
+    return static_cast<size_t>(std::popcount(static_cast<uint64_t>(process)));
+}
 
 IoResult<Bytes> random_bytes(size_t count) {
     Bytes bytes(count);

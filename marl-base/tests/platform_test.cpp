@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -125,6 +129,25 @@ TEST(Parallel, VisitsEachIndexOnceAndPassesOnAnException) {
     EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), 1000);
     EXPECT_THROW(parallel_for(100, [](size_t i) { std::ignore = std::vector<int>(50).at(i); }), std::out_of_range);
 }
+
+#ifndef _WIN32
+TEST(Parallel, CountsOnlyTheProcessorsThatItMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(worker_count(), static_cast<size_t>(CPU_COUNT(&all)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(worker_count(), 1U);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
 
 TEST(Jpeg, RefusesWhatIsCutShortOrTooLarge) {
     Image image{.width = 64, .height = 48};

@@ -108,6 +108,9 @@ TEST_F(ContainerCommands, RepackNeverOverwritesItsSource) {
     EXPECT_THAT(run("brix", {"repack", utoc, path_text(folder / "missing")}).errors,
                 StartsWith("erreur : lecture impossible"));
     if (on_windows) return;  // Making a link takes a privilege there.
+    std::filesystem::create_symlink(folder / "demo.utoc", folder / "out/demo.utoc");
+    EXPECT_EQ(run("brix", {"repack", utoc, out}).errors, refusal);
+    must(remove_file(folder / "out/demo.utoc"));
     must(rename_file(folder / "demo.ucas", folder / "out/demo.ucas"));
     std::filesystem::create_symlink(folder / "out/demo.ucas", folder / "demo.ucas");
     EXPECT_EQ(run("brix", {"repack", utoc, out}).errors, refusal);

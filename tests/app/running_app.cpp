@@ -1,5 +1,8 @@
 #include "tests/app/running_app.hpp"
 
+#include <algorithm>
+#include <ranges>
+
 #include "marl-base/text.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
@@ -29,6 +32,10 @@ Command stagewright_command(const Path& home, std::vector<std::string> arguments
     for (const char* unwanted : {"DISPLAY", "WAYLAND_DISPLAY", "BRIX_USMAP"})
         command.environment.emplace_back(unwanted, "");
     command.environment.insert(command.environment.end(), environment.begin(), environment.end());
+    // Wine gives a 64-bit program the ProgramFiles of ProgramW6432, whatever its parent passed.
+    const auto programs = std::ranges::find(command.environment | std::views::reverse, "ProgramFiles",
+                                            &std::pair<std::string, std::string>::first);
+    command.environment.emplace_back("ProgramW6432", programs->second);
     return command;
 }
 

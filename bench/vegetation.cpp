@@ -81,7 +81,8 @@ void write_the_ground_cover(benchmark::State& state) {
     for (auto _ : state) {
         iostore::ContainerWriter writer("bench", "../../../", [](ByteView) { return Result<>(); });
         const auto cells = bucket_by_cell(grid, "BenchVeg", cover, stage.cover_meshes, {});
-        must(add_vegetation_cells(game.index, game.schema, {model, path, std::string(HOST_LEVEL.level)}, cells,
+        must(add_vegetation_cells(game.index, game.schema,
+                                  {std::string(HOST_LEVEL.level), std::string(HOST_LEVEL.template_cell), model}, cells,
                                   stage.cover_meshes, {}, writer));
     }
 }

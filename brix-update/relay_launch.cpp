@@ -22,7 +22,7 @@ UpdateResult<Path> copy_own_program(const AppFolder& folder) {
     const auto program = own_executable();
     if (!program) return error_about("relais", "exécutable introuvable : {}", program.error().text());
 
-    const Path copy = folder.relay_folder() / format("relais-{}.exe", own_process_id());
+    Path copy = folder.relay_folder() / format("relais-{}.exe", own_process_id());
     MARL_TRY(folder.copy_file(*program, copy));
     MARL_TRY(on_disk(copy, make_executable(copy)));
     const auto content = sha256_file(*program);

@@ -77,7 +77,7 @@ void locate_game(const Options& options, AppState& app) {
 
 StartResult<UiSource> choose_ui_source(const Options& options, EmbeddedFiles embedded_page) {
     if (!options.ui) return embedded_page;
-    const Path folder = to_path(*options.ui);
+    Path folder = to_path(*options.ui);
     if (!is_file(folder / "index.html")) return refuse("interface introuvable : {}", path_text(folder / "index.html"));
     return folder;
 }

@@ -31,7 +31,7 @@ RenderResult<SharedRenderState> build_render_state(const StageFolder& stage, uin
     const auto route = load_route_document(stage.route_dir());
     if (!route) return refuse("route.json : {}", route.error());
 
-    const auto state = std::make_shared<RenderState>();
+    auto state = std::make_shared<RenderState>();
     state->stage = stage;
     state->version = version;
     MARL_TRY(state->ground, read_ground(*route));

@@ -73,7 +73,8 @@ private:
 
     /// Native objects are always loaded, so nothing waits for them.
     void depend(LinkedExport& linked, DependencyKind kind, int32_t index) const {
-        if (index == 0 || (index < 0 && is_script_path(linker_.import_paths[static_cast<size_t>(~index)]))) return;
+        const int32_t import = ~index;
+        if (index == 0 || (index < 0 && is_script_path(linker_.import_paths[static_cast<size_t>(import)]))) return;
         position_in(linked.dependencies[std::to_underlying(kind)], index);
     }
 

@@ -40,8 +40,10 @@ Json formation(std::string_view tag, size_t count, size_t seed) {
     Json elements = Json::array();
     for (size_t i = 0; i < count; ++i) {
         const auto scatter = [&](size_t salt) { return static_cast<double>((seed * 31 + i * salt) % 23) - 11; };
-        const Vec3 place = {95.0 * static_cast<double>(i % 5) - 130 + scatter(7),
-                            40 - 90.0 * static_cast<double>(i / 5) + scatter(13), 8};
+        const size_t column = i % 5;
+        const size_t row = i / 5;
+        const Vec3 place = {95.0 * static_cast<double>(column) - 130 + scatter(7),
+                            40 - 90.0 * static_cast<double>(row) + scatter(13), 8};
         const double half_turn = to_radians(90 + 2 * scatter(5)) / 2;
         const Json rotation =
             Json::object({{"X", 0.0}, {"Y", 0.0}, {"Z", std::sin(half_turn)}, {"W", std::cos(half_turn)}});

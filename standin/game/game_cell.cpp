@@ -101,7 +101,8 @@ void add_trigger(Package& cell, const std::string& type, double distance_m) {
 void add_respawn_planes(Package& cell) {
     const std::string root = add_actor(cell, "RespawnPlanes_0", "Actor", {"Root", "SceneComponent"});
     for (size_t i = 0; i < respawn_plane_count; ++i) {
-        const double from_m = static_cast<double>(i / 2) * 2 * road_length_m / respawn_plane_count;
+        const size_t pair = i / 2;
+        const double from_m = static_cast<double>(pair) * 2 * road_length_m / respawn_plane_count;
         const double right_m = i % 2 == 0 ? 12 : -12;
         const Vec3 start = on_road(from_m, right_m, -1);
         const Vec3 end = on_road(from_m + 18 + static_cast<double>(i * 7 % 16), right_m, -1);

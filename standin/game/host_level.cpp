@@ -22,6 +22,7 @@ constexpr const char* idle_layer = "DataLayer_C2CDF8EA4FD154BD45E63F93ACB7BD69";
 // 128 squares a side around the origin, which hold the largest physics box that a stage can have.
 constexpr double cell_size_cm = 12'800;
 constexpr int64_t cells_per_side = 128;
+constexpr int64_t middle_cell = cells_per_side / 2;
 constexpr double world_reach_cm = 700'000;
 
 struct HostCell {
@@ -44,7 +45,7 @@ const HostCell host_cells[] = {
 std::string add_cell_objects(Package& level, const HostCell& cell) {
     const std::string runtime_name = in_level(format("{}.{}", spatial_hash_name, cell.name));
     const auto centre_of = [](int64_t square) {
-        return (static_cast<double>(square - cells_per_side / 2) + 0.5) * cell_size_cm;
+        return (static_cast<double>(square - middle_cell) + 0.5) * cell_size_cm;
     };
     const Vec3 centre{centre_of(cell.column), centre_of(cell.row), 0};
 

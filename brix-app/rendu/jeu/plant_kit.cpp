@@ -39,7 +39,7 @@ view::ViewResult<Json> write_plant_kit(view::GameAssets& game, const Path& folde
     }
     for (const std::string& error : kit.errors) errors.push(error);
 
-    const Json document = Json::object({
+    Json document = Json::object({
         {"format", "brix-plantes/1"},
         {"modeles", models},
         {"textures", kit.pictures},

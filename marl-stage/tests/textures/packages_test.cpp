@@ -39,8 +39,11 @@ Tile tile_of(TileKey key, std::initializer_list<MaterialSlot> slots, double size
     for (const MaterialSlot slot : slots) {
         const auto first = static_cast<uint32_t>(lod.positions.size());
         lod.sections.push_back({std::to_underlying(slot), first / 4 * 6, 2, first, first + 3});
-        for (const int corner : {0, 1, 2, 3})
-            lod.positions.push_back({corner % 2 * 1e4f, corner / 2 * 1e4f, 25.0f * first});
+        for (const int corner : {0, 1, 2, 3}) {
+            const int column = corner % 2;
+            const int row = corner / 2;
+            lod.positions.push_back({column * 1e4f, row * 1e4f, 25.0f * first});
+        }
         for (const uint32_t corner : {0, 2, 1, 1, 2, 3}) lod.indices.push_back(first + corner);
         tile.uv_densities[std::to_underlying(slot)] = {250, 0, 30, 0};
     }

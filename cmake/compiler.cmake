@@ -28,7 +28,7 @@ if(WIN32)
     add_link_options(-Wl,--allow-multiple-definition)
 else()
     add_compile_options(-ffunction-sections)
-    add_link_options(-fuse-ld=mold -Wl,--gc-sections)
+    add_link_options(-Wl,--gc-sections)
 endif()
 
 find_program(CCACHE ccache)

@@ -28,7 +28,9 @@ if(WIN32)
     add_link_options(-Wl,--allow-multiple-definition)
 else()
     add_compile_options(-ffunction-sections)
-    add_link_options(-fuse-ld=mold -Wl,--gc-sections)
+    # Debian 12's mold can start the read-only-after-relocation range on a page it never maps, so that the program
+    # fails to load ("cannot apply additional memory protection"); each segment on pages of its own avoids that.
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments -Wl,--gc-sections)
 endif()
 
 find_program(CCACHE ccache)

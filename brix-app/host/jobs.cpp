@@ -60,10 +60,11 @@ struct JobTable::Queue {
     std::vector<std::string> wrapper;
 
     std::mutex mutex;
-    std::condition_variable_any work_came;
+    std::condition_variable work_came;
     std::list<Job> jobs;  ///< oldest first; an active job keeps its address
     uint32_t next_id = 0;
-    std::jthread runner;
+    bool closing = false;  ///< the runner takes no more jobs
+    std::thread runner;
 
     Job* find(auto is_wanted) {
         const auto job = std::ranges::find_if(jobs, is_wanted);
@@ -150,19 +151,37 @@ struct JobTable::Queue {
         finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
     }
 
-    void job_runner(const std::stop_token& stop) {
+    void job_runner() {
         const auto first_waiting = [&] { return find([](const Job& job) { return job.etat == JobState::Waiting; }); };
         std::unique_lock lock(mutex);
-        while (work_came.wait(lock, stop, first_waiting)) run(*first_waiting(), lock);
+        for (;;) {
+            work_came.wait(lock, [&] { return closing || first_waiting(); });
+            if (closing) return;
+            run(*first_waiting(), lock);
+        }
+    }
+
+    /// A flag under the queue's own lock: under Wine the wake-up of a stop token was seen to go missing, and the close
+    /// then waited for ever.
+    void close() {
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+        }
+        work_came.notify_all();
+        runner.join();
     }
 };
 
 JobTable::JobTable(Path brix_exe, std::vector<std::string> wrapper)
     : queue_(new Queue{std::move(brix_exe), std::move(wrapper)}) {
-    queue_->runner = std::jthread([queue = queue_.get()](const std::stop_token& stop) { queue->job_runner(stop); });
+    queue_->runner = std::thread([queue = queue_.get()] { queue->job_runner(); });
 }
 
-JobTable::~JobTable() { stop_all_jobs(); }
+JobTable::~JobTable() {
+    stop_all_jobs();
+    queue_->close();
+}
 
 uint32_t JobTable::enqueue_job(JobSpec spec) {
     const std::lock_guard lock(queue_->mutex);

@@ -4,6 +4,8 @@
 window.NW = (() => {
   const MAX_OWN_STAGES = 8;
   const STEEP_GRADE_PERCENT = 16;
+  /** The server's radius where the road does not bend: one over the least curvature that it counts. */
+  const STRAIGHT_RADIUS_M = 1e9;
   const TOOLS = [
     { name: "a", key: "A", label: "map.toolA", help: "nw.toolAd", hint: "nw.hintA" },
     { name: "b", key: "B", label: "map.toolB", help: "nw.toolBd", hint: "nw.hintB" },
@@ -219,7 +221,7 @@ window.NW = (() => {
   }
 
   function bendCheck(t, { rayon_mini: radius, virages: bends }) {
-    if (!Number.isFinite(radius)) return null;
+    if (!Number.isFinite(radius) || radius >= STRAIGHT_RADIUS_M) return null;
     const text = `${U.n(radius, 1)} m`;
     return bends.rouverts > 0 ? ["warn", t("nwp.r.reopen", bends.rouverts, text)] : ["ok", t("nwp.r.radius", text)];
   }

@@ -34,7 +34,9 @@ Result<> move_race(Asset& cell, const Schema& schema, const HostSpline& spline, 
     const double start = host.start_trigger - host.start_target + map.layout.control;
     const double timed = map.layout.stop - start;
     if (timed < min_timed_length_cm) {
-        return invalid(what, "route trop courte : {:.0f} m chronométrés", timed / cm_per_m);
+        // A road shorter than the host's start and finish offsets has its start beyond its stop: nothing is timed.
+        return invalid(what, "route trop courte : {:.0f} m chronométrés, {:.0f} au moins",
+                       max_of(timed, 0.0) / cm_per_m, min_timed_length_cm / cm_per_m);
     }
     report.timed_start = start / cm_per_m;
     report.timed_end = map.layout.stop / cm_per_m;

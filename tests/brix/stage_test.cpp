@@ -111,7 +111,7 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     const auto earlier = contents_of(out);
 
     const Finished brix = stage(straight_route(140));
-    EXPECT_EQ(brix.errors, "erreur : cellule de jeu invalide : route trop courte : 12 m chronométrés\n");
+    EXPECT_EQ(brix.errors, "erreur : cellule de jeu invalide : route trop courte : 12 m chronométrés, 500 au moins\n");
     EXPECT_EQ(brix.code, 1);
     EXPECT_EQ(contents_of(out), earlier);
 

@@ -135,3 +135,24 @@ test("the plan keeps its intervals in step with its points", async (t) => {
     reach: [46.875, 20],
   });
 });
+
+test("the readiness list gives no radius to a straight road, and the tightest bend once it turns", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await page.evaluate(() => (Math.random = () => 0.5));
+  await press(page, "Monde inventé");
+  const { x, y, width, height } = await page.locator("#nwmap").boundingBox();
+  await page.evaluate(() => (NW.nw().framed = true));
+  const click = (dx, dy) => page.mouse.click(x + width / 2 + dx, y + height / 2 + dy);
+
+  await click(-65, 0);
+  await click(65, 0);
+  await waitForDrawing(page);
+  // A line has no curvature: the server gives the radius of the least curvature that it counts.
+  assert.equal(await page.evaluate(() => NW.nw().trace.rayon_mini), 1e9);
+  await see(page, "Départ posé");
+  assert.equal(await page.getByText("Virage le plus serré").count(), 0);
+
+  await click(65, -60);
+  await waitForDrawing(page);
+  await see(page, /Virage le plus serré : [\d\s,]+ m de rayon/);
+});

@@ -85,7 +85,9 @@ struct ObjectEditor {
     EditOutcome operator()(const retouche::Clear& zone) {
         for (const PlacedInstance& piece : std::vector(setup.instances)) {
             const bool is_cleared = object_name(piece) && !is_gantry_beam(kind_of(piece));
-            if (is_cleared && retouche::polygon_contains(zone.polygon, piece.xy())) remove_object(piece);
+            if (is_cleared && retouche::polygon_contains(zone.polygon, piece.xy()) && remove_object(piece)) {
+                ++tally.objects_removed;
+            }
         }
         return {};
     }
@@ -142,9 +144,10 @@ private:
         std::erase_if(setup.instances, is_part);
     }
 
-    void remove_object(const PlacedInstance& piece) {
+    /// Only a clearing zone counts what it removes: a piece removed or moved by name is not counted.
+    bool remove_object(const PlacedInstance& piece) {
         const auto found = std::ranges::find(setup.instances, piece);
-        if (found == setup.instances.end()) return;
+        if (found == setup.instances.end()) return false;
         setup.instances.erase(found);
         const FurnitureKind kind = kind_of(piece);
         if (const auto companion = companion_of(kind)) remove_parts(*companion, piece.xy(), companion_reach_m);
@@ -152,7 +155,7 @@ private:
             remove_parts(GantryLeg, piece.xy(), gantry_opening_m(kind) / 2 + leg_reach_beyond_opening_m);
         }
         if (kind == Barrier) remove_capsules(piece.xy(), barrier_capsule_reach_m);
-        ++tally.objects_removed;
+        return true;
     }
 };
 

@@ -74,6 +74,19 @@ TEST_F(GameCell, ARefusedWishIsReportedAndTheDefaultLayoutKept) {
     EXPECT_NEAR(report.sectors.front(), 110, 1e-6);
 }
 
+TEST_F(GameCell, ATimedSectionTooShortIsRefusedWithALengthNeverBelowZero) {
+    // Roads of 80 m and 140 m pass the 50 m minimum but are shorter than the host's start and finish offsets.
+    for (const auto& [length_m, timed] : {std::pair{80.0, "0"}, {140.0, "12"}}) {
+        const Route short_route = standin::straight_route(length_m);
+        const Axis short_axis = Axis::build(short_route);
+        const CellEditContext short_context{short_axis, ground, placement,
+                                            bind_ground_height(short_axis, short_route.terrain)};
+        EXPECT_EQ(error_of(edit_game_cell(host_game().index, host_game().schema, cooked(host_cell()), short_context)),
+                  format("cellule de jeu invalide : route trop courte : {} m chronométrés, 500 au moins", timed))
+            << length_m;
+    }
+}
+
 TEST_F(GameCell, SplinesFollowTheCentreTheEdgesAndALoopAroundThem) {
     const CellEditReport report = edit();
     const size_t count = report.polyline_points;

@@ -233,7 +233,8 @@ TEST(BuiltRace, FollowsTheMarkerAndObjectEdits) {
          "vers": [45.0001, 4.006], "angle": 45},
         {"id": "d", "type": "objet", "action": "retirer", "modele": "portique", "pos": [45.0, 4.01156]}]})"));
     BuiltStage stage(list.retouches);
-    EXPECT_THAT(stage.report.edit_effects, FieldsAre(IsEmpty(), 0, 0, 2, 2));
+    // The move and the removal go by name, so nothing counts as removed.
+    EXPECT_THAT(stage.report.edit_effects, FieldsAre(IsEmpty(), 0, 0, 2, 0));
 
     std::multiset<double> gantries;
     std::multiset<double> cones;

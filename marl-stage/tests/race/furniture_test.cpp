@@ -193,7 +193,8 @@ TEST_F(ObjectEdits, AnObjectGoesWithItsPartsAndCountsOnce) {
     EXPECT_THAT(list_stage_objects(setup).end()[-2], FieldsAre("table", is_at(200, 0, -0.03), DoubleNear(350, 1e-9)));
     const Vec3 end = setup.placement.to_game_point({300, 0.7, 0.52});
     EXPECT_THAT(setup.capsules.back(), FieldsAre(is_at(end.x, end.y, end.z), 30, 50));
-    EXPECT_THAT(tally, FieldsAre(IsEmpty(), 0, 0, 2, 3));
+    // Two removals and a move by name: what goes by name is not counted, what is added is.
+    EXPECT_THAT(tally, FieldsAre(IsEmpty(), 0, 0, 2, 0));
 }
 
 TEST_F(ObjectEdits, AZoneClearsAllButTheGantries) {

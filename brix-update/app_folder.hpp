@@ -45,6 +45,8 @@ struct AppFolder {
 
     /// Where an update's `chemin` lies; refused when it breaks the path rule or a link is on the way.
     [[nodiscard]] UpdateResult<Path> resolve_app_path(std::string_view chemin) const;
+    /// The same for its backup, where no link may lead out of the app folder either, from "maj" on.
+    [[nodiscard]] UpdateResult<Path> resolve_backup_path(std::string_view chemin) const;
 
     [[nodiscard]] UpdateResult<> make_folder(const Path& path) const;
     /// Makes the folders above `chemin` under `base`, refusing whatever is there and is not a real folder.

@@ -1,6 +1,7 @@
 #include "brix-update/app_folder.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "brix-update/path_rule.hpp"
 #include "marl-base/flushed_file.hpp"

@@ -141,7 +141,7 @@ private:
     }
 
     /// A journal that undoes nothing would make every later start ask for a roll-back again. Kept under another
-    /// name, it leaves the next start a normal one, and the backups to whoever wants to look at them.
+    /// name, it leaves the next start a normal one, and itself to whoever wants to know what the switch was.
     bool set_journal_aside(const UpdateError& unreadable) {
         const Path aside = folder_.unreadable_journal_file();
         if (const auto moved = folder_.rename_with_retries(folder_.journal_file(), aside); !moved) {

@@ -1,5 +1,8 @@
 #include "brix-update/app_folder.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "brix-update/path_rule.hpp"
 #include "marl-base/flushed_file.hpp"
 #include "marl-base/platform/system.hpp"
@@ -18,18 +21,33 @@ IoResult<> change(const AppFolder& folder, const std::function<IoResult<>()>& op
     return operation();
 }
 
-}  // namespace
-
-UpdateResult<Path> AppFolder::resolve_app_path(std::string_view chemin) const {
-    if (!check_update_path(chemin)) return error_about("chemin", "chemin refusé : « {} »", escaped_path(chemin));
-    Path path = root;
-    for (const std::string_view component : split(chemin, '/')) {
-        path /= component;
+/// `path` with `names` below it, refused when a link stands at any of those names.
+UpdateResult<Path> join_without_links(Path path, std::span<const std::string_view> names) {
+    for (const std::string_view name : names) {
+        path /= name;
         if (link_info(path).value_or(FileInfo()).kind == FileKind::Link) {
             return error_about("lien", "lien refusé dans le dossier de l'app : {}", path_text(path));
         }
     }
     return path;
+}
+
+UpdateFailure refused_path(std::string_view chemin) {
+    return error_about("chemin", "chemin refusé : « {} »", escaped_path(chemin));
+}
+
+}  // namespace
+
+UpdateResult<Path> AppFolder::resolve_app_path(std::string_view chemin) const {
+    if (!check_update_path(chemin)) return refused_path(chemin);
+    return join_without_links(root, split(chemin, '/'));
+}
+
+UpdateResult<Path> AppFolder::resolve_backup_path(std::string_view chemin) const {
+    if (!check_update_path(chemin)) return refused_path(chemin);
+    std::vector<std::string_view> names{"maj", "ancien"};
+    std::ranges::copy(split(chemin, '/'), std::back_inserter(names));
+    return join_without_links(root, names);
 }
 
 UpdateResult<> AppFolder::make_folder(const Path& path) const {

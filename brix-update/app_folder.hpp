@@ -30,6 +30,8 @@ struct AppFolder {
 
     /// For as long as the journal exists, the folder may be half switched, and the backups can put it back.
     [[nodiscard]] Path journal_file() const { return maj() / "bascule.json"; }
+    /// Where a journal that cannot be read is set aside, since nothing can be undone from it.
+    [[nodiscard]] Path unreadable_journal_file() const { return maj() / "bascule-illisible.json"; }
     [[nodiscard]] Path backup_folder() const { return maj() / "ancien"; }
     [[nodiscard]] Path backup_path(std::string_view chemin) const { return backup_folder() / to_path(chemin); }
     /// Beside a journal, this says that the switch is whole and that the new version is on trial.
@@ -45,6 +47,8 @@ struct AppFolder {
 
     /// Where an update's `chemin` lies; refused when it breaks the path rule or a link is on the way.
     [[nodiscard]] UpdateResult<Path> resolve_app_path(std::string_view chemin) const;
+    /// The same for its backup, where no link may lead out of the app folder either, from "maj" on.
+    [[nodiscard]] UpdateResult<Path> resolve_backup_path(std::string_view chemin) const;
 
     [[nodiscard]] UpdateResult<> make_folder(const Path& path) const;
     /// Makes the folders above `chemin` under `base`, refusing whatever is there and is not a real folder.

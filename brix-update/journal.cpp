@@ -34,7 +34,7 @@ UpdateResult<> undo_entry(const AppFolder& folder, const SwitchEntry& entry) {
     folder.discard({maj_tmp_path(target)});
     if (!entry.existait) return entry.content ? folder.remove_path(target) : UpdateResult<>();
 
-    const Path backup = folder.backup_path(entry.chemin);
+    MARL_TRY(const Path backup, folder.resolve_backup_path(entry.chemin));
     if (!stands_at(backup)) return {};  // never moved, or already back
     // One file replaces another in a single step, so that the program is not missing even for a moment.
     if (is_folder(target) || is_folder(backup)) MARL_TRY(folder.remove_path(target));

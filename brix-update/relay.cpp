@@ -54,8 +54,8 @@ public:
 
     bool go_back() {
         if (!switch_is_pending()) return refuse_call({"rien à défaire", "relais"});
-        if (const auto journal = read_switch_journal(folder_); !journal) return refuse_call(journal.error());
         if (!take_over()) return false;
+        if (const auto journal = read_switch_journal(folder_); !journal) return set_journal_aside(journal.error());
 
         const auto done = roll_back_switch(folder_, call_.reason);
         log_relay("retour à l'ancienne version : " + (done ? "fait" : done.error().message));
@@ -138,6 +138,21 @@ private:
         }
         log_relay("pas de confirmation en 3 min : l'app tourne, les lancements suivants décideront");
         return true;
+    }
+
+    /// A journal that undoes nothing would make every later start ask for a roll-back again. Kept under another
+    /// name, it leaves the next start a normal one, and itself to whoever wants to know what the switch was.
+    bool set_journal_aside(const UpdateError& unreadable) {
+        const Path aside = folder_.unreadable_journal_file();
+        if (const auto moved = folder_.rename_with_retries(folder_.journal_file(), aside); !moved) {
+            log_relay(
+                format("{} ; le journal ne peut être mis de côté : {}", unreadable.message, moved.error().message));
+            return false;
+        }
+        log_relay(format("retour impossible, journal mis de côté dans {} : {}", path_text(aside.filename()),
+                         unreadable.message));
+        relaunch_app();
+        return false;
     }
 
     bool roll_back_and_relaunch(std::string_view reason) {

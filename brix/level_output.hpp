@@ -12,7 +12,12 @@ namespace brix {
 /// The id becomes part of file and object names, so it holds only ASCII letters and digits.
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
-/// Fails with `refusal` when `folder`, which need not exist, lies in the game's Paks folder, which must.
+/// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
+/// way. None when there is no such folder.
+[[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
+
+/// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
+/// is not in an installed game's Content folder. The Paks folder must exist.
 [[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
 
 [[nodiscard]] constexpr double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }

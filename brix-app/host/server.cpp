@@ -67,8 +67,12 @@ void refuse_connection(Socket& socket, const ApiError& error, double patience_s,
 }
 
 void serve_connection(const AppState& app, Socket& socket, const ServerLimits& limits) {
-    const auto request = read_request([&](std::span<uint8_t> into) {
-        const auto got = socket.receive(into, limits.receive_timeout_s);
+    // A client that sends a byte now and then would hold its slot for days on the time-out of each read alone.
+    const Stopwatch reading;
+    const auto request = read_request([&](std::span<uint8_t> into) -> std::optional<size_t> {
+        const double left_s = limits.request_time_s - reading.seconds();
+        if (left_s <= 0) return std::nullopt;
+        const auto got = socket.receive(into, std::min(limits.receive_timeout_s, left_s));
         return got ? std::optional(*got) : std::nullopt;
     });
     if (!request) {

@@ -13,6 +13,7 @@ namespace brix::app {
 struct ServerLimits {
     size_t connections = 32;
     double receive_timeout_s = 15;  ///< for each read
+    double request_time_s = 30;     ///< for the whole head and body, whatever their pace
     double send_timeout_s = 30;
 };
 

@@ -4,6 +4,7 @@
 
 #include "brix-update/tests/installation.hpp"
 #include "brix-update/trial.hpp"
+#include "marl-base/platform/system.hpp"
 
 namespace brix::update {
 namespace {
@@ -135,6 +136,20 @@ TEST_F(Switch, IsNotUndoneFromAnAlteredJournal) {
     must(write_switch_journal(app.folder, app.journal));
     EXPECT_EQ(error_of(roll_back_switch(app.folder, "")), "journal de bascule altéré");
     EXPECT_EQ(app.files(), new_release);
+}
+
+TEST_F(Switch, TakesNothingBackThroughALinkAmongTheBackups) {
+    if (on_windows) GTEST_SKIP() << "links need a right that a user may lack";
+    Ready app(service);
+    must(app.place());
+    const TempFolder elsewhere;
+    must(rename_file(app.folder.backup_folder(), elsewhere / "ancien"));
+    std::filesystem::create_directory_symlink(elsewhere / "ancien", app.folder.backup_folder());
+    const ReleaseFiles outside = must(standin::read_release(elsewhere / "ancien"));
+
+    EXPECT_TRUE(error_of(roll_back_switch(app.folder, "")).starts_with("lien refusé dans le dossier de l'app : "));
+    EXPECT_EQ(must(standin::read_release(elsewhere / "ancien")), outside);
+    EXPECT_FALSE(outside.empty());
 }
 
 TEST_F(Switch, LeavesOneWholeVersionWhereverItStops) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "marl-base/file.hpp"
+#include "marl-base/flushed_file.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/data/forest.hpp"
@@ -108,9 +109,20 @@ std::string center_text(std::span<const Vec3> center) {
 GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route) {
     const Path index = folder / "route.json";
     MARL_TRY(create_folders(folder));
-    MARL_TRY(remove_file_if_present(index));
-    for (const RasterFile& file : raster_files(route)) {
-        if (file.area) MARL_TRY(write_file(folder / to_path(file.name), file.bytes));
+    std::vector<RasterFile> files = raster_files(route);
+    std::erase_if(files, [](const RasterFile& file) { return file.area == nullptr; });
+    const auto temporary = [&](const RasterFile& file) { return folder / to_path(file.name + ".tmp"); };
+
+    // Until every new raster is whole on the disk, the earlier route stays as it was.
+    const auto moved = [&]() -> IoResult<> {
+        for (const RasterFile& file : files) MARL_TRY(write_and_flush(temporary(file), file.bytes));
+        MARL_TRY(remove_file_if_present(index));
+        for (const RasterFile& file : files) MARL_TRY(rename_file(temporary(file), folder / to_path(file.name)));
+        return {};
+    }();
+    if (!moved) {
+        for (const RasterFile& file : files) std::ignore = remove_file_if_present(temporary(file));
+        return std::unexpected(moved.error());
     }
     MARL_TRY(replace_file(index, write_route_folder(route)));
     return {};

@@ -9,8 +9,9 @@
 
 namespace marl::geo {
 
-/// Writes the whole route folder, creating it if need be. An older route.json goes first and the new one comes last,
-/// so a folder that holds one holds its rasters too. Files of other writers are left alone.
+/// Writes the whole route folder, creating it if need be. The rasters are written under temporary names first, so a
+/// failure leaves the earlier route as it was; then the older route.json goes, the rasters move into place and the
+/// new route.json comes last, so a folder that holds one holds its rasters too. Files of other writers are left alone.
 [[nodiscard]] GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route);
 
 /// The text of route.json ("brix-route/1").

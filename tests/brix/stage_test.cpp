@@ -191,13 +191,38 @@ TEST_F(StageCommand, RefusesBadArguments) {
 
 TEST_F(StageCommand, CreatesNothingInsideTheGame) {
     install({});
+    // The Paks folder lies in the game's Content folder, and the whole game folder is the game's.
+    const Path game_folder = game.paks.parent_path().parent_path();
+    for (const char* name : {"Binaries/Win64", "Content/Movies"}) must(create_folders(game_folder / name));
     const auto before = contents_of(game.program_files);
-    for (const Path& output : {game.paks, game.paks / "~mods" / "new", game.paks / "missing" / ".." / "new"}) {
-        EXPECT_EQ(run("brix", {"stage", path_text(game.paks), "route", path_text(output)}).errors,
-                  "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+
+    const std::string paks = path_text(game.paks);
+    const std::string utoc = path_text(game.paks / "pakchunk0-Windows.utoc");
+    const auto inside = [&](const Path& path) { return path_text(game_folder / path); };
+    const std::string stage = "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n";
+    const std::string clone = "erreur : sortie invalide : le clone s'écrit hors du dossier du jeu\n";
+    const std::string registry =
+        "erreur : sortie invalide : le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods\n";
+    const std::string repack = "erreur : sortie invalide : la copie s'écrit hors du dossier du jeu\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"stage", paks, "route", paks}, stage},
+        {{"stage", paks, "route", inside("Content/Paks/~mods/new")}, stage},
+        {{"stage", paks, "route", inside("Content/Paks/missing/../new")}, stage},
+        {{"stage", paks, "route", inside("Binaries/Win64")}, stage},
+        {{"stage", paks, "route", inside("Content")}, stage},
+        {{"stage", paks, "route", inside("new")}, stage},
+        {{"clone", paks, paks}, clone},
+        {{"clone", paks, inside("Content/Movies")}, clone},
+        {{"registry", paks, inside("Binaries")}, registry},
+        {{"registry", paks, inside("Content")}, registry},
+        {{"repack", utoc, path_text(game.paks / "..")}, repack},
+        {{"repack", utoc, inside("Binaries/Win64")}, repack},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_EQ(brix.errors, refusal) << arguments[0] << " " << arguments.back();
+        EXPECT_EQ(brix.code, 1);
     }
-    EXPECT_EQ(run("brix", {"clone", path_text(game.paks), path_text(game.paks)}).errors,
-              "erreur : sortie invalide : le clone s'écrit hors du dossier du jeu\n");
     EXPECT_EQ(contents_of(game.program_files), before);
 }
 

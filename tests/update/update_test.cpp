@@ -130,15 +130,23 @@ TEST_F(Update, ThatWasInterruptedIsUndoneAtTheNextStart) {
     EXPECT_EQ(must(read_text_file(home / "app/half.txt")), "old");
 }
 
+TEST_F(Update, WhoseJournalCannotBeReadIsSetAsideAndNoLongerHoldsTheStartsBack) {
+    first->process.kill_tree();
+    const std::string damaged = R"({"entrees":[{"chemin":)";
+    home.write("app/maj/bascule.json", damaged);
+    must(first->process.wait());
+
+    first->process = must(Process::start(command));
+    EXPECT_EQ(read_until_line(first->process.output, ""),
+              "bascule interrompue : retour à la version précédente, Stagewright se relance\n");
+    come_back();
+    EXPECT_FALSE(link_info(home / "app/maj/bascule.json"));
+    EXPECT_EQ(read_text_file(home / "app/maj/bascule-illisible.json").value_or(""), damaged);
+    EXPECT_TRUE(relay_log().contains("journal illisible")) << relay_log();
+}
+
 TEST_F(Update, ThatCannotBeUndoneFailsVisiblyAndDoesNotLoop) {
     first.reset();
-    home.write("app/maj/bascule.json", R"({"entrees":[{"chemin":"../x"}]})");
-    Process next = must(Process::start(command));
-    EXPECT_TRUE(
-        read_until_line(next.errors, "erreur")
-            .ends_with("erreur : retour à la version précédente : le relais refuse : journal de bascule altéré\n"));
-    next.kill_tree();
-
     // A journal that reads well, but whose backup cannot go back.
     home.write("app/in-the-way", "");
     home.write("app/maj/ancien/in-the-way/a", "");

@@ -6,6 +6,7 @@
 
 #include "brix-app/host/request_reader.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/clock.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/eventually.hpp"
 
@@ -171,6 +172,23 @@ TEST_F(Server, DropsAClientThatFallsSilent) {
     Bytes block(1);
     EXPECT_EQ(connect("GET / HTTP/1.1\n").receive(block, 30).value_or(1), 0U);
     EXPECT_TRUE(eventually([&] { return answers(); }));
+}
+
+TEST_F(Server, DropsClientsThatTricklePastTheTimeOfARequest) {
+    serve({.request_time_s = 0.5});
+    std::vector<Socket> trickling;
+    for (int i = 0; i < 32; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
+    ASSERT_TRUE(exchange("").ends_with(R"({"erreur":"trop de connexions","code":"connexions","args":[]})"));
+    // One byte each 50 ms never waits out a read's time-out; only the time of the whole request frees the slots.
+    const Stopwatch since_start;
+    bool answered = false;
+    while (!answered && since_start.seconds() < 20) {
+        for (Socket& socket : trickling) std::ignore = socket.send(as_bytes("a"), 1);
+        answered = answers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_LT(since_start.seconds(), 10);
 }
 
 }  // namespace

@@ -81,6 +81,17 @@ TEST(RouteFolder, HoldsRawRasters) {
     EXPECT_EQ(must(list_folder(folder / "a/b")).size(), 3u);
 }
 
+TEST(RouteFolder, KeepsTheEarlierRouteWholeWhenARasterCannotBeWritten) {
+    const TempFolder folder;
+    folder.write("route.json", "an older route");
+    folder.write("terrain.f32", "older heights");
+    folder.write("far_ortho.rgb.tmp/in the way", "");
+    EXPECT_THAT(error_of(write_rasters(folder.path(), small_route())), testing::StartsWith("E/S : "));
+    EXPECT_EQ(must(read_text_file(folder / "route.json")), "an older route");
+    EXPECT_EQ(must(read_text_file(folder / "terrain.f32")), "older heights");
+    EXPECT_FALSE(is_file(folder / "terrain.f32.tmp"));
+}
+
 TEST(RouteFolder, IsNoRouteAfterAFailedWrite) {
     const TempFolder folder;
     folder.write("route.json", "an older route");

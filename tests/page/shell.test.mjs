@@ -81,14 +81,27 @@ test("the keys and the palette work without a mouse", async (t) => {
 
 test("a search hides the other stages, and news from the server does not interrupt it", async (t) => {
   const page = await openPage(t, server);
+  const inspected = () => page.locator("#libname").inputValue();
+  assert.equal(await inspected(), "Crête du Loup");
   await page.keyboard.press("/");
   await page.keyboard.type("VALL");
   await server.api("speciales/crete-du-loup/renommer", { nom: "Crête du Renard" });
   await page.evaluate(() => REEL.reload());
   await page.keyboard.type("on");
   assert.deepEqual(await page.locator(".card:visible .card-name").allTextContents(), ["Vallon perdu"]);
+  // The count and the inspector follow the cards that the search leaves.
+  await see(page, "1 affichée");
+  assert.equal(await inspected(), "Vallon perdu");
+  assert.equal(await selectedStage(page), "vallon-perdu");
   await page.keyboard.type("x");
   await see(page, "Aucune spéciale ne porte ce nom.");
+  await see(page, "0 affichée");
+  await see(page, "Aucune spéciale choisie");
+  await page.keyboard.press("Control+a");
+  await page.keyboard.press("Backspace");
+  await see(page, "2 affichées");
+  assert.equal(await inspected(), "Vallon perdu");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "libq");
 });
 
 test("news from the server does not swallow the click under way", async (t) => {

@@ -81,8 +81,12 @@ window.BIBLIO = (() => {
       "data-search": searchText(stage),
       "aria-pressed": `${selected}`,
     });
-    const figures = U.dotted(U.km(preview?.length ?? stage.len), preview && `+${U.m(preview.stats.up)}`);
-    const surfaces = U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`)));
+    // Until its road is drawn a stage has no length or surface to show.
+    const known = preview || stage.route;
+    const length = known ? U.km(preview?.length ?? stage.len) : "—";
+    const figures = U.dotted(length, preview && `+${U.m(preview.stats.up)}`);
+    const surfaces = known ? U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
+    const lastWord = preview ? t("spec.hp", preview.stats.hairpins) : stage.status === "draft" ? t("st.draft") : "";
     return `
       <button class="card" ${attributes}>
         <span class="card-map">
@@ -91,7 +95,7 @@ window.BIBLIO = (() => {
         <b class="card-name">${U.esc(stage.name)}</b>
         <span class="card-line"><span>${U.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
         <span class="card-line">
-          <span>${surfaces}</span><span>${preview ? t("spec.hp", preview.stats.hairpins) : t("st.draft")}</span>
+          <span>${surfaces}</span><span>${lastWord}</span>
         </span>
       </button>`;
   }

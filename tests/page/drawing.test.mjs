@@ -135,3 +135,31 @@ test("the plan keeps its intervals in step with its points", async (t) => {
     reach: [46.875, 20],
   });
 });
+
+test("in the smallest window the new-stage screen keeps its words whole and its road in view", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await drawOnWorld(page);
+  // The road as the first drawing frames it: across the whole map.
+  await page.evaluate(() => CARTE.fit(NW.nw().trace.pts));
+  await page.setViewportSize({ width: 1024, height: 640 });
+  await page.waitForFunction(() => document.querySelector("#nwmap").clientWidth < 600);
+  const outside = await page.evaluate(() => {
+    const map = document.querySelector("#nwmap").getBoundingClientRect();
+    return [...document.querySelectorAll("#nwmap .m-pin circle")]
+      .map((pin) => pin.getBoundingClientRect())
+      .filter(({ x, y }) => x < map.left || x > map.right || y < map.top || y > map.bottom).length;
+  });
+  assert.equal(outside, 0);
+
+  const cut = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".dock-head .chip, .work-side .seg button")]
+        .filter((element) => element.scrollWidth > element.clientWidth || element.clientHeight > 32)
+        .map((element) => element.textContent.trim()),
+    );
+  await waitForDrawing(page);
+  assert.deepEqual(await cut(), []);
+  await press(page, "Lieu réel");
+  assert.deepEqual(await cut(), []);
+  assert.ok((await page.locator("#nwq").boundingBox()).width >= 120);
+});

@@ -143,7 +143,9 @@ test("in the smallest window the new-stage screen keeps its words whole and its 
   await page.evaluate(() => CARTE.fit(NW.nw().trace.pts));
   await page.setViewportSize({ width: 1024, height: 640 });
   await page.waitForFunction(() => document.querySelector("#nwmap").clientWidth < 600);
-  const outside = await page.evaluate(() => {
+  const outside = await page.evaluate(async () => {
+    // The map hears of its new size before the next frame.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const map = document.querySelector("#nwmap").getBoundingClientRect();
     return [...document.querySelectorAll("#nwmap .m-pin circle")]
       .map((pin) => pin.getBoundingClientRect())

@@ -68,7 +68,7 @@ window.ACTIONS = (() => {
     gInstall: install,
     gUninstall: uninstall,
     palSwap() {
-      S.map.swap = !S.map.swap;
+      NWI.swapEnds();
       app.go("carte");
     },
     palTheme() {

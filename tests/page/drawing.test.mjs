@@ -165,3 +165,28 @@ test("in the smallest window the new-stage screen keeps its words whole and its 
   assert.deepEqual(await cut(), []);
   assert.ok((await page.locator("#nwq").boundingBox()).width >= 120);
 });
+
+test("start and finish swap from the key S and from the palette, and the swap can be undone", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await drawOnWorld(page);
+  const before = await page.evaluate(() => {
+    const nw = NW.nw();
+    nw.secs[0].largeur = 4;
+    nw.prof.push({ s: 100, dz: 2, portee: 60 });
+    return { ...PLAN.json(nw), longueur: nw.trace.longueur };
+  });
+  await page.keyboard.press("s");
+  await waitForDrawing(page);
+  const swapped = await planOf(page);
+  assert.deepEqual(swapped.points, before.points.toReversed());
+  assert.deepEqual(swapped.troncons, before.troncons.toReversed());
+  assert.deepEqual(swapped.profil, [{ s: Math.round(before.longueur - 100), dz: 2, portee: 60 }]);
+
+  await page.keyboard.press("Control+k");
+  await page.keyboard.type("Inverser");
+  await page.keyboard.press("Enter");
+  await waitForDrawing(page);
+  assert.deepEqual((await planOf(page)).points, before.points);
+  await page.keyboard.press("Control+z");
+  assert.deepEqual((await planOf(page)).points, swapped.points);
+});

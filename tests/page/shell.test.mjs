@@ -123,6 +123,28 @@ test("a missing game is said on the game screen and when a build is asked", asyn
   assert.ok(await page.getByRole("button", { name: "Installer dans le jeu" }).isDisabled());
 });
 
+test("the game's buttons wait for the install under way", async (t) => {
+  const page = await openPage(t, server, { screen: "lanceur" });
+  const game = { trouve: true, jeuLance: false, usmap: { trouve: true }, installe: null, conteneurs: [], build: "7" };
+  await page.route("**/api/jeu", (route) => route.fulfill({ json: game }));
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    const [first, ...others] = await response.json();
+    route.fulfill({ response, json: [{ ...first, construite: { date: 5, octets: 1e6 } }, ...others] });
+  });
+  let answer;
+  const answered = new Promise((resolve) => (answer = resolve));
+  await page.route("**/api/jeu/installer", (route) => answered.then(() => route.fulfill({ json: { speciales: 1 } })));
+  await page.evaluate(() => Promise.all([REEL.reload(), REEL.loadGame()]));
+  const install = page.getByRole("button", { name: "Installer dans le jeu" });
+  await install.click();
+  await see(page, "Installer dans le jeu…", ".toasts");
+  assert.ok(await install.isDisabled());
+  answer();
+  await see(page, "1 spéciale dans le jeu", ".toasts");
+  assert.ok(await install.isEnabled());
+});
+
 test("a failed job shows its error, and its stage offers to try again", async (t) => {
   const atSea = { a: [47, -20], b: [47.01, -20] };
   const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });

@@ -36,24 +36,33 @@ window.ACTIONS = (() => {
     }
   }
 
-  async function install() {
-    app.toast(`${app.t("g.r.install")}…`, { icon: "down" });
+  /** One change of the game's folder at a time: its buttons wait until the answer has come. */
+  async function changeGame(task) {
+    if (S.gameBusy) return;
+    S.gameBusy = true;
+    app.refresh();
     try {
-      const answer = await REEL.install();
-      app.toast(app.t("g.r.done", answer.speciales));
+      await task();
     } catch (error) {
       app.fail(error, "g.r.fail");
+    } finally {
+      S.gameBusy = false;
+      app.refresh();
     }
   }
 
-  async function uninstall() {
-    try {
+  const install = () =>
+    changeGame(async () => {
+      app.toast(`${app.t("g.r.install")}…`, { icon: "down" });
+      const answer = await REEL.install();
+      app.toast(app.t("g.r.done", answer.speciales));
+    });
+
+  const uninstall = () =>
+    changeGame(async () => {
       const answer = await REEL.uninstall();
       app.toast(app.t("g.r.removed", answer.retires));
-    } catch (error) {
-      app.fail(error, "g.r.fail");
-    }
-  }
+    });
 
   /** Actions by name, as `data-act` gives it. A click passes its element. Screens add theirs at start. */
   const table = {
@@ -68,7 +77,7 @@ window.ACTIONS = (() => {
     gInstall: install,
     gUninstall: uninstall,
     palSwap() {
-      S.map.swap = !S.map.swap;
+      NWI.swapEnds();
       app.go("carte");
     },
     palTheme() {

@@ -28,6 +28,7 @@
     jobLog: null,
     logf: "all",
     modSel: null,
+    gameBusy: false, // an install or an uninstall is under way
     set: { auto: true, close: false },
     setOn: null,
   };

@@ -23,6 +23,7 @@ window.CARTE = (() => {
   const view = { lat: 46.6, lon: 2.4, z: 6 };
   let baseLayer = "plan";
   let lastSize = [800, 600];
+  let observedSize = lastSize; // as the last resize left it, which drawing in between does not change
   let handlers = {};
 
   // Projection
@@ -119,6 +120,23 @@ window.CARTE = (() => {
     goTo(...fromWorld((left + right) / 2, (top + bottom) / 2, 0), Math.min(z, ZOOM.fitMax));
   }
 
+  function showsAll(points, [width, height]) {
+    const [x, y] = toWorld(view.lat, view.lon, view.z);
+    return points.every(([lat, lon]) => {
+      const [px, py] = toWorld(lat, lon, view.z);
+      return Math.abs(px - x) <= width / 2 && Math.abs(py - y) <= height / 2;
+    });
+  }
+
+  /** What the screen keeps framed stays in view when the map shrinks, unless it was out of view already. */
+  function onResize() {
+    const kept = handlers.kept?.() ?? [];
+    const wasShown = kept.length > 0 && showsAll(kept, observedSize);
+    if (element.clientWidth) observedSize = size();
+    if (element.isConnected && wasShown && !showsAll(kept, observedSize)) fit(kept);
+    else draw();
+  }
+
   // The pointer
 
   function indexUnder(event, name) {
@@ -166,12 +184,13 @@ window.CARTE = (() => {
   element.addEventListener("wheel", onWheel, { passive: false });
   element.addEventListener("dblclick", (event) => zoomAround(U.pointer(event, element), Math.round(view.z) + 1));
   element.addEventListener("contextmenu", (event) => event.preventDefault());
-  new ResizeObserver(draw).observe(element);
+  new ResizeObserver(onResize).observe(element);
 
   /**
    * Shows the map in `host`. Handlers: overlay(project, zoom) gives the SVG content; onClick(position, pin, line);
    * onPinMove(pin, position, "start" | "move" | "end"); onLineDrag(line, position) gives the pin to drag, or null
-   * to pan; onView() follows every change of the view.
+   * to pan; onView() follows every change of the view; kept() gives the points to keep in view when the map
+   * changes size.
    */
   function attach(host, screenHandlers) {
     handlers = screenHandlers;

@@ -76,6 +76,7 @@ window.CLAVIER = (() => {
         "k.toolVia": "P",
         "k.toolSel": "V",
         "k.modes": "R D",
+        "map.swap": "S",
         "k.delSel": t("k.del"),
         ...history,
         "k.zoom": "+ −",

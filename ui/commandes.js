@@ -57,12 +57,16 @@ window.CMD = (() => {
   /** Shows plain `text`. Options: icon, action {label, run}, mock (the notice of a mock-up). */
   function toast(text, { icon = "check", action, mock } = {}) {
     toasts ??= appendElement(document.body, `<div class="toasts" role="status"></div>`);
-    while (toasts.children.length >= MAX_TOASTS) toasts.firstElementChild.remove();
-
     const shownIcon = mock ? "info" : icon;
     const button = action ? E.btn({ label: U.esc(action.label), kind: "small" }) : "";
     const content = `${E.ico(shownIcon)}<span>${U.esc(text)}</span>${button}`;
+    // The same words said again take the place of the first, rather than piling up.
+    const said = action ? "" : `${shownIcon} ${text}`;
+    for (const shown of [...toasts.children]) if (said && shown.dataset.said === said) shown.remove();
+    while (toasts.children.length >= MAX_TOASTS) toasts.firstElementChild.remove();
+
     const element = appendElement(toasts, `<div class="toast is-${shownIcon}">${content}</div>`);
+    element.dataset.said = said;
     element.querySelector("button")?.addEventListener("click", () => {
       element.remove();
       action.run();

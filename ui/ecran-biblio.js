@@ -16,6 +16,19 @@ window.BIBLIO = (() => {
     return E.STAGES.filter((stage) => filter === "all" || stage.status === filter);
   }
 
+  const searchText = (stage) => `${stage.name} ${stage.region}`.toLowerCase();
+
+  /** The stages of the filter that the search leaves visible. */
+  function shownStages(S) {
+    const wanted = S.libq.trim().toLowerCase();
+    return stagesIn(S.filter).filter((stage) => searchText(stage).includes(wanted));
+  }
+
+  /** The stage of the inspector: the selected one while it is visible, else the first visible one. */
+  function inspected(S, shown) {
+    return shown.find(({ id }) => id === S.lib.sel) ?? shown[0];
+  }
+
   /** The stage's job as the last poll saw it, which is fresher than the library's copy. */
   function currentJob(stage) {
     return REEL.job(stage.job.id) ?? stage.job;
@@ -57,7 +70,7 @@ window.BIBLIO = (() => {
         ${E.seg("filter", S.filter, choices, "", t("lib.filter"))}
         ${E.search("libq", S.libq, t("lib.search"))}
         <span class="grow"></span>
-        <span class="muted">${t("lib.shown", stagesIn(S.filter).length)}</span>
+        <span class="muted" id="libshown">${t("lib.shown", shownStages(S).length)}</span>
       </div>`;
   }
 
@@ -65,11 +78,15 @@ window.BIBLIO = (() => {
     const preview = REEL.preview(stage.id);
     const attributes = E.attrs({
       "data-lib": stage.id,
-      "data-search": `${stage.name} ${stage.region}`.toLowerCase(),
+      "data-search": searchText(stage),
       "aria-pressed": `${selected}`,
     });
-    const figures = U.dotted(U.km(preview?.length ?? stage.len), preview && `+${U.m(preview.stats.up)}`);
-    const surfaces = U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`)));
+    // Until its road is drawn a stage has no length or surface to show.
+    const known = preview || stage.route;
+    const length = known ? U.km(preview?.length ?? stage.len) : "—";
+    const figures = U.dotted(length, preview && `+${U.m(preview.stats.up)}`);
+    const surfaces = known ? U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
+    const lastWord = preview ? t("spec.hp", preview.stats.hairpins) : stage.status === "draft" ? t("st.draft") : "";
     return `
       <button class="card" ${attributes}>
         <span class="card-map">
@@ -78,7 +95,7 @@ window.BIBLIO = (() => {
         <b class="card-name">${U.esc(stage.name)}</b>
         <span class="card-line"><span>${U.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
         <span class="card-line">
-          <span>${surfaces}</span><span>${preview ? t("spec.hp", preview.stats.hairpins) : t("st.draft")}</span>
+          <span>${surfaces}</span><span>${lastWord}</span>
         </span>
       </button>`;
   }
@@ -182,16 +199,37 @@ window.BIBLIO = (() => {
     if (loaded && !E.STAGES.length) return header(t) + E.down(t) + firstStart(t);
 
     const stages = stagesIn(S.filter);
-    const selected = stages.find(({ id }) => id === S.lib.sel) ?? stages[0];
+    const selected = inspected(S, shownStages(S));
     // The editor and the build screen must open on the stage that the inspector shows.
     if (selected) S.lib.sel = selected.id;
     return `
       ${header(t)}${filterRow(S, t)}${E.down(t)}
       <div class="library">
         ${gallery(t, stages, selected)}
-        <aside class="panel scrolls" id="libside" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
+        <aside class="panel scrolls" id="libside" data-shows="${U.esc(selected?.id ?? "")}" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
       </div>`;
   };
+
+  function bindRename(app) {
+    document.getElementById("libname")?.addEventListener("change", ({ target }) => rename(app, target));
+  }
+
+  /** After a search: the count and the inspector follow the cards left visible, the field keeps its caret. */
+  function showSearchResult(app) {
+    const { S, t } = app;
+    const shown = shownStages(S);
+    document.getElementById("libshown").textContent = t("lib.shown", shown.length);
+    const selected = inspected(S, shown);
+    const side = document.getElementById("libside");
+    if (!side || (selected?.id ?? "") === side.dataset.shows) return;
+    if (selected) S.lib.sel = selected.id;
+    side.dataset.shows = selected?.id ?? "";
+    side.innerHTML = inspector(S, t, selected);
+    for (const card of document.querySelectorAll("#libgrid .card")) {
+      card.setAttribute("aria-pressed", `${card.dataset.lib === selected?.id}`);
+    }
+    bindRename(app);
+  }
 
   // Behaviour
 
@@ -210,8 +248,11 @@ window.BIBLIO = (() => {
 
   function setup(app) {
     const grid = document.getElementById("libgrid");
-    E.bindSearch("libq", grid, "libnone", (text) => (app.S.libq = U.cut(text, MAX_QUERY_LENGTH)));
-    document.getElementById("libname")?.addEventListener("change", ({ target }) => rename(app, target));
+    E.bindSearch("libq", grid, "libnone", (text) => {
+      app.S.libq = U.cut(text, MAX_QUERY_LENGTH);
+      showSearchResult(app);
+    });
+    bindRename(app);
     grid?.addEventListener("dblclick", ({ target }) => {
       if (target.closest(".card")) app.go("editeur");
     });

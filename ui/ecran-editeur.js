@@ -133,7 +133,8 @@ window.ED = (() => {
   function hint({ ed }, t) {
     if (!V3.ok) return t("ed.no3d");
     if (ed.view === "hood") return t("ed.hint.hood");
-    return t(RT.activeTool()?.hint ?? "ed.hint.orbit");
+    const tool = RT.activeTool();
+    return t(tool?.hints?.[tool.P.sub] ?? tool?.hint ?? "ed.hint.orbit");
   }
 
   function viewContent(t, route) {
@@ -152,7 +153,7 @@ window.ED = (() => {
     return `
       <section class="panel viewer">
         <div class="viewport ${isEditing ? "is-editing" : ""}" id="edview">${viewContent(t, route)}</div>
-        <footer class="viewer-hint"><span>${hint(S, t)}</span><span class="legend">${U.each(surfaces, entry)}</span></footer>
+        <footer class="viewer-hint"><span id="edhint">${hint(S, t)}</span><span class="legend">${U.each(surfaces, entry)}</span></footer>
       </section>`;
   }
 
@@ -213,7 +214,7 @@ window.ED = (() => {
   };
 
   /** What an edit changes on the screen, by element id. */
-  const PARTS = { edactions: headActions, edrail: rail, edside: panel, edready: readiness };
+  const PARTS = { edactions: headActions, edhint: hint, edrail: rail, edside: panel, edready: readiness };
 
   return { VIEWS, PARTS, S0, shownRoute, segments, junctions };
 })();

@@ -71,8 +71,8 @@
     return shown.filter(Boolean).join("");
   }
 
-  function buttons(t, game) {
-    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active();
+  function buttons(S, t, game) {
+    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !S.gameBusy;
     const useful = game.toInstall || !game.installe || game.registryGone;
     const install = E.btn({
       act: "gInstall",
@@ -82,7 +82,7 @@
       disabled: !(possible && useful),
     });
     const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
-    return install + (game.installe ? E.btn({ ...uninstall, disabled: game.jeuLance }) : "");
+    return install + (game.installe ? E.btn({ ...uninstall, disabled: game.jeuLance || S.gameBusy }) : "");
   }
 
   function folders(t, game) {
@@ -94,14 +94,14 @@
     return `${E.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
   }
 
-  function plate(t, game) {
+  function plate(S, t, game) {
     const state = headline(game);
     return `
       <section class="panel plate scrolls" id="gameplate">
         <header class="plate-head ${HEADLINE_TONES[state]}">
           <span class="kick">${t("g.ready")}</span><h2>${t(`g.r.h.${state}`, game.toInstall)}</h2>
         </header>
-        ${E.section("", lamps(t, game) + notes(t, game) + buttons(t, game))}
+        ${E.section("", lamps(t, game) + notes(t, game) + buttons(S, t, game))}
         ${E.section("", folders(t, game))}
       </section>`;
   }
@@ -190,7 +190,7 @@
     return `
       ${header}
       <div class="game">
-        ${plate(t, game)}${containerList(S, t, game, selected)}
+        ${plate(S, t, game)}${containerList(S, t, game, selected)}
         <aside class="panel scrolls" id="gameside">
           ${selected ? containerDetails(S, t, game, selected) : ""}${stageStates(t, game)}
         </aside>

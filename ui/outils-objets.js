@@ -154,6 +154,8 @@
     P,
     title: "nwp.tb.obj",
     hint: "rt.o.hint",
+    // The tool's hint is about taking what stands; adding takes nothing.
+    hints: { ajouter: "rt.o.ajouter.p" },
     icon: "flag",
     lab: "rt.o.",
     types: ["repere", "objet"],

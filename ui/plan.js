@@ -149,6 +149,20 @@ window.PLAN = (() => {
     Object.assign(plan, empty());
   }
 
+  /**
+   * Swaps the start and the finish: points and intervals run backwards, and each profile edit keeps its place on
+   * the ground, measured from the other end of a road of `length` metres (kept as it is when null).
+   */
+  function reverse(plan, length) {
+    if (plan.pts.length < 2) return false;
+    remember(plan);
+    const fromOtherEnd = (s) => (length === null ? s : Math.round(Math.max(0, length - s)));
+    plan.pts.reverse();
+    plan.secs.reverse();
+    plan.prof = plan.prof.map((edit) => ({ ...edit, s: fromOtherEnd(edit.s) })).reverse();
+    return true;
+  }
+
   // Profile edits
 
   function sortedIndexOf(plan, handle) {
@@ -232,6 +246,7 @@ window.PLAN = (() => {
     // prettier-ignore
     ops: {
       setA, setB, append, insert, insertBest, move, remove, setSec, addHandle, setHandle, delHandle, setWorld, clear,
+      reverse,
     },
   };
 })();

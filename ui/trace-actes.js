@@ -84,6 +84,12 @@ window.NWI = (() => {
     TRC.ask();
   }
 
+  function swapEnds() {
+    if (!ops.reverse(nw(), nw().trace?.longueur ?? null)) return;
+    nw().sel = null;
+    TRC.ask();
+  }
+
   function clear() {
     ops.clear(nw());
     Object.assign(nw(), { sel: null, framed: false, tool: "a" });
@@ -220,6 +226,7 @@ window.NWI = (() => {
   }
 
   const KEYS = {
+    s: swapEnds,
     r: () => setMode("route"),
     d: () => setMode("dessin"),
     "+": () => CARTE.zoom(1),
@@ -261,5 +268,5 @@ window.NWI = (() => {
     document.addEventListener("keydown", onFieldKey);
   }
 
-  return { MAX_TEXT_LENGTH, init, key };
+  return { MAX_TEXT_LENGTH, init, key, swapEnds };
 })();

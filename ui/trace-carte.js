@@ -232,6 +232,7 @@ window.TRC = (() => {
       onPinMove,
       onLineDrag,
       onView,
+      kept: () => (NW.nw().framed ? (NW.nw().trace?.pts ?? []) : []),
     });
   }
 

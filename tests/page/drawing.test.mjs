@@ -156,3 +156,58 @@ test("the readiness list gives no radius to a straight road, and the tightest be
   await waitForDrawing(page);
   await see(page, /Virage le plus serré : [\d\s,]+ m de rayon/);
 });
+
+test("in the smallest window the new-stage screen keeps its words whole and its road in view", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await drawOnWorld(page);
+  // The road as the first drawing frames it: across the whole map.
+  await page.evaluate(() => CARTE.fit(NW.nw().trace.pts));
+  await page.setViewportSize({ width: 1024, height: 640 });
+  await page.waitForFunction(() => document.querySelector("#nwmap").clientWidth < 600);
+  const outside = await page.evaluate(async () => {
+    // The map hears of its new size before the next frame.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const map = document.querySelector("#nwmap").getBoundingClientRect();
+    return [...document.querySelectorAll("#nwmap .m-pin circle")]
+      .map((pin) => pin.getBoundingClientRect())
+      .filter(({ x, y }) => x < map.left || x > map.right || y < map.top || y > map.bottom).length;
+  });
+  assert.equal(outside, 0);
+
+  const cut = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".dock-head .chip, .work-side .seg button")]
+        .filter((element) => element.scrollWidth > element.clientWidth || element.clientHeight > 32)
+        .map((element) => element.textContent.trim()),
+    );
+  await waitForDrawing(page);
+  assert.deepEqual(await cut(), []);
+  await press(page, "Lieu réel");
+  assert.deepEqual(await cut(), []);
+  assert.ok((await page.locator("#nwq").boundingBox()).width >= 120);
+});
+
+test("start and finish swap from the key S and from the palette, and the swap can be undone", async (t) => {
+  const page = await openPage(t, server, { screen: "carte" });
+  await drawOnWorld(page);
+  const before = await page.evaluate(() => {
+    const nw = NW.nw();
+    nw.secs[0].largeur = 4;
+    nw.prof.push({ s: 100, dz: 2, portee: 60 });
+    return { ...PLAN.json(nw), longueur: nw.trace.longueur };
+  });
+  await page.keyboard.press("s");
+  await waitForDrawing(page);
+  const swapped = await planOf(page);
+  assert.deepEqual(swapped.points, before.points.toReversed());
+  assert.deepEqual(swapped.troncons, before.troncons.toReversed());
+  assert.deepEqual(swapped.profil, [{ s: Math.round(before.longueur - 100), dz: 2, portee: 60 }]);
+
+  await page.keyboard.press("Control+k");
+  await page.keyboard.type("Inverser");
+  await page.keyboard.press("Enter");
+  await waitForDrawing(page);
+  assert.deepEqual((await planOf(page)).points, before.points);
+  await page.keyboard.press("Control+z");
+  assert.deepEqual((await planOf(page)).points, swapped.points);
+});

@@ -272,3 +272,18 @@ test("edits wait for the stage's own road, and a new road brings its own trees",
   await page.evaluate((args) => REEL.replan(...args), [id, wooded(0)]);
   await page.waitForFunction((before) => RT3.pret && RT.etat().arbres?.length < before, treeCount);
 });
+
+test("adding an object has a hint of its own, and a refusal said twice shows once", async (t) => {
+  const id = await server.createStage("Habillée", wooded(0));
+  const page = await openLibrary(t);
+  await enterEditor(page, id);
+  await useTool(page, "Objets");
+  await see(page, "Attrape un repère par sa boule, ou clique un objet.", "#edhint");
+  await page.keyboard.press("a");
+  await see(page, "Choisis un modèle, puis clique au bord de la route.", "#edhint");
+
+  const far = await beside(page, 50, 30);
+  await clickGround(page, far, far);
+  await wasToasted(page, "Trop loin de la route");
+  assert.equal(await page.locator(".toast", { hasText: "Trop loin de la route" }).count(), 1);
+});

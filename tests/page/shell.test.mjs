@@ -81,14 +81,27 @@ test("the keys and the palette work without a mouse", async (t) => {
 
 test("a search hides the other stages, and news from the server does not interrupt it", async (t) => {
   const page = await openPage(t, server);
+  const inspected = () => page.locator("#libname").inputValue();
+  assert.equal(await inspected(), "Crête du Loup");
   await page.keyboard.press("/");
   await page.keyboard.type("VALL");
   await server.api("speciales/crete-du-loup/renommer", { nom: "Crête du Renard" });
   await page.evaluate(() => REEL.reload());
   await page.keyboard.type("on");
   assert.deepEqual(await page.locator(".card:visible .card-name").allTextContents(), ["Vallon perdu"]);
+  // The count and the inspector follow the cards that the search leaves.
+  await see(page, "1 affichée");
+  assert.equal(await inspected(), "Vallon perdu");
+  assert.equal(await selectedStage(page), "vallon-perdu");
   await page.keyboard.type("x");
   await see(page, "Aucune spéciale ne porte ce nom.");
+  await see(page, "0 affichée");
+  await see(page, "Aucune spéciale choisie");
+  await page.keyboard.press("Control+a");
+  await page.keyboard.press("Backspace");
+  await see(page, "2 affichées");
+  assert.equal(await inspected(), "Vallon perdu");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "libq");
 });
 
 test("news from the server does not swallow the click under way", async (t) => {
@@ -108,6 +121,28 @@ test("a missing game is said on the game screen and when a build is asked", asyn
   await show(page, "lanceur");
   await see(page, "Jeu introuvable");
   assert.ok(await page.getByRole("button", { name: "Installer dans le jeu" }).isDisabled());
+});
+
+test("the game's buttons wait for the install under way", async (t) => {
+  const page = await openPage(t, server, { screen: "lanceur" });
+  const game = { trouve: true, jeuLance: false, usmap: { trouve: true }, installe: null, conteneurs: [], build: "7" };
+  await page.route("**/api/jeu", (route) => route.fulfill({ json: game }));
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    const [first, ...others] = await response.json();
+    route.fulfill({ response, json: [{ ...first, construite: { date: 5, octets: 1e6 } }, ...others] });
+  });
+  let answer;
+  const answered = new Promise((resolve) => (answer = resolve));
+  await page.route("**/api/jeu/installer", (route) => answered.then(() => route.fulfill({ json: { speciales: 1 } })));
+  await page.evaluate(() => Promise.all([REEL.reload(), REEL.loadGame()]));
+  const install = page.getByRole("button", { name: "Installer dans le jeu" });
+  await install.click();
+  await see(page, "Installer dans le jeu…", ".toasts");
+  assert.ok(await install.isDisabled());
+  answer();
+  await see(page, "1 spéciale dans le jeu", ".toasts");
+  assert.ok(await install.isEnabled());
 });
 
 test("a failed job shows its error, and its stage offers to try again", async (t) => {

@@ -66,3 +66,28 @@ test("the build screen follows a job's steps", async (t) => {
   await page.getByRole("button", { name: "Alertes" }).click();
   assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });
+
+test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {
+  await server.createStage("Déjà tracée");
+  const page = await openPage(t, server);
+  const job = {
+    id: 77,
+    type: "route",
+    speciale: "en-trace",
+    titre: "En tracé",
+    etat: "en-cours",
+    cree: 1,
+    journal: [],
+  };
+  const drawing = { id: "en-trace", nom: "En tracé", meta: {}, route: null, construite: null, travail: job };
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    route.fulfill({ response, json: [...(await response.json()), drawing] });
+  });
+  await fakeJobs(page, [job]);
+  await page.evaluate(() => REEL.reload());
+  const card = page.locator('[data-lib="en-trace"]');
+  await see(page, "Route en cours", '[data-lib="en-trace"]');
+  assert.deepEqual(await card.locator(".card-line").allInnerTexts(), ["sans lieu réel\n—", ""]);
+  await see(page, "Brouillon", '.card:not([data-lib="en-trace"])');
+});

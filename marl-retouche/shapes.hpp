@@ -20,6 +20,18 @@ namespace marl::retouche {
 /// The zone's polygon in the local frame.
 [[nodiscard]] std::vector<Vec2> to_local(const Zone& zone, Geo origin);
 
+/// A cell of a stroke's index: the square of side `rayon` from (col, row) · `rayon`.
+struct IndexCell {
+    int32_t col = 0;
+    int32_t row = 0;
+
+    friend bool operator==(IndexCell, IndexCell) = default;
+};
+
+[[nodiscard]] IndexCell index_cell_of(Vec2 point, double side_m);
+[[nodiscard]] IndexCell index_cell_of(uint64_t key);
+[[nodiscard]] uint64_t index_key(IndexCell cell);
+
 /// A `Trait` ready to apply.
 struct Stroke {
     std::vector<Vec2> points;  ///< At most a quarter of the radius apart; 20,000 at most.

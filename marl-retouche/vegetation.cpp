@@ -8,6 +8,7 @@
 #include "marl-retouche/crown.hpp"
 #include "marl-retouche/hash.hpp"
 #include "marl-retouche/node_range.hpp"
+#include "marl-retouche/stroke_reach.hpp"
 
 namespace marl::retouche {
 namespace {
@@ -78,17 +79,21 @@ void paint_zone(Canvas& canvas, const ForetZone& forest, Geo origin) {
 }
 
 void paint_stroke(Canvas& canvas, const Foret& forest, const Stroke& stroke) {
-    const Rect extent = extent_of(stroke);
-    plant(canvas, {stroke.origin, extent, forest.densite, forest.hauteur},
+    plant(canvas, {stroke.origin, extent_of(stroke), forest.densite, forest.hauteur},
           [&](Vec2 position) { return stroke_falloff(stroke, position) * stroke.force; });
-    set_species(canvas, extent, forest.essence,
-                [&](Vec2 position) { return stroke_falloff(stroke, position) >= species_brush_weight; });
+    if (!forest.essence) return;
+    const uint8_t code = forest_class_of(*forest.essence);
+    (void)for_each_node_in_reach(canvas.classes, stroke, [&](uint8_t& node, Vec2, double distance_m) {
+        if (node == code || brush_weight(stroke, distance_m) < species_brush_weight) return;
+        node = code;
+        ++canvas.counts.classes;
+    });
 }
 
 void erase_stroke(Canvas& canvas, const Stroke& stroke) {
-    for_each_node(canvas.canopy, extent_of(stroke), [&](float& height, Vec2 position) {
+    (void)for_each_node_in_reach(canvas.canopy, stroke, [&](float& height, Vec2, double distance_m) {
         if (!(height > 0)) return;
-        const double pressure = stroke_falloff(stroke, position) * stroke.force;
+        const double pressure = brush_weight(stroke, distance_m) * stroke.force;
         if (pressure <= 0) return;
         height = static_cast<float>(height * (1 - pressure));
         ++canvas.counts.lowered;

@@ -17,6 +17,24 @@ namespace marl::retouche {
 /// Past the radius by far more than any rounding.
 inline constexpr double row_reach_radii = 1.01;
 
+/// Far more than the rounding of any squared distance, in squared radii.
+inline constexpr double nearer_side_margin = 1e-6;
+
+/// Narrows [`low`, `high`], the x of a row at `rise_m` north of `point`, to where `point` is nearer than `other` or
+/// nearly so. The nearest point of a stroke is nearer than its neighbours along it, so only they need be compared.
+inline void trim_to_nearer_side(Vec2 point, Vec2 other, double rise_m, double margin_m2, double& low, double& high) {
+    // Nearer to `point` where (other - point)·(q - point) <= |other - point|² / 2, grown by the margin.
+    const Vec2 d = other - point;
+    const double bound = margin_m2 + dot(d, d) / 2 - d.y * rise_m;
+    if (d.x > 0) {
+        high = std::min(high, point.x + bound / d.x);
+    } else if (d.x < 0) {
+        low = std::max(low, point.x + bound / d.x);
+    } else if (bound < 0) {
+        high = -infinity;
+    }
+}
+
 /// The index cells whose nodes may lie within reach: those holding a point and their eight neighbours, in row order.
 [[nodiscard]] inline std::vector<IndexCell> cells_in_reach(const Stroke& stroke) {
     std::vector<IndexCell> cells;
@@ -52,14 +70,23 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
     const auto last = std::ranges::upper_bound(cells, cell_row(reach.row1) + 1, {}, row_of);
 
     uint64_t measured = 0;
-    std::vector<Vec2> candidates;
-    std::vector<Vec2> row_candidates;
+    std::vector<uint32_t> candidates;
     std::vector<double> xs;
     std::vector<double> nearest_squared;
     for (const IndexCell cell : std::span(first, last)) {
-        // Nodes of the cell, a node more on each side, then each node is told whether it belongs to it.
+        // The nodes of the cell: x and y grow with the column and row, so each is a run.
         const Rect square{{cell.col * side_m, cell.row * side_m}, {(cell.col + 1) * side_m, (cell.row + 1) * side_m}};
-        const NodeRange nodes = clipped(grown(nodes_around(raster, square), 1), reach);
+        NodeRange nodes = clipped(grown(nodes_around(raster, square), 1), reach);
+        const auto column_in_cell = [&](int64_t col) {
+            return index_cell_of(node_position(raster, col, nodes.row0), side_m).col == cell.col;
+        };
+        const auto row_in_cell = [&](int64_t row) {
+            return index_cell_of(node_position(raster, nodes.col0, row), side_m).row == cell.row;
+        };
+        while (!nodes.empty() && !column_in_cell(nodes.col0)) ++nodes.col0;
+        while (!nodes.empty() && !column_in_cell(nodes.col1)) --nodes.col1;
+        while (!nodes.empty() && !row_in_cell(nodes.row0)) ++nodes.row0;
+        while (!nodes.empty() && !row_in_cell(nodes.row1)) --nodes.row1;
         if (nodes.empty()) continue;
 
         // The points that `stroke_distance` looks at for a node of this cell.
@@ -68,7 +95,7 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
             for (int columns = -1; columns <= 1; ++columns) {
                 const auto found = stroke.index.find(index_key({cell.col + columns, cell.row + rows_off}));
                 if (found == stroke.index.end()) continue;
-                for (const uint32_t i : found->second) candidates.push_back(stroke.points[i]);
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
             }
         }
 
@@ -77,30 +104,43 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
             xs[static_cast<size_t>(col - nodes.col0)] = node_position(raster, col, nodes.row0).x;
         }
         nearest_squared.resize(nodes.columns());
+        const double reach_m = row_reach_radii * side_m;
+        const double margin_m2 = nearer_side_margin * side_m * side_m;
         for (int64_t row = nodes.row0; row <= nodes.row1; ++row) {
             const double y = node_position(raster, nodes.col0, row).y;
-            if (index_cell_of(Vec2{square.min.x, y}, side_m).row != cell.row) continue;
-            // A point well beyond the radius in y is beyond it in plan too, and cannot make a node's distance.
-            row_candidates.clear();
-            for (const Vec2 point : candidates) {
-                if (std::abs(point.y - y) <= row_reach_radii * side_m) row_candidates.push_back(point);
-            }
-            if (row_candidates.empty()) continue;
-
+            measured += nodes.columns();
             std::ranges::fill(nearest_squared, infinity);
-            for (const Vec2 point : row_candidates) {
+            bool near = false;
+            for (const uint32_t i : candidates) {
+                const Vec2 point = stroke.points[i];
                 const double dy = point.y - y;
-                for (size_t k = 0; k < xs.size(); ++k) {
+                if (std::abs(dy) > reach_m) continue;
+                const double half_chord_m = std::sqrt(reach_m * reach_m - dy * dy);
+                double low = point.x - half_chord_m;
+                double high = point.x + half_chord_m;
+                if (i > 0) trim_to_nearer_side(point, stroke.points[i - 1], -dy, margin_m2, low, high);
+                if (i + 1 < stroke.points.size()) {
+                    trim_to_nearer_side(point, stroke.points[i + 1], -dy, margin_m2, low, high);
+                }
+                if (!(low <= high)) continue;
+                const auto first =
+                    static_cast<size_t>(std::clamp(floor_to<int64_t>((low - xs.front()) / raster.step) - 1, int64_t{0},
+                                                   static_cast<int64_t>(xs.size())));
+                const auto last =
+                    static_cast<size_t>(std::clamp(ceil_to<int64_t>((high - xs.front()) / raster.step) + 2, int64_t{0},
+                                                   static_cast<int64_t>(xs.size())));
+                for (size_t k = first; k < last; ++k) {
                     const double dx = point.x - xs[k];
                     nearest_squared[k] = std::min(nearest_squared[k], dx * dx + dy * dy);  // as `dot` sums them
                 }
+                near = near || first < last;
             }
+            if (!near) continue;
             for (int64_t col = nodes.col0; col <= nodes.col1; ++col) {
-                const Vec2 position = node_position(raster, col, row);
-                if (index_cell_of(position, side_m).col != cell.col) continue;
-                ++measured;
                 const double distance_m = std::sqrt(nearest_squared[static_cast<size_t>(col - nodes.col0)]);
-                if (distance_m <= stroke.rayon) visit(raster.values[all.offset(col, row)], position, distance_m);
+                if (distance_m <= stroke.rayon) {
+                    visit(raster.values[all.offset(col, row)], node_position(raster, col, row), distance_m);
+                }
             }
         }
     }

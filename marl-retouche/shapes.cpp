@@ -11,7 +11,6 @@ namespace {
 constexpr double metres_per_degree = 111319.49079327357;
 constexpr size_t max_stroke_points = 20000;
 constexpr double stamp_spacing_radii = 0.25;
-constexpr double min_brush_edge_m = 0.25;
 
 std::vector<Vec2> densify(std::span<const Vec2> path, Vec2 offset, double spacing_m) {
     std::vector<Vec2> points;
@@ -87,13 +86,6 @@ std::optional<double> stroke_distance(const Stroke& stroke, Vec2 point) {
     }
     const double nearest = std::sqrt(nearest_squared);
     return nearest <= stroke.rayon ? std::optional(nearest) : std::nullopt;
-}
-
-double brush_weight(const Stroke& stroke, double distance_m) {
-    const double core_m = std::min((1 - stroke.douceur) * stroke.rayon, stroke.rayon - min_brush_edge_m);
-    if (distance_m >= stroke.rayon) return 0;
-    if (distance_m <= core_m) return 1;
-    return smoothstep((stroke.rayon - distance_m) / (stroke.rayon - core_m));
 }
 
 double stroke_falloff(const Stroke& stroke, Vec2 point) {

@@ -1,6 +1,7 @@
 // Strokes and polygons of the edits, placed in a route's local frame (metres, x east, y north).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,8 +48,17 @@ struct Stroke {
 /// Distance from `point` to the nearest point of the stroke, when that is at most its radius.
 [[nodiscard]] std::optional<double> stroke_distance(const Stroke& stroke, Vec2 point);
 
-/// The brush's profile, before its force: 1 in the core, easing to 0 at the radius.
-[[nodiscard]] double brush_weight(const Stroke& stroke, double distance_m);
+/// The width of the softest brush's edge.
+inline constexpr double min_brush_edge_m = 0.25;
+
+/// The brush's profile, before its force: 1 in the core, easing to 0 at the radius. Inline: brushes ask it of every
+/// node that they reach.
+[[nodiscard]] inline double brush_weight(const Stroke& stroke, double distance_m) {
+    const double core_m = std::min((1 - stroke.douceur) * stroke.rayon, stroke.rayon - min_brush_edge_m);
+    if (distance_m >= stroke.rayon) return 0;
+    if (distance_m <= core_m) return 1;
+    return smoothstep((stroke.rayon - distance_m) / (stroke.rayon - core_m));
+}
 
 /// `brush_weight` at the distance from `point` to the stroke.
 [[nodiscard]] double stroke_falloff(const Stroke& stroke, Vec2 point);

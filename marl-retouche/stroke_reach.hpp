@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "marl-base/math.hpp"
@@ -103,14 +104,16 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
         for (int64_t col = nodes.col0; col <= nodes.col1; ++col) {
             xs[static_cast<size_t>(col - nodes.col0)] = node_position(raster, col, nodes.row0).x;
         }
-        nearest_squared.resize(nodes.columns());
+        nearest_squared.assign(nodes.columns(), infinity);
         const double reach_m = row_reach_radii * side_m;
         const double margin_m2 = nearer_side_margin * side_m * side_m;
+        const double beyond_radius_m2 = (1 + nearer_side_margin) * side_m * side_m;
         for (int64_t row = nodes.row0; row <= nodes.row1; ++row) {
             const double y = node_position(raster, nodes.col0, row).y;
             measured += nodes.columns();
-            std::ranges::fill(nearest_squared, infinity);
-            bool near = false;
+            // The columns that some point measured, left at infinity again once the row is done.
+            size_t touched_first = xs.size();
+            size_t touched_last = 0;
             for (const uint32_t i : candidates) {
                 const Vec2 point = stroke.points[i];
                 const double dy = point.y - y;
@@ -133,14 +136,18 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
                     const double dx = point.x - xs[k];
                     nearest_squared[k] = std::min(nearest_squared[k], dx * dx + dy * dy);  // as `dot` sums them
                 }
-                near = near || first < last;
-            }
-            if (!near) continue;
-            for (int64_t col = nodes.col0; col <= nodes.col1; ++col) {
-                const double distance_m = std::sqrt(nearest_squared[static_cast<size_t>(col - nodes.col0)]);
-                if (distance_m <= stroke.rayon) {
-                    visit(raster.values[all.offset(col, row)], node_position(raster, col, row), distance_m);
+                if (first < last) {
+                    touched_first = std::min(touched_first, first);
+                    touched_last = std::max(touched_last, last);
                 }
+            }
+            for (size_t k = touched_first; k < touched_last; ++k) {
+                const double nearest_m2 = std::exchange(nearest_squared[k], infinity);
+                if (nearest_m2 > beyond_radius_m2) continue;  // surely farther than the radius: spare the root
+                const double distance_m = std::sqrt(nearest_m2);
+                if (distance_m > stroke.rayon) continue;
+                const int64_t col = nodes.col0 + static_cast<int64_t>(k);
+                visit(raster.values[all.offset(col, row)], node_position(raster, col, row), distance_m);
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "marl-base/parallel.hpp"
 #include "marl-retouche/ground_cover_mask.hpp"
+#include "marl-retouche/hash.hpp"
 #include "marl-retouche/tests/edits.hpp"
 #include "marl-retouche/vegetation.hpp"
 
@@ -125,6 +126,38 @@ TEST(StrokeReach, ForestStrokesChangeWhatEveryNodeWouldGive) {
     EXPECT_EQ(std::memcmp(canopy.cells.data(), expected_canopy.cells.data(), canopy.cells.size() * sizeof(float)), 0);
     EXPECT_EQ(species, expected_species);
     EXPECT_EQ(classes.cells, expected_classes.cells);
+}
+
+TEST(StrokeReach, PaintedTreesAreThoseOfTheWholeLattice) {
+    std::vector<Retouche> painters;
+    for (const Retouche& edit : scattered_strokes(12, 150, 100, 30, true)) {
+        painters.push_back({edit.id, false, Foret{false, std::get<Herbe>(edit.kind).t, 300, 14}});
+    }
+    FloatGrid canopy = flat_grid(160, 1, 0.0F);
+    const uint64_t crowns = apply_vegetation_edits(painters, origin, view_of(canopy), {}).crowns;
+
+    // Every candidate of the lattice over each stroke's box draws its chance, in lattice order.
+    FloatGrid expected = flat_grid(160, 1, 0.0F);
+    uint64_t expected_crowns = 0;
+    const double spacing_m = std::sqrt(10000 / 300.0);
+    for (const Retouche& edit : painters) {
+        const Stroke brush = prepare_stroke(std::get<Foret>(edit.kind).t, origin);
+        const Rect box = extent_of(brush);
+        for (int64_t j = std::floor((box.min.y - brush.origin.y) / spacing_m) - 1;
+             j <= std::ceil((box.max.y - brush.origin.y) / spacing_m) + 1; ++j) {
+            for (int64_t i = std::floor((box.min.x - brush.origin.x) / spacing_m) - 1;
+                 i <= std::ceil((box.max.x - brush.origin.x) / spacing_m) + 1; ++i) {
+                const Vec2 jitter{lattice_uniform(i, j, 0x85ebca77) - 0.5, lattice_uniform(i, j, 0xbd794ee) - 0.5};
+                const Vec2 at = brush.origin + (Vec2{double(i), double(j)} + jitter * 0.7) * spacing_m;
+                if (!(lattice_uniform(i, j, 0x17af29dc) < stroke_falloff(brush, at) * brush.force)) continue;
+                stamp_crown(view_of(expected), {at, 14 * (0.75 + 0.5 * lattice_uniform(i, j, 0x91c35f65))});
+                ++expected_crowns;
+            }
+        }
+    }
+    EXPECT_GT(crowns, 100U);
+    EXPECT_EQ(crowns, expected_crowns);
+    EXPECT_EQ(std::memcmp(canopy.cells.data(), expected.cells.data(), canopy.cells.size() * sizeof(float)), 0);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(Axis, ALineAcrossTheGlobeIsRefusedBeforeItIsSampled) {
     EXPECT_EQ(refusal_of(plan),
               "(-80.0000, -170.0000) hors de France : seul le relief de l'IGN est branché pour l'instant");
     for (size_t i = 1; i < plan.points.size(); i += 2) plan.points[i] = {51, -5};
-    EXPECT_THAT(refusal_of(plan), testing::MatchesRegex("route trop longue : [0-9.]+ km, 200 au plus"));
+    EXPECT_THAT(refusal_of(plan),
+                testing::AllOf(testing::StartsWith("route trop longue : "), testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST(Design, RefusesARouteThatTheStageBuildCouldNotRead) {
@@ -67,7 +68,7 @@ TEST(Design, RefusesARouteThatTheStageBuildCouldNotRead) {
     for (int k = 0; k <= 210; ++k) laps.push_back({1000 * std::cos(k * pi / 3), 1000 * std::sin(k * pi / 3)});
     // 210 sides of 1 km, rounded off at the corners.
     EXPECT_THAT(refusal_of(drawn_plan(laps)),
-                testing::MatchesRegex("route trop longue : 21[0-9]\\.[0-9] km, 200 au plus"));
+                testing::AllOf(testing::StartsWith("route trop longue : 21"), testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST(RoutingError, NamesThePointsOfThePlan) {

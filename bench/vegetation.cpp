@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 #include "marl-geo/plan/run.hpp"
+#include "marl-stage/edits.hpp"
 #include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/host.hpp"
 #include "marl-stage/level/imports.hpp"
@@ -13,7 +16,8 @@
 #include "marl-stage/vegetation/trees.hpp"
 #include "tests/support/must.hpp"
 
-// The vegetation of the 10 km plan. Target: under 10 s for the four together, on 8 cores.
+// The vegetation of the 10 km plan. Target: under 10 s for the four together, on 8 cores. And an edit list of 4,000
+// grass-erase strokes over it, under 5 s.
 
 namespace marl::stage {
 namespace {
@@ -85,10 +89,44 @@ void write_the_ground_cover(benchmark::State& state) {
     }
 }
 
+/// Strokes of radius 150 m, each of four points within 2 km of a point of the road in x and y: 717 KB as a file.
+std::vector<retouche::Retouche> scattered_grass_erasers(const Route& route, size_t count) {
+    std::mt19937_64 random(23);
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+    };
+    const retouche::Geo origin{route.origin->lat, route.origin->lon};
+    std::vector<retouche::Retouche> edits;
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<Vec2> points;
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 road =
+                route.center[static_cast<size_t>(uniform(0, 1) * static_cast<double>(route.center.size() - 1))];
+            points.push_back({road.x + uniform(-2000, 2000), road.y + uniform(-2000, 2000)});
+        }
+        edits.push_back(
+            {"h" + std::to_string(i), false, retouche::Herbe{true, {origin, std::move(points), 150, 1, 0.5}}});
+    }
+    return edits;
+}
+
+void apply_4000_grass_strokes(benchmark::State& state) {
+    static const Route route = route_of_10_km_plan();
+    const auto edits = scattered_grass_erasers(route, 4000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Route edited = route;
+        state.ResumeTiming();
+        const StageEdits applied = must(apply_route_edits(edited, edits));
+        state.counters["mask_cell_m"] = applied.outcome.ground_cover->cell;
+    }
+}
+
 BENCHMARK(place_the_trees)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(scatter_the_ground_cover)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(write_the_trees)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(write_the_ground_cover)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(apply_4000_grass_strokes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace marl::stage

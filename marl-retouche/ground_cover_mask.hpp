@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,8 +21,10 @@ struct VegetationMask {
     std::vector<float> values;  ///< Row-major; 1 keeps every plant, 0 none.
 };
 
-/// From the visible `Herbe` and `Vide` edits, in order; none without any.
-[[nodiscard]] std::optional<VegetationMask> build_ground_cover_mask(std::span<const Retouche> edits, Geo origin);
+/// From the visible `Herbe` and `Vide` edits, in order; none without any. A stroke costs the nodes along its path,
+/// whose number `measured_nodes` receives when given.
+[[nodiscard]] std::optional<VegetationMask> build_ground_cover_mask(std::span<const Retouche> edits, Geo origin,
+                                                                    uint64_t* measured_nodes = nullptr);
 
 /// Whether a plant may stand at `position` (local metres). A position always gets the same answer.
 [[nodiscard]] bool keep_plant(const VegetationMask& mask, Vec2 position);

@@ -11,7 +11,6 @@ namespace {
 constexpr double metres_per_degree = 111319.49079327357;
 constexpr size_t max_stroke_points = 20000;
 constexpr double stamp_spacing_radii = 0.25;
-constexpr double min_brush_edge_m = 0.25;
 
 std::vector<Vec2> densify(std::span<const Vec2> path, Vec2 offset, double spacing_m) {
     std::vector<Vec2> points;
@@ -32,12 +31,21 @@ std::vector<Vec2> densify(std::span<const Vec2> path, Vec2 offset, double spacin
 
 /// Key of the index cell that lies (`columns`, `rows`) cells from the one holding `point`.
 uint64_t cell_key(Vec2 point, double side_m, int columns = 0, int rows = 0) {
-    const auto column = to_int<int32_t>(std::floor(point.x / side_m) + columns);
-    const auto row = to_int<int32_t>(std::floor(point.y / side_m) + rows);
-    return uint64_t{static_cast<uint32_t>(column)} << 32 | static_cast<uint32_t>(row);
+    const IndexCell held = index_cell_of(point, side_m);
+    return index_key({held.col + columns, held.row + rows});
 }
 
 }  // namespace
+
+IndexCell index_cell_of(Vec2 point, double side_m) {
+    return {to_int<int32_t>(std::floor(point.x / side_m)), to_int<int32_t>(std::floor(point.y / side_m))};
+}
+
+IndexCell index_cell_of(uint64_t key) { return {static_cast<int32_t>(key >> 32), static_cast<int32_t>(key)}; }
+
+uint64_t index_key(IndexCell cell) {
+    return uint64_t{static_cast<uint32_t>(cell.col)} << 32 | static_cast<uint32_t>(cell.row);
+}
 
 Vec2 to_local(Geo point, Geo origin) {
     const double east_scale = std::cos(to_radians(origin.lat)) * metres_per_degree;
@@ -78,13 +86,6 @@ std::optional<double> stroke_distance(const Stroke& stroke, Vec2 point) {
     }
     const double nearest = std::sqrt(nearest_squared);
     return nearest <= stroke.rayon ? std::optional(nearest) : std::nullopt;
-}
-
-double brush_weight(const Stroke& stroke, double distance_m) {
-    const double core_m = std::min((1 - stroke.douceur) * stroke.rayon, stroke.rayon - min_brush_edge_m);
-    if (distance_m >= stroke.rayon) return 0;
-    if (distance_m <= core_m) return 1;
-    return smoothstep((stroke.rayon - distance_m) / (stroke.rayon - core_m));
 }
 
 double stroke_falloff(const Stroke& stroke, Vec2 point) {

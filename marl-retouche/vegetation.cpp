@@ -8,6 +8,7 @@
 #include "marl-retouche/crown.hpp"
 #include "marl-retouche/hash.hpp"
 #include "marl-retouche/node_range.hpp"
+#include "marl-retouche/stroke_reach.hpp"
 
 namespace marl::retouche {
 namespace {
@@ -36,8 +37,46 @@ struct Stand {
     double hauteur = 0;
 };
 
-/// `chance_at` gives the probability that a candidate at a position becomes a tree.
-void plant(Canvas& canvas, const Stand& stand, const std::function<double(Vec2)>& chance_at) {
+/// Where a stroke's candidates can have a chance: the cells of its index within reach, of side `side_m`.
+struct StrokeCells {
+    std::span<const IndexCell> cells;
+    double side_m = 0;
+};
+
+/// The runs of columns [first, last] of lattice row `j` whose candidates may lie in `reach`, in increasing order; a
+/// candidate strays at most `jitter_spacings` / 2 of a spacing from its lattice point.
+std::vector<std::pair<int64_t, int64_t>> columns_in_reach(const NodeRange& lattice, int64_t j, Vec2 anchor,
+                                                          double spacing_m, const StrokeCells& reach) {
+    constexpr double stray = jitter_spacings / 2;
+    const auto cell_row = [&](double y) { return index_cell_of({0, y}, reach.side_m).row; };
+    const double y = anchor.y + static_cast<double>(j) * spacing_m;
+    const auto row_of = [](IndexCell cell) { return cell.row; };
+    const auto first = std::ranges::lower_bound(reach.cells, cell_row(y - stray * spacing_m) - 1, {}, row_of);
+    const auto last = std::ranges::upper_bound(reach.cells, cell_row(y + stray * spacing_m) + 1, {}, row_of);
+
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const IndexCell cell : std::span(first, last)) {
+        const double west = (cell.col * reach.side_m - anchor.x) / spacing_m;
+        const double east = ((cell.col + 1) * reach.side_m - anchor.x) / spacing_m;
+        const int64_t from = std::max(floor_to<int64_t>(west - stray) - 1, lattice.col0);
+        const int64_t to = std::min(ceil_to<int64_t>(east + stray) + 1, lattice.col1);
+        if (from <= to) runs.emplace_back(from, to);
+    }
+    std::ranges::sort(runs);
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1) {
+            merged.back().second = std::max(merged.back().second, run.second);
+        } else {
+            merged.push_back(run);
+        }
+    }
+    return merged;
+}
+
+/// `chance_at` gives the probability that a candidate at a position becomes a tree; with `reach`, it is 0 outside.
+void plant(Canvas& canvas, const Stand& stand, const std::function<double(Vec2)>& chance_at,
+           std::optional<StrokeCells> reach = std::nullopt) {
     if (canvas.canopy.values.empty()) return;
     const double spacing_m = std::sqrt(hectare_m2 / std::max(stand.densite, 1.0));
     const Vec2 low = (stand.extent.min - stand.anchor) / spacing_m;
@@ -47,14 +86,21 @@ void plant(Canvas& canvas, const Stand& stand, const std::function<double(Vec2)>
                                     1);
     if (static_cast<double>(lattice.columns()) * static_cast<double>(lattice.rows()) > max_candidates) return;
 
-    for_each_node(lattice, [&](int64_t i, int64_t j) {
+    const auto candidate = [&](int64_t i, int64_t j) {
         const Vec2 jitter{lattice_uniform(i, j, east_salt) - 0.5, lattice_uniform(i, j, north_salt) - 0.5};
         const Vec2 node{static_cast<double>(i), static_cast<double>(j)};
         const Vec2 position = stand.anchor + (node + jitter * jitter_spacings) * spacing_m;
         if (!(lattice_uniform(i, j, chance_salt) < chance_at(position))) return;
         stamp_crown(canvas.canopy, {position, stand.hauteur * (0.75 + 0.5 * lattice_uniform(i, j, height_salt))});
         ++canvas.counts.crowns;
-    });
+    };
+    if (!reach) return for_each_node(lattice, candidate);
+    // In lattice order still, but only where the stroke can give a chance.
+    for (int64_t j = lattice.row0; j <= lattice.row1; ++j) {
+        for (const auto& [from, to] : columns_in_reach(lattice, j, stand.anchor, spacing_m, *reach)) {
+            for (int64_t i = from; i <= to; ++i) candidate(i, j);
+        }
+    }
 }
 
 void set_species(Canvas& canvas, const Rect& extent, std::optional<Essence> essence,
@@ -78,17 +124,24 @@ void paint_zone(Canvas& canvas, const ForetZone& forest, Geo origin) {
 }
 
 void paint_stroke(Canvas& canvas, const Foret& forest, const Stroke& stroke) {
-    const Rect extent = extent_of(stroke);
-    plant(canvas, {stroke.origin, extent, forest.densite, forest.hauteur},
-          [&](Vec2 position) { return stroke_falloff(stroke, position) * stroke.force; });
-    set_species(canvas, extent, forest.essence,
-                [&](Vec2 position) { return stroke_falloff(stroke, position) >= species_brush_weight; });
+    const std::vector<IndexCell> cells = cells_in_reach(stroke);
+    plant(
+        canvas, {stroke.origin, extent_of(stroke), forest.densite, forest.hauteur},
+        [&](Vec2 position) { return stroke_falloff(stroke, position) * stroke.force; },
+        StrokeCells{cells, stroke.rayon});
+    if (!forest.essence) return;
+    const uint8_t code = forest_class_of(*forest.essence);
+    (void)for_each_node_in_reach(canvas.classes, stroke, [&](uint8_t& node, Vec2, double distance_m) {
+        if (node == code || brush_weight(stroke, distance_m) < species_brush_weight) return;
+        node = code;
+        ++canvas.counts.classes;
+    });
 }
 
 void erase_stroke(Canvas& canvas, const Stroke& stroke) {
-    for_each_node(canvas.canopy, extent_of(stroke), [&](float& height, Vec2 position) {
+    (void)for_each_node_in_reach(canvas.canopy, stroke, [&](float& height, Vec2, double distance_m) {
         if (!(height > 0)) return;
-        const double pressure = stroke_falloff(stroke, position) * stroke.force;
+        const double pressure = brush_weight(stroke, distance_m) * stroke.force;
         if (pressure <= 0) return;
         height = static_cast<float>(height * (1 - pressure));
         ++canvas.counts.lowered;

@@ -40,7 +40,8 @@ ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppStat
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 
-    const std::scoped_lock working(work_lock_);
+    const std::shared_ptr<std::mutex> stage_work = stage_lock(stage.id);
+    const std::scoped_lock working(*stage_work);
     // The request that held the lock may have been after the same one.
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
     auto preview = load_or_compute(inputs, render_cache_dir(app) / "vegetation" / to_path(stage.id + ".bin"));
@@ -55,6 +56,30 @@ ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppStat
 SharedVegetation VegetationCache::find_cached_vegetation(std::string_view id, uint64_t key) {
     const std::scoped_lock lock(last_lock_);
     return last_ && last_id_ == id && last_->key == key ? last_ : nullptr;
+}
+
+std::shared_ptr<std::mutex> VegetationCache::stage_lock(const std::string& id) {
+    const std::scoped_lock lock(stage_locks_lock_);
+    std::shared_ptr<std::mutex>& kept = stage_locks_[id];
+    if (!kept) kept = std::make_shared<std::mutex>();
+    return kept;
+}
+
+std::optional<PreviewRouteState> VegetationCache::take_route(const RouteId& wanted) {
+    std::optional<PreviewRouteState> taken;
+    {
+        const std::scoped_lock lock(route_lock_);
+        taken.swap(route_);
+        if (route_id_ == wanted) return taken;
+    }
+    return std::nullopt;  // another stage's route, freed outside the lock
+}
+
+void VegetationCache::keep_route(RouteId id, PreviewRouteState route) {
+    std::optional<PreviewRouteState> replaced(std::move(route));
+    const std::scoped_lock lock(route_lock_);
+    route_id_ = std::move(id);
+    route_.swap(replaced);
 }
 
 RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
@@ -78,16 +103,19 @@ RenderResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
         MARL_TRY(edits, retouche::parse_retouches(*inputs.edits));
     }
     const Stopwatch reading;
-    if (const std::pair wanted(inputs.stage.id, inputs.route_version); !route_ || route_id_and_version_ != wanted) {
-        route_.reset();  // Two routes at once could take gigabytes.
-        auto route = read_preview_route(inputs.stage.route_dir());
-        if (!route) return std::unexpected(route.error().text());
-        route_ = *std::move(route);
-        route_id_and_version_ = wanted;
+    // Only the stage's lock holder takes its route out, and it puts it back; a route that no request holds is kept
+    // only while its stage is the last one placed, as routes can take gigabytes.
+    RouteId wanted(inputs.stage.id, inputs.route_version);
+    std::optional<PreviewRouteState> route = take_route(wanted);
+    if (!route) {
+        auto read = read_preview_route(inputs.stage.route_dir());
+        if (!read) return std::unexpected(read.error().text());
+        route = *std::move(read);
     }
     const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);
-    PreviewPlacement placed = place_preview_trees(*route_, inputs.host, edits.retouches);
+    PreviewPlacement placed = place_preview_trees(*route, inputs.host, edits.retouches);
     placed.preparation_ms += reading_ms;
+    keep_route(std::move(wanted), *std::move(route));
     return placed;
 }
 

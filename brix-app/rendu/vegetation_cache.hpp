@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "brix-app/rendu/computed_once.hpp"
 #include "brix-app/rendu/route_rasters.hpp"
@@ -15,22 +17,32 @@ using SharedVegetation = std::shared_ptr<const VegetationPreview>;
 /// Spares placing a stage's vegetation again: the last one asked for stays in memory, and each stage's in a file.
 class VegetationCache {
 public:
-    /// The vegetation of the stage's route and edits as they are now. One is read or computed at a time; a request for
-    /// the one in memory does not wait for that.
+    /// The vegetation of the stage's route and edits as they are now. A stage's is read or computed by one request at a
+    /// time, while other stages' go on; a request for the one in memory waits for none.
     [[nodiscard]] ApiResult<SharedVegetation> read_vegetation_cache(const AppState& app, const StageFolder& stage);
 
 private:
     struct Inputs;
 
+    using RouteId = std::pair<std::string, int64_t>;  ///< The stage and the version of its route.
+
     SharedVegetation find_cached_vegetation(std::string_view id, uint64_t key);
+    std::shared_ptr<std::mutex> stage_lock(const std::string& id);
     RenderResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
     RenderResult<PreviewPlacement> place(const Inputs& inputs);
+    std::optional<PreviewRouteState> take_route(const RouteId& wanted);
+    void keep_route(RouteId id, PreviewRouteState route);
 
     /// Read at the first request: a game found later counts only after a restart.
     ComputedOnce<std::optional<HostInformation>> host_;
 
-    std::mutex work_lock_;  ///< Taken before `last_lock_`. Guards the route and the files.
-    std::pair<std::string, int64_t> route_id_and_version_;
+    /// A stage's lock guards its cache file and its route while it is out of `route_`. Taken before the others.
+    std::mutex stage_locks_lock_;
+    std::map<std::string, std::shared_ptr<std::mutex>> stage_locks_;
+
+    /// The route of the last stage placed, unless a request has it out.
+    std::mutex route_lock_;
+    RouteId route_id_;
     std::optional<PreviewRouteState> route_;
 
     std::mutex last_lock_;

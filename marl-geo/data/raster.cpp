@@ -10,8 +10,6 @@
 namespace marl::geo {
 namespace {
 
-constexpr uint64_t max_terrain_cells = uint64_t{1} << 26;
-
 size_t samples_for(double intervals) {
     return std::min(to_int<size_t>(intervals), std::numeric_limits<size_t>::max() - 1) + 1;
 }
@@ -46,5 +44,7 @@ std::unexpected<GeoError> area_too_large(const GridArea& area) {
     return geo_message(
         marl::format("terrain trop grand ({} × {} mailles de {} m)", area.nx, area.ny, plain_text(area.step)));
 }
+
+std::string kilometres_text(double metres) { return plain_text(std::round(metres / 100) / 10); }
 
 }  // namespace marl::geo

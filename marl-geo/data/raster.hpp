@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace marl::geo {
 
 /// The most cells that a raster of a route folder may have; the stage build refuses a larger one.
 inline constexpr uint64_t max_raster_cells = 256'000'000;
+/// The most cells of a terrain grid around a road.
+inline constexpr uint64_t max_terrain_cells = uint64_t{1} << 26;
 
 inline constexpr double canopy_step_m = 1;
 inline constexpr double forest_step_m = 4;
@@ -94,5 +97,8 @@ using PhotoRaster = GeoRaster<PhotoCell>;
 
 /// The "terrain trop grand" error of `area`.
 [[nodiscard]] std::unexpected<GeoError> area_too_large(const GridArea& area);
+
+/// Metres as kilometres to a tenth, as messages give lengths to the player.
+[[nodiscard]] std::string kilometres_text(double metres);
 
 }  // namespace marl::geo

@@ -24,7 +24,7 @@ constexpr std::string_view default_surface = "asphalt";
 constexpr std::string_view drawn_highway = "dessin";
 
 /// Smoothing cannot bring a line this long down to what a route folder holds, so it is not even sampled.
-constexpr double hopeless_length_m = 2.0 * max_route_points;
+constexpr double hopeless_length_m = 2 * max_road_length_m;
 
 /// A drawn run with the routed paths around it, each null when there is none.
 struct DrawnRun {
@@ -186,7 +186,7 @@ GeoResult<> append_drawn(Track& track, const PlanDocument& plan, const DrawnRun&
     }
     MARL_TRY(const Curve curve, drawn_curve(controls, drawn, frame));
     const double total_m = curve.length + static_cast<double>(track.path.points.size()) / drawn_samples_per_m;
-    if (total_m > hopeless_length_m) return road_too_long(to_int<size_t>(total_m));
+    if (total_m > hopeless_length_m) return road_too_long(total_m);
 
     const size_t first_road = track.path.roads.size();
     add_pseudo_roads(track, plan, drawn);
@@ -238,6 +238,9 @@ GeoResult<Track> join_track(const GeoContext& context, const PlanDocument& plan)
     return track;
 }
 
-std::unexpected<GeoError> road_too_long(size_t points) { return area_too_large({.nx = points, .ny = 1}); }
+std::unexpected<GeoError> road_too_long(double length_m) {
+    return geo_message(
+        format("route trop longue : {} km, {} au plus", kilometres_text(length_m), kilometres_text(max_road_length_m)));
+}
 
 }  // namespace marl::geo

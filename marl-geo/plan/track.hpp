@@ -12,6 +12,8 @@ namespace marl::geo {
 
 /// The most centre points that a route folder may hold; the stage build refuses a longer road.
 inline constexpr size_t max_route_points = 200'000;
+/// The longest road, its centre points being about a metre apart.
+inline constexpr double max_road_length_m = static_cast<double>(max_route_points);
 
 /// Consecutive troncons of one mode, from plan point `start` to plan point `end`.
 struct TronconRun {
@@ -32,7 +34,7 @@ struct Track {
 /// Asks the router once for each routed run, and draws the other runs so that they ease into those roads.
 [[nodiscard]] GeoResult<Track> join_track(const GeoContext& context, const PlanDocument& plan);
 
-/// The error for a road of `points` centre points, more than `max_route_points`.
-[[nodiscard]] std::unexpected<GeoError> road_too_long(size_t points);
+/// The error for a road of `length_m`, more than a route folder holds.
+[[nodiscard]] std::unexpected<GeoError> road_too_long(double length_m);
 
 }  // namespace marl::geo

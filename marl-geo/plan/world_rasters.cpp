@@ -1,8 +1,10 @@
 #include "marl-geo/plan/world_rasters.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "marl-base/format.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-base/result.hpp"
 #include "marl-geo/plan/world_vegetation.hpp"
@@ -123,12 +125,38 @@ struct RingAreas {
     GridArea photo;
 };
 
+/// The largest factor by which the road's `extent` could grow and the ring's rasters still hold their cells.
+double largest_scale(Vec2 extent, const RingLayout& ring) {
+    const auto scale_within = [&](double step_m, double max_cells) {
+        // ((k·width + 2·margin) / step + 1) · ((k·height + 2·margin) / step + 1) <= max_cells, solved for k.
+        const double a = extent.x / step_m;
+        const double b = extent.y / step_m;
+        const double c = 2 * ring.margin_m / step_m + 1;
+        if (a * b > 0)
+            return (std::sqrt(c * c * (a + b) * (a + b) - 4 * a * b * (c * c - max_cells)) - c * (a + b)) / (2 * a * b);
+        if (a + b > 0) return (max_cells / c - c) / (a + b);
+        return infinity;
+    };
+    return std::min(scale_within(ring.terrain_step_m, static_cast<double>(max_terrain_cells)),
+                    scale_within(ring.photo_step_m, static_cast<double>(max_raster_cells)));
+}
+
+/// Says the road's extent, and the largest of the same shape that the ring allows, in kilometres.
+std::unexpected<GeoError> world_too_large(std::span<const Vec2> points, const RingLayout& ring) {
+    const Vec2 extent = bounds_around(points, 0).size();
+    const double scale = std::max(largest_scale(extent, ring), 0.0);
+    const auto largest = [&](double m) { return plain_text(std::floor(scale * m / 100) / 10); };
+    return geo_message(format("terrain trop grand : {} × {} km, {} × {} au plus", kilometres_text(extent.x),
+                              kilometres_text(extent.y), largest(extent.x), largest(extent.y)));
+}
+
 GeoResult<RingAreas> ring_areas(std::span<const Vec2> points, const RingLayout& ring) {
-    MARL_TRY(const GridArea terrain, grid_for_area(points, ring.margin_m, ring.terrain_step_m));
+    const auto terrain = grid_for_area(points, ring.margin_m, ring.terrain_step_m);
+    if (!terrain) return world_too_large(points, ring);  // its only failure
     // The photo is the ring's finest raster: if it fits, they all do.
-    const GridArea photo = with_step(terrain, ring.photo_step_m);
-    if (photo.exceeds(max_raster_cells)) return area_too_large(photo);
-    return RingAreas{terrain, photo};
+    const GridArea photo = with_step(*terrain, ring.photo_step_m);
+    if (photo.exceeds(max_raster_cells)) return world_too_large(points, ring);
+    return RingAreas{*terrain, photo};
 }
 
 }  // namespace

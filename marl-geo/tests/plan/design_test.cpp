@@ -55,15 +55,20 @@ TEST(Axis, ALineAcrossTheGlobeIsRefusedBeforeItIsSampled) {
     EXPECT_EQ(refusal_of(plan),
               "(-80.0000, -170.0000) hors de France : seul le relief de l'IGN est branché pour l'instant");
     for (size_t i = 1; i < plan.points.size(); i += 2) plan.points[i] = {51, -5};
-    EXPECT_THAT(refusal_of(plan), testing::StartsWith("terrain trop grand ("));
+    EXPECT_THAT(refusal_of(plan),
+                testing::AllOf(testing::StartsWith("route trop longue : "), testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST(Design, RefusesARouteThatTheStageBuildCouldNotRead) {
-    EXPECT_EQ(refusal_of(drawn_plan({{0, 0}, {7699, 7699}})), "terrain trop grand (16201 × 16201 mailles de 0.5 m)");
+    // The near photo, at 0.5 m, holds 16000² cells: 8 km less its margins of 200 m on each side.
+    EXPECT_EQ(refusal_of(drawn_plan({{0, 0}, {7699, 7699}})), "terrain trop grand : 7.7 × 7.7 km, 7.5 × 7.5 au plus");
+    EXPECT_EQ(refusal_of(drawn_plan({{0, 0}, {20000, 10000}})), "terrain trop grand : 20 × 10 km, 10.7 × 5.3 au plus");
 
     std::vector<Vec2> laps;
     for (int k = 0; k <= 210; ++k) laps.push_back({1000 * std::cos(k * pi / 3), 1000 * std::sin(k * pi / 3)});
-    EXPECT_THAT(refusal_of(drawn_plan(laps)), testing::EndsWith(" × 1 mailles de 1 m)"));
+    // 210 sides of 1 km, rounded off at the corners.
+    EXPECT_THAT(refusal_of(drawn_plan(laps)),
+                testing::AllOf(testing::StartsWith("route trop longue : 21"), testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST(RoutingError, NamesThePointsOfThePlan) {

@@ -36,6 +36,7 @@ IoResult<FileInfo> info_at(const Path& path, int flags) {
         .size = static_cast<uint64_t>(status.st_size),
         .modified_ns = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec,
         .identity = {status.st_dev, status.st_ino},
+        .names = static_cast<uint64_t>(status.st_nlink),
     };
 }
 
@@ -55,6 +56,11 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_APPEND));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create_new(const Path& path) {
+    MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
     return File(std::move(handle));
 }
 

@@ -50,6 +50,7 @@ IoResult<FileInfo> info_at(const Path& path, DWORD flags) {
         .size = join(info.nFileSizeHigh, info.nFileSizeLow),
         .modified_ns = std::clamp(ticks, -largest_ticks, largest_ticks) * 100,
         .identity = {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)},
+        .names = info.nNumberOfLinks,
     };
 }
 
@@ -89,6 +90,16 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(Handle handle, open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create_new(const Path& path) {
+    // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
+    MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return last_error(ERROR_FILE_EXISTS);
     return File(std::move(handle));
 }
 

@@ -21,6 +21,17 @@ Path TempFolder::write(std::string_view name, std::string_view contents) const {
     return file;
 }
 
+std::string_view trap_name(Trap trap) { return trap == Trap::SymbolicLink ? "symbolic link" : "hard link"; }
+
+void set_trap(Trap trap, const Path& at, const Path& victim) {
+    must(create_folders(at.parent_path()));
+    if (trap == Trap::SymbolicLink) {
+        std::filesystem::create_symlink(victim, at);
+    } else {
+        std::filesystem::create_hard_link(victim, at);
+    }
+}
+
 Path source_file(std::string_view name) { return to_path(MARL_SOURCE_DIR) / to_path(name); }
 
 std::optional<Path> real_data(std::string_view name) {

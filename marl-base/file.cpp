@@ -91,7 +91,7 @@ bool same_file(const Path& a, const Path& b) {
 IoResult<> create_folders(const Path& path) {
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);
-    return outcome(code);
+    return in_writing(outcome(code));
 }
 
 IoResult<std::vector<Path>> list_folder(const Path& folder) {

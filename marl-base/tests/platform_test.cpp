@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #ifndef _WIN32
 #include <sched.h>
@@ -94,6 +94,23 @@ TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {
     File made = must(create_temporary_file(file));
     must(made.write(as_bytes("new")));
     EXPECT_EQ(must(read_text_file(file)), "new");
+}
+
+TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {
+    const TempFolder folder;
+    const Path file = folder.write("œuvre.json", "old");
+    must(create_folders(folder / "dossier.tmp/sous"));
+    const std::pair<IoResult<>, std::string_view> cases[] = {
+        {must(File::open(file)).write(as_bytes("x")), "écriture"},
+        {replace_file(folder / "dossier", "new"), "écriture"},
+        {create_folders(file / "sous"), "écriture"},
+        {rename_file(folder / "absent", folder / "ailleurs"), "écriture"},
+        {std::unexpected(read_file(folder / "absent").error()), "lecture"},
+    };
+    for (const auto& [result, kind] : cases) {
+        ASSERT_FALSE(result) << kind;
+        EXPECT_THAT(ReadError(result.error()).text(), testing::StartsWith(format("{} impossible : ", kind)));
+    }
 }
 
 TEST(File, KnowsWhatLiesInsideAFolder) {

@@ -126,6 +126,19 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     EXPECT_EQ(left, earlier);
 }
 
+TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {
+    install();
+    write_earlier_build();
+    const auto earlier = contents_of(out);
+    // A folder at a temporary name, which no write can take the place of.
+    folder.write("out/.brix_s_brixstage_P.ucas.tmp/x", "");
+    const Finished brix = stage(straight_route(720));
+    EXPECT_THAT(brix.errors, StartsWith("erreur : écriture impossible : "));
+    EXPECT_EQ(brix.code, 1);
+    must(remove_tree(out / ".brix_s_brixstage_P.ucas.tmp"));
+    EXPECT_EQ(contents_of(out), earlier);
+}
+
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {
     // A game that cannot be indexed ends the command before the build.
     install({});

@@ -52,6 +52,9 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
         library / ".jeu/registre/.zz_brix_registry_9999_P.pak.tmp",
         library / ".jeu/registre/.zz_brix_registry_9999_P.utoc.tmp",
         stage / "speciale.json.tmp",
+        stage / "retouches.json.tmp",
+        stage / "apercu.json.tmp",
+        stage / "route/arbres.json.tmp",
     };
     for (const Trap trap : traps) {
         const std::string label(trap_name(trap));
@@ -60,6 +63,11 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
         EXPECT_EQ(app.post("speciales/col-d-ete/renommer", Json::object({{"nom", "Col d'hiver"}}))["nom"],
                   "Col d'hiver")
             << label;
+        app.post("speciales/col-d-ete/retouches", app.get("speciales/col-d-ete/retouches"));
+        // Answers kept from the round before would not be written again.
+        for (const char* kept : {"apercu.json", "route/arbres.json"}) must(remove_file_if_present(stage / kept));
+        app.get("speciales/col-d-ete/apercu");
+        app.get("speciales/col-d-ete/arbres");
         EXPECT_EQ(app.post("jeu/installer")["speciales"], 1) << label;
         EXPECT_TRUE(must(read_file(victim)) == victim_bytes) << label;
         must(write_file(victim, victim_bytes));  // so that each case is judged alone

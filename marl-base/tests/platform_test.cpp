@@ -94,6 +94,13 @@ TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {
     File made = must(create_temporary_file(file));
     must(made.write(as_bytes("new")));
     EXPECT_EQ(must(read_text_file(file)), "new");
+
+    // A link to a folder goes as a link to a file does, and the folder stays whole.
+    const Path elsewhere = folder.write("ailleurs/gardé.bin", "kept").parent_path();
+    set_trap(Trap::SymbolicLink, folder / "dossier.tmp", elsewhere);
+    must(must(create_temporary_file(folder / "dossier.tmp")).write(as_bytes("new")));
+    EXPECT_EQ(must(link_info(folder / "dossier.tmp")).kind, FileKind::File);
+    EXPECT_EQ(must(list_folder(elsewhere)), std::vector{elsewhere / to_path("gardé.bin")});
 }
 
 TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {

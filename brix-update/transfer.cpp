@@ -1,6 +1,6 @@
 #include "brix-update/transfer.hpp"
 
-#include "marl-base/file.hpp"
+#include "marl-base/flushed_file.hpp"
 #include "marl-base/number.hpp"
 
 namespace brix::update {
@@ -38,7 +38,7 @@ struct Transfer {
             return update_error("taille", format("le serveur annonce {} octets, {} attendus", *announced, size - have),
                                 {std::string(*announced), std::to_string(size - have)});
         }
-        MARL_TRY(file, on_disk(partial, resumes ? File::append(partial) : File::create(partial)));
+        MARL_TRY(file, on_disk(partial, resumes ? File::append(partial) : create_temporary_file(partial)));
         return {};
     }
 
@@ -66,12 +66,12 @@ UpdateResult<> download_file(UpdateAgent& agent, const std::string& address, con
     if (service_origin(address) != agent.origin)
         return error_about("source", "fichier hors du service refusé : {}", address);
 
-    Transfer transfer{partial, size, file_info(partial).value_or(FileInfo()).size};
-    if (transfer.have > size) {
-        std::ignore = remove_file(partial);
-        transfer.have = 0;
-    }
-    if (size == 0) return on_disk(partial, write_file(partial, ""));
+    // Only a plain file of one name is resumed: a link or a second name would take the bytes elsewhere too.
+    const auto kept = link_info(partial);
+    const bool resumable = kept && kept->kind == FileKind::File && kept->names == 1 && kept->size <= size;
+    Transfer transfer{partial, size, resumable ? kept->size : 0};
+    if (kept && !resumable) std::ignore = remove_file(partial);
+    if (size == 0) return on_disk(partial, write_and_flush(partial, {}));
     if (transfer.have == size) return {};
 
     const uint64_t allowed_s = head_allowance_s + body_allowance_s + (size - transfer.have) / slowest_bytes_per_s;

@@ -42,8 +42,13 @@ IoResult<> write_file(const Path& path, ByteView bytes) {
     return file.write(bytes);
 }
 
+IoResult<File> create_temporary_file(const Path& path) {
+    MARL_TRY(remove_file_if_present(path));
+    return File::create_new(path);
+}
+
 IoResult<> write_and_flush(const Path& path, ByteView bytes) {
-    MARL_TRY(File file, File::create(path));
+    MARL_TRY(File file, create_temporary_file(path));
     MARL_TRY(file.write(bytes));
     return file.flush_to_disk();
 }
@@ -58,7 +63,7 @@ IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view tempo
 
 IoResult<> copy_contents(const Path& from, const Path& to) {
     MARL_TRY(const File source, File::open(from));
-    MARL_TRY(File target, File::create(to));
+    MARL_TRY(File target, create_temporary_file(to));
     Bytes block(1 << 20);
     for (uint64_t offset = 0;; offset += block.size()) {
         MARL_TRY(const size_t got, source.read_at(offset, block));
@@ -86,7 +91,7 @@ bool same_file(const Path& a, const Path& b) {
 IoResult<> create_folders(const Path& path) {
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);
-    return outcome(code);
+    return in_writing(outcome(code));
 }
 
 IoResult<std::vector<Path>> list_folder(const Path& folder) {

@@ -25,15 +25,20 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
     return write_file(path, as_bytes(text));
 }
 
-/// Writes `path` + `temporary_suffix`, flushes it to the disk and moves it into place: `path` is whole at every moment.
-/// A failure leaves no temporary file.
+/// Removes whatever stands at `path`, a link itself and never what it leads to, and creates the file anew with
+/// `File::create_new`. Every file written under a temporary name is made so: a link or a second name that somebody
+/// left at that name cannot take the bytes into another file, nor be moved into place instead of ours.
+[[nodiscard]] IoResult<File> create_temporary_file(const Path& path);
+
+/// Writes `path` + `temporary_suffix` as `create_temporary_file` makes it, flushes it to the disk and moves it into
+/// place: `path` is whole at every moment. A failure leaves no temporary file.
 [[nodiscard]] IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view temporary_suffix = ".tmp");
 [[nodiscard]] inline IoResult<> replace_file(const Path& path, std::string_view text,
                                              std::string_view temporary_suffix = ".tmp") {
     return replace_file(path, as_bytes(text), temporary_suffix);
 }
 
-/// Copies the bytes over whatever `to` holds, and flushes them to the disk.
+/// Copies the bytes into `to`, made as `create_temporary_file` makes it, and flushes them to the disk.
 [[nodiscard]] IoResult<> copy_contents(const Path& from, const Path& to);
 
 /// These follow links, and are false on any error.

@@ -15,16 +15,17 @@ ReadError& ReadError::operator=(ReadError&&) noexcept = default;
 ReadError::~ReadError() = default;
 
 std::string ReadError::text() const {
-    return std::visit(Overloaded{
-                          [](const Io& e) { return format("lecture impossible : {}", e.message); },
-                          [](const Truncated& e) {
-                              return format("fichier tronqué ({} à l'octet {} : {} attendus, {} restants)", e.what,
-                                            e.at, e.need, e.have);
-                          },
-                          [](const Invalid& e) { return format("{} invalide : {}", e.what, e.message); },
-                          [](const Unsupported& e) { return format("non pris en charge : {}", e.message); },
-                      },
-                      kind);
+    return std::visit(
+        Overloaded{
+            [](const Io& e) { return format("{} impossible : {}", e.writing ? "écriture" : "lecture", e.message); },
+            [](const Truncated& e) {
+                return format("fichier tronqué ({} à l'octet {} : {} attendus, {} restants)", e.what, e.at, e.need,
+                              e.have);
+            },
+            [](const Invalid& e) { return format("{} invalide : {}", e.what, e.message); },
+            [](const Unsupported& e) { return format("non pris en charge : {}", e.message); },
+        },
+        kind);
 }
 
 Failure truncated(std::string_view what, size_t at, size_t need, size_t have) {

@@ -14,7 +14,8 @@ namespace marl {
 /// A failed call to the operating system.
 struct IoError {
     std::error_code code;
-    std::string message;  ///< the system's own words, in UTF-8
+    std::string message;   ///< the system's own words, in UTF-8
+    bool writing = false;  ///< whether the call was to change what the disk holds
 
     [[nodiscard]] const std::string& text() const { return message; }
     [[nodiscard]] bool not_found() const { return code == std::errc::no_such_file_or_directory; }
@@ -70,6 +71,13 @@ using Result = std::expected<T, Error>;
 /// Converts to a `Result<T>` under MARL_TRY.
 template <class T = void>
 using IoResult = Result<T, IoError>;
+
+/// The result of a call that writes, creates, moves or removes, so that its failure says so.
+template <class T>
+[[nodiscard]] IoResult<T> in_writing(IoResult<T> result) {
+    if (!result) result.error().writing = true;
+    return result;
+}
 
 /// What a function returns to fail: `return invalid("sol", "{} tuiles", count);`
 using Failure = std::unexpected<ReadError>;

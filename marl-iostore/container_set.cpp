@@ -19,11 +19,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() { std::ignore = remove_file_if_present(temporary_); }
 
-    /// What an interrupted run left is removed first: were it a link, it would be written through.
-    [[nodiscard]] IoResult<File> create() const {
-        MARL_TRY(remove_file_if_present(temporary_));
-        return File::create(temporary_);
-    }
+    /// Whatever an interrupted run, or anybody, left at the temporary name is replaced and never written through.
+    [[nodiscard]] IoResult<File> create() const { return create_temporary_file(temporary_); }
 
     [[nodiscard]] IoResult<> write(ByteView bytes) const {
         MARL_TRY(File file, create());

@@ -8,6 +8,7 @@
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-mappings/scan.hpp"
+#include "marl-uasset/property/usmap.hpp"
 
 namespace brix::app {
 namespace {
@@ -57,7 +58,12 @@ Path derived_usmap_path(std::string_view build) {
 }
 
 void ensure_usmap(const AppState& app) {
-    if (environment_path("BRIX_USMAP") || !app.paks_dir || !app.usmap_path || is_file(*app.usmap_path)) return;
+    if (environment_path("BRIX_USMAP") || !app.paks_dir || !app.usmap_path) return;
+    if (is_file(*app.usmap_path)) {
+        if (uasset::read_schema_file(*app.usmap_path)) return;
+        // One that was cut short would fail every build: it goes, and is made again as a missing one is.
+        std::ignore = remove_file(*app.usmap_path);
+    }
 
     const auto executable = find_game_executable(*app.paks_dir);
     if (!executable) {

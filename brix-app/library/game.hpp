@@ -19,7 +19,8 @@ struct GameFiles {
 /// Where the type mappings made from a build of the game are kept.
 [[nodiscard]] Path derived_usmap_path(std::string_view build);
 
-/// Derives the type mappings from the game's executable when this build has none yet and the user gives none, then
+/// Derives the type mappings from the game's executable when this build has none yet, or one that does not read, and
+/// the user gives none, then
 /// removes those of other builds. It tells the outcome in one status line; a failure is tried again at the next start.
 void ensure_usmap(const AppState& app);
 

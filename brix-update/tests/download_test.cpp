@@ -106,6 +106,22 @@ TEST_F(Download, ResumesWhereItWasCut) {
     EXPECT_EQ(ranges, "[][bytes=6-][bytes=12-]");
 }
 
+TEST_F(Download, WritesNoPartialFileThroughALink) {
+    const UpdateOffer offer = must(check_for_update(app.context)).value();
+    for (const Trap trap : traps) {
+        abandon_update(app.folder);
+        // Shorter than every file, so that it could pass for the start of one.
+        const Path victim = app.root.write("ailleurs/victime.bin", "v");
+        for (const ManifestFile& file : offer.changed) {
+            const Path partial = with_suffix(app.folder.staged_copy(file.content), ".part");
+            if (!stands_at(partial)) set_trap(trap, partial, victim);
+        }
+        must(app.download());
+        EXPECT_EQ(must(read_text_file(victim)), "v") << trap_name(trap);
+        EXPECT_TRUE(check_staged_update(app.context)) << trap_name(trap);
+    }
+}
+
 TEST_F(Download, StartsAfreshWhenAResumeGoesWrong) {
     const std::function<void(ServedReply&)> bad_resumes[] = {
         [](ServedReply& reply) { reply = {416}; },

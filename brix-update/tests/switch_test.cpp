@@ -104,6 +104,26 @@ TEST_F(Switch, PlacesProgramsFirstAndIsConfirmedByThePage) {
               (std::vector{app.folder.success_file(), app.folder.installed_file()}));
 }
 
+TEST_F(Switch, WritesNoCopyNorStateThroughALink) {
+    for (const Trap trap : traps) {
+        Ready app(service);
+        const TempFolder elsewhere;
+        const Path victim = elsewhere.write("victime.bin", "précieux");
+        for (const SwitchEntry& entry : app.journal.entrees) {
+            if (entry.content) set_trap(trap, maj_tmp_path(app.root / entry.chemin), victim);
+        }
+        const Path states[] = {app.folder.journal_file(), app.folder.installed_file(), app.folder.previous_file(),
+                               app.folder.trial_file(), app.folder.success_file()};
+        for (const Path& state : states) {
+            set_trap(trap, Path(state).replace_extension(format("tmp{}", own_process_id())), victim);
+        }
+        must(app.place());
+        app.start();
+        EXPECT_EQ(app.state(), "new") << trap_name(trap);
+        EXPECT_EQ(must(read_text_file(victim)), "précieux") << trap_name(trap);
+    }
+}
+
 TEST_F(Switch, RefusesAnAlteredCopyBeforeAnyChange) {
     Ready app(service);
     must(write_file(app.folder.staged_copy(*app.journal.entrees.back().content), "twine"));

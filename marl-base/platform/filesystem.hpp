@@ -16,6 +16,9 @@ public:
     /// For writing from nothing, and for writing at the end; both create a missing file.
     [[nodiscard]] static IoResult<File> create(const Path& path);
     [[nodiscard]] static IoResult<File> append(const Path& path);
+    /// For writing a file that nothing stands at yet: fails when anything does, a link above all, which it never
+    /// follows. So no link or second name that another placed there can take the bytes elsewhere.
+    [[nodiscard]] static IoResult<File> create_new(const Path& path);
 
     [[nodiscard]] IoResult<uint64_t> size() const;
 
@@ -42,6 +45,7 @@ struct FileInfo {
     uint64_t size = 0;
     int64_t modified_ns = 0;             ///< since 1970
     std::array<uint64_t, 2> identity{};  ///< the volume, and the file in it
+    uint64_t names = 1;                  ///< hard links to the file, its own name included
 
     [[nodiscard]] double modified_seconds() const { return static_cast<double>(modified_ns) / 1e9; }
 };

@@ -36,6 +36,7 @@ IoResult<FileInfo> info_at(const Path& path, int flags) {
         .size = static_cast<uint64_t>(status.st_size),
         .modified_ns = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec,
         .identity = {status.st_dev, status.st_ino},
+        .names = static_cast<uint64_t>(status.st_nlink),
     };
 }
 
@@ -49,12 +50,17 @@ IoResult<File> File::open(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_TRUNC));
+    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, O_WRONLY | O_CREAT | O_APPEND));
+    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create_new(const Path& path) {
+    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
     return File(std::move(handle));
 }
 
@@ -81,13 +87,13 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 IoResult<> File::write(ByteView bytes) {
     while (!bytes.empty()) {
         const ssize_t written = uninterrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
-        if (written < 0) return last_error();
+        if (written < 0) return in_writing<void>(last_error());
         bytes = bytes.subspan(static_cast<size_t>(written));
     }
     return {};
 }
 
-IoResult<> File::flush_to_disk() { return checked(::fsync(descriptor(handle_))); }
+IoResult<> File::flush_to_disk() { return in_writing(checked(::fsync(descriptor(handle_)))); }
 
 IoResult<bool> File::try_lock() {
     if (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) == 0) return true;
@@ -108,22 +114,22 @@ IoResult<Path> canonical_path(const Path& path) {
 IoResult<> rename_file(const Path& from, const Path& to) {
     MARL_TRY(const char* old_name, c_path(from));
     MARL_TRY(const char* new_name, c_path(to));
-    return checked(::rename(old_name, new_name));
+    return in_writing(checked(::rename(old_name, new_name)));
 }
 
 IoResult<> remove_file(const Path& path) {
     MARL_TRY(const char* name, c_path(path));
-    return checked(::unlink(name));
+    return in_writing(checked(::unlink(name)));
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(const char* name, c_path(path));
-    return checked(::rmdir(name));
+    return in_writing(checked(::rmdir(name)));
 }
 
 IoResult<> make_executable(const Path& path) {
     MARL_TRY(const char* name, c_path(path));
-    return checked(::chmod(name, 0755));
+    return in_writing(checked(::chmod(name, 0755)));
 }
 
 }  // namespace marl

@@ -50,6 +50,7 @@ IoResult<FileInfo> info_at(const Path& path, DWORD flags) {
         .size = join(info.nFileSizeHigh, info.nFileSizeLow),
         .modified_ns = std::clamp(ticks, -largest_ticks, largest_ticks) * 100,
         .identity = {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)},
+        .names = info.nNumberOfLinks,
     };
 }
 
@@ -83,12 +84,23 @@ IoResult<File> File::open(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE, CREATE_ALWAYS));
+    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS));
+    MARL_TRY(Handle handle,
+             in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
+    return File(std::move(handle));
+}
+
+IoResult<File> File::create_new(const Path& path) {
+    // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
+    MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return in_writing<File>(last_error(ERROR_FILE_EXISTS));
     return File(std::move(handle));
 }
 
@@ -119,13 +131,13 @@ IoResult<> File::write(ByteView bytes) {
     while (!bytes.empty()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
         DWORD written = 0;
-        MARL_TRY(checked(WriteFile(native(handle_), bytes.data(), size, &written, nullptr)));
+        MARL_TRY(in_writing(checked(WriteFile(native(handle_), bytes.data(), size, &written, nullptr))));
         bytes = bytes.subspan(written);
     }
     return {};
 }
 
-IoResult<> File::flush_to_disk() { return checked(FlushFileBuffers(native(handle_))); }
+IoResult<> File::flush_to_disk() { return in_writing(checked(FlushFileBuffers(native(handle_)))); }
 
 IoResult<bool> File::try_lock() {
     OVERLAPPED start{};
@@ -160,7 +172,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && replace_open_file(from, to)) return {};
         if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
-            return last_error(error);
+            return in_writing<void>(last_error(error));
         }
         Sleep(pause_ms);
     }
@@ -170,12 +182,12 @@ IoResult<> remove_file(const Path& path) {
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
     if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
-    return checked(DeleteFileW(name));
+    return in_writing(checked(DeleteFileW(name)));
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(const wchar_t* name, c_path(path));
-    return checked(RemoveDirectoryW(name));
+    return in_writing(checked(RemoveDirectoryW(name)));
 }
 
 IoResult<> make_executable(const Path& /*path*/) { return {}; }

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #ifndef _WIN32
 #include <sched.h>
@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include "marl-base/flushed_file.hpp"
 #include "marl-base/image.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-base/platform/https.hpp"
@@ -33,6 +35,89 @@ TEST(File, IsReplacedWholeOrNotAtAll) {
 
     EXPECT_FALSE(replace_file(file.parent_path(), "a file over a folder"));
     EXPECT_EQ(must(list_folder(folder.path())), std::vector{file.parent_path()});
+}
+
+/// Each writer of a file under a temporary name, and the name that it writes.
+struct TemporaryWriter {
+    std::string_view name;
+    std::string_view temporary;  ///< after the file's own name
+    bool moves_into_place = false;
+    std::function<IoResult<>(const Path& file)> write;
+};
+
+TEST(File, WritesNoTemporaryFileThroughALink) {
+    const TemporaryWriter writers[] = {
+        {"replace_file", ".tmp", true, [](const Path& file) { return replace_file(file, "new"); }},
+        {"replace_file with a suffix", ".1.tmp", true,
+         [](const Path& file) { return replace_file(file, "new", ".1.tmp"); }},
+        {"write_and_flush", ".part", false,
+         [](const Path& file) { return write_and_flush(with_suffix(file, ".part"), as_bytes("new")); }},
+        {"copy_contents", ".copie", false,
+         [](const Path& file) {
+             must(write_file(with_suffix(file, ".source"), "new"));
+             return copy_contents(with_suffix(file, ".source"), with_suffix(file, ".copie"));
+         }},
+    };
+    for (const TemporaryWriter& writer : writers) {
+        for (const Trap trap : traps) {
+            for (const bool victim_exists : {true, false}) {
+                if (trap == Trap::HardLink && !victim_exists) continue;
+                const std::string label =
+                    format("{}, {}{}", writer.name, trap_name(trap), victim_exists ? "" : " to nothing");
+                const TempFolder folder;
+                const Path victim = folder / "ailleurs/victime.bin";
+                must(create_folders(victim.parent_path()));
+                if (victim_exists) must(write_file(victim, "precious"));
+                const Path file = folder / "dossier/œuvre.json";
+                set_trap(trap, with_suffix(file, writer.temporary), victim);
+
+                if (const auto written = writer.write(file); !written) {
+                    ADD_FAILURE() << label << ": " << written.error().text();
+                    continue;
+                }
+                EXPECT_EQ(read_text_file(victim).value_or("(absent)"), victim_exists ? "precious" : "(absent)")
+                    << label;
+                const Path written = writer.moves_into_place ? file : with_suffix(file, writer.temporary);
+                const FileInfo info = must(link_info(written));
+                EXPECT_EQ(info.kind, FileKind::File) << label;
+                EXPECT_EQ(info.names, 1u) << label;
+                EXPECT_EQ(must(read_text_file(written)), "new") << label;
+            }
+        }
+    }
+}
+
+TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {
+    const TempFolder folder;
+    const Path file = folder.write("œuvre.tmp", "old");
+    EXPECT_EQ(File::create_new(file).error().code, std::errc::file_exists);
+    File made = must(create_temporary_file(file));
+    must(made.write(as_bytes("new")));
+    EXPECT_EQ(must(read_text_file(file)), "new");
+
+    // A link to a folder goes as a link to a file does, and the folder stays whole.
+    const Path elsewhere = folder.write("ailleurs/gardé.bin", "kept").parent_path();
+    set_trap(Trap::SymbolicLink, folder / "dossier.tmp", elsewhere);
+    must(must(create_temporary_file(folder / "dossier.tmp")).write(as_bytes("new")));
+    EXPECT_EQ(must(link_info(folder / "dossier.tmp")).kind, FileKind::File);
+    EXPECT_EQ(must(list_folder(elsewhere)), std::vector{elsewhere / to_path("gardé.bin")});
+}
+
+TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {
+    const TempFolder folder;
+    const Path file = folder.write("œuvre.json", "old");
+    must(create_folders(folder / "dossier.tmp/sous"));
+    const std::pair<IoResult<>, std::string_view> cases[] = {
+        {must(File::open(file)).write(as_bytes("x")), "écriture"},
+        {replace_file(folder / "dossier", "new"), "écriture"},
+        {create_folders(file / "sous"), "écriture"},
+        {rename_file(folder / "absent", folder / "ailleurs"), "écriture"},
+        {std::unexpected(read_file(folder / "absent").error()), "lecture"},
+    };
+    for (const auto& [result, kind] : cases) {
+        ASSERT_FALSE(result) << kind;
+        EXPECT_THAT(ReadError(result.error()).text(), testing::StartsWith(format("{} impossible : ", kind)));
+    }
 }
 
 TEST(File, KnowsWhatLiesInsideAFolder) {

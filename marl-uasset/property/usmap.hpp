@@ -15,6 +15,7 @@ inline constexpr uint16_t usmap_magic = 0x30C4;
 inline constexpr uint8_t usmap_written_version = 4;
 inline constexpr uint32_t usmap_no_name = 0xFFFF'FFFF;
 
+/// A failure names the file.
 [[nodiscard]] Result<Schema> read_schema_file(const Path& path);
 
 /// The same, from the bytes of a whole file.

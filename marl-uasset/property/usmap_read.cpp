@@ -204,8 +204,11 @@ Result<Schema> read_schema(ByteView file) {
 }
 
 Result<Schema> read_schema_file(const Path& path) {
-    MARL_TRY(const Bytes file, read_file(path, max_file_bytes));
-    return read_schema(file);
+    const auto file = read_file(path, max_file_bytes);
+    auto schema = file ? read_schema(*file) : Result<Schema>(std::unexpected(file.error()));
+    // Several files may be given to a command: say which one.
+    if (!schema) return invalid("usmap", "{} : {}", path_text(path), schema.error().text());
+    return schema;
 }
 
 }  // namespace marl::uasset

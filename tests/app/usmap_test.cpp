@@ -49,6 +49,23 @@ TEST_F(DerivedUsmap, IsMadeOnceForABuildAndReplacesThoseOfOthers) {
     EXPECT_EQ(again.get("etat")["jeu"]["usmap"], true);
 }
 
+TEST_F(DerivedUsmap, IsMadeAgainWhenItDoesNotRead) {
+    EXPECT_THAT(second_line(start()), StartsWith("  usmap        fabriqué depuis "));
+    const Path derived = must(list_folder(usmaps)).front();
+    const Bytes whole = must(read_file(derived));
+    must(write_file(derived, ByteView(whole).first(whole.size() / 2)));
+
+    EXPECT_THAT(second_line(start()), StartsWith("  usmap        fabriqué depuis "));
+    EXPECT_TRUE(must(read_file(derived)) == whole);
+
+    // Nor is it taken for present when it cannot be made again.
+    must(write_file(derived, ByteView(whole).first(whole.size() / 2)));
+    must(remove_file(game.executable));
+    RunningApp again = start();
+    EXPECT_THAT(second_line(again), StartsWith("  usmap        exe du jeu introuvable près de "));
+    EXPECT_EQ(again.get("etat")["jeu"]["usmap"], false);
+}
+
 TEST_F(DerivedUsmap, AnExecutableThatIsBadOrMissingDoesNotStopTheStart) {
     must(write_file(game.executable, "MZ"));
     RunningApp app = start();

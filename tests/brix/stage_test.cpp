@@ -126,6 +126,38 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     EXPECT_EQ(left, earlier);
 }
 
+TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {
+    install();
+    write_earlier_build();
+    const auto earlier = contents_of(out);
+    // A folder at a temporary name, which no write can take the place of.
+    folder.write("out/.brix_s_brixstage_P.ucas.tmp/x", "");
+    const Finished brix = stage(straight_route(720));
+    EXPECT_THAT(brix.errors, StartsWith("erreur : écriture impossible : "));
+    EXPECT_EQ(brix.code, 1);
+    must(remove_tree(out / ".brix_s_brixstage_P.ucas.tmp"));
+    EXPECT_EQ(contents_of(out), earlier);
+}
+
+/// As the registry does.
+TEST_F(StageCommand, NamesTheTypeMappingsThatDoNotRead) {
+    install();
+    const Bytes whole = must(read_file(game.usmap));
+    const Path usmap = folder.write("coupé.usmap", as_text(ByteView(whole).first(whole.size() / 2)));
+    must(create_folders(out));
+    const std::vector<std::string> commands[] = {
+        {"stage", path_text(game.paks), straight_route(720), path_text(out)},
+        {"registry", path_text(game.paks), path_text(out)},
+    };
+    for (const auto& arguments : commands) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(usmap)}});
+        EXPECT_THAT(brix.errors,
+                    StartsWith(format("erreur : usmap invalide : {} : fichier tronqué (", path_text(usmap))))
+            << arguments[0];
+        EXPECT_EQ(brix.code, 1) << arguments[0];
+    }
+}
+
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {
     // A game that cannot be indexed ends the command before the build.
     install({});

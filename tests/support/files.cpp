@@ -1,5 +1,9 @@
 #include "tests/support/files.hpp"
 
+#ifdef _WIN32
+#include "marl-base/platform/windows.hpp"
+#endif
+
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/must.hpp"
@@ -19,6 +23,24 @@ Path TempFolder::write(std::string_view name, std::string_view contents) const {
     must(create_folders(file.parent_path()));
     must(write_file(file, contents));
     return file;
+}
+
+std::string_view trap_name(Trap trap) { return trap == Trap::SymbolicLink ? "symbolic link" : "hard link"; }
+
+void set_trap(Trap trap, const Path& at, const Path& victim) {
+    must(create_folders(at.parent_path()));
+    if (trap == Trap::SymbolicLink) {
+#ifdef _WIN32
+        // The C++ library of MinGW has no symbolic links.
+        const DWORD flags = is_folder(victim) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+        must(checked(
+            CreateSymbolicLinkW(at.c_str(), victim.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)));
+#else
+        std::filesystem::create_symlink(victim, at);
+#endif
+    } else {
+        std::filesystem::create_hard_link(victim, at);
+    }
 }
 
 Path source_file(std::string_view name) { return to_path(MARL_SOURCE_DIR) / to_path(name); }

@@ -26,6 +26,14 @@ private:
     Path path_;
 };
 
+/// What somebody may leave at a name that a program is about to write, to make it write elsewhere.
+enum class Trap { SymbolicLink, HardLink };
+inline constexpr Trap traps[] = {Trap::SymbolicLink, Trap::HardLink};
+[[nodiscard]] std::string_view trap_name(Trap trap);
+
+/// Makes `at`, and its missing parents, lead to `victim`. A hard link needs a victim that exists.
+void set_trap(Trap trap, const Path& at, const Path& victim);
+
 /// A file of the repository, such as "examples/plan-2km.json".
 [[nodiscard]] Path source_file(std::string_view name);
 

@@ -64,6 +64,9 @@ Diagnosis diagnose(std::string_view message, size_t b_index) {
     if (const auto parts = split_once(strip_prefix(message, "tronçon ").value_or(""), " : ses deux bouts")) {
         return {"troncon-vide", {parts->first}};
     }
+    if (const auto parts = split_once(strip_prefix(message, "route dessinée trop longue : ").value_or(""), " km, ")) {
+        return {"trop-long", {parts->first, before_last(parts->second, " au plus")}};
+    }
     return {"trace", {message}};
 }
 

@@ -28,6 +28,10 @@ TEST_F(Answers, RefuseWhatCannotBeSearched) {
         {"profil", R"({"a":[45,4],"b":[45.1,4]})", "400 plan", R"(["plan absent"])"},
         {"profil", R"({"plan":{"points":[[10,4],[10.01,4]],"troncons":[{"mode":"dessin"}]}})", "422 hors-france",
          R"(["10.0000, 4.0000"])"},
+        {"profil", R"({"plan":{"points":[[44,1],[47.5,1]],"troncons":[{"mode":"dessin"}]}})", "422 trop-long",
+         R"(["390","200"])"},
+        {"trace", R"({"plan":{"points":[[44,1],[47.5,1],[44,1.01]],"troncons":[{},{}]}})", "422 trop-long",
+         R"(["780","200"])"},
     };
     for (const auto& [path, body, outcome, args] : cases) {
         const Answer answer = post(path, json(body));
@@ -54,6 +58,7 @@ TEST_F(Answers, NameTheFailureOfASearchForThePage) {
         {"route trop courte (12 m)", R"(trop-court ["12"])"},
         {"tronçon 3 : ses deux bouts se touchent", R"(troncon-vide ["3"])"},
         {"tronçon 3", R"(trace ["tronçon 3"])"},
+        {"route dessinée trop longue : 390 km, 200 au plus", R"(trop-long ["390","200"])"},
     };
     for (const auto& [message, expected] : cases) EXPECT_EQ(described(geo::geo_message(message)), "422 " + expected);
     EXPECT_EQ(described(geo::geo_network("délai")), R"(502 reseau ["délai"])");

@@ -32,6 +32,7 @@ TEST_F(Answers, RefuseWhatCannotBeSearched) {
          R"(["390","200"])"},
         {"trace", R"({"plan":{"points":[[44,1],[47.5,1],[44,1.01]],"troncons":[{},{}]}})", "422 trop-long",
          R"(["780","200"])"},
+        {"trace", R"({"a":[44,1],"b":[44,1.01],"via":[[47.5,1]]})", "422 trop-long", R"(["780","200"])"},
     };
     for (const auto& [path, body, outcome, args] : cases) {
         const Answer answer = post(path, json(body));

@@ -96,10 +96,10 @@ struct SplineSamples {
         }
     }
 
-    /// The curve through `controls`, its lengths summed in order as one thread would.
-    [[nodiscard]] Curve to_curve(std::vector<Vec2> controls) const {
+    /// The curve through `controls`, which takes the samples; its lengths are summed in order as one thread would.
+    [[nodiscard]] Curve to_curve(std::vector<Vec2> controls) {
         Curve curve;
-        curve.arc_points = points;
+        curve.arc_points = std::move(points);
         curve.arc_s.resize(steps.size());
         for (size_t i = 1; i < steps.size(); ++i) curve.arc_s[i] = curve.arc_s[i - 1] + steps[i];
         for (size_t j = 0; j < controls.size(); ++j) curve.knot_s.push_back(curve.arc_s[samples_per_segment * j]);
@@ -253,7 +253,7 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
         SplineSamples samples = sample_knots(points, knots, earlier ? &*earlier : nullptr, earlier_knots);
         std::vector<Vec2> controls;
         for (const size_t knot : knots) controls.push_back(points[knot]);
-        const Curve curve = samples.to_curve(std::move(controls));
+        Curve curve = samples.to_curve(std::move(controls));
 
         // Each interval is looked at on its own; the knots are then put together in order.
         std::vector<std::optional<size_t>> worst(knots.size() - 1);
@@ -268,6 +268,7 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
             refined.push_back(knots[interval + 1]);
         }
         if (refined.size() == knots.size()) break;
+        samples.points = std::move(curve.arc_points);
         earlier = std::move(samples);
         earlier_knots = std::exchange(knots, std::move(refined));
     }

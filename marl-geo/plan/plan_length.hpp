@@ -10,4 +10,7 @@ namespace marl::geo {
 /// points lie so far apart that even the shortest road near them all, in order, is longer than it holds.
 [[nodiscard]] GeoResult<> check_plan_length(const PlanDocument& plan);
 
+/// Refuses, in the same terms, a road of `length_m` whose `stations` are more than a route folder holds.
+[[nodiscard]] GeoResult<> check_road_length(size_t stations, double length_m);
+
 }  // namespace marl::geo

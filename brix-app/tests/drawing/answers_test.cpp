@@ -85,6 +85,20 @@ TEST(ProfilePreview, NotesSteepGroundOnceAndUnrounded) {
     EXPECT_EQ(journal.size(), 1U);
 }
 
+TEST(ProfilePreview, ARoadLongerThanItsPointsShowIsRefusedBeforeItsGround) {
+    // 210 laps of a hexagon: less than 200 km between its points, more once drawn as a curve.
+    geo::PlanDocument plan{.troncons = {}, .monde = geo::Monde{7, 80, 1200, 0.4}};
+    for (int k = 0; k <= 210; ++k) {
+        plan.points.push_back(
+            geo::world_coordinates.to_lat_lon({1000 * std::cos(k * pi / 3), 1000 * std::sin(k * pi / 3)}));
+    }
+    plan.troncons.assign(plan.points.size() - 1, {geo::TronconMode::Dessin});
+    const geo::GeoContext context{.notice = [](std::string_view) {}};
+    EXPECT_THAT(
+        test::error_of(drawing_preview(context, plan)),
+        testing::AllOf(testing::StartsWith("route dessinée trop longue : "), testing::EndsWith(" km, 200 au plus")));
+}
+
 TEST_F(Answers, ShowAWorldFromItsNorthWestCorner) {
     const Json grid = world("{}").body;
     ASSERT_EQ(grid["h"].size(), 16U * 16);

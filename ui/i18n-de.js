@@ -797,6 +797,7 @@ I18N.de = {};
     "err.monde": (reason) => `erfundene Welt: ${reason}`,
     "err.trop-court": (metres) => `Straße zu kurz (${metres} m)`,
     "err.troncon-vide": (number) => `Abschnitt ${number}: Beide Enden liegen an derselben Stelle`,
+    "err.trop-long": (km, max) => `Gezeichnete Straße zu lang: ${km} km, höchstens ${max}`,
     "err.retouches-illisibles": (reason) => `Änderungen unlesbar: ${reason}`,
     "err.retouches-refusees": (reason) => `Änderungen abgelehnt: ${reason}`,
     "err.retouches-conflit": (version) => `Änderungen anderswo bearbeitet (Version ${version}): neu geladen`,

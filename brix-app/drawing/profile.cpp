@@ -6,6 +6,7 @@
 #include "brix-app/host/stage_input.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/rounding.hpp"
+#include "marl-geo/plan/plan_length.hpp"
 #include "marl-geo/plan/profile_edits.hpp"
 #include "marl-geo/plan/vertical_profile.hpp"
 #include "marl-geo/plan/world.hpp"
@@ -75,6 +76,8 @@ Json troncon_starts(const geo::AssembledAxis& axis, size_t troncon_count) {
 
 geo::GeoResult<Json> drawing_preview(const geo::GeoContext& context, const geo::PlanDocument& plan) {
     MARL_TRY(geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::On));
+    // The ground under a road that no stage could hold is not worth fetching.
+    MARL_TRY(geo::check_road_length(axis.stations.size(), axis.curve.length));
     MARL_TRY(const geo::ProfileGround ground, ground_under(context, plan, axis, std::move(axis.relief)));
     const geo::DesignedProfile profile = design(context, plan, axis, ground);
 

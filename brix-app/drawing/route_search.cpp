@@ -1,7 +1,12 @@
 #include "brix-app/drawing/route_search.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <list>
 #include <mutex>
 
+#include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 
@@ -12,8 +17,62 @@ constexpr double request_timeout_s = 60;
 constexpr double connect_timeout_s = 20;
 constexpr int max_redirects = 3;
 
-/// Spares the public servers, and lets a search find in the cache what the one before it fetched.
-std::mutex route_search_lock;
+/// How far around a plan's points a search may fetch: the router's box, and the relief and map layers around the
+/// road (about 11 km north and south, 8 km east and west).
+constexpr double ground_margin_deg = 0.1;
+
+/// Searches over ground that overlaps run one after the other: the public servers are asked once, and the second
+/// finds in the cache what the first fetched. A search elsewhere, as long as it may be, holds up none of them.
+class GroundLocks {
+public:
+    class Held {
+    public:
+        Held(GroundLocks& locks, std::list<geo::LatLonBox>::iterator box) : locks_(locks), box_(box) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() { locks_.release(box_); }
+
+    private:
+        GroundLocks& locks_;
+        std::list<geo::LatLonBox>::iterator box_;
+    };
+
+    [[nodiscard]] Held take(const geo::LatLonBox& box) {
+        std::unique_lock lock(mutex_);
+        released_.wait(
+            lock, [&] { return std::ranges::none_of(busy_, [&](const auto& other) { return overlap(box, other); }); });
+        return Held(*this, busy_.insert(busy_.end(), box));
+    }
+
+private:
+    static bool overlap(const geo::LatLonBox& a, const geo::LatLonBox& b) {
+        return a.south <= b.north && b.south <= a.north && a.west <= b.east && b.west <= a.east;
+    }
+
+    void release(std::list<geo::LatLonBox>::iterator box) {
+        {
+            const std::scoped_lock lock(mutex_);
+            busy_.erase(box);
+        }
+        released_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::list<geo::LatLonBox> busy_;
+};
+
+GroundLocks route_search_locks;
+
+geo::LatLonBox ground_of(const geo::PlanDocument& plan) {
+    geo::LatLonBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const geo::LatLon point : plan.points) {
+        box = {min_of(box.south, point.lat), min_of(box.west, point.lon), max_of(box.north, point.lat),
+               max_of(box.east, point.lon)};
+    }
+    return {box.south - ground_margin_deg, box.west - ground_margin_deg, box.north + ground_margin_deg,
+            box.east + ground_margin_deg};
+}
 
 struct Diagnosis {
     std::string_view code;
@@ -64,13 +123,16 @@ Diagnosis diagnose(std::string_view message, size_t b_index) {
     if (const auto parts = split_once(strip_prefix(message, "tronçon ").value_or(""), " : ses deux bouts")) {
         return {"troncon-vide", {parts->first}};
     }
+    if (const auto parts = split_once(strip_prefix(message, "route dessinée trop longue : ").value_or(""), " km, ")) {
+        return {"trop-long", {parts->first, before_last(parts->second, " au plus")}};
+    }
     return {"trace", {message}};
 }
 
 }  // namespace
 
 ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const RouteSearch& search) {
-    const std::scoped_lock lock(route_search_lock);
+    const GroundLocks::Held ground = route_search_locks.take(ground_of(plan));
     SearchOutcome outcome;
     geo::GeoContext context = geo::make_geo_context();
     context.timeout_s = request_timeout_s;

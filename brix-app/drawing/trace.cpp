@@ -7,6 +7,7 @@
 #include "brix-app/host/stage_input.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/plan/axis.hpp"
+#include "marl-geo/plan/plan_length.hpp"
 #include "marl-geo/route/polyline.hpp"
 #include "marl-geo/route/request.hpp"
 
@@ -88,6 +89,7 @@ geo::GeoResult<Json> trace_plan(const geo::GeoContext& context, const geo::PlanD
 }
 
 geo::GeoResult<Json> trace_points(const geo::GeoContext& context, const geo::PlanDocument& plan) {
+    MARL_TRY(geo::check_plan_length(plan));
     const geo::LatLon a = plan.points.front();
     const auto via = std::span(plan.points).subspan(1, plan.points.size() - 2);
     MARL_TRY(const geo::RoutedPath routed, geo::route_a_to_b(context, a, via, plan.points.back()));

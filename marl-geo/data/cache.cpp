@@ -1,5 +1,6 @@
 #include "marl-geo/data/cache.hpp"
 
+#include <atomic>
 #include <tuple>
 
 #include "marl-base/file.hpp"
@@ -27,8 +28,12 @@ std::optional<Bytes> cache_get(const GeoContext& context, std::string_view name,
 }
 
 void cache_put(const GeoContext& context, std::string_view name, ByteView bytes) {
+    // Each writer has a temporary file of its own: two that shared one could move the other's half-written file
+    // into place.
+    static std::atomic<uint64_t> writes = 0;
     if (!context.cache_dir || !create_folders(*context.cache_dir)) return;
-    std::ignore = replace_file(*context.cache_dir / to_path(name), bytes, marl::format(".{}.tmp", own_process_id()));
+    const std::string temporary_suffix = marl::format(".{}-{}.tmp", own_process_id(), writes++);
+    std::ignore = replace_file(*context.cache_dir / to_path(name), bytes, temporary_suffix);
 }
 
 }  // namespace marl::geo

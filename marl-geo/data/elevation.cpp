@@ -91,16 +91,44 @@ TextResult<std::vector<float>> fetch_window(const GeoContext& context, std::stri
     return cells;
 }
 
+/// Where a fractional place falls between two cells of `count`, as `bilinear` finds it; not inside when it would give
+/// NaN.
+struct CellShare {
+    size_t first = 0;
+    double share = 0;  ///< Of the next cell.
+    bool inside = false;
+};
+
+CellShare share_at(double place, size_t count) {
+    if (count < 2 || !(place >= 0 && place <= static_cast<double>(count) - 1)) return {};
+    const size_t first = std::min(static_cast<size_t>(place), count - 2);
+    return {first, place - static_cast<double>(first), true};
+}
+
+/// `bilinear` at each cell of `area`, with the share of each column and of each row worked out once.
 HeightRaster resample(const std::vector<float>& cells, const PyramidWindow& window, const LocalFrame& frame,
                       const GridArea& area) {
-    std::vector<double> columns(area.nx);
-    for (size_t i = 0; i < area.nx; ++i) columns[i] = window.column_of(frame.to_lat_lon(area.sample(i, 0)).lon);
+    std::vector<CellShare> columns(area.nx);
+    for (size_t i = 0; i < area.nx; ++i) {
+        columns[i] = share_at(window.column_of(frame.to_lat_lon(area.sample(i, 0)).lon), window.width);
+    }
 
     HeightRaster raster = HeightRaster::filled(area, no_data);
     for (size_t j = 0; j < area.ny; ++j) {
-        const double row = window.row_of(frame.to_lat_lon(area.sample(0, j)).lat);
+        const CellShare row = share_at(window.row_of(frame.to_lat_lon(area.sample(0, j)).lat), window.height);
+        if (!row.inside) continue;
+        const float* low_row = cells.data() + window.width * row.first;
+        const float* high_row = low_row + window.width;
+        const double fy = row.share;
         for (size_t i = 0; i < area.nx; ++i) {
-            raster.at(i, j) = static_cast<float>(bilinear(cells, window.width, window.height, columns[i], row));
+            const CellShare& column = columns[i];
+            if (!column.inside) continue;
+            const float* low = low_row + column.first;
+            const float* high = high_row + column.first;
+            const double fx = column.share;
+            const double height =
+                (1 - fy) * ((1 - fx) * low[0] + fx * low[1]) + fy * ((1 - fx) * high[0] + fx * high[1]);
+            raster.at(i, j) = static_cast<float>(height);
         }
     }
     return raster;

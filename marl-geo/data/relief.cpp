@@ -103,6 +103,18 @@ double relief_height(const ReliefTiles& relief, Vec2 point) {
     const auto y = floor_to<int64_t>(v);
     const double east = u - static_cast<double>(x);
     const double north = v - static_cast<double>(y);
+    // Most points have their four cells in one tile, which is then looked up once.
+    const auto [tile_x, i] = split_cell(x);
+    const auto [tile_y, j] = split_cell(y);
+    if (i + 1 < relief_tile_m && j + 1 < relief_tile_m) {
+        const auto tile = relief.tiles.find({tile_x, tile_y});
+        if (tile == relief.tiles.end()) return std::numeric_limits<double>::quiet_NaN();
+        const HeightRaster& heights = tile->second.heights;
+        const auto along_row = [&](size_t row) {
+            return (1 - east) * heights.at(i, row) + east * heights.at(i + 1, row);
+        };
+        return (1 - north) * along_row(j) + north * along_row(j + 1);
+    }
     const auto along_row = [&](int64_t row) {
         return (1 - east) * relief_at_cell(relief, x, row) + east * relief_at_cell(relief, x + 1, row);
     };

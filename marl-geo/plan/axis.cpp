@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/result.hpp"
+#include "marl-geo/plan/plan_length.hpp"
 #include "marl-geo/plan/runs.hpp"
 #include "marl-geo/route/polyline.hpp"
 #include "marl-geo/route/recenter.hpp"
@@ -51,6 +52,7 @@ GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, Assembled
 }  // namespace
 
 GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan, Recentring recentring) {
+    MARL_TRY(check_plan_length(plan));
     AssembledAxis axis;
     MARL_TRY(axis.track, join_track(context, plan));
     const RoadPath& path = axis.track.path;

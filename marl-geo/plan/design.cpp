@@ -6,6 +6,7 @@
 #include "marl-base/format.hpp"
 #include "marl-base/result.hpp"
 #include "marl-geo/plan/earthwork.hpp"
+#include "marl-geo/plan/plan_length.hpp"
 #include "marl-geo/plan/raster_view.hpp"
 #include "marl-geo/plan/vertical_profile.hpp"
 #include "marl-geo/plan/world_rasters.hpp"
@@ -187,6 +188,7 @@ std::string default_name(const PlanDocument& plan, std::span<const OsmRoad> road
 GeoResult<DesignedRoute> design_plan(const GeoContext& context, const PlanDocument& plan,
                                      const std::optional<std::string>& name, const retouche::RetouchesDocument* edits) {
     const std::optional<std::string>& given_name = name ? name : plan.nom;
+    MARL_TRY(check_plan_length(plan));
     if (is_plain_route(plan)) {
         const std::vector<LatLon> via(plan.points.begin() + 1, plan.points.end() - 1);
         return route_from_osm(context,

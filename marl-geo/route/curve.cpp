@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
+#include <utility>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-geo/route/polyline.hpp"
 #include "marl-geo/route/smoothing.hpp"
 
@@ -16,6 +19,9 @@ constexpr size_t min_station_intervals = 8;
 constexpr size_t min_initial_knots = 8;
 constexpr double samples_per_initial_knot = 40;
 constexpr int max_fitting_passes = 16;
+// Work handed to one thread at a time, about a tenth of a millisecond each; shorter curves stay on the caller's.
+constexpr size_t segments_a_batch = 256;
+constexpr size_t stations_a_batch = 2048;
 
 /// One segment of the spline in the Barry-Goldman form: four control points, the first at time 0.
 class SplineSegment {
@@ -50,10 +56,111 @@ private:
     double t1_, t2_, t3_;
 };
 
+/// The samples of a whole spline, `samples_per_segment` a segment after the first, and the distance of each from the
+/// one before it. A sample depends only on its segment's four control points, so it can be made on any thread, or kept
+/// from an earlier spline that had the same segment.
+struct SplineSamples {
+    std::vector<Vec2> points;
+    std::vector<double> steps;  ///< The first is zero.
+
+    explicit SplineSamples(size_t segments)
+        : points(1 + samples_per_segment * segments), steps(1 + samples_per_segment * segments) {}
+
+    /// Samples segment `segment` of the spline through `controls`, and the distances within it.
+    void sample(std::span<const Vec2> controls, size_t segment) {
+        const SplineSegment spline(controls, segment);
+        const size_t first = samples_per_segment * segment + 1;
+        for (size_t k = 0; k < samples_per_segment; ++k) {
+            points[first + k] = spline.at(static_cast<double>(k + 1) / samples_per_segment);
+        }
+        for (size_t k = 1; k < samples_per_segment; ++k) {
+            steps[first + k] = distance(points[first + k], points[first + k - 1]);
+        }
+    }
+
+    /// Takes segment `from` of `other` as its segment `to`.
+    void copy_segment(const SplineSamples& other, size_t from, size_t to) {
+        const auto offset = [](size_t segment) { return static_cast<ptrdiff_t>(samples_per_segment * segment + 1); };
+        std::copy_n(other.points.begin() + offset(from), samples_per_segment, points.begin() + offset(to));
+        std::copy_n(other.steps.begin() + offset(from), samples_per_segment, steps.begin() + offset(to));
+    }
+
+    /// Samples the listed segments side by side, then joins each segment to the one before it.
+    void complete(std::span<const Vec2> controls, std::span<const size_t> missing) {
+        parallel_batches(missing.size(), segments_a_batch, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) sample(controls, missing[i]);
+        });
+        points[0] = SplineSegment(controls, 0).at(0);
+        for (size_t first = 1; first < points.size(); first += samples_per_segment) {
+            steps[first] = distance(points[first], points[first - 1]);
+        }
+    }
+
+    /// The curve through `controls`, which takes the samples; its lengths are summed in order as one thread would.
+    [[nodiscard]] Curve to_curve(std::vector<Vec2> controls) {
+        Curve curve;
+        curve.arc_points = std::move(points);
+        curve.arc_s.resize(steps.size());
+        for (size_t i = 1; i < steps.size(); ++i) curve.arc_s[i] = curve.arc_s[i - 1] + steps[i];
+        for (size_t j = 0; j < controls.size(); ++j) curve.knot_s.push_back(curve.arc_s[samples_per_segment * j]);
+        curve.length = curve.arc_s.back();
+        curve.points = std::move(controls);
+        return curve;
+    }
+};
+
+/// Whether segment `j` of the spline through `knots` has the same control points as segment `m` of the one through
+/// `earlier`, and so the same samples: the same two ends, the same neighbours, or none on the same side.
+bool same_segment(std::span<const size_t> knots, size_t j, std::span<const size_t> earlier, size_t m) {
+    const auto same_neighbour = [&](bool present, bool earlier_present, size_t knot, size_t earlier_knot) {
+        return present == earlier_present && (!present || knot == earlier_knot);
+    };
+    return m + 1 < earlier.size() && knots[j] == earlier[m] && knots[j + 1] == earlier[m + 1] &&
+           same_neighbour(j > 0, m > 0, j > 0 ? knots[j - 1] : 0, m > 0 ? earlier[m - 1] : 0) &&
+           same_neighbour(j + 2 < knots.size(), m + 2 < earlier.size(), j + 2 < knots.size() ? knots[j + 2] : 0,
+                          m + 2 < earlier.size() ? earlier[m + 2] : 0);
+}
+
+/// The samples of the spline through `points` at `knots`, with the segments it shares with `earlier` (through
+/// `earlier_knots`) taken from there. Knots only ever come in between, so most segments of a fit stay as they were.
+SplineSamples sample_knots(std::span<const Vec2> points, std::span<const size_t> knots, const SplineSamples* earlier,
+                           std::span<const size_t> earlier_knots) {
+    std::vector<Vec2> controls;
+    for (const size_t knot : knots) controls.push_back(points[knot]);
+    SplineSamples samples(knots.size() - 1);
+    std::vector<size_t> missing;
+    for (size_t j = 0; j + 1 < knots.size(); ++j) {
+        const auto m = static_cast<size_t>(std::ranges::lower_bound(earlier_knots, knots[j]) - earlier_knots.begin());
+        if (earlier && same_segment(knots, j, earlier_knots, m)) {
+            samples.copy_segment(*earlier, m, j);
+        } else {
+            missing.push_back(j);
+        }
+    }
+    samples.complete(controls, missing);
+    return samples;
+}
+
 /// The index i such that `s` lies between entries i − 1 and i of an ascending table, or the nearest such interval.
 size_t interval_end(std::span<const double> table, double s) {
     const auto reached = std::partition_point(table.begin(), table.end(), [s](double entry) { return entry <= s; });
     return clamp<size_t>(static_cast<size_t>(reached - table.begin()), 1, table.size() - 1);
+}
+
+/// `Curve::point_at`, found faster for an `s` that lies on spline segment `segment`, else anywhere.
+Vec2 point_near(const Curve& curve, double s, size_t segment) {
+    const std::span<const double> table = curve.arc_s;
+    const size_t first = samples_per_segment * segment;
+    const size_t last = first + samples_per_segment;
+    s = clamp(s, 0.0, curve.length);
+    if (last >= table.size() || !(table[first] <= s && s < table[last])) return curve.point_at(s);
+    // The first entry beyond `s` lies in (first, last], where the search over the whole table would find it too.
+    const auto reached = std::partition_point(table.begin() + static_cast<ptrdiff_t>(first) + 1,
+                                              table.begin() + static_cast<ptrdiff_t>(last) + 1,
+                                              [s](double entry) { return entry <= s; });
+    const auto i = static_cast<size_t>(reached - table.begin());
+    const double extent = table[i] - table[i - 1];
+    return mix(curve.arc_points[i - 1], curve.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
 }
 
 std::vector<size_t> initial_knots(size_t count) {
@@ -79,7 +186,7 @@ std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> poi
     double largest = tolerance_m;
     for (size_t i = first + 2; i + 2 <= last; ++i) {
         const double s = start + static_cast<double>(i - first) / static_cast<double>(last - first) * extent;
-        const double deviation = distance(points[i], curve.point_at(s));
+        const double deviation = distance(points[i], point_near(curve, s, interval));
         if (deviation > largest) {
             largest = deviation;
             worst = i;
@@ -99,21 +206,11 @@ std::vector<Vec2> station_positions(std::span<const AxisPoint> stations) {
 
 GeoResult<Curve> Curve::through(std::vector<Vec2> points) {
     if (points.size() < 2) return geo_message("une courbe a au moins deux points");
-
-    Curve curve;
-    curve.arc_points.reserve(1 + samples_per_segment * (points.size() - 1));
-    curve.arc_points.push_back(SplineSegment(points, 0).at(0));
-    for (size_t j = 0; j + 1 < points.size(); ++j) {
-        const SplineSegment segment(points, j);
-        for (size_t k = 1; k <= samples_per_segment; ++k) {
-            curve.arc_points.push_back(segment.at(static_cast<double>(k) / samples_per_segment));
-        }
-    }
-    curve.arc_s = cumulative_lengths(curve.arc_points);
-    for (size_t j = 0; j < points.size(); ++j) curve.knot_s.push_back(curve.arc_s[samples_per_segment * j]);
-    curve.length = curve.arc_s.back();
-    curve.points = std::move(points);
-    return curve;
+    SplineSamples samples(points.size() - 1);
+    std::vector<size_t> segments(points.size() - 1);
+    std::iota(segments.begin(), segments.end(), 0);
+    samples.complete(points, segments);
+    return samples.to_curve(std::move(points));
 }
 
 GeoResult<Curve> Curve::through(std::span<const Vec2> points, std::span<const size_t> knots) {
@@ -135,31 +232,45 @@ std::vector<AxisPoint> Curve::sample_points() const {
     const double step = length / static_cast<double>(intervals);
     const double reach = min_of(step / 2, 0.5);
 
-    std::vector<AxisPoint> stations;
-    stations.reserve(intervals + 1);
-    for (size_t i = 0; i <= intervals; ++i) {
-        const double s = static_cast<double>(i) * step;
-        const Vec2 position = point_at(s);
-        const Vec2 along = point_at(s + reach) - point_at(s - reach);
-        const double norm = max_of(hypot(along), 1e-12);
-        stations.push_back({position.x, position.y, -along.y / norm, along.x / norm, s});
-    }
+    std::vector<AxisPoint> stations(intervals + 1);
+    parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const double s = static_cast<double>(i) * step;
+            const Vec2 position = point_at(s);
+            const Vec2 along = point_at(s + reach) - point_at(s - reach);
+            const double norm = max_of(hypot(along), 1e-12);
+            stations[i] = {position.x, position.y, -along.y / norm, along.x / norm, s};
+        }
+    });
     return stations;
 }
 
 std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) {
     std::vector<size_t> knots = initial_knots(points.size());
-    for (int pass = 0; pass < max_fitting_passes; ++pass) {
-        const auto curve = Curve::through(points, knots);
-        if (!curve) break;
+    std::optional<SplineSamples> earlier;
+    std::vector<size_t> earlier_knots;
+    for (int pass = 0; pass < max_fitting_passes && knots.size() >= 2; ++pass) {
+        SplineSamples samples = sample_knots(points, knots, earlier ? &*earlier : nullptr, earlier_knots);
+        std::vector<Vec2> controls;
+        for (const size_t knot : knots) controls.push_back(points[knot]);
+        Curve curve = samples.to_curve(std::move(controls));
+
+        // Each interval is looked at on its own; the knots are then put together in order.
+        std::vector<std::optional<size_t>> worst(knots.size() - 1);
+        parallel_batches(worst.size(), segments_a_batch, [&](size_t begin, size_t end) {
+            for (size_t interval = begin; interval < end; ++interval) {
+                worst[interval] = worst_sample(curve, points, knots, interval, tolerance_m);
+            }
+        });
         std::vector<size_t> refined{knots.front()};
         for (size_t interval = 0; interval + 1 < knots.size(); ++interval) {
-            if (const auto worst = worst_sample(*curve, points, knots, interval, tolerance_m))
-                refined.push_back(*worst);
+            if (worst[interval]) refined.push_back(*worst[interval]);
             refined.push_back(knots[interval + 1]);
         }
         if (refined.size() == knots.size()) break;
-        knots = std::move(refined);
+        samples.points = std::move(curve.arc_points);
+        earlier = std::move(samples);
+        earlier_knots = std::exchange(knots, std::move(refined));
     }
     return knots;
 }

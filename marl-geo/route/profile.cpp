@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-geo/route/line_fit.hpp"
 #include "marl-geo/route/smoothing.hpp"
 
@@ -12,6 +13,8 @@ namespace marl::geo {
 namespace {
 
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
+/// Stations probed by one thread at a time: each asks the ground a few times.
+constexpr size_t stations_a_batch = 128;
 
 /// How far to each side of the axis the carriageway is probed: short of its edges, where the relief is blurred.
 struct Probe {
@@ -82,12 +85,14 @@ std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const Hei
                                   std::span<const double> half_widths, std::span<const uint8_t> flags, double step_m) {
     std::vector<double> bank(stations.size(), 0.0);
     std::vector<double> weights(stations.size(), flagged_weight);
-    for (size_t i = 0; i < stations.size(); ++i) {
-        if (flags[i] != 0) continue;
-        const auto line = cross_slope(ground, stations[i], half_widths[i]);
-        if (line) bank[i] = clamp(line->slope, -max_raw_bank, max_raw_bank);
-        weights[i] = line ? 1 : unmeasured_bank_weight;
-    }
+    parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (flags[i] != 0) continue;
+            const auto line = cross_slope(ground, stations[i], half_widths[i]);
+            if (line) bank[i] = clamp(line->slope, -max_raw_bank, max_raw_bank);
+            weights[i] = line ? 1 : unmeasured_bank_weight;
+        }
+    });
     bank = whittaker_smooth(bank, weights, lambda_for_cut(bank_cut_m, step_m));
     for (double& value : bank) value = clamp(value, -max_bank, max_bank);
     return bank;
@@ -105,10 +110,14 @@ RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFu
                              std::span<const double> half_widths, double step_m,
                              std::span<const StationRange> structures) {
     RouteElevation elevation;
-    for (size_t i = 0; i < stations.size(); ++i) {
-        elevation.heights.push_back(carriageway_height(ground, stations[i], half_widths[i]));
-        elevation.flags.push_back(std::isfinite(elevation.heights.back()) ? 0 : 1);
-    }
+    elevation.heights.resize(stations.size());
+    elevation.flags.resize(stations.size());
+    parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            elevation.heights[i] = carriageway_height(ground, stations[i], half_widths[i]);
+            elevation.flags[i] = std::isfinite(elevation.heights[i]) ? 0 : 1;
+        }
+    });
     fill_gaps(elevation.heights);
     for (const StationRange structure : structures) {
         bridge_over(elevation, structure, station_count(structure_margin_m, step_m));

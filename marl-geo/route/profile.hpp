@@ -26,7 +26,7 @@ struct RouteElevation {
     std::vector<double> bank;      ///< Positive when the left side is higher.
 };
 
-/// The height of the ground at a point; NaN where it is unknown.
+/// The height of the ground at a point; NaN where it is unknown. It may be asked from several threads at once.
 using HeightFunction = std::function<double(Vec2)>;
 
 /// The ground under a road and its cross slope, going straight across the `structures`. `smoothed` stays empty.

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 
 namespace marl::geo {
 namespace {
 
 constexpr double min_sigma = 0.3;
+constexpr size_t smoothed_a_batch = 4096;
 
 constexpr double trend_cut_m = 40;  // Outliers are judged against a trend this smooth.
 constexpr int reweighting_passes = 6;
@@ -138,16 +140,19 @@ std::vector<double> gaussian_smooth(std::span<const double> values, double sigma
         const double spread = static_cast<double>(k) / sigma;
         kernel[k] = std::exp(-0.5 * (spread * spread));
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        double sum = 0;
-        double total_weight = 0;
-        for (size_t j = i - std::min(i, radius); j <= std::min(i + radius, values.size() - 1); ++j) {
-            const double weight = kernel[j < i ? i - j : j - i];
-            sum += values[j] * weight;
-            total_weight += weight;
+    // Each value is a sum of its own neighbours, so runs of them are made side by side.
+    parallel_batches(values.size(), smoothed_a_batch, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            double sum = 0;
+            double total_weight = 0;
+            for (size_t j = i - std::min(i, radius); j <= std::min(i + radius, values.size() - 1); ++j) {
+                const double weight = kernel[j < i ? i - j : j - i];
+                sum += values[j] * weight;
+                total_weight += weight;
+            }
+            smoothed[i] = sum / total_weight;
         }
-        smoothed[i] = sum / total_weight;
-    }
+    });
     return smoothed;
 }
 

@@ -28,6 +28,11 @@ TEST_F(Answers, RefuseWhatCannotBeSearched) {
         {"profil", R"({"a":[45,4],"b":[45.1,4]})", "400 plan", R"(["plan absent"])"},
         {"profil", R"({"plan":{"points":[[10,4],[10.01,4]],"troncons":[{"mode":"dessin"}]}})", "422 hors-france",
          R"(["10.0000, 4.0000"])"},
+        {"profil", R"({"plan":{"points":[[44,1],[47.5,1]],"troncons":[{"mode":"dessin"}]}})", "422 trop-long",
+         R"(["390","200"])"},
+        {"trace", R"({"plan":{"points":[[44,1],[47.5,1],[44,1.01]],"troncons":[{},{}]}})", "422 trop-long",
+         R"(["780","200"])"},
+        {"trace", R"({"a":[44,1],"b":[44,1.01],"via":[[47.5,1]]})", "422 trop-long", R"(["780","200"])"},
     };
     for (const auto& [path, body, outcome, args] : cases) {
         const Answer answer = post(path, json(body));
@@ -54,6 +59,7 @@ TEST_F(Answers, NameTheFailureOfASearchForThePage) {
         {"route trop courte (12 m)", R"(trop-court ["12"])"},
         {"tronçon 3 : ses deux bouts se touchent", R"(troncon-vide ["3"])"},
         {"tronçon 3", R"(trace ["tronçon 3"])"},
+        {"route dessinée trop longue : 390 km, 200 au plus", R"(trop-long ["390","200"])"},
     };
     for (const auto& [message, expected] : cases) EXPECT_EQ(described(geo::geo_message(message)), "422 " + expected);
     EXPECT_EQ(described(geo::geo_network("délai")), R"(502 reseau ["délai"])");
@@ -77,6 +83,20 @@ TEST(ProfilePreview, NotesSteepGroundOnceAndUnrounded) {
     plan.monde->hauteur = 10;
     must(drawing_preview(context, plan));
     EXPECT_EQ(journal.size(), 1U);
+}
+
+TEST(ProfilePreview, ARoadLongerThanItsPointsShowIsRefusedBeforeItsGround) {
+    // 210 laps of a hexagon: less than 200 km between its points, more once drawn as a curve.
+    geo::PlanDocument plan{.troncons = {}, .monde = geo::Monde{7, 80, 1200, 0.4}};
+    for (int k = 0; k <= 210; ++k) {
+        plan.points.push_back(
+            geo::world_coordinates.to_lat_lon({1000 * std::cos(k * pi / 3), 1000 * std::sin(k * pi / 3)}));
+    }
+    plan.troncons.assign(plan.points.size() - 1, {geo::TronconMode::Dessin});
+    const geo::GeoContext context{.notice = [](std::string_view) {}};
+    EXPECT_THAT(
+        test::error_of(drawing_preview(context, plan)),
+        testing::AllOf(testing::StartsWith("route dessinée trop longue : "), testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST_F(Answers, ShowAWorldFromItsNorthWestCorner) {

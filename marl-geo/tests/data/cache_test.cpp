@@ -1,5 +1,9 @@
 #include "marl-geo/data/cache.hpp"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/data/fetch.hpp"
 #include "marl-geo/tests/services.hpp"
@@ -29,6 +33,30 @@ TEST_F(Cache, MissesWhatIsTooOldOrTooLarge) {
     clock.time = written - 1e6;
     EXPECT_TRUE(cache_get(context, "entry", 7, 4));
     EXPECT_EQ(cache_files().size(), 1u);
+}
+
+TEST_F(Cache, WritersOnSeveralThreadsLeaveOneWholeEntry) {
+    constexpr size_t writers = 4;
+    const auto payload = [](size_t writer) { return std::string((writer + 1) << 16, static_cast<char>('a' + writer)); };
+    std::atomic<size_t> running = writers;
+    size_t torn = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t writer = 0; writer < writers; ++writer) {
+            threads.emplace_back([&, writer] {
+                for (int i = 0; i < 100; ++i) cache_put(context, "entry", as_bytes(payload(writer)));
+                --running;
+            });
+        }
+        while (running > 0) {
+            const auto entry = cache_get(context, "entry", 1, 1 << 20);
+            if (!entry) continue;
+            const size_t writer = entry->empty() ? writers : static_cast<size_t>(as_text(*entry)[0] - 'a');
+            if (writer >= writers || as_text(*entry) != payload(writer)) ++torn;
+        }
+    }
+    EXPECT_EQ(torn, 0u) << "a reader saw a part of an entry";
+    EXPECT_EQ(cache_files().size(), 1u) << "no temporary file is left";
 }
 
 TEST_F(Cache, LivesUnderTheFirstVariableThatIsNotEmpty) {

@@ -55,8 +55,7 @@ TEST(Axis, ALineAcrossTheGlobeIsRefusedBeforeItIsSampled) {
     EXPECT_EQ(refusal_of(plan),
               "(-80.0000, -170.0000) hors de France : seul le relief de l'IGN est branché pour l'instant");
     for (size_t i = 1; i < plan.points.size(); i += 2) plan.points[i] = {51, -5};
-    EXPECT_THAT(refusal_of(plan),
-                testing::AllOf(testing::StartsWith("route trop longue : "), testing::EndsWith(" km, 200 au plus")));
+    EXPECT_EQ(refusal_of(plan), "route dessinée trop longue : 487798 km, 200 au plus");
 }
 
 TEST(Design, RefusesARouteThatTheStageBuildCouldNotRead) {

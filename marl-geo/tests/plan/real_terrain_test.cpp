@@ -93,5 +93,20 @@ TEST_F(RealTerrain, ARoutingErrorNamesThePointOfThePlan) {
               "point de passage 4 : aucune voie roulable à moins de 300 m");
 }
 
+TEST_F(RealTerrain, APlanLongerThanAStageHoldsIsRefusedBeforeAnyFetch) {
+    const LatLon start = place(450);
+    const LatLon far_north{start.lat + 1.75, start.lon};
+    const std::string refusal = "route dessinée trop longue : 390 km, 200 au plus";
+    // Drawn there and back, then the same along roads: A and B are close, the via point is not.
+    PlanDocument plan{.points = {start, far_north, place(1450)}, .troncons = {{TronconMode::Dessin}, {}}};
+    EXPECT_EQ(test::error_of(assemble_axis(context, plan, Recentring::Off)), refusal);
+    EXPECT_EQ(test::error_of(design_plan(context, plan, std::nullopt, nullptr)), refusal);
+    plan.troncons = {{}, {}};
+    EXPECT_EQ(test::error_of(assemble_axis(context, plan, Recentring::On)), refusal);
+    EXPECT_EQ(test::error_of(design_plan(context, plan, std::nullopt, nullptr)), refusal) << "an ordinary route";
+    EXPECT_EQ(request_count(), 0U);
+    EXPECT_TRUE(cache_files().empty());
+}
+
 }  // namespace
 }  // namespace marl::geo

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-geo/route/polyline.hpp"
 #include "tests/support/must.hpp"
 
@@ -61,6 +62,26 @@ TEST(Curve, FollowsAWindingLineWithinTheToleranceGiven) {
             ASSERT_LT(distance(source, station.position()), 0.6 + tolerance);
         }
     }
+}
+
+TEST(Curve, IsTheSameOnAnyNumberOfThreads) {
+    // Long enough for every step to be shared out among threads.
+    std::vector<Vec2> road;
+    for (double x = 0; x < 12'000; x += 0.5) road.push_back({x, 30 * std::sin(x / 25) + 80 * std::sin(x / 400)});
+    const auto made_with = [&](size_t threads) {
+        set_worker_count(threads);
+        const auto dense = resample_polyline(smooth_polyline(road, 6)).points;
+        const auto knots = fit_curve(dense, 0.1);
+        const Curve curve = must(Curve::through(dense, knots));
+        std::vector<double> numbers(knots.begin(), knots.end());
+        numbers.insert(numbers.end(), curve.arc_s.begin(), curve.arc_s.end());
+        for (const AxisPoint& station : curve.sample_points()) numbers.insert(numbers.end(), {station.x, station.nx});
+        set_worker_count(0);
+        return numbers;
+    };
+    const auto alone = made_with(1);
+    EXPECT_GT(alone.size(), 100'000U) << "more knots than one thread is given at a time";
+    EXPECT_TRUE(made_with(7) == alone);
 }
 
 }  // namespace

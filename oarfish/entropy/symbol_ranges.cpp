@@ -1,6 +1,7 @@
 #include "oarfish/entropy/symbol_ranges.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace oarfish {
@@ -10,17 +11,27 @@ constexpr unsigned alphabet_size = 256;
 constexpr unsigned max_gap_exponent = 7;
 constexpr unsigned max_run_exponent = 8;
 
-/// Unary values are a bit or two long, so all those that one look at the stream holds are taken from it.
+/// The bits of `word` in the opposite order.
+constexpr uint32_t reverse_bits(uint32_t word) {
+    word = std::byteswap(word);
+    word = (word >> 4 & 0x0F0F0F0F) | (word & 0x0F0F0F0F) << 4;
+    word = (word >> 2 & 0x33333333) | (word & 0x33333333) << 2;
+    return (word >> 1 & 0x55555555) | (word & 0x55555555) << 1;
+}
+
+/// Unary values are a bit or two long, so all those that one look at the stream holds are taken from it. Reversed,
+/// that look has its next bit at the bottom: each value then ends at the lowest one left, which clearing it reveals
+/// in two steps, where counting leading zeros and shifting them out would take twice as long from value to value.
 Decoded<> read_unary_values(MsbReader& reader, std::span<unsigned> values) {
     for (size_t i = 0; i < values.size();) {
         MARL_TRY(values[i], read_unary(reader));
-        unsigned used = 0;
         ++i;
-        for (uint64_t bits = uint64_t{reader.peek(32)} << 32; bits != 0 && i < values.size(); ++i) {
-            const auto zeros = static_cast<unsigned>(std::countl_zero(bits));
-            values[i] = zeros;
-            bits = bits << 1 << zeros;
-            used += zeros + 1;
+        unsigned used = 0;
+        for (uint32_t ones = reverse_bits(reader.peek(32)); ones != 0 && i < values.size(); ++i) {
+            const auto end = static_cast<unsigned>(std::countr_zero(ones));
+            values[i] = end - used;
+            used = end + 1;
+            ones &= ones - 1;
         }
         reader.skip(used);
     }

@@ -38,9 +38,10 @@ Decoded<> read_unary_values(MsbReader& reader, std::span<unsigned> values) {
     return {};
 }
 
-void append_run(std::vector<uint8_t>& symbols, unsigned first, size_t count) {
-    symbols.resize(symbols.size() + count);
-    std::iota(symbols.end() - static_cast<ptrdiff_t>(count), symbols.end(), static_cast<uint8_t>(first));
+/// Appends the `count` symbols from `first` on, which the caller has checked to end by 256.
+void append_run(Symbols& symbols, unsigned& size, unsigned first, unsigned count) {
+    std::iota(symbols.begin() + size, symbols.begin() + size + count, static_cast<uint8_t>(first));
+    size += count;
 }
 
 }  // namespace
@@ -54,10 +55,9 @@ Decoded<RangeExponents> read_range_exponents(MsbReader& reader, unsigned symbol_
     return exponents;
 }
 
-Decoded<std::vector<uint8_t>> decode_symbol_ranges(MsbReader& reader, unsigned count,
-                                                   std::span<const unsigned> exponents) {
-    std::vector<uint8_t> symbols;
-    symbols.reserve(count);
+Decoded<Symbols> decode_symbol_ranges(MsbReader& reader, unsigned count, std::span<const unsigned> exponents) {
+    Symbols symbols;
+    unsigned size = 0;  // At most `next`: the runs ascend, and each is checked to end by 256.
     unsigned next = 0;
     if (exponents.size() % 2 == 1) {
         if (exponents[0] > max_gap_exponent) return corrupt("symbol range: initial gap exponent");
@@ -68,14 +68,12 @@ Decoded<std::vector<uint8_t>> decode_symbol_ranges(MsbReader& reader, unsigned c
         const unsigned end = next + (1U << exponents[i]) + reader.read(exponents[i]);
         if (exponents[i + 1] > max_gap_exponent) return corrupt("symbol range: gap exponent");
         if (end > alphabet_size) return corrupt("symbol range beyond 255");
-        append_run(symbols, next, end - next);
+        append_run(symbols, size, next, end - next);
         next = end + read_gap(reader, exponents[i + 1]);
     }
     // The last run is implied by the count.
-    if (symbols.size() >= count || next + count - symbols.size() > alphabet_size) {
-        return corrupt("symbol range: inconsistent");
-    }
-    append_run(symbols, next, count - symbols.size());
+    if (size >= count || next + count - size > alphabet_size) return corrupt("symbol range: inconsistent");
+    append_run(symbols, size, next, count - size);
     return symbols;
 }
 

@@ -46,7 +46,7 @@ Decoded<BlockHeader> read_block_header(Input& source) {
 
 Decoded<> copy_stored(Input& source, Output output) {
     MARL_TRY(const Input bytes, take(source, output.size()));
-    std::ranges::copy(bytes, output.begin());
+    copy_into(bytes, output.data());
     return {};
 }
 
@@ -70,7 +70,7 @@ Decoded<> decode_lz_sub_chunk(Input& quantum, const Codec& codec, Output output,
 Decoded<> decode_entropy_sub_chunk(Input& quantum, Output output) {
     MARL_TRY(const EntropyArray array, decode_entropy_array(quantum, output.size()));
     if (array.size() != output.size()) return corrupt("entropy sub-chunk has the wrong size");
-    std::ranges::copy(array.bytes(), output.begin());
+    copy_into(array.bytes(), output.data());
     return {};
 }
 

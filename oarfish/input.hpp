@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "marl-base/byte_order.hpp"
@@ -14,6 +15,13 @@ using Input = std::span<const uint8_t>;
 
 /// Room for decoded bytes, which a decoder fills entirely.
 using Output = std::span<uint8_t>;
+
+/// Copies `bytes` to `to`, which has room for them, and returns the end of the copy. Generic copies compile to a
+/// byte loop for some pairs of iterators, which costs several times a block move.
+inline uint8_t* copy_into(Input bytes, uint8_t* to) {
+    if (!bytes.empty()) std::memmove(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+}
 
 [[nodiscard]] inline Decoded<Input> take(Input& input, size_t size) {
     if (size > input.size()) return truncated();

@@ -1,7 +1,5 @@
 #include "oarfish/entropy/array.hpp"
 
-#include <algorithm>
-
 #include "oarfish/entropy/huffman.hpp"
 #include "oarfish/entropy/rle.hpp"
 #include "oarfish/entropy/sliced.hpp"
@@ -43,7 +41,7 @@ Decoded<> decode_as_sliced_container(Input payload, Output output, int depth) {
     EntropyArray whole;
     MARL_TRY(decode_sliced_container(payload, {&whole, 1}, output.size(), depth));
     if (!payload.empty() || whole.size() != output.size()) return corrupt("sliced container: size mismatch");
-    std::ranges::copy(whole.bytes(), output.begin());
+    copy_into(whole.bytes(), output.data());
     return {};
 }
 
@@ -56,7 +54,7 @@ Decoded<> decode_concatenated_array(Input payload, Output output, int depth) {
     payload = payload.subspan(1);
     for (int i = 0; i < count; ++i) {
         MARL_TRY(const EntropyArray piece, decode_entropy_array(payload, output.size(), depth + 1));
-        std::ranges::copy(piece.bytes(), output.begin());
+        copy_into(piece.bytes(), output.data());
         output = output.subspan(piece.size());
     }
     if (!output.empty() || !payload.empty()) return corrupt("concatenated array: size mismatch");

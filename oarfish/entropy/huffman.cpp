@@ -66,29 +66,53 @@ template <size_t count, class Reader>
     stream.skip(sum % 256);
 }
 
-Decoded<> decode_huffman_streams(Input bytes, const Table& table, Output output) {
-    const auto first_size = take_little_endian(bytes, 2);
-    if (!first_size) return corrupt("huffman: payload too short");
-    if (*first_size > bytes.size()) return corrupt("huffman: stream A length");
-    const Input shared = bytes.subspan(*first_size);
-    LsbReader a(bytes.first(*first_size));
-    BackwardLsbReader b(shared);
-    LsbReader c(shared);
+/// Three streams that deal their symbols in turn into one run of output: the first from the front of its own bytes,
+/// the other two from either end of the bytes that they share.
+struct Streams {
+    LsbReader a;
+    BackwardLsbReader b;
+    LsbReader c;
+    size_t a_size = 0;
+    size_t shared_size = 0;
+    uint8_t* out = nullptr;
+    size_t left = 0;
+};
 
-    uint8_t* out = output.data();
-    size_t left = output.size();
-    for (constexpr size_t step = 3 * symbols_per_window; left >= step; left -= step, out += step) {
-        decode_symbols<symbols_per_window>(a, table, out);
-        decode_symbols<symbols_per_window>(b, table, out + 1);
-        decode_symbols<symbols_per_window>(c, table, out + 2);
-    }
-    for (size_t i = 0; i < left; i += 3) {
-        decode_symbols<1>(a, table, out + i);
-        if (i + 1 < left) decode_symbols<1>(b, table, out + i + 1);
-        if (i + 2 < left) decode_symbols<1>(c, table, out + i + 2);
-    }
+/// Five symbols from each stream.
+constexpr size_t row_size = 3 * symbols_per_window;
 
-    if (a.bytes_consumed() != *first_size || b.bytes_consumed() + c.bytes_consumed() != shared.size()) {
+Decoded<Streams> open_streams(Input bytes, Output output) {
+    const auto a_size = take_little_endian(bytes, 2);
+    if (!a_size) return corrupt("huffman: payload too short");
+    if (*a_size > bytes.size()) return corrupt("huffman: stream A length");
+    const Input shared = bytes.subspan(*a_size);
+    return Streams{LsbReader(bytes.first(*a_size)),
+                   BackwardLsbReader(shared),
+                   LsbReader(shared),
+                   *a_size,
+                   shared.size(),
+                   output.data(),
+                   output.size()};
+}
+
+[[gnu::always_inline]] inline void decode_row(Streams& streams, const Table& table) {
+    decode_symbols<symbols_per_window>(streams.a, table, streams.out);
+    decode_symbols<symbols_per_window>(streams.b, table, streams.out + 1);
+    decode_symbols<symbols_per_window>(streams.c, table, streams.out + 2);
+    streams.out += row_size;
+    streams.left -= row_size;
+}
+
+/// Decodes what is left, then checks that each stream ended where its bytes do.
+Decoded<> finish_streams(Streams& streams, const Table& table) {
+    while (streams.left >= row_size) decode_row(streams, table);
+    for (size_t i = 0; i < streams.left; i += 3) {
+        decode_symbols<1>(streams.a, table, streams.out + i);
+        if (i + 1 < streams.left) decode_symbols<1>(streams.b, table, streams.out + i + 1);
+        if (i + 2 < streams.left) decode_symbols<1>(streams.c, table, streams.out + i + 2);
+    }
+    if (streams.a.bytes_consumed() != streams.a_size ||
+        streams.b.bytes_consumed() + streams.c.bytes_consumed() != streams.shared_size) {
         return corrupt("huffman: bit streams not exactly consumed");
     }
     return {};
@@ -102,14 +126,28 @@ Decoded<> decode_huffman_array(Input payload, Output output, bool split) {
     if (!take(payload, description.bytes_consumed())) return corrupt("huffman: description runs past the array");
     Table table;
     MARL_TRY(build_table(codes, table));
-    if (!split) return decode_huffman_streams(payload, table, output);
+    if (!split) {
+        MARL_TRY(Streams streams, open_streams(payload, output));
+        return finish_streams(streams, table);
+    }
 
     const auto first_size = take_little_endian(payload, 3);
     if (!first_size) return corrupt("huffman: payload too short");
     if (*first_size > payload.size()) return corrupt("huffman: six-stream split");
     const size_t half = (output.size() + 1) / 2;
-    MARL_TRY(decode_huffman_streams(payload.first(*first_size), table, output.first(half)));
-    return decode_huffman_streams(payload.subspan(*first_size), table, output.subspan(half));
+    MARL_TRY(Streams first, open_streams(payload.first(*first_size), output.first(half)));
+    auto second = open_streams(payload.subspan(*first_size), output.subspan(half));
+    // Each symbol waits for the one before it in its stream: six streams at once keep twice as many lookups in
+    // flight as three. The halves are then finished and checked one after the other, as if decoded in turn.
+    if (second) {
+        while (first.left >= row_size && second->left >= row_size) {
+            decode_row(first, table);
+            decode_row(*second, table);
+        }
+    }
+    MARL_TRY(finish_streams(first, table));
+    MARL_TRY(second);
+    return finish_streams(*second, table);
 }
 
 }  // namespace oarfish

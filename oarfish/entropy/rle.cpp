@@ -63,7 +63,7 @@ Decoded<> decode_rle_array(Input payload, Output output, int depth) {
     MARL_TRY(const EntropyArray prefix, decode_entropy_array(payload, max_coded_prefix, depth + 1));
     EntropyArray body;
     const Output joined = body.allocate(prefix.size() + payload.size());
-    std::ranges::copy(payload, std::ranges::copy(prefix.bytes(), joined.begin()).out);
+    copy_into(payload, copy_into(prefix.bytes(), joined.data()));
     return run_commands(joined, output);
 }
 

@@ -68,7 +68,7 @@ void concatenate(std::span<const Input> pieces, EntropyArray& output) {
     size_t size = 0;
     for (const Input piece : pieces) size += piece.size();
     uint8_t* at = output.allocate(size).data();
-    for (const Input piece : pieces) at = std::ranges::copy(piece, at).out;
+    for (const Input piece : pieces) at = copy_into(piece, at);
 }
 
 Decoded<> assemble(const Intervals& intervals, std::span<const EntropyArray> arrays, std::span<EntropyArray> outputs) {

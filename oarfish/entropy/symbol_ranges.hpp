@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "oarfish/bits.hpp"
@@ -15,9 +16,13 @@ struct RangeExponents {
 /// `symbol_count` is 1 to 256.
 [[nodiscard]] Decoded<RangeExponents> read_range_exponents(MsbReader& reader, unsigned symbol_count);
 
-/// The `count` symbols that are present, ascending, from runs and gaps whose widths `exponents` gives.
-[[nodiscard]] Decoded<std::vector<uint8_t>> decode_symbol_ranges(MsbReader& reader, unsigned count,
-                                                                 std::span<const unsigned> exponents);
+/// Room for every symbol of the alphabet, of which a description uses the first few.
+using Symbols = std::array<uint8_t, 256>;
+
+/// The `count` symbols that are present, ascending, from runs and gaps whose widths `exponents` gives: the first
+/// `count` of the array.
+[[nodiscard]] Decoded<Symbols> decode_symbol_ranges(MsbReader& reader, unsigned count,
+                                                    std::span<const unsigned> exponents);
 
 /// The value 1 to 510 whose `exponent` (0 to 7) is already known.
 [[nodiscard]] inline unsigned read_gap(MsbReader& reader, unsigned exponent) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/windows.hpp"
 
@@ -83,11 +84,13 @@ IoResult<File> File::open(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE, CREATE_ALWAYS));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS));
     return File(std::move(handle));
 }
@@ -116,6 +119,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 }
 
 IoResult<> File::write(ByteView bytes) {
+    MARL_TRY(file_operation_point());
     while (!bytes.empty()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
         DWORD written = 0;
@@ -125,7 +129,10 @@ IoResult<> File::write(ByteView bytes) {
     return {};
 }
 
-IoResult<> File::flush_to_disk() { return checked(FlushFileBuffers(native(handle_))); }
+IoResult<> File::flush_to_disk() {
+    MARL_TRY(file_operation_point());
+    return checked(FlushFileBuffers(native(handle_)));
+}
 
 IoResult<bool> File::try_lock() {
     OVERLAPPED start{};
@@ -150,6 +157,7 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
+    MARL_TRY(file_operation_point());
     // A virus scanner that is looking at either file holds the move back for a moment.
     constexpr int attempts = 10;
     constexpr DWORD pause_ms = 20;
@@ -167,6 +175,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 }
 
 IoResult<> remove_file(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
     if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
@@ -174,6 +183,7 @@ IoResult<> remove_file(const Path& path) {
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));
     return checked(RemoveDirectoryW(name));
 }

@@ -9,7 +9,7 @@ namespace {
 
 struct Jobs : testing::Test, TestApp {
     uint32_t enqueue(std::vector<std::string> words) const {
-        return app.job_table->enqueue_job({.command_args = std::move(words)});
+        return app.job_table->enqueue_job({.command_args = std::move(words)}).value();
     }
     Json state_of(uint32_t id) const { return get(format("travaux/{}", id)).body["etat"]; }
 };
@@ -53,7 +53,7 @@ TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});
     finished_job(done);
     const uint32_t blocker = block_jobs();
-    const auto behind = [&](uint32_t route) { return app.job_table->enqueue_job({.waits_for = route}); };
+    const auto behind = [&](uint32_t route) { return app.job_table->enqueue_job({.waits_for = route}).value(); };
     const uint32_t after_failure = behind(enqueue({"exit", "1"}));
     const uint32_t after_stop = behind(blocker);
     const uint32_t after_success = behind(enqueue({}));
@@ -71,7 +71,7 @@ TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
 TEST_F(Jobs, AreWrappedOnRequestAndSurviveAMissingProgram) {
     app.job_table = std::make_shared<JobTable>("absent", std::vector<std::string>{path_text(program("puppet")), "say"});
     const Json wrapped = finished_job(
-        app.job_table->enqueue_job({.command_args = {"env", "V"}, .env_pairs = {{"V", "1"}}, .wrapped = true}));
+        app.job_table->enqueue_job({.command_args = {"env", "V"}, .env_pairs = {{"V", "1"}}, .wrapped = true}).value());
     EXPECT_EQ(wrapped["journal"], Json::array({"$ brix env V", "absent", "1"}));
     const Json direct = finished_job(enqueue({}));
     EXPECT_EQ(direct["etat"], "echec");

@@ -87,6 +87,28 @@ TEST_F(Stages, AreRoutedAgainBeforeABuildWhenTheirReliefEditsChanged) {
     EXPECT_EQ(get("speciales/a").body["relief_suivi"], true);
 }
 
+TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
+    create("a");
+    folder.write("speciales/a/route/route.json", "{}");
+    Json route;
+    {
+        const auto hold = app.job_table->hold_builds();
+        ASSERT_TRUE(hold);
+        EXPECT_FALSE(app.job_table->hold_builds());
+        EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
+        folder.write("speciales/a/retouches.json", example("edits.json").text());
+        EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
+        EXPECT_FALSE(app.job_table->any_job_active()) << "the route that would have come first is dropped";
+        route = post("speciales/a/route").body["travail"];  // the install copies no route
+    }
+    EXPECT_EQ(finished_job(route)["etat"], "fini");
+    EXPECT_EQ(post("speciales/a/construire").status, 201);
+
+    const uint32_t job = block_jobs("b");
+    EXPECT_FALSE(app.job_table->hold_builds());
+    app.job_table->stop_job(job);
+}
+
 TEST_F(Stages, KeepTheLargestPlanThroughARename) {
     Json plan = Json::object();
     for (int i = 0; i < 502; ++i) plan.entry("points").push(Json::array({45.123456789 + i * 1e-4, 4.123456789}));

@@ -39,7 +39,9 @@ struct RegistryCommand : Test {
 
     std::vector<Bytes> written() const {
         std::vector<Bytes> files;
-        for (const Path& file : must(list_folder(out.path()))) files.push_back(must(read_file(file)));
+        for (const Path& file : must(list_folder(out.path()))) {
+            if (file.filename() != ".brix-verrou") files.push_back(must(read_file(file)));
+        }
         return files;
     }
 

@@ -6,6 +6,7 @@
 #include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -59,6 +60,7 @@ struct LevelCommand : Test {
                                  "objets.json", "menu.json"}) {
             folder.write(format("out/{}", name), name);
         }
+        folder.write("out/.brix-verrou", "");
     }
 };
 
@@ -99,7 +101,7 @@ TEST_F(StageCommand, BuildsAStraightRoadTheSameTwiceAndLeavesTheGameAlone) {
                       HasSubstr(R"("altitude":[100.0,100.0],"largeur":6.0,"asphalte":0.0,"images":)")));
 
     const auto first_build = contents_of(out);
-    EXPECT_THAT(first_build, SizeIs(5));
+    EXPECT_THAT(first_build, SizeIs(6));
     EXPECT_EQ(stage(route, {"--id", "Ligne7"}).code, 0);
     EXPECT_EQ(contents_of(out), first_build);
     EXPECT_EQ(contents_of(game.program_files), game_before);
@@ -124,6 +126,39 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     auto left = contents_of(out);
     EXPECT_EQ(left.erase(".brix_s_brixstage_P.ucas.tmp"), 1);
     EXPECT_EQ(left, earlier);
+}
+
+TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
+    install();
+    const Path stale = folder.write("out/.brix_s_brixstage_P.ucas.tmp", "left by a killed run");
+    const Path lock = out / ".brix-verrou";
+    Process holder = must(Process::start({program("puppet"), {"hold", path_text(lock)}}));
+    ASSERT_TRUE(eventually([&] { return is_file(with_suffix(lock, ".held")); }));
+    must(remove_file(with_suffix(lock, ".held")));
+
+    const std::string paks = path_text(game.paks);
+    const std::string refusal = format(
+        "erreur : sortie invalide : un autre brix écrit déjà dans {} : attends qu'il "
+        "finisse\n",
+        path_text(out));
+    const std::vector<std::string> commands[] = {
+        {"stage", paks, straight_route(3000), path_text(out)},
+        {"clone", paks, path_text(out)},
+        {"registry", paks, path_text(out)},
+        {"repack", path_text(game.paks / "x.utoc"), path_text(out)},
+    };
+    for (const auto& command : commands) {
+        Command run{program("brix"), command, {{"BRIX_USMAP", path_text(game.usmap)}}};
+        const Finished refused = must(run_process(run));
+        EXPECT_EQ(refused.errors, refusal) << command[0];
+        EXPECT_EQ(refused.code, 1) << command[0];
+    }
+    EXPECT_TRUE(is_file(stale));
+
+    holder.kill_tree();
+    EXPECT_NE(must(holder.wait()), 0);
+    EXPECT_EQ(stage(straight_route(140)).code, 1);
+    EXPECT_FALSE(is_file(stale)) << "a run clears what a killed one left, before it builds";
 }
 
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {
@@ -156,7 +191,7 @@ TEST_F(StageCommand, TellsWhichPackageTheGameLacks) {
         install(described);
         EXPECT_EQ(stage(route).errors,
                   format("erreur : paquet invalide : {:016x} absent\n", iostore::package_id_from_name(path)));
-        EXPECT_THAT(contents_of(out), IsEmpty());
+        EXPECT_THAT(contents_of(out), ElementsAre(Pair(".brix-verrou", _))) << "the lock, which stays for the next run";
     }
 }
 

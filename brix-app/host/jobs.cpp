@@ -8,6 +8,7 @@
 
 #include "brix-app/host/journal.hpp"
 #include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix::app {
@@ -150,6 +151,9 @@ struct JobTable::Queue {
 
         if (code) job.code = *code;
         finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
+        if (job.etat != JobState::Done) {
+            for (const Path& file : job.leftovers) std::ignore = remove_file_if_present(file);
+        }
     }
 
     void job_runner() {

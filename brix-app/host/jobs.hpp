@@ -25,6 +25,8 @@ struct JobSpec {
     bool wrapped = false;   ///< whether the words of BRIX_JOB_WRAP go before it
     /// The route job without whose success this one must not run.
     std::optional<uint32_t> waits_for;
+    /// Temporary files of the run, deleted when it is stopped or fails.
+    std::vector<marl::Path> leftovers;
 };
 
 class BuildHold;

@@ -107,6 +107,11 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
         .type = "construction",
         .wrapped = true,
     };
+    // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
+    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
+        job.leftovers.push_back(stage.build_dir() /
+                                to_path(format(".{}.{}.tmp", stage_container_name(stage.id), extension)));
+    }
     const auto edits = read_speciale_retouches(stage);
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;

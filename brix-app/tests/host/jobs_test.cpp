@@ -49,6 +49,25 @@ TEST_F(Jobs, RunInOrderAndStopWithTheirWholeTree) {
     EXPECT_TRUE(eventually([&] { return must(must(File::append(folder / "lock")).try_lock()); }));
 }
 
+TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFile) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"exit", "1"}, false},
+        {{"hold", path_text(folder / "lock")}, false},  // stopped below
+        {{}, true},                                     // a success moved its files into place: nothing is touched
+    };
+    for (const auto& [words, kept] : cases) {
+        const Path left = folder.write(".brix_s_x_P.ucas.tmp", "hundreds of megabytes");
+        const uint32_t id =
+            app.job_table->enqueue_job({.command_args = words, .leftovers = {left, folder / "absent"}}).value();
+        if (!words.empty() && words[0] == "hold") {
+            ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
+            app.job_table->stop_job(id);
+        }
+        finished_job(id);
+        EXPECT_EQ(is_file(left), kept) << (words.empty() ? "" : words[0]);
+    }
+}
+
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});
     finished_job(done);

@@ -143,9 +143,13 @@ ApiResult<Json> post_create_speciale(const AppState& app, const Json& body) {
 
     const std::lock_guard lock(app.stage_library->change_lock);
     const StageFolder stage = free_stage_folder(*app.stage_library, name);
-    MARL_TRY(save_meta(stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(app, stage, name, plan));
-    return Json::object({{"id", stage.id}, {"travail", job}});
+    const auto saved = save_meta(stage, meta);
+    const auto job =
+        saved ? enqueue_route_job(app, stage, name, plan) : ApiResult<uint32_t>(std::unexpected(saved.error()));
+    // The folder is new: what a failure left of it would be listed as a stage with nothing.
+    if (!job) std::ignore = remove_tree(stage.path);
+    MARL_TRY(job);
+    return Json::object({{"id", stage.id}, {"travail", job.value()}});
 }
 
 ApiResult<Json> post_plan(const AppState& app, std::string_view id, const Json& body) {

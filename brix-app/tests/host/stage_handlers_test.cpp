@@ -5,6 +5,7 @@
 
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
+#include "tests/support/eventually.hpp"
 
 namespace brix::app {
 namespace {
@@ -100,7 +101,8 @@ TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
         EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
         folder.write("speciales/a/retouches.json", example("edits.json").text());
         EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
-        EXPECT_FALSE(app.job_table->any_job_active()) << "the route that would have come first is dropped";
+        EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); }))
+            << "the route that would have come first is stopped";
         route = post("speciales/a/route").body["travail"];  // the install copies no route
     }
     EXPECT_EQ(finished_job(route)["etat"], "fini");

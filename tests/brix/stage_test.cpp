@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <map>
 
+#include "marl-base/platform/system.hpp"
 #include "marl-iostore/names.hpp"
 #include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
@@ -159,6 +161,49 @@ TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
     EXPECT_NE(must(holder.wait()), 0);
     EXPECT_EQ(stage(straight_route(140)).code, 1);
     EXPECT_FALSE(is_file(stale)) << "a run clears what a killed one left, before it builds";
+}
+
+/// `brix stage` killed at its Nth call of a system call that changes a file, for every N until it runs to its end:
+/// its folder must then hold the earlier build or the new one, whole, or no table of contents at all.
+TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (on_windows || !strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    install();
+    const Path utoc = out / "brix_s_brixstage_P.utoc";
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(straight_route(900)).code, 0);
+    const auto earlier = contents_of(out);
+    const Path kept = folder / "earlier";
+    std::filesystem::copy(out, kept);
+    ASSERT_EQ(stage(route).code, 0);
+    const Bytes newer = must(read_file(utoc));
+
+    size_t tried = 0;
+    for (const char* call : {"unlink", "rename", "fsync"}) {
+        for (int point = 1;; ++point) {
+            must(remove_tree(out));
+            std::filesystem::copy(kept, out);
+            Command killed = stage_command(route);
+            killed.arguments.insert(killed.arguments.begin(),
+                                    {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                     format("inject={}:signal=KILL:when={}", call, point), path_text(killed.program)});
+            killed.program = "strace";
+            const Finished run_out = must(run_process(killed));
+            if (run_out.code == 0) break;
+            ++tried;
+            const std::string name = format("{} {}", call, point);
+            if (const auto toc = read_file(utoc)) {
+                EXPECT_TRUE(*toc == newer ||
+                            contents_of(out).at("brix_s_brixstage_P.utoc") == earlier.at("brix_s_brixstage_P.utoc"))
+                    << name;
+                EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0) << name;
+            }
+            EXPECT_EQ(stage(route).code, 0) << name << " then again";
+            EXPECT_EQ(must(read_file(utoc)), newer) << name;
+        }
+    }
+    EXPECT_GT(tried, 8U);
+    std::printf("%zu points tried\n", tried);
 }
 
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {

@@ -54,8 +54,7 @@ marl::Result<> check_container(const Path& utoc, const Path& ucas) {
 
 ApiFailure container_error(const Path& utoc, const marl::ReadError& error) {
     const std::string name = name_of(utoc);
-    return api_error(500, "conteneur", format("{} : conteneur invalide : {}", name, error.text()),
-                     {name, error.text()});
+    return api_error(500, "conteneur", format("{} : {}", name, error.text()), {name, error.text()});
 }
 
 ApiFailure copy_error(std::string_view name, const IoError& error) {

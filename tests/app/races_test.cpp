@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
@@ -11,6 +14,13 @@
 
 namespace marl::test {
 namespace {
+
+/// As the system kills a program: the process alone, not the group that it leads.
+void kill_process_only([[maybe_unused]] const Process& process) {
+#ifndef _WIN32
+    ::kill(static_cast<pid_t>(process.id()), SIGKILL);
+#endif
+}
 
 /// A game, and a library with one stage that has its route.
 struct Races : testing::Test {
@@ -43,7 +53,7 @@ TEST_F(Races, ABuildLeftByAKilledAppNeitherGoesOnNorSpoilsTheNextOne) {
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
         const Json again = app.post("speciales/col/construire")["travail"];
         ASSERT_TRUE(eventually([&] { return !app.get("travaux/" + again.text())["etape"].is_null(); }));
-        ::kill(static_cast<pid_t>(app.process.id()), SIGKILL);  // the app alone, not its group
+        kill_process_only(app.process);
         std::ignore = app.process.wait();
     }
     RunningApp app(start());

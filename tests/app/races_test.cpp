@@ -26,6 +26,7 @@ void kill_process_only([[maybe_unused]] const Process& process) {
 struct Races : testing::Test {
     void SetUp() override {
         if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
+        game = must(standin::write_game(standin::describe_game(), home / "game"));
     }
 
     Command start() const {
@@ -41,7 +42,7 @@ struct Races : testing::Test {
     [[nodiscard]] bool checks(const Path& utoc) const { return run("brix", {"check", path_text(utoc)}).code == 0; }
 
     TempFolder home;
-    standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    standin::InstalledGame game;
     Path built = home / "Stagewright/speciales/col/construit";
     Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
 };

@@ -68,6 +68,7 @@ Result<> cmd_clone(Arguments arguments) {
     const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks, "le clone s'écrit hors du dossier du jeu"));
+    MARL_TRY(const File lock, lock_output_folder(existing_output));
 
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
     const std::string name = stage_container_name(id);

@@ -43,4 +43,11 @@ Result<> check_outside_game(const Path& folder, const Path& paks, std::string_vi
     return {};
 }
 
+Result<File> lock_output_folder(const Path& folder) {
+    MARL_TRY(File lock, File::append(folder / to_path(output_lock_name)));
+    MARL_TRY(const bool taken, lock.try_lock());
+    if (!taken) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
+    return lock;
+}
+
 }  // namespace brix

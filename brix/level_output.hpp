@@ -3,6 +3,7 @@
 // What the commands that write a container for the game share.
 
 #include "brix/command.hpp"
+#include "marl-base/platform/filesystem.hpp"
 
 namespace brix {
 
@@ -19,6 +20,13 @@ namespace brix {
 /// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
 /// is not in an installed game's Content folder. The Paks folder must exist.
 [[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
+
+/// In each folder that the commands write containers into.
+inline constexpr std::string_view output_lock_name = ".brix-verrou";
+
+/// Taken for the whole run by each command that writes containers into `folder`, which must exist, so that two runs
+/// never write one container set. Fails at once when another process holds it.
+[[nodiscard]] Result<File> lock_output_folder(const Path& folder);
 
 [[nodiscard]] constexpr double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 

@@ -93,6 +93,7 @@ Result<> cmd_registry(Arguments arguments) {
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks,
                                 "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
+    MARL_TRY(const File lock, lock_output_folder(existing_output));
     MARL_TRY(const auto stages, listed_stages(arguments));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");

@@ -98,12 +98,23 @@ Result<> print_container(const StageOptions& options) {
     return {};
 }
 
+/// What a run that was killed left under the temporary names of the container writer: hundreds of megabytes.
+Result<> remove_stale_containers(const StageOptions& options) {
+    const std::string name = stage_container_name(options.id);
+    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
+        MARL_TRY(remove_file_if_present(options.output / to_path(format(".{}.{}.tmp", name, extension))));
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<> cmd_stage(Arguments arguments) {
     MARL_TRY(const auto options, parse_options(arguments));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(create_folders(options.output));
+    MARL_TRY(const File lock, lock_output_folder(options.output));
+    MARL_TRY(remove_stale_containers(options));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "marl-base/platform/file_faults.hpp"
+
 namespace marl {
 namespace {
 
@@ -89,6 +91,7 @@ bool same_file(const Path& a, const Path& b) {
 }
 
 IoResult<> create_folders(const Path& path) {
+    MARL_TRY(file_operation_point());
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);
     return in_writing(outcome(code));

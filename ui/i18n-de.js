@@ -776,6 +776,7 @@ I18N.de = {};
     "err.meme-endroit": "A und B liegen an derselben Stelle der Straße",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "eine Installation läuft bereits",
+    "err.installation-construction": "eine Installation kopiert die Prüfungen: Warte mit dem Bauen, bis sie fertig ist",
     "err.usmap-version": (madeFor, installed) =>
       `die .usmap-Datei wurde für Spielversion ${madeFor} erstellt, das Spiel hat Version ${installed}: Sie muss neu erstellt werden`,
     "err.usmap-absent": (path) =>
@@ -790,6 +791,7 @@ I18N.de = {};
     "err.registre": (reason) => `Register: ${reason}`,
     "err.pas-a-nous": (file) => `${file} liegt schon in ~mods und stammt nicht von der App: Nichts wurde getan`,
     "err.copie": (file, reason) => `Kopieren von ${file} nicht möglich (${reason})`,
+    "err.conteneur": (file, reason) => `${file} ist kein gültiger Container (${reason})`,
     "err.liste": (reason) => `Liste von ~mods: ${reason}`,
     "err.mods-inconnu": "Ordner ~mods unbekannt",
     "err.suppression": (file, reason) => `Löschen von ${file} nicht möglich (${reason})`,

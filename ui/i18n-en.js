@@ -774,6 +774,7 @@ I18N.en = {};
     "err.meme-endroit": "A and B are at the same spot on the road",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "an install is already running",
+    "err.installation-construction": "an install is copying the stages: wait for it to finish before building",
     "err.usmap-version": (madeFor, installed) =>
       `the .usmap file was made for game version ${madeFor}, the game is at version ${installed}: it must be made again`,
     "err.usmap-absent": (path) =>
@@ -788,6 +789,7 @@ I18N.en = {};
     "err.registre": (reason) => `registry: ${reason}`,
     "err.pas-a-nous": (file) => `${file} is already in ~mods and was not placed by the app: nothing done`,
     "err.copie": (file, reason) => `cannot copy ${file} (${reason})`,
+    "err.conteneur": (file, reason) => `${file} is not a valid container (${reason})`,
     "err.liste": (reason) => `~mods list: ${reason}`,
     "err.mods-inconnu": "unknown ~mods folder",
     "err.suppression": (file, reason) => `cannot delete ${file} (${reason})`,

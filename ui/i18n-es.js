@@ -775,6 +775,7 @@ I18N.es = {};
     "err.meme-endroit": "A y B están en el mismo punto de la carretera",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "ya hay una instalación en marcha",
+    "err.installation-construction": "una instalación está copiando los tramos: espera a que termine para construir",
     "err.usmap-version": (madeFor, installed) =>
       `el archivo .usmap se hizo para la versión ${madeFor} del juego, que está en la ${installed}: hay que rehacerlo`,
     "err.usmap-absent": (path) =>
@@ -789,6 +790,7 @@ I18N.es = {};
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} ya está en ~mods y no lo puso la app: no se ha hecho nada`,
     "err.copie": (file, reason) => `no se puede copiar ${file} (${reason})`,
+    "err.conteneur": (file, reason) => `${file} no es un contenedor válido (${reason})`,
     "err.liste": (reason) => `lista de ~mods: ${reason}`,
     "err.mods-inconnu": "carpeta ~mods desconocida",
     "err.suppression": (file, reason) => `no se puede borrar ${file} (${reason})`,

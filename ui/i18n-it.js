@@ -774,6 +774,7 @@ I18N.it = {};
     "err.meme-endroit": "A e B sono nello stesso punto della strada",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "installazione già in corso",
+    "err.installation-construction": "un’installazione sta copiando le prove: aspetta che finisca prima di costruire",
     "err.usmap-version": (madeFor, installed) =>
       `il file .usmap è fatto per la versione ${madeFor} del gioco, che è alla ${installed}: va rifatto`,
     "err.usmap-absent": (path) =>
@@ -788,6 +789,7 @@ I18N.it = {};
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} è già in ~mods e non è stato posato dall’app: non è stato fatto nulla`,
     "err.copie": (file, reason) => `impossibile copiare ${file} (${reason})`,
+    "err.conteneur": (file, reason) => `${file} non è un contenitore valido (${reason})`,
     "err.liste": (reason) => `elenco di ~mods: ${reason}`,
     "err.mods-inconnu": "cartella ~mods sconosciuta",
     "err.suppression": (file, reason) => `impossibile eliminare ${file} (${reason})`,

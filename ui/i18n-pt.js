@@ -774,6 +774,7 @@ I18N.pt = {};
     "err.meme-endroit": "A e B estão no mesmo ponto da estrada",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "já há uma instalação em andamento",
+    "err.installation-construction": "uma instalação está copiando as especiais: espere terminar antes de construir",
     "err.usmap-version": (madeFor, installed) =>
       `o arquivo .usmap foi feito para a versão ${madeFor} do jogo, que está na ${installed}: é preciso refazê-lo`,
     "err.usmap-absent": (path) =>
@@ -788,6 +789,7 @@ I18N.pt = {};
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} já está em ~mods e não foi colocado pelo app: nada foi feito`,
     "err.copie": (file, reason) => `não foi possível copiar ${file} (${reason})`,
+    "err.conteneur": (file, reason) => `${file} não é um contêiner válido (${reason})`,
     "err.liste": (reason) => `lista de ~mods: ${reason}`,
     "err.mods-inconnu": "pasta ~mods desconhecida",
     "err.suppression": (file, reason) => `não foi possível excluir ${file} (${reason})`,

@@ -776,6 +776,8 @@ window.I18N = { fr: {} };
     "err.meme-endroit": "A et B sont au même endroit de la route",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "installation déjà en cours",
+    "err.installation-construction":
+      "une installation copie les spéciales : attends qu’elle finisse avant de construire",
     "err.usmap-version": (madeFor, installed) =>
       `le fichier .usmap est fait pour la version ${madeFor} du jeu, qui est en version ${installed} : il faut le refaire`,
     "err.usmap-absent": (path) =>
@@ -790,6 +792,7 @@ window.I18N = { fr: {} };
     "err.registre": (reason) => `registre : ${reason}`,
     "err.pas-a-nous": (file) => `${file} existe déjà dans ~mods et n’a pas été posé par l’app : rien n’est fait`,
     "err.copie": (file, reason) => `copie de ${file} impossible (${reason})`,
+    "err.conteneur": (file, reason) => `${file} n’est pas un conteneur valide (${reason})`,
     "err.liste": (reason) => `liste de ~mods : ${reason}`,
     "err.mods-inconnu": "dossier ~mods inconnu",
     "err.suppression": (file, reason) => `suppression de ${file} impossible (${reason})`,

@@ -8,6 +8,7 @@
 
 #include "brix-app/host/journal.hpp"
 #include "marl-base/clock.hpp"
+#include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix::app {
@@ -64,6 +65,7 @@ struct JobTable::Queue {
     std::list<Job> jobs;  ///< oldest first; an active job keeps its address
     uint32_t next_id = 0;
     bool closing = false;  ///< the runner takes no more jobs
+    bool builds_held = false;
     std::thread runner;
 
     Job* find(auto is_wanted) {
@@ -149,6 +151,9 @@ struct JobTable::Queue {
 
         if (code) job.code = *code;
         finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
+        if (job.etat != JobState::Done) {
+            for (const Path& file : job.leftovers) std::ignore = remove_file_if_present(file);
+        }
     }
 
     void job_runner() {
@@ -183,8 +188,9 @@ JobTable::~JobTable() {
     queue_->close();
 }
 
-uint32_t JobTable::enqueue_job(JobSpec spec) {
+std::optional<uint32_t> JobTable::enqueue_job(JobSpec spec) {
     const std::lock_guard lock(queue_->mutex);
+    if (queue_->builds_held && spec.type == "construction") return std::nullopt;
     const Job* awaited = spec.waits_for ? queue_->with_id(*spec.waits_for) : nullptr;
     if (awaited && awaited->etat == JobState::Done) spec.waits_for.reset();
     queue_->jobs.push_back({std::move(spec), ++queue_->next_id, JobState::Waiting, unix_seconds()});
@@ -196,6 +202,19 @@ uint32_t JobTable::enqueue_job(JobSpec spec) {
 bool JobTable::any_job_active() const {
     const std::lock_guard lock(queue_->mutex);
     return queue_->find(&Job::is_active) != nullptr;
+}
+
+std::optional<BuildHold> JobTable::hold_builds() {
+    const std::lock_guard lock(queue_->mutex);
+    if (queue_->builds_held || queue_->find(&Job::is_active)) return std::nullopt;
+    queue_->builds_held = true;
+    return BuildHold(*this);
+}
+
+BuildHold::~BuildHold() {
+    if (!table_) return;
+    const std::lock_guard lock(table_->queue_->mutex);
+    table_->queue_->builds_held = false;
 }
 
 std::optional<Json> JobTable::active_job_for(std::string_view speciale) const {

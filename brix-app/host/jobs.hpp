@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marl-base/json.hpp"
@@ -24,7 +25,11 @@ struct JobSpec {
     bool wrapped = false;   ///< whether the words of BRIX_JOB_WRAP go before it
     /// The route job without whose success this one must not run.
     std::optional<uint32_t> waits_for;
+    /// Temporary files of the run, deleted when it is stopped or fails.
+    std::vector<marl::Path> leftovers;
 };
+
+class BuildHold;
 
 /// The queue of jobs, with the thread that runs them one at a time in order. Safe to use from any thread.
 class JobTable {
@@ -33,10 +38,13 @@ public:
     /// Stops every job and the runner.
     ~JobTable();
 
-    /// Gives the job's id. Of the finished jobs, only the latest 50 stay.
-    uint32_t enqueue_job(JobSpec spec);
+    /// Gives the job's id, or nothing for a build while builds are held. Of the finished jobs, only the latest 50 stay.
+    std::optional<uint32_t> enqueue_job(JobSpec spec);
 
     [[nodiscard]] bool any_job_active() const;
+    /// Keeps every build out until the hold ends, when no job waits or runs; nothing otherwise. An install takes it,
+    /// so that no build replaces a container while it is being copied.
+    [[nodiscard]] std::optional<BuildHold> hold_builds();
     /// The newest job of the stage that waits or runs.
     [[nodiscard]] std::optional<marl::Json> active_job_for(std::string_view speciale) const;
     /// Newest first, each with the last `tail` lines of its journal.
@@ -49,8 +57,21 @@ public:
     void stop_all_jobs();
 
 private:
+    friend class BuildHold;
     struct Queue;
     std::unique_ptr<Queue> queue_;
+};
+
+class BuildHold {
+public:
+    BuildHold(BuildHold&& other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+    BuildHold& operator=(BuildHold&&) = delete;
+    ~BuildHold();
+
+private:
+    friend class JobTable;
+    explicit BuildHold(JobTable& table) : table_(&table) {}
+    JobTable* table_;
 };
 
 [[nodiscard]] std::vector<std::string> split_job_wrap(std::string_view text);

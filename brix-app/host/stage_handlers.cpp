@@ -15,6 +15,13 @@
 namespace brix::app {
 namespace {
 
+/// An install copies the build folders: no build may be queued meanwhile.
+ApiResult<uint32_t> queued(std::optional<uint32_t> job) {
+    if (job) return *job;
+    return api_error(409, "installation-construction",
+                     "une installation copie les spéciales : attends qu'elle finisse avant de construire");
+}
+
 ApiResult<> require_idle(const AppState& app, std::string_view id) {
     if (!app.job_table->active_job_for(id)) return {};
     return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
@@ -87,7 +94,7 @@ ApiResult<uint32_t> enqueue_route_job(const AppState& app, const StageFolder& st
     if (plan.monde && has_generated_world(read_speciale_meta(stage)) && read_speciale_retouches(stage)) {
         pass_edits(job, stage);
     }
-    return app.job_table->enqueue_job(std::move(job));
+    return queued(app.job_table->enqueue_job(std::move(job)));
 }
 
 JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
@@ -100,6 +107,11 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
         .type = "construction",
         .wrapped = true,
     };
+    // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
+    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
+        job.leftovers.push_back(stage.build_dir() /
+                                to_path(format(".{}.{}.tmp", stage_container_name(stage.id), extension)));
+    }
     const auto edits = read_speciale_retouches(stage);
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
@@ -131,9 +143,13 @@ ApiResult<Json> post_create_speciale(const AppState& app, const Json& body) {
 
     const std::lock_guard lock(app.stage_library->change_lock);
     const StageFolder stage = free_stage_folder(*app.stage_library, name);
-    MARL_TRY(save_meta(stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(app, stage, name, plan));
-    return Json::object({{"id", stage.id}, {"travail", job}});
+    const auto saved = save_meta(stage, meta);
+    const auto job =
+        saved ? enqueue_route_job(app, stage, name, plan) : ApiResult<uint32_t>(std::unexpected(saved.error()));
+    // The folder is new: what a failure left of it would be listed as a stage with nothing.
+    if (!job) std::ignore = remove_tree(stage.path);
+    MARL_TRY(job);
+    return Json::object({{"id", stage.id}, {"travail", job.value()}});
 }
 
 ApiResult<Json> post_plan(const AppState& app, std::string_view id, const Json& body) {
@@ -174,7 +190,11 @@ ApiResult<Json> post_build(const AppState& app, std::string_view id) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
         MARL_TRY(build.waits_for, enqueue_route_job(app, stage, name_in(summary, stage), plan));
     }
-    return Json::object({{"travail", app.job_table->enqueue_job(std::move(build))}});
+    const auto route = build.waits_for;
+    const auto job = queued(app.job_table->enqueue_job(std::move(build)));
+    if (!job && route) app.job_table->stop_job(*route);  // it was only the first half of this build
+    MARL_TRY(job);
+    return Json::object({{"travail", *job}});
 }
 
 ApiResult<Json> set_speciale_text(const AppState& app, std::string_view id, const Json& body, std::string_view key) {

@@ -89,14 +89,14 @@ ApiResult<std::string> write_registry(const AppState& app, const GameFiles& game
     return journal;
 }
 
-ApiResult<> check_ready(const AppState& app, const GameFiles& game) {
+/// Gives the hold that keeps builds out until the install ends.
+ApiResult<BuildHold> check_ready(const AppState& app, const GameFiles& game) {
     if (!app.mods_dir) return unknown_mods_error();
     MARL_TRY(usmap_matches_build(game.usmap, app.game_build));
-    if (app.job_table->any_job_active()) {
-        return api_error(409, "travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
-    }
+    auto hold = app.job_table->hold_builds();
+    if (!hold) return api_error(409, "travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
     if (is_game_running()) return api_error(409, "jeu-lance", "le jeu tourne : ferme-le avant d'installer");
-    return {};
+    return *std::move(hold);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ ApiResult<> check_ready(const AppState& app, const GameFiles& game) {
 ApiResult<Json> install_into_game(const AppState& app) {
     MARL_TRY(const auto lock, take_install_lock("installation déjà en cours"));
     MARL_TRY(const GameFiles game, require_game(app));
-    MARL_TRY(check_ready(app, game));
+    MARL_TRY(const BuildHold hold, check_ready(app, game));
 
     Delivery delivery = built_stages(app);
     const size_t count = delivery.speciales.size();

@@ -57,6 +57,11 @@ ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker) 
     return {};
 }
 
+std::vector<std::string> tables_of_contents_first(std::vector<std::string> names) {
+    std::ranges::stable_partition(names, [](std::string_view name) { return name.ends_with(".utoc"); });
+    return names;
+}
+
 IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name) {
     const Path file = mods / to_path(name);
     std::ignore = remove_file(with_suffix(file, copy_suffix));

@@ -39,6 +39,9 @@ struct InstallMarker {
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
 [[nodiscard]] ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
 
+/// The order in which to delete claimed files: a container leaves the game with its .utoc, before its data goes.
+[[nodiscard]] std::vector<std::string> tables_of_contents_first(std::vector<std::string> names);
+
 /// Deletes a claimed file, with any copy of it that was cut short. False when the file was not there.
 [[nodiscard]] IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name);
 

@@ -11,9 +11,9 @@ namespace {
 /// Goes by the marker as it is now, which a failed install may have widened, and disowns only what is really gone.
 void withdraw_registry(const Path& mods, InstallMarker before) {
     if (const auto now = read_install_marker(mods)) before.fichiers = now->fichiers;
-    std::erase_if(before.fichiers, [&](const std::string& name) {
-        return is_registry_file(name) && remove_claimed_file(mods, name).has_value();
-    });
+    for (const std::string& name : tables_of_contents_first(before.fichiers)) {
+        if (is_registry_file(name) && remove_claimed_file(mods, name)) std::erase(before.fichiers, name);
+    }
     std::ignore = write_install_marker(mods, before);
 }
 
@@ -28,7 +28,7 @@ ApiResult<Json> uninstall_from_game(const Path& mods) {
     if (!marker) return Json::object({{"retires", 0}});
 
     size_t count = 0;
-    for (const std::string& name : marker->fichiers) {
+    for (const std::string& name : tables_of_contents_first(marker->fichiers)) {
         const auto removed = remove_claimed_file(mods, name);
         if (!removed) {
             const std::string& cause = removed.error().text();

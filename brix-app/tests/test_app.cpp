@@ -44,8 +44,9 @@ Answer TestApp::post(std::string_view api_path, const Json& body) const {
 }
 
 uint32_t TestApp::block_jobs(std::string_view speciale) const {
-    return app.job_table->enqueue_job(
-        {.speciale = std::string(speciale), .command_args = {"hold", path_text(folder / "blocked")}});
+    return app.job_table
+        ->enqueue_job({.speciale = std::string(speciale), .command_args = {"hold", path_text(folder / "blocked")}})
+        .value();
 }
 
 Json TestApp::finished_job(const Json& id) const {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/posix.hpp"
 
@@ -50,16 +51,19 @@ IoResult<File> File::open(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::create_new(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
     return File(std::move(handle));
 }
@@ -85,6 +89,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 }
 
 IoResult<> File::write(ByteView bytes) {
+    MARL_TRY(file_operation_point());
     while (!bytes.empty()) {
         const ssize_t written = uninterrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
         if (written < 0) return in_writing<void>(last_error());
@@ -93,7 +98,10 @@ IoResult<> File::write(ByteView bytes) {
     return {};
 }
 
-IoResult<> File::flush_to_disk() { return in_writing(checked(::fsync(descriptor(handle_)))); }
+IoResult<> File::flush_to_disk() {
+    MARL_TRY(file_operation_point());
+    return in_writing(checked(::fsync(descriptor(handle_))));
+}
 
 IoResult<bool> File::try_lock() {
     if (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) == 0) return true;
@@ -112,17 +120,20 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const char* old_name, c_path(from));
     MARL_TRY(const char* new_name, c_path(to));
     return in_writing(checked(::rename(old_name, new_name)));
 }
 
 IoResult<> remove_file(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const char* name, c_path(path));
     return in_writing(checked(::unlink(name)));
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const char* name, c_path(path));
     return in_writing(checked(::rmdir(name)));
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/windows.hpp"
 
@@ -84,20 +85,23 @@ IoResult<File> File::open(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle,
              in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::create_new(const Path& path) {
+    MARL_TRY(file_operation_point());
     // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
-    MARL_TRY(Handle handle, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+                                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
     FILE_ATTRIBUTE_TAG_INFO info{};
     MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
     if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return in_writing<File>(last_error(ERROR_FILE_EXISTS));
@@ -128,6 +132,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 }
 
 IoResult<> File::write(ByteView bytes) {
+    MARL_TRY(file_operation_point());
     while (!bytes.empty()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
         DWORD written = 0;
@@ -137,7 +142,10 @@ IoResult<> File::write(ByteView bytes) {
     return {};
 }
 
-IoResult<> File::flush_to_disk() { return in_writing(checked(FlushFileBuffers(native(handle_)))); }
+IoResult<> File::flush_to_disk() {
+    MARL_TRY(file_operation_point());
+    return in_writing(checked(FlushFileBuffers(native(handle_))));
+}
 
 IoResult<bool> File::try_lock() {
     OVERLAPPED start{};
@@ -162,6 +170,7 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
+    MARL_TRY(file_operation_point());
     // A virus scanner that is looking at either file holds the move back for a moment.
     constexpr int attempts = 10;
     constexpr DWORD pause_ms = 20;
@@ -179,6 +188,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 }
 
 IoResult<> remove_file(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
     if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
@@ -186,6 +196,7 @@ IoResult<> remove_file(const Path& path) {
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
+    MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));
     return in_writing(checked(RemoveDirectoryW(name)));
 }

@@ -119,6 +119,13 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     MARL_TRY(const Handle output, mode != Mode::Detached ? pipe_to(process.output) : null_device());
     MARL_TRY(const Handle errors, mode != Mode::Detached ? pipe_to(process.errors) : null_device());
     MARL_TRY(process.job_, owned(CreateJobObjectW(nullptr, nullptr)));
+    if (mode != Mode::Detached) {
+        // Closing the job, as the system does for a process that is killed, ends all that is in it.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        MARL_TRY(checked(
+            SetInformationJobObject(native(process.job_), JobObjectExtendedLimitInformation, &limits, sizeof limits)));
+    }
     MARL_TRY(const auto started, create_suspended(command, {native(input), native(output), native(errors)}));
     process.id_ = started.dwProcessId;
     process.process_ = *owned(started.hProcess);

@@ -23,6 +23,11 @@ inline constexpr std::string_view program_suffix = on_windows ? ".exe" : "";
 /// Gives the arguments without the program's name, or none when one is not Unicode text.
 [[nodiscard]] std::optional<std::vector<std::string>> start_program(int argc, char** argv);
 
+/// Has the system end this process when the one that started it ends, even by a kill: a child that writes for a
+/// parent must not go on writing beside the parent's next child. Where a job object does this for the parent (Windows),
+/// nothing is to be done.
+void end_with_parent();
+
 /// None when the variable is not set; it may be set and empty.
 [[nodiscard]] std::optional<std::string> environment(std::string_view name);
 /// None when the variable is not set or is empty.

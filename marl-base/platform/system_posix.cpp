@@ -1,4 +1,7 @@
 #include <sched.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -53,6 +56,15 @@ IoResult<Bytes> random_bytes(size_t count) {
         done += static_cast<size_t>(got);
     }
     return bytes;
+}
+
+void end_with_parent() {
+#ifdef __linux__
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the request: the signal would then never come.
+    if (::getppid() != parent) ::_exit(128 + SIGKILL);
+#endif
 }
 
 }  // namespace marl

@@ -92,4 +92,6 @@ IoResult<Bytes> random_bytes(size_t count) {
     return bytes;
 }
 
+void end_with_parent() {}
+
 }  // namespace marl

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "marl-base/platform/windows.hpp"
+#else
 #include <sched.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include "marl-base/parallel.hpp"
 #include "marl-base/platform/https.hpp"
 #include "marl-base/platform/socket.hpp"
+#include "marl-base/platform/system.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
@@ -163,6 +168,37 @@ TEST(Process, EndsWithItsWholeTree) {
     child.kill_tree();
     EXPECT_NE(must(child.wait()), 0);
     EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
+}
+
+/// As a user or the system kills a program: the process alone, by its id.
+void kill_process_only(const Process& process) {
+#ifdef _WIN32
+    const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id());
+    TerminateProcess(handle, 9);
+    CloseHandle(handle);
+#else
+    ::kill(static_cast<pid_t>(process.id()), SIGKILL);
+#endif
+}
+
+TEST(Process, ThatAsksToEndWithItsParentDoesWhenTheParentIsKilled) {
+    // The grandchild holds the lock; only its parent is killed, not the tree.
+    for (const bool mortal : {false, true}) {
+        const TempFolder folder;
+        std::vector<std::string> words = {"child", "hold", path_text(folder / "verrou")};
+        if (mortal) words.insert(words.begin() + 1, {"mortal", ""});
+        Process parent = must(Process::start({program("puppet"), words}));
+        ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
+        kill_process_only(parent);
+        EXPECT_NE(must(parent.wait()), 0);
+        File lock = must(File::append(folder / "verrou"));
+        if (on_windows || mortal) {
+            EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << mortal;
+        } else {
+            EXPECT_FALSE(must(lock.try_lock())) << "a child that does not ask outlives its parent";
+            parent.kill_tree();
+        }
+    }
 }
 
 TEST(Listener, HasItsPortToItselfAndGetsItBackAtOnce) {

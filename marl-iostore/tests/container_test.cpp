@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "marl-base/parallel.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/sha1.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
@@ -99,6 +102,50 @@ TEST(ContainerSet, AFailedRenameLeavesNoTableOfContents) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<ReadError::Io>());
     EXPECT_THAT(names_in(folder), ElementsAre("demo.pak", "demo.ucas"));
+}
+
+/// A build's output cut at each file operation in turn, alone (a full disk) and with all that follows (a kill).
+TEST(ContainerSet, CutShortAnywhereLeavesTheEarlierSetTheNewOneOrNone) {
+    const auto one_chunk = [](ContainerWriter& writer) {
+        return writer.add_chunk({.id = 1, .type = ChunkType::BulkData}, std::nullopt, sample_data(300, 3));
+    };
+    const test::TempFolder reference;
+    must(write_container_set(reference / "", "demo", game_mount_point, add_samples));
+    const Bytes newer = must(read_file(reference / "demo.utoc"));
+
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            const test::TempFolder folder;
+            must(write_container_set(folder.path(), "demo", game_mount_point, one_chunk));
+            const Bytes earlier = must(read_file(folder / "demo.utoc"));
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const auto written = write_container_set(folder.path(), "demo", game_mount_point, add_samples);
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            if (point > counted) {
+                EXPECT_TRUE(written);
+                break;
+            }
+            ++tried;
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            // A success despite the fault (in the removal of a name that was never made) is a whole new set.
+            if (written) {
+                EXPECT_EQ(must(read_file(folder / "demo.utoc")), newer) << name;
+            }
+            if (const auto toc = read_file(folder / "demo.utoc")) {
+                EXPECT_TRUE(*toc == earlier || *toc == newer) << name;
+                EXPECT_TRUE(must(check_chunks(must(Container::open(folder / "demo.utoc")))).errors.empty()) << name;
+            }
+            if (!and_after) {
+                for (const std::string& file : names_in(folder)) EXPECT_FALSE(file.ends_with(".tmp")) << name;
+            }
+            must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));
+            EXPECT_EQ(must(read_file(folder / "demo.utoc")), newer) << name;
+        }
+    }
+    EXPECT_GT(tried, 10U);
+    std::printf("%zu points tried\n", tried);
 }
 
 TEST(Container, ReadsCompressedBlocksAndChunksThatStartInsideOne) {

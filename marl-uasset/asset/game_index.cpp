@@ -19,8 +19,15 @@ constexpr size_t script_object_size = 32;
 constexpr size_t max_script_path_names = 16;
 constexpr size_t max_export_path_names = 65;
 
+/// A container that does not open is named, since it may be any of hundreds, or another author's.
+Result<Container> open_named(const Path& utoc) {
+    auto container = Container::open(utoc);
+    if (!container) return invalid(path_text(utoc), "{}", container.error().text());
+    return container;
+}
+
 Result<ScriptObjects> load_script_objects(const Path& utoc) {
-    MARL_TRY(const auto container, Container::open(utoc));
+    MARL_TRY(const auto container, open_named(utoc));
     const auto entry = container.toc.find_first(ChunkType::ScriptObjects);
     if (!entry) return invalid("global.utoc", "pas de morceau ScriptObjects");
     MARL_TRY(const auto chunk, container.read_chunk(*entry, max_script_objects_size));
@@ -72,7 +79,7 @@ Result<GameIndex> GameIndex::load(const Path& paks) {
         paths.erase(global);
     }
     for (const Path& path : paths) {
-        MARL_TRY(auto container, Container::open(path));
+        MARL_TRY(auto container, open_named(path));
         index.add_container(std::move(container));
     }
     return index;

@@ -73,7 +73,8 @@ Result<HttpReply, HttpError> RunningApp::request(std::string_view api_path, cons
     HttpRequest call{format("http://{}/api/{}", address, api_path),
                      {{"X-Brix-Jeton", token_}, {"Content-Type", "application/json"}}};
     if (body) call.body = body->text();
-    return client_.fetch(call, no_size_limit);
+    // A client of its own, so that calls from several threads may be under way at once.
+    return HttpClient("test").fetch(call, no_size_limit);
 }
 
 Json RunningApp::get(std::string_view api_path) { return body_of_success(must(request(api_path))); }

@@ -26,7 +26,7 @@ public:
     /// Takes the token from the page at `address`, whichever Stagewright now serves it; false when none does.
     bool open_page();
 
-    /// A GET, or a POST when there is a body.
+    /// A GET, or a POST when there is a body. Any thread may call it.
     [[nodiscard]] Result<HttpReply, HttpError> request(std::string_view api_path, const std::optional<Json>& body = {});
 
     /// The answer of a call that must succeed.

@@ -39,7 +39,9 @@ struct RegistryCommand : Test {
 
     std::vector<Bytes> written() const {
         std::vector<Bytes> files;
-        for (const Path& file : must(list_folder(out.path()))) files.push_back(must(read_file(file)));
+        for (const Path& file : must(list_folder(out.path()))) {
+            if (file.filename() != ".brix-verrou") files.push_back(must(read_file(file)));
+        }
         return files;
     }
 
@@ -116,8 +118,9 @@ TEST_F(RegistryCommand, AddsATestStageToWales) {
 
 TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
     must(standin::write_sample_mod(mods, SampleMod::CutShort));
-    EXPECT_EQ(registry({"--mods", path_text(mods)}).errors,
-              "erreur : bloc de compression invalide : bloc 0 hors limites\n");
+    EXPECT_THAT(registry({"--mods", path_text(mods)}).errors,
+                AllOf(StartsWith("erreur : " + path_text(mods)),
+                      EndsWith(".utoc invalide : bloc de compression invalide : bloc 0 hors limites\n")));
     EXPECT_EQ(registry({"--stages", path_text(folder.write("list.json", "{}"))}).errors,
               "erreur : --stages invalide : liste attendue\n");
     EXPECT_THAT(written(), IsEmpty());

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <map>
 
+#include "marl-base/platform/system.hpp"
 #include "marl-iostore/names.hpp"
 #include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -59,6 +62,7 @@ struct LevelCommand : Test {
                                  "objets.json", "menu.json"}) {
             folder.write(format("out/{}", name), name);
         }
+        folder.write("out/.brix-verrou", "");
     }
 };
 
@@ -99,7 +103,7 @@ TEST_F(StageCommand, BuildsAStraightRoadTheSameTwiceAndLeavesTheGameAlone) {
                       HasSubstr(R"("altitude":[100.0,100.0],"largeur":6.0,"asphalte":0.0,"images":)")));
 
     const auto first_build = contents_of(out);
-    EXPECT_THAT(first_build, SizeIs(5));
+    EXPECT_THAT(first_build, SizeIs(6));
     EXPECT_EQ(stage(route, {"--id", "Ligne7"}).code, 0);
     EXPECT_EQ(contents_of(out), first_build);
     EXPECT_EQ(contents_of(game.program_files), game_before);
@@ -158,6 +162,82 @@ TEST_F(StageCommand, NamesTheTypeMappingsThatDoNotRead) {
     }
 }
 
+TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
+    install();
+    const Path stale = folder.write("out/.brix_s_brixstage_P.ucas.tmp", "left by a killed run");
+    const Path lock = out / ".brix-verrou";
+    Process holder = must(Process::start({program("puppet"), {"hold", path_text(lock)}}));
+    ASSERT_TRUE(eventually([&] { return is_file(with_suffix(lock, ".held")); }));
+    must(remove_file(with_suffix(lock, ".held")));
+
+    const std::string paks = path_text(game.paks);
+    const std::string refusal = format(
+        "erreur : sortie invalide : un autre brix écrit déjà dans {} : attends qu'il "
+        "finisse\n",
+        path_text(out));
+    const std::vector<std::string> commands[] = {
+        {"stage", paks, straight_route(3000), path_text(out)},
+        {"clone", paks, path_text(out)},
+        {"registry", paks, path_text(out)},
+        {"repack", path_text(game.paks / "x.utoc"), path_text(out)},
+    };
+    for (const auto& command : commands) {
+        Command run{program("brix"), command, {{"BRIX_USMAP", path_text(game.usmap)}}};
+        const Finished refused = must(run_process(run));
+        EXPECT_EQ(refused.errors, refusal) << command[0];
+        EXPECT_EQ(refused.code, 1) << command[0];
+    }
+    EXPECT_TRUE(is_file(stale));
+
+    holder.kill_tree();
+    EXPECT_NE(must(holder.wait()), 0);
+    EXPECT_EQ(stage(straight_route(140)).code, 1);
+    EXPECT_FALSE(is_file(stale)) << "a run clears what a killed one left, before it builds";
+}
+
+/// `brix stage` killed at its Nth call of a system call that changes a file, for every N until it runs to its end:
+/// its folder must then hold the earlier build or the new one, whole, or no table of contents at all.
+TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (on_windows || !strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    install();
+    const Path utoc = out / "brix_s_brixstage_P.utoc";
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(straight_route(900)).code, 0);
+    const auto earlier = contents_of(out);
+    const Path kept = folder / "earlier";
+    std::filesystem::copy(out, kept);
+    ASSERT_EQ(stage(route).code, 0);
+    const Bytes newer = must(read_file(utoc));
+
+    size_t tried = 0;
+    for (const char* call : {"unlink", "rename", "fsync"}) {
+        for (int point = 1;; ++point) {
+            must(remove_tree(out));
+            std::filesystem::copy(kept, out);
+            Command killed = stage_command(route);
+            killed.arguments.insert(killed.arguments.begin(),
+                                    {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                     format("inject={}:signal=KILL:when={}", call, point), path_text(killed.program)});
+            killed.program = "strace";
+            const Finished run_out = must(run_process(killed));
+            if (run_out.code == 0) break;
+            ++tried;
+            const std::string name = format("{} {}", call, point);
+            if (const auto toc = read_file(utoc)) {
+                EXPECT_TRUE(*toc == newer ||
+                            contents_of(out).at("brix_s_brixstage_P.utoc") == earlier.at("brix_s_brixstage_P.utoc"))
+                    << name;
+                EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0) << name;
+            }
+            EXPECT_EQ(stage(route).code, 0) << name << " then again";
+            EXPECT_EQ(must(read_file(utoc)), newer) << name;
+        }
+    }
+    EXPECT_GT(tried, 8U);
+    std::printf("%zu points tried\n", tried);
+}
+
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {
     // A game that cannot be indexed ends the command before the build.
     install({});
@@ -188,7 +268,7 @@ TEST_F(StageCommand, TellsWhichPackageTheGameLacks) {
         install(described);
         EXPECT_EQ(stage(route).errors,
                   format("erreur : paquet invalide : {:016x} absent\n", iostore::package_id_from_name(path)));
-        EXPECT_THAT(contents_of(out), IsEmpty());
+        EXPECT_THAT(contents_of(out), ElementsAre(Pair(".brix-verrou", _))) << "the lock, which stays for the next run";
     }
 }
 

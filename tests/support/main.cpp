@@ -25,6 +25,7 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "env") println("{}", environment(operand).value_or(""));
         if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
         if (verb == "hold") hold(to_path(operand));
+        if (verb == "mortal") end_with_parent();
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));
         if (verb == "child") return run_process({*own_executable(), {word + 1, words.end()}})->code;
     }

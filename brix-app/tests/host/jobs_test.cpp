@@ -9,7 +9,7 @@ namespace {
 
 struct Jobs : testing::Test, TestApp {
     uint32_t enqueue(std::vector<std::string> words) const {
-        return app.job_table->enqueue_job({.command_args = std::move(words)});
+        return app.job_table->enqueue_job({.command_args = std::move(words)}).value();
     }
     Json state_of(uint32_t id) const { return get(format("travaux/{}", id)).body["etat"]; }
 };
@@ -49,11 +49,30 @@ TEST_F(Jobs, RunInOrderAndStopWithTheirWholeTree) {
     EXPECT_TRUE(eventually([&] { return must(must(File::append(folder / "lock")).try_lock()); }));
 }
 
+TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFile) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"exit", "1"}, false},
+        {{"hold", path_text(folder / "lock")}, false},  // stopped below
+        {{}, true},                                     // a success moved its files into place: nothing is touched
+    };
+    for (const auto& [words, kept] : cases) {
+        const Path left = folder.write(".brix_s_x_P.ucas.tmp", "hundreds of megabytes");
+        const uint32_t id =
+            app.job_table->enqueue_job({.command_args = words, .leftovers = {left, folder / "absent"}}).value();
+        if (!words.empty() && words[0] == "hold") {
+            ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
+            app.job_table->stop_job(id);
+        }
+        finished_job(id);
+        EXPECT_EQ(is_file(left), kept) << (words.empty() ? "" : words[0]);
+    }
+}
+
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});
     finished_job(done);
     const uint32_t blocker = block_jobs();
-    const auto behind = [&](uint32_t route) { return app.job_table->enqueue_job({.waits_for = route}); };
+    const auto behind = [&](uint32_t route) { return app.job_table->enqueue_job({.waits_for = route}).value(); };
     const uint32_t after_failure = behind(enqueue({"exit", "1"}));
     const uint32_t after_stop = behind(blocker);
     const uint32_t after_success = behind(enqueue({}));
@@ -71,7 +90,7 @@ TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
 TEST_F(Jobs, AreWrappedOnRequestAndSurviveAMissingProgram) {
     app.job_table = std::make_shared<JobTable>("absent", std::vector<std::string>{path_text(program("puppet")), "say"});
     const Json wrapped = finished_job(
-        app.job_table->enqueue_job({.command_args = {"env", "V"}, .env_pairs = {{"V", "1"}}, .wrapped = true}));
+        app.job_table->enqueue_job({.command_args = {"env", "V"}, .env_pairs = {{"V", "1"}}, .wrapped = true}).value());
     EXPECT_EQ(wrapped["journal"], Json::array({"$ brix env V", "absent", "1"}));
     const Json direct = finished_job(enqueue({}));
     EXPECT_EQ(direct["etat"], "echec");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/platform/file_faults.hpp"
+#include "tests/support/eventually.hpp"
 
 namespace brix::app {
 namespace {
@@ -85,6 +88,58 @@ TEST_F(Stages, AreRoutedAgainBeforeABuildWhenTheirReliefEditsChanged) {
 
     folder.write("speciales/a/route/relief-retouche.txt", "958836e3753a5d3e\n");
     EXPECT_EQ(get("speciales/a").body["relief_suivi"], true);
+}
+
+TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
+    create("a");
+    folder.write("speciales/a/route/route.json", "{}");
+    Json route;
+    {
+        const auto hold = app.job_table->hold_builds();
+        ASSERT_TRUE(hold);
+        EXPECT_FALSE(app.job_table->hold_builds());
+        EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
+        folder.write("speciales/a/retouches.json", example("edits.json").text());
+        EXPECT_EQ(post("speciales/a/construire").outcome(), "409 installation-construction");
+        EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); }))
+            << "the route that would have come first is stopped";
+        route = post("speciales/a/route").body["travail"];  // the install copies no route
+    }
+    EXPECT_EQ(finished_job(route)["etat"], "fini");
+    EXPECT_EQ(post("speciales/a/construire").status, 201);
+
+    const uint32_t job = block_jobs("b");
+    EXPECT_FALSE(app.job_table->hold_builds());
+    app.job_table->stop_job(job);
+}
+
+TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            TestApp scene;
+            const Json body = json(R"({"nom":"Col","a":[45,4],"b":[45.2,4]})");
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const Answer made = scene.post("speciales", body);
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            if (point > counted) break;
+            ++tried;
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            const Json listed = scene.get("speciales").body;
+            if (made.status == 201) {
+                scene.finished_job(made.body["travail"]);
+                EXPECT_EQ(listed[0]["meta"]["nom"], "Col") << name;
+            } else if (!and_after) {
+                EXPECT_EQ(listed, Json::array()) << name << " : a failed creation lists nothing";
+            }
+            const Answer again = scene.post("speciales", body);
+            EXPECT_EQ(again.status, 201) << name;
+            scene.finished_job(again.body["travail"]);
+        }
+    }
+    EXPECT_GT(tried, 4U);
+    std::printf("%zu points tried\n", tried);
 }
 
 TEST_F(Stages, KeepTheLargestPlanThroughARename) {

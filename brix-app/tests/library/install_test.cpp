@@ -1,29 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/check.hpp"
+#include "marl-iostore/container_set.hpp"
 
 namespace brix::app {
 namespace {
 
 const std::string registry(registry_container_name);
 
+/// A container of one chunk of `size` bytes.
+void write_container(const Path& folder, std::string_view name, size_t size = 10, uint8_t fill = 1) {
+    must(create_folders(folder));
+    must(marl::iostore::write_container_set(folder, name, "../../../", [&](marl::iostore::ContainerWriter& writer) {
+        return writer.add_chunk({.id = 7, .type = marl::iostore::ChunkType::BulkData}, std::nullopt, Bytes(size, fill));
+    }));
+}
+
 /// Stage "a" is built, and the registry lies ready where the puppet, as `brix`, would have written it.
-struct Install : testing::Test, TestApp {
-    Install() {
+struct InstallScene : TestApp {
+    InstallScene() {
         build("a");
-        for (const auto extension : container_extensions)
-            folder.write(format("speciales/.jeu/registre/{}{}", registry, extension), "reg");
+        write_container(folder / "speciales/.jeu/registre", registry);
     }
 
-    void build(std::string_view id) const {
-        for (const auto extension : container_extensions) {
-            folder.write(format("speciales/{}/construit/{}{}", id, stage_container_name(id), extension), "stage");
-        }
+    void build(std::string_view id, size_t size = 10) const {
+        write_container(folder / "speciales" / to_path(id) / "construit", stage_container_name(id), size);
+    }
+
+    Path built(std::string_view id, std::string_view extension) const {
+        return folder / "speciales" / to_path(id) / "construit" /
+               to_path(stage_container_name(id) + std::string(extension));
     }
 
     Path in_mods(std::string_view name) const { return *app.mods_dir / to_path(name); }
@@ -35,12 +49,21 @@ struct Install : testing::Test, TestApp {
         return join(names, " ");
     }
 
+    static bool container_reads(const Path& utoc) {
+        const auto container = marl::iostore::Container::open(utoc);
+        if (!container) return false;
+        const auto report = marl::iostore::check_chunks(*container);
+        return report && report->errors.empty();
+    }
+
     /// A file that can be neither replaced nor deleted, even by an administrator.
     void jam(std::string_view name) const {
         must(remove_file_if_present(in_mods(name)));
         must(create_folders(in_mods(name)));
     }
 };
+
+struct Install : testing::Test, InstallScene {};
 
 TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
     build("b");
@@ -49,7 +72,12 @@ TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
     folder.write("speciales/a/route/route.json",
                  R"({"length":12350,"origin":{"lat":0,"lon":0},"center":[[0,0,0],[1,1,1]]})");
 
-    EXPECT_EQ(post("jeu/installer").body, json(R"({"speciales":1,"copie":24,"journal":""})"));
+    uint64_t sizes = 0;
+    for (const auto extension : container_extensions) {
+        sizes += must(file_info(built("a", extension))).size;
+        sizes += must(file_info(folder / format("speciales/.jeu/registre/{}{}", registry, extension))).size;
+    }
+    EXPECT_EQ(post("jeu/installer").body, Json::object({{"speciales", 1}, {"copie", sizes}, {"journal", ""}}));
     Json entry = json(must(read_text_file(folder / "speciales/.jeu/speciales.json")))[0];
     EXPECT_EQ(marker().speciales[0], entry);
     entry.remove("date");
@@ -57,7 +85,11 @@ TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
               R"({"id":"BrixA","nom":"A","km":12.4,"lieu":{"cle":"BrixLieuRallyeDuCol","nom":"Rallye du Col"},)"
               R"("menu":null,"speciale":"a"})");
     EXPECT_EQ(post("jeu/installer").body["copie"], 0);
-    EXPECT_EQ(get("jeu").body["conteneurs"][0], json(R"({"nom":"brix_s_brixa_P","octets":15,"notre":true})"));
+    const uint64_t stage_size = sizes - must(file_info(in_mods(registry + ".ucas"))).size -
+                                must(file_info(in_mods(registry + ".pak"))).size -
+                                must(file_info(in_mods(registry + ".utoc"))).size;
+    EXPECT_EQ(get("jeu").body["conteneurs"][0],
+              Json::object({{"nom", "brix_s_brixa_P"}, {"octets", stage_size}, {"notre", true}}));
 
     EXPECT_EQ(post("jeu/desinstaller").body["retires"], 6);
     EXPECT_FALSE(is_folder(*app.mods_dir));
@@ -96,12 +128,55 @@ TEST_F(Install, ThatFailsMidwayClaimsItsFilesButNotItsSuccess) {
     app.game_build = "102";
     jam("brix_s_brixb_P.utoc.brix-tmp");
     EXPECT_EQ(post("jeu/installer").outcome(), "500 copie");
-    EXPECT_TRUE(is_file(in_mods("brix_s_brixb_P.ucas")));
+    EXPECT_FALSE(is_file(in_mods("brix_s_brixb_P.ucas"))) << "a stage is placed whole or not at all";
     EXPECT_EQ(marker().speciales.size(), 1U);
     EXPECT_EQ(marker().build, "101");
 
     post("jeu/desinstaller");
     EXPECT_EQ(mods_listing(), "brix_s_brixb_P.utoc.brix-tmp");
+}
+
+TEST_F(Install, KeepsTheLastWholeStageWhenACopyFails) {
+    post("jeu/installer");
+    const Bytes placed = must(read_file(in_mods("brix_s_brixa_P.ucas")));
+    build("a", 5000);
+    jam("brix_s_brixa_P.utoc.brix-tmp");
+    EXPECT_EQ(post("jeu/installer").outcome(), "500 copie");
+    EXPECT_EQ(must(read_file(in_mods("brix_s_brixa_P.ucas"))), placed);
+    EXPECT_TRUE(container_reads(in_mods("brix_s_brixa_P.utoc")));
+    EXPECT_EQ(mods_listing(), format(".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc "
+                                     "brix_s_brixa_P.utoc.brix-tmp {0}.pak {0}.ucas {0}.utoc",
+                                     registry));
+}
+
+TEST_F(Install, RefusesAContainerThatDoesNotReadAndNamesIt) {
+    for (const auto extension : container_extensions) {
+        folder.write(path_text(built("a", extension)), std::string(1000, '\x5a'));
+    }
+    const Answer refused = post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 conteneur");
+    EXPECT_EQ(refused.body["args"][0], "brix_s_brixa_P.utoc");
+    EXPECT_FALSE(is_folder(*app.mods_dir));
+
+    build("a");
+    post("jeu/installer");
+    must(write_file(folder / format("speciales/.jeu/registre/{}.ucas", registry), "damaged"));
+    EXPECT_EQ(post("jeu/installer").body["args"][0], registry + ".utoc");
+    EXPECT_TRUE(container_reads(in_mods(registry + ".utoc"))) << "the placed registry stays";
+}
+
+TEST_F(Install, RepairsADamagedCopyOfTheSameSize) {
+    post("jeu/installer");
+    // In the data of the chunk, and in the middle of the table, where only a comparison sees it.
+    for (const auto& [extension, at] : {std::pair(".ucas", 0.0), std::pair(".utoc", 0.5)}) {
+        const Path copy = in_mods(format("brix_s_brixa_P{}", extension));
+        Bytes bytes = must(read_file(copy));
+        const auto first = static_cast<size_t>(at * static_cast<double>(bytes.size()));
+        for (size_t i = first; i < first + 4; ++i) bytes[i] ^= 0xff;
+        must(write_file(copy, bytes));
+        EXPECT_NE(post("jeu/installer").body["copie"], 0) << extension;
+        EXPECT_EQ(must(read_file(copy)), must(read_file(built("a", extension)))) << extension;
+    }
 }
 
 TEST_F(Install, KeepsClaimingWhatItCouldNotDelete) {
@@ -140,6 +215,101 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     EXPECT_TRUE(marker().claims(registry + ".pak"));
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
     EXPECT_EQ(marker().build, "102");
+}
+
+/// What an install or an uninstall cut short at any point must leave: every table of contents in ~mods beside its own
+/// data, every file of ours claimed, and a state that the next install finishes.
+void expect_sound(const InstallScene& scene, std::string_view point) {
+    const Path& mods = *scene.app.mods_dir;
+    const auto marker = read_install_marker(mods);
+    for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
+        const std::string name = path_text(file.filename());
+        // Temporary files are not containers, and the next install or uninstall removes them.
+        if (name == install_marker_name || name.ends_with(copy_suffix) || name.ends_with(".tmp")) continue;
+        EXPECT_TRUE(marker && marker->claims(name)) << point << " " << name;
+        if (name.ends_with(".utoc")) {
+            EXPECT_TRUE(InstallScene::container_reads(file)) << point << " " << name;
+        }
+    }
+    const Json game = scene.get("jeu").body;
+    for (const Json& container : game["conteneurs"].items()) {
+        EXPECT_EQ(container["notre"], true) << point << " " << container.text();
+    }
+    EXPECT_EQ(refresh_install_after_game_update(scene.app), std::nullopt) << point;
+}
+
+/// Cuts the operation at its first point, its second, and so on until it runs to its end without meeting the fault;
+/// each time alone, then with every later point failing too, as a kill would. A success despite the fault (at a point
+/// whose failure does not matter) must have done the whole work. `finish` runs the operation again, which must
+/// complete it. Gives the number of points tried.
+size_t sweep(const std::function<void(InstallScene&)>& prepare, std::string_view api_path,
+             const std::function<void(const InstallScene&)>& expect_done) {
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            InstallScene scene;
+            prepare(scene);
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const Answer answer = scene.post(api_path);
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            const std::string name = format("{} {}{}", api_path, point, and_after ? "+" : "");
+            if (point > counted) {
+                EXPECT_EQ(answer.status, 200) << name;
+                break;
+            }
+            ++tried;
+            expect_sound(scene, name);
+            if (answer.status == 200) {
+                expect_done(scene);
+            } else {
+                EXPECT_EQ(scene.post(api_path).status, 200) << name;
+            }
+            expect_sound(scene, name + " then again");
+            expect_done(scene);
+        }
+    }
+    return tried;
+}
+
+/// An install that replaces one stage, adds one and drops one.
+void prepare_changes(InstallScene& scene) {
+    scene.build("c");
+    EXPECT_EQ(scene.post("jeu/installer").status, 200);
+    scene.build("a", 5000);
+    scene.build("b");
+    must(remove_tree(scene.folder / "speciales/c"));
+}
+
+TEST(InstallCutShort, LeavesEveryStageWholeOrAbsent) {
+    const size_t tried = sweep(prepare_changes, "jeu/installer", [](const InstallScene& scene) {
+        EXPECT_EQ(scene.marker().speciales.size(), 2U);
+        for (const std::string_view id : {"a", "b"}) {
+            for (const auto extension : container_extensions) {
+                const Path placed = scene.in_mods(stage_container_name(id) + std::string(extension));
+                EXPECT_EQ(read_file(placed).value_or(Bytes()), must(read_file(scene.built(id, extension))))
+                    << path_text(placed);
+            }
+        }
+    });
+    EXPECT_GT(tried, 40U);
+    RecordProperty("points", static_cast<int>(tried));
+    std::printf("%zu points tried\n", tried);
+}
+
+TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
+    const auto installed = [](InstallScene& scene) {
+        scene.build("b");
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+    };
+    const size_t tried = sweep(installed, "jeu/desinstaller", [](const InstallScene& scene) {
+        EXPECT_FALSE(read_install_marker(*scene.app.mods_dir));
+        // The folder itself stays when it could not be removed, which the uninstall does not count as a failure.
+        EXPECT_EQ(list_folder(*scene.app.mods_dir).value_or(std::vector<Path>()), std::vector<Path>());
+    });
+    EXPECT_GT(tried, 10U);
+    RecordProperty("points", static_cast<int>(tried));
+    std::printf("%zu points tried\n", tried);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ TEST(GameIndex, AFolderOrContainerThatCannotBeReadFailsTheLoad) {
     const test::TempFolder paks;
     EXPECT_TRUE(must(GameIndex::load(paks.path())).packages.empty());
     EXPECT_THAT(error_of(GameIndex::load(paks / "missing")), testing::StartsWith("lecture impossible : "));
+    const Path damaged = paks.write("pakchunk9.utoc", std::string(1000, 'x'));
+    paks.write("pakchunk9.ucas", "");
+    EXPECT_THAT(error_of(GameIndex::load(paks.path())), testing::StartsWith(path_text(damaged) + " invalide : "));
+    must(remove_file(damaged));
     write_named_container(paks.path(), "global");
     EXPECT_EQ(error_of(GameIndex::load(paks.path())), "global.utoc invalide : pas de morceau ScriptObjects");
 }

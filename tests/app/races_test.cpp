@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
+
+#include "marl-base/platform/system.hpp"
+#include "standin/game/game.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/eventually.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+/// As the system kills a program: the process alone, not the group that it leads.
+void kill_process_only([[maybe_unused]] const Process& process) {
+#ifndef _WIN32
+    ::kill(static_cast<pid_t>(process.id()), SIGKILL);
+#endif
+}
+
+/// A game, and a library with one stage that has its route.
+struct Races : testing::Test {
+    void SetUp() override {
+        if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
+        game = must(standin::write_game(standin::describe_game(), home / "game"));
+    }
+
+    Command start() const {
+        return stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}});
+    }
+
+    void create_stage(RunningApp& app) const {
+        const Json route =
+            app.finished_job(app.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}))["travail"]);
+        ASSERT_EQ(route["etat"], "fini") << route.pretty_text();
+    }
+
+    [[nodiscard]] bool checks(const Path& utoc) const { return run("brix", {"check", path_text(utoc)}).code == 0; }
+
+    TempFolder home;
+    standin::InstalledGame game;
+    Path built = home / "Stagewright/speciales/col/construit";
+    Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+};
+
+TEST_F(Races, ABuildLeftByAKilledAppNeitherGoesOnNorSpoilsTheNextOne) {
+    {
+        RunningApp app(start());
+        create_stage(app);
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+        const Json again = app.post("speciales/col/construire")["travail"];
+        ASSERT_TRUE(eventually([&] { return !app.get("travaux/" + again.text())["etape"].is_null(); }));
+        kill_process_only(app.process);
+        std::ignore = app.process.wait();
+    }
+    RunningApp app(start());
+    const Json build = app.finished_job(app.post("speciales/col/construire")["travail"]);
+    EXPECT_EQ(build["etat"], "fini") << build.pretty_text();
+    EXPECT_TRUE(checks(built / "brix_s_brixcol_P.utoc"));
+}
+
+TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+
+    RunningApp app(start());
+    create_stage(app);
+    ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+
+    // Each write of the copy of the stage's data into ~mods waits 25 ms: some ten seconds for the whole copy.
+    const Path mods = must(canonical_path(game.paks)) / "~mods";
+    const Path copy = mods / "brix_s_brixcol_P.ucas.brix-tmp";
+    Process slower =
+        must(Process::start({"strace",
+                             {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id()), "-P", path_text(copy),
+                              "-e", "trace=write", "-e", "inject=write:delay_enter=25000"}}));
+    std::ignore = read_until_line(slower.errors, "strace: Process");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for every thread to be traced
+
+    std::optional<Result<HttpReply, HttpError>> installed;
+    std::jthread installing([&] { installed = app.request("jeu/installer", Json::object()); });
+    ASSERT_TRUE(eventually([&] { return is_file(copy); }, 60));
+
+    Json changed = plan;
+    changed.set("nom", "Col changé");
+    const auto replanned = app.request("speciales/col/plan", Json::object({{"plan", changed}}));
+    ASSERT_TRUE(replanned);
+    ASSERT_EQ(replanned->status, 201) << as_text(replanned->body);
+    EXPECT_EQ(app.finished_job(json(as_text(replanned->body))["travail"])["etat"], "fini");
+    EXPECT_TRUE(is_file(copy)) << "the copy is still under way";
+    const auto build = app.request("speciales/col/construire", Json::object());
+    ASSERT_TRUE(build);
+    EXPECT_EQ(build->status, 409);
+    EXPECT_TRUE(as_text(build->body).contains("installation-construction")) << as_text(build->body);
+
+    installing.join();
+    slower.kill_tree();
+    std::ignore = slower.wait();
+    ASSERT_TRUE(installed && *installed);
+    EXPECT_EQ((*installed)->status, 200) << as_text((*installed)->body);
+    EXPECT_TRUE(checks(mods / "brix_s_brixcol_P.utoc"));
+    EXPECT_EQ(app.get("jeu")["conteneurs"][0]["notre"], true);
+    EXPECT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+}
+
+}  // namespace
+}  // namespace marl::test

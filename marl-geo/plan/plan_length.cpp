@@ -36,9 +36,6 @@ double straight_length_m(const PlanDocument& plan) {
     return total_m;
 }
 
-/// The longest road, in metres, whose stations a route folder can hold at one a metre.
-double max_road_length_m() { return static_cast<double>(max_route_points - 1); }
-
 /// The straight lines between the points, less what snapping onto a road and shaping the line may cut off at each.
 double least_road_length_m(const PlanDocument& plan) {
     if (plan.points.empty()) return 0;
@@ -54,13 +51,13 @@ double least_road_length_m(const PlanDocument& plan) {
 std::unexpected<GeoError> too_long(double length_m) {
     constexpr double metres_per_km = 1000;
     return geo_message(format("route dessinée trop longue : {:.0f} km, {:.0f} au plus",
-                              std::ceil(length_m / metres_per_km), max_road_length_m() / metres_per_km));
+                              std::ceil(length_m / metres_per_km), max_road_length_m / metres_per_km));
 }
 
 }  // namespace
 
 GeoResult<> check_plan_length(const PlanDocument& plan) {
-    if (!(least_road_length_m(plan) > max_road_length_m())) return {};
+    if (!(least_road_length_m(plan) > max_road_length_m)) return {};
     // A point abroad says more about such a plan than its length.
     if (!plan.monde) {
         for (const LatLon point : plan.points) MARL_TRY(check_in_france(point));

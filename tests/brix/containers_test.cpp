@@ -106,7 +106,7 @@ TEST_F(ContainerCommands, RepackNeverOverwritesItsSource) {
         "erreur : repack invalide : le dossier de sortie doit être différent de celui du conteneur\n";
     EXPECT_EQ(run("brix", {"repack", utoc, path_text(folder / "out/..")}).errors, refusal);
     EXPECT_THAT(run("brix", {"repack", utoc, path_text(folder / "missing")}).errors,
-                StartsWith("erreur : lecture impossible"));
+                StartsWith("erreur : écriture impossible"));
     if (on_windows) return;  // Making a link takes a privilege there.
     std::filesystem::create_symlink(folder / "demo.utoc", folder / "out/demo.utoc");
     EXPECT_EQ(run("brix", {"repack", utoc, out}).errors, refusal);

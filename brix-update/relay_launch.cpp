@@ -69,7 +69,8 @@ UpdateResult<> start_relay(const UpdateContext& context, RelayAction action, std
     };
     command.arguments.insert(command.arguments.end(), relaunch_args.begin(), relaunch_args.end());
     MARL_TRY(command.program, copy_own_program(folder));
-    auto relay = Process::start(command);
+    // The relay replaces our files once we have ended: it must not end with us.
+    auto relay = Process::start(command, Process::Mode::Outliving);
     if (!relay) return error_about("relais", "relais non lancé : {}", relay.error().text());
 
     const std::string answer = read_answer(*relay);

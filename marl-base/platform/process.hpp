@@ -39,6 +39,7 @@ public:
         Piped,     ///< `output` and `errors` must be read, or the child blocks
         Attached,  ///< the same, but part of our own tree: what ends that ends the child, and `kill_tree` is not for it
         Detached,  ///< its output is dropped, and it may outlive us
+        Outliving,  ///< piped, and it may outlive us, as a program that takes over from ours must
     };
 
     [[nodiscard]] static IoResult<Process> start(const Command& command, Mode mode = Mode::Piped);

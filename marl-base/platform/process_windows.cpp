@@ -119,7 +119,7 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     MARL_TRY(const Handle output, mode != Mode::Detached ? pipe_to(process.output) : null_device());
     MARL_TRY(const Handle errors, mode != Mode::Detached ? pipe_to(process.errors) : null_device());
     MARL_TRY(process.job_, owned(CreateJobObjectW(nullptr, nullptr)));
-    if (mode != Mode::Detached) {
+    if (mode == Mode::Piped || mode == Mode::Attached) {
         // Closing the job, as the system does for a process that is killed, ends all that is in it.
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;

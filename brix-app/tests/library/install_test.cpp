@@ -263,7 +263,8 @@ size_t sweep(const std::function<void(InstallScene&)>& prepare, std::string_view
             if (answer.status == 200) {
                 expect_done(scene);
             } else {
-                EXPECT_EQ(scene.post(api_path).status, 200) << name;
+                const Answer again = scene.post(api_path);
+                EXPECT_EQ(again.status, 200) << name << " " << again.body.text();
             }
             expect_sound(scene, name + " then again");
             expect_done(scene);

@@ -10,22 +10,21 @@ namespace {
 constexpr double separating_ridge_m = 0.25;
 
 AxisFoot foot_on(const Axis& axis, size_t segment, Vec2 point) {
+    const AxisSegment& shape = axis.segments[segment];
     const Vec2 start = axis.points[segment].xy();
-    const Vec2 along = axis.points[segment + 1].xy() - start;
-    const double squared_length = std::max(dot(along, along), 1e-12);
-    const double segment_length = std::sqrt(squared_length);
+    const Vec2 along = shape.along;
+    const double squared_length = shape.squared_length;
     const double advance = dot(point - start, along);
     // Of the many segments around a point, nearly all end before they come level with it: those need no division.
     const double t = advance >= squared_length ? 1 : advance > 0 ? advance / squared_length : 0;
 
-    const AxisPiece& piece = axis.pieces[axis.piece[segment]];
     double beyond = 0;
-    if (segment == piece.first && advance < 0) beyond = -advance / squared_length * segment_length;
-    if (segment + 2 == piece.end && advance > squared_length) beyond = (advance / squared_length - 1) * segment_length;
+    if (shape.starts_piece && advance < 0) beyond = -advance / squared_length * shape.length;
+    if (shape.ends_piece && advance > squared_length) beyond = (advance / squared_length - 1) * shape.length;
     return {.segment = segment,
             .t = t,
             .distance = length(point - (start + along * t)),
-            .offset = cross(along, point - start) / segment_length,
+            .offset = cross(along, point - start) / shape.length,
             .beyond = beyond};
 }
 
@@ -41,6 +40,24 @@ bool ridge_parts(std::span<const AxisFoot> run, size_t first, size_t last) {
 }
 
 }  // namespace
+
+std::vector<AxisSegment> axis_segments(std::span<const Vec3> points, std::span<const uint32_t> piece,
+                                       std::span<const AxisPiece> pieces) {
+    std::vector<AxisSegment> segments(points.size());
+    for (size_t segment = 0; segment + 1 < points.size(); ++segment) {
+        if (piece[segment] != piece[segment + 1]) continue;
+        const Vec2 along = points[segment + 1].xy() - points[segment].xy();
+        const double squared_length = std::max(dot(along, along), 1e-12);
+        const AxisPiece& holder = pieces[piece[segment]];
+        segments[segment] = {.along = along,
+                             .squared_length = squared_length,
+                             .length = std::sqrt(squared_length),
+                             .joins = true,
+                             .starts_piece = segment == holder.first,
+                             .ends_piece = segment + 2 == holder.end};
+    }
+    return segments;
+}
 
 SmallVector<size_t, 16> local_minima(std::span<const AxisFoot> run) {
     SmallVector<size_t, 16> minima;
@@ -64,7 +81,7 @@ AxisCandidates Axis::candidates(double x, double y, double radius) const {
         // A point brings the segments on both its sides.
         segment = std::max<size_t>(segment + 1, range.first) - 1;
         for (; segment < range.end; ++segment) {
-            if (segment + 1 == points.size() || piece[segment] != piece[segment + 1]) continue;
+            if (!segments[segment].joins) continue;
             const auto count = static_cast<uint32_t>(found.feet.size());
             if (count == 0 || !continues_run(*this, found.feet.back().segment, segment)) {
                 found.runs.push_back({count, count});

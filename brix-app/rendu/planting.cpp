@@ -24,7 +24,7 @@ uint64_t lap_ms(Stopwatch& phase) { return to_int<uint64_t>(std::exchange(phase,
 /// Which crowns reach over the road depends on this yaw, so it is fitted on the very ground that the build fits.
 /// 0 for a stage that the build will refuse.
 double yaw_in_host(const Route& route, const Axis& axis, const HostInformation& host) {
-    const auto ground = build_ground_grid(axis, surface_classes(axis), route.terrain);
+    const auto ground = build_ground_vertices(axis, route.terrain);
     if (!ground) return 0;
     const auto fit = fit_placement(*ground, {.bounds = host.bounds});
     return fit ? fit->placement.yaw : 0;

@@ -1,6 +1,9 @@
 #include "brix-app/rendu/planting.hpp"
 
 #include <algorithm>
+#include <future>
+#include <tuple>
+#include <utility>
 
 #include "marl-base/clock.hpp"
 #include "marl-base/math.hpp"
@@ -21,7 +24,7 @@ uint64_t lap_ms(Stopwatch& phase) { return to_int<uint64_t>(std::exchange(phase,
 /// Which crowns reach over the road depends on this yaw, so it is fitted on the very ground that the build fits.
 /// 0 for a stage that the build will refuse.
 double yaw_in_host(const Route& route, const Axis& axis, const HostInformation& host) {
-    const auto ground = build_ground_grid(axis, surface_classes(axis), route.terrain);
+    const auto ground = build_ground_vertices(axis, route.terrain);
     if (!ground) return 0;
     const auto fit = fit_placement(*ground, {.bounds = host.bounds});
     return fit ? fit->placement.yaw : 0;
@@ -60,6 +63,15 @@ PreviewPlacement place_preview_trees(PreviewRouteState& state, const std::option
     const Axis axis = Axis::build(route);
 
     PreviewPlacement placed{.host_available = host.has_value(), .relief_edited = outcome.cells != 0};
+    // The ground cover needs neither the yaw nor the trees, so it is placed beside them: each step leaves cores idle
+    // in its serial parts, which the other fills. Both only read the route and the axis.
+    auto ground_cover = std::async(std::launch::async, [&] {
+        Stopwatch own;
+        auto plants = for_relief(placed.relief_edited, state.ground_cover,
+                                 [&] { return scatter_route_ground_cover(axis, route.terrain); });
+        return std::pair(std::move(plants), own.seconds());
+    });
+
     if (host) placed.yaw = for_relief(placed.relief_edited, state.yaw, [&] { return yaw_in_host(route, axis, *host); });
     placed.preparation_ms = lap_ms(phase);
 
@@ -68,10 +80,11 @@ PreviewPlacement place_preview_trees(PreviewRouteState& state, const std::option
     placed.trees = place_trees(route, axis, heights, crowns, placed.yaw, outcome.tree_edits);
     placed.trees_ms = lap_ms(phase);
 
-    placed.plants = for_relief(placed.relief_edited, state.ground_cover,
-                               [&] { return scatter_route_ground_cover(axis, route.terrain); });
+    double ground_cover_seconds = 0;
+    std::tie(placed.plants, ground_cover_seconds) = ground_cover.get();
+    Stopwatch clearing;
     placed.plants_removed = clear_edited_ground_cover(outcome.ground_cover, placed.plants);
-    placed.ground_cover_ms = lap_ms(phase);
+    placed.ground_cover_ms = to_int<uint64_t>((ground_cover_seconds + clearing.seconds()) * 1000);
     return placed;
 }
 

@@ -75,6 +75,21 @@ struct AxisHit : AxisFoot {
 
 using AxisHits = SmallVector<AxisHit, 8>;
 
+/// The horizontal shape of the segment from one axis point to the next, worked out once for the proximity queries,
+/// which ask for it a hundred times around every point they are given.
+struct AxisSegment {
+    Vec2 along;                 ///< From the point to the next one.
+    double squared_length = 0;  ///< Of `along`, 1e-12 at least.
+    double length = 0;          ///< The root of `squared_length`.
+    bool joins = false;         ///< The next point belongs to the same piece; the other fields are set only then.
+    bool starts_piece = false;
+    bool ends_piece = false;
+};
+
+/// The segments of `points`, one a point, for pieces numbered by `piece` and laid out as `pieces` says.
+[[nodiscard]] std::vector<AxisSegment> axis_segments(std::span<const Vec3> points, std::span<const uint32_t> piece,
+                                                     std::span<const AxisPiece> pieces);
+
 /// The feet of a query point on every segment around it, in segment order.
 struct AxisCandidates {
     SmallVector<AxisFoot, 384> feet;
@@ -104,6 +119,7 @@ struct Axis {
     std::vector<std::string> surface;
 
     std::vector<AxisPiece> pieces;
+    std::vector<AxisSegment> segments;  ///< One a point.
     PointCells cells;
     size_t main_count = 0;   ///< Points of the main pieces.
     double main_length = 0;  ///< Distance of the route's last point.

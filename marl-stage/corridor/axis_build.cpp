@@ -187,6 +187,7 @@ Axis Axis::build(const Route& route) {
         if (arm.kind == ArmKind::Embranchement) add_joining_piece(axis, line, arm);
     }
 
+    axis.segments = axis_segments(axis.points, axis.piece, axis.pieces);
     axis.cells = PointCells(axis.points);
     axis.reach.resize(axis.points.size());
     for (size_t point = 0; point < axis.points.size(); ++point) axis.curvature.push_back(curvature_at(axis, point));

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <span>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "marl-base/math.hpp"
 #include "marl-stage/corridor/axis.hpp"
@@ -9,24 +13,72 @@ namespace {
 
 constexpr double separating_ridge_m = 0.25;
 
-AxisFoot foot_on(const Axis& axis, size_t segment, Vec2 point) {
-    const Vec2 start = axis.points[segment].xy();
-    const Vec2 along = axis.points[segment + 1].xy() - start;
-    const double squared_length = std::max(dot(along, along), 1e-12);
-    const double segment_length = std::sqrt(squared_length);
-    const double advance = dot(point - start, along);
+/// The place of a foot along its segment and how far the query point lies past the piece: what takes no root and,
+/// nearly always, no division.
+void place_foot(const AxisSegment& shape, double advance, AxisFoot& foot) {
+    const double squared_length = shape.squared_length;
     // Of the many segments around a point, nearly all end before they come level with it: those need no division.
-    const double t = advance >= squared_length ? 1 : advance > 0 ? advance / squared_length : 0;
+    foot.t = advance >= squared_length ? 1 : advance > 0 ? advance / squared_length : 0;
+    foot.beyond = 0;
+    if (shape.starts_piece && advance < 0) foot.beyond = -advance / squared_length * shape.length;
+    if (shape.ends_piece && advance > squared_length) foot.beyond = (advance / squared_length - 1) * shape.length;
+}
 
-    const AxisPiece& piece = axis.pieces[axis.piece[segment]];
-    double beyond = 0;
-    if (segment == piece.first && advance < 0) beyond = -advance / squared_length * segment_length;
-    if (segment + 2 == piece.end && advance > squared_length) beyond = (advance / squared_length - 1) * segment_length;
-    return {.segment = segment,
-            .t = t,
-            .distance = length(point - (start + along * t)),
-            .offset = cross(along, point - start) / segment_length,
-            .beyond = beyond};
+/// Fills in the foot of `point` on the segment that `foot` names.
+void measure_foot(const Axis& axis, Vec2 point, AxisFoot& foot) {
+    const AxisSegment& shape = axis.segments[foot.segment];
+    const Vec2 start = axis.points[foot.segment].xy();
+    place_foot(shape, dot(point - start, shape.along), foot);
+    foot.distance = length(point - (start + shape.along * foot.t));
+    foot.offset = cross(shape.along, point - start) / shape.length;
+}
+
+#ifdef __SSE2__
+/// `measure_foot` on two feet at once. A query spends most of its time in the root and the division of each of the
+/// hundred feet around it, which SSE2 takes two by two in the time of one. Each lane does the very operations of
+/// `measure_foot`, in the same order, so the values are the same to the bit.
+void measure_foot_pair(const Axis& axis, Vec2 point, AxisFoot& first, AxisFoot& second) {
+    const AxisSegment& first_shape = axis.segments[first.segment];
+    const AxisSegment& second_shape = axis.segments[second.segment];
+    const Vec3& first_start = axis.points[first.segment];
+    const Vec3& second_start = axis.points[second.segment];
+    const auto lanes = [](double of_first, double of_second) { return _mm_set_pd(of_second, of_first); };
+
+    const __m128d start_x = lanes(first_start.x, second_start.x);
+    const __m128d start_y = lanes(first_start.y, second_start.y);
+    const __m128d along_x = lanes(first_shape.along.x, second_shape.along.x);
+    const __m128d along_y = lanes(first_shape.along.y, second_shape.along.y);
+    const __m128d point_x = _mm_set1_pd(point.x);
+    const __m128d point_y = _mm_set1_pd(point.y);
+    const __m128d from_start_x = _mm_sub_pd(point_x, start_x);
+    const __m128d from_start_y = _mm_sub_pd(point_y, start_y);
+
+    alignas(16) double advance[2];
+    _mm_store_pd(advance, _mm_add_pd(_mm_mul_pd(from_start_x, along_x), _mm_mul_pd(from_start_y, along_y)));
+    place_foot(first_shape, advance[0], first);
+    place_foot(second_shape, advance[1], second);
+
+    const __m128d t = lanes(first.t, second.t);
+    const __m128d away_x = _mm_sub_pd(point_x, _mm_add_pd(start_x, _mm_mul_pd(along_x, t)));
+    const __m128d away_y = _mm_sub_pd(point_y, _mm_add_pd(start_y, _mm_mul_pd(along_y, t)));
+    alignas(16) double distance[2];
+    _mm_store_pd(distance, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(away_x, away_x), _mm_mul_pd(away_y, away_y))));
+    alignas(16) double offset[2];
+    _mm_store_pd(offset, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(along_x, from_start_y), _mm_mul_pd(along_y, from_start_x)),
+                                    lanes(first_shape.length, second_shape.length)));
+    first.distance = distance[0];
+    second.distance = distance[1];
+    first.offset = offset[0];
+    second.offset = offset[1];
+}
+#endif
+
+void measure_feet(const Axis& axis, Vec2 point, std::span<AxisFoot> feet) {
+    size_t next = 0;
+#ifdef __SSE2__
+    for (; next + 1 < feet.size(); next += 2) measure_foot_pair(axis, point, feet[next], feet[next + 1]);
+#endif
+    for (; next < feet.size(); ++next) measure_foot(axis, point, feet[next]);
 }
 
 /// One missing segment leaves a run whole; two break it, as does the end of a piece.
@@ -41,6 +93,24 @@ bool ridge_parts(std::span<const AxisFoot> run, size_t first, size_t last) {
 }
 
 }  // namespace
+
+std::vector<AxisSegment> axis_segments(std::span<const Vec3> points, std::span<const uint32_t> piece,
+                                       std::span<const AxisPiece> pieces) {
+    std::vector<AxisSegment> segments(points.size());
+    for (size_t segment = 0; segment + 1 < points.size(); ++segment) {
+        if (piece[segment] != piece[segment + 1]) continue;
+        const Vec2 along = points[segment + 1].xy() - points[segment].xy();
+        const double squared_length = std::max(dot(along, along), 1e-12);
+        const AxisPiece& holder = pieces[piece[segment]];
+        segments[segment] = {.along = along,
+                             .squared_length = squared_length,
+                             .length = std::sqrt(squared_length),
+                             .joins = true,
+                             .starts_piece = segment == holder.first,
+                             .ends_piece = segment + 2 == holder.end};
+    }
+    return segments;
+}
 
 SmallVector<size_t, 16> local_minima(std::span<const AxisFoot> run) {
     SmallVector<size_t, 16> minima;
@@ -64,15 +134,16 @@ AxisCandidates Axis::candidates(double x, double y, double radius) const {
         // A point brings the segments on both its sides.
         segment = std::max<size_t>(segment + 1, range.first) - 1;
         for (; segment < range.end; ++segment) {
-            if (segment + 1 == points.size() || piece[segment] != piece[segment + 1]) continue;
+            if (!segments[segment].joins) continue;
             const auto count = static_cast<uint32_t>(found.feet.size());
             if (count == 0 || !continues_run(*this, found.feet.back().segment, segment)) {
                 found.runs.push_back({count, count});
             }
-            found.feet.push_back(foot_on(*this, segment, {x, y}));
+            found.feet.push_back({.segment = segment});
             ++found.runs.back().end;
         }
     }
+    measure_feet(*this, {x, y}, {found.feet.data(), found.feet.size()});
     return found;
 }
 

@@ -82,12 +82,22 @@ SurfaceClass class_at(const Axis& axis, std::span<const SurfaceClass> classes, V
     return nearest_point < classes.size() ? classes[nearest_point] : SurfaceClass::Unpaved;
 }
 
+/// A grid that holds only its vertex positions and their height range.
+GroundGrid vertices_of(const Lattice& lattice, const Axis& axis, const std::optional<FloatGrid>& terrain) {
+    GroundGrid grid;
+    grid.mesh.positions = earthwork_points(lattice, axis, terrain);
+    for (const Vec3& position : grid.mesh.positions) {
+        grid.z_min = min_of(grid.z_min, position.z);
+        grid.z_max = max_of(grid.z_max, position.z);
+    }
+    return grid;
+}
+
 GroundGrid mesh_lattice(const Lattice& lattice, const Axis& axis, std::span<const SurfaceClass> classes,
                         const std::optional<FloatGrid>& terrain) {
     VertexTable table{lattice, std::vector<uint32_t>(lattice.vertex_count(), no_vertex)};
-    GroundGrid grid;
+    GroundGrid grid = vertices_of(lattice, axis, terrain);
     LayerMesh& mesh = grid.mesh;
-    mesh.positions = earthwork_points(lattice, axis, terrain);
     mesh.uv0.reserve(mesh.positions.size());
     mesh.normals.reserve(mesh.positions.size());
     mesh.triangles.reserve(2 * mesh.positions.size());
@@ -95,8 +105,6 @@ GroundGrid mesh_lattice(const Lattice& lattice, const Axis& axis, std::span<cons
         const Vec3 position = mesh.positions[vertex];
         table.vertices[lattice.nearest_index(position.xy())] = vertex;
         mesh.uv0.push_back(ground_uv(position));
-        grid.z_min = min_of(grid.z_min, position.z);
-        grid.z_max = max_of(grid.z_max, position.z);
     }
     for (uint32_t vertex = 0; vertex < mesh.positions.size(); ++vertex) connect_vertex(mesh, table, vertex);
 
@@ -117,6 +125,16 @@ Result<GroundGrid> build_ground_grid(const Axis& axis, std::span<const SurfaceCl
     MARL_TRY(check_lattice_size(lattice));
     try {
         return mesh_lattice(lattice, axis, classes, terrain);
+    } catch (const std::bad_alloc&) {
+        return lattice_too_large(lattice);
+    }
+}
+
+Result<GroundGrid> build_ground_vertices(const Axis& axis, const std::optional<FloatGrid>& terrain) {
+    const Lattice lattice = lattice_around(axis);
+    MARL_TRY(check_lattice_size(lattice));
+    try {
+        return vertices_of(lattice, axis, terrain);
     } catch (const std::bad_alloc&) {
         return lattice_too_large(lattice);
     }

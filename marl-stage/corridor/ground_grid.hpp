@@ -22,4 +22,9 @@ struct GroundGrid {
 [[nodiscard]] Result<GroundGrid> build_ground_grid(const Axis& axis, std::span<const SurfaceClass> classes,
                                                    const std::optional<FloatGrid>& terrain);
 
+/// The vertex positions of `build_ground_grid`'s mesh, in the same order, and their height range, without the
+/// triangles, normals and classes that cost most of its time: all that fitting a stage into its host reads.
+/// Fails as `build_ground_grid` does.
+[[nodiscard]] Result<GroundGrid> build_ground_vertices(const Axis& axis, const std::optional<FloatGrid>& terrain);
+
 }  // namespace marl::stage

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "marl-base/math.hpp"
 
@@ -18,25 +19,35 @@ PointCells::PointCells(std::span<const Vec3> points) {
         ++visits_.back().points.end;
     }
     std::ranges::stable_sort(visits_, {}, &Visit::cell);
+    if (visits_.empty()) return;
+
+    first_column_ = visits_.front().cell.ix;
+    const auto column_count = static_cast<size_t>(visits_.back().cell.ix - first_column_ + 1);
+    column_starts_.reserve(column_count + 1);
+    for (uint32_t visit = 0; visit < visits_.size(); ++visit) {
+        while (static_cast<int64_t>(column_starts_.size()) <= visits_[visit].cell.ix - first_column_) {
+            column_starts_.push_back(visit);
+        }
+    }
+    column_starts_.push_back(static_cast<uint32_t>(visits_.size()));
 }
 
 PointCells::Ranges PointCells::around(double x, double y, double radius) const {
+    Ranges found;
+    if (visits_.empty()) return found;
     const int64_t rings = int64_t{ceil_to<int32_t>(radius / cell_size)} + 1;
     const Cell centre = cell_of(x, y);
-    const Cell low{centre.ix - rings, centre.iy - rings};
-    const Cell high{centre.ix + rings, centre.iy + rings};
+    const int64_t column_end = static_cast<int64_t>(column_starts_.size()) - 1;
+    const int64_t low_column = std::max<int64_t>(centre.ix - rings - first_column_, 0);
+    const int64_t high_column = std::min<int64_t>(centre.ix + rings - first_column_, column_end - 1);
+    const int64_t low_row = centre.iy - rings;
+    const int64_t high_row = centre.iy + rings;
 
-    Ranges found;
-    auto visit = std::ranges::lower_bound(visits_, low, {}, &Visit::cell);
-    const auto end = std::ranges::upper_bound(visit, visits_.end(), high, {}, &Visit::cell);
-    while (visit != end) {
-        const Cell cell = visit->cell;
-        if (cell.iy >= low.iy && cell.iy <= high.iy) {
-            found.push_back((visit++)->points);
-        } else {
-            const Cell next_wanted{cell.iy < low.iy ? cell.ix : cell.ix + 1, low.iy};
-            visit = std::ranges::lower_bound(visit, end, next_wanted, {}, &Visit::cell);
-        }
+    for (int64_t column = low_column; column <= high_column; ++column) {
+        const auto column_visits =
+            std::span(visits_).subspan(column_starts_[column], column_starts_[column + 1] - column_starts_[column]);
+        auto visit = std::ranges::lower_bound(column_visits, low_row, {}, [](const Visit& v) { return v.cell.iy; });
+        for (; visit != column_visits.end() && visit->cell.iy <= high_row; ++visit) found.push_back(visit->points);
     }
     std::ranges::sort(found, {}, &IndexRange::first);
     return found;

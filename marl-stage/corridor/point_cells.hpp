@@ -45,6 +45,11 @@ private:
     static Cell cell_of(double x, double y);
 
     std::vector<Visit> visits_;  ///< Sorted by cell.
+    /// Where the visits of each column of cells start, from column `first_column_` on, and where the last one ends:
+    /// a query looks only among the few visits of its columns. One entry a column of the points' extent, so 10 MB
+    /// at most for the coordinates that a route may hold.
+    std::vector<uint32_t> column_starts_;
+    int64_t first_column_ = 0;
 };
 
 }  // namespace marl::stage

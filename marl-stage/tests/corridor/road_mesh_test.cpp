@@ -145,6 +145,8 @@ TEST(GroundGrid, RefusesAFarOffPointBeforeAllocating) {
     const Axis axis = Axis::build(route_along({{0, 0, 0}, {9e6, 53596, 0}}));
     EXPECT_EQ(test::error_of(build_ground_grid(axis, {}, std::nullopt)),
               "spéciale invalide : boîte du terrain trop grande pour le trou cousu : 9000091 × 53687 m");
+    EXPECT_EQ(test::error_of(build_ground_vertices(axis, std::nullopt)),
+              "spéciale invalide : boîte du terrain trop grande pour le trou cousu : 9000091 × 53687 m");
 }
 
 }  // namespace

@@ -52,6 +52,72 @@ inline void trim_to_nearer_side(Vec2 point, Vec2 other, double rise_m, double ma
     return cells;
 }
 
+/// The nodes of `reach` that lie in the index cell of side `side_m`: x and y grow with the column and row, so each is
+/// a run.
+template <class T>
+[[nodiscard]] NodeRange nodes_in_cell(RasterView<T> raster, IndexCell cell, double side_m, const NodeRange& reach) {
+    const Rect square{{cell.col * side_m, cell.row * side_m}, {(cell.col + 1) * side_m, (cell.row + 1) * side_m}};
+    NodeRange nodes = clipped(grown(nodes_around(raster, square), 1), reach);
+    const auto column_in_cell = [&](int64_t col) {
+        return index_cell_of(node_position(raster, col, nodes.row0), side_m).col == cell.col;
+    };
+    const auto row_in_cell = [&](int64_t row) {
+        return index_cell_of(node_position(raster, nodes.col0, row), side_m).row == cell.row;
+    };
+    while (!nodes.empty() && !column_in_cell(nodes.col0)) ++nodes.col0;
+    while (!nodes.empty() && !column_in_cell(nodes.col1)) --nodes.col1;
+    while (!nodes.empty() && !row_in_cell(nodes.row0)) ++nodes.row0;
+    while (!nodes.empty() && !row_in_cell(nodes.row1)) --nodes.row1;
+    return nodes;
+}
+
+/// Puts into `candidates` the points that `stroke_distance` looks at for a node of `cell`.
+inline void candidates_of_cell(const Stroke& stroke, IndexCell cell, std::vector<uint32_t>& candidates) {
+    candidates.clear();
+    for (int rows = -1; rows <= 1; ++rows) {
+        for (int columns = -1; columns <= 1; ++columns) {
+            const auto found = stroke.index.find(index_key({cell.col + columns, cell.row + rows}));
+            if (found == stroke.index.end()) continue;
+            candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        }
+    }
+}
+
+/// Lowers `nearest_squared[k]`, for the node at x `xs[k]` of the row at `y`, to the squared distance of each
+/// candidate whose nearer side may hold it. Gives [first, last), the columns that some point measured.
+inline std::pair<size_t, size_t> measure_row(const Stroke& stroke, std::span<const uint32_t> candidates,
+                                             std::span<const double> xs, double y, double step,
+                                             std::span<double> nearest_squared) {
+    const double reach_m = row_reach_radii * stroke.rayon;
+    const double margin_m2 = nearer_side_margin * stroke.rayon * stroke.rayon;
+    size_t touched_first = xs.size();
+    size_t touched_last = 0;
+    for (const uint32_t i : candidates) {
+        const Vec2 point = stroke.points[i];
+        const double dy = point.y - y;
+        if (std::abs(dy) > reach_m) continue;
+        const double half_chord_m = std::sqrt(reach_m * reach_m - dy * dy);
+        double low = point.x - half_chord_m;
+        double high = point.x + half_chord_m;
+        if (i > 0) trim_to_nearer_side(point, stroke.points[i - 1], -dy, margin_m2, low, high);
+        if (i + 1 < stroke.points.size()) trim_to_nearer_side(point, stroke.points[i + 1], -dy, margin_m2, low, high);
+        if (!(low <= high)) continue;
+        const auto first = static_cast<size_t>(
+            std::clamp(floor_to<int64_t>((low - xs.front()) / step) - 1, int64_t{0}, static_cast<int64_t>(xs.size())));
+        const auto last = static_cast<size_t>(
+            std::clamp(ceil_to<int64_t>((high - xs.front()) / step) + 2, int64_t{0}, static_cast<int64_t>(xs.size())));
+        for (size_t k = first; k < last; ++k) {
+            const double dx = point.x - xs[k];
+            nearest_squared[k] = std::min(nearest_squared[k], dx * dx + dy * dy);  // as `dot` sums them
+        }
+        if (first < last) {
+            touched_first = std::min(touched_first, first);
+            touched_last = std::max(touched_last, last);
+        }
+    }
+    return {touched_first, touched_last};
+}
+
 /// Calls `visit(value, position, distance)` for each node of `raster` within `rows` whose `stroke_distance` has a
 /// value, with that value, exactly as asking `stroke_distance` node by node over the stroke's extent would. Each node
 /// is visited once. `cells` are the stroke's `cells_in_reach`. Gives the number of nodes measured.
@@ -75,72 +141,22 @@ uint64_t for_each_node_in_reach(RasterView<T> raster, const Stroke& stroke, std:
     std::vector<double> xs;
     std::vector<double> nearest_squared;
     for (const IndexCell cell : std::span(first, last)) {
-        // The nodes of the cell: x and y grow with the column and row, so each is a run.
-        const Rect square{{cell.col * side_m, cell.row * side_m}, {(cell.col + 1) * side_m, (cell.row + 1) * side_m}};
-        NodeRange nodes = clipped(grown(nodes_around(raster, square), 1), reach);
-        const auto column_in_cell = [&](int64_t col) {
-            return index_cell_of(node_position(raster, col, nodes.row0), side_m).col == cell.col;
-        };
-        const auto row_in_cell = [&](int64_t row) {
-            return index_cell_of(node_position(raster, nodes.col0, row), side_m).row == cell.row;
-        };
-        while (!nodes.empty() && !column_in_cell(nodes.col0)) ++nodes.col0;
-        while (!nodes.empty() && !column_in_cell(nodes.col1)) --nodes.col1;
-        while (!nodes.empty() && !row_in_cell(nodes.row0)) ++nodes.row0;
-        while (!nodes.empty() && !row_in_cell(nodes.row1)) --nodes.row1;
+        const NodeRange nodes = nodes_in_cell(raster, cell, side_m, reach);
         if (nodes.empty()) continue;
-
-        // The points that `stroke_distance` looks at for a node of this cell.
-        candidates.clear();
-        for (int rows_off = -1; rows_off <= 1; ++rows_off) {
-            for (int columns = -1; columns <= 1; ++columns) {
-                const auto found = stroke.index.find(index_key({cell.col + columns, cell.row + rows_off}));
-                if (found == stroke.index.end()) continue;
-                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
-            }
-        }
+        candidates_of_cell(stroke, cell, candidates);
 
         xs.resize(nodes.columns());
         for (int64_t col = nodes.col0; col <= nodes.col1; ++col) {
             xs[static_cast<size_t>(col - nodes.col0)] = node_position(raster, col, nodes.row0).x;
         }
         nearest_squared.assign(nodes.columns(), infinity);
-        const double reach_m = row_reach_radii * side_m;
-        const double margin_m2 = nearer_side_margin * side_m * side_m;
         const double beyond_radius_m2 = (1 + nearer_side_margin) * side_m * side_m;
         for (int64_t row = nodes.row0; row <= nodes.row1; ++row) {
             const double y = node_position(raster, nodes.col0, row).y;
             measured += nodes.columns();
-            // The columns that some point measured, left at infinity again once the row is done.
-            size_t touched_first = xs.size();
-            size_t touched_last = 0;
-            for (const uint32_t i : candidates) {
-                const Vec2 point = stroke.points[i];
-                const double dy = point.y - y;
-                if (std::abs(dy) > reach_m) continue;
-                const double half_chord_m = std::sqrt(reach_m * reach_m - dy * dy);
-                double low = point.x - half_chord_m;
-                double high = point.x + half_chord_m;
-                if (i > 0) trim_to_nearer_side(point, stroke.points[i - 1], -dy, margin_m2, low, high);
-                if (i + 1 < stroke.points.size()) {
-                    trim_to_nearer_side(point, stroke.points[i + 1], -dy, margin_m2, low, high);
-                }
-                if (!(low <= high)) continue;
-                const auto first =
-                    static_cast<size_t>(std::clamp(floor_to<int64_t>((low - xs.front()) / raster.step) - 1, int64_t{0},
-                                                   static_cast<int64_t>(xs.size())));
-                const auto last =
-                    static_cast<size_t>(std::clamp(ceil_to<int64_t>((high - xs.front()) / raster.step) + 2, int64_t{0},
-                                                   static_cast<int64_t>(xs.size())));
-                for (size_t k = first; k < last; ++k) {
-                    const double dx = point.x - xs[k];
-                    nearest_squared[k] = std::min(nearest_squared[k], dx * dx + dy * dy);  // as `dot` sums them
-                }
-                if (first < last) {
-                    touched_first = std::min(touched_first, first);
-                    touched_last = std::max(touched_last, last);
-                }
-            }
+            // The columns that some point measured are left at infinity again once the row is done.
+            const auto [touched_first, touched_last] =
+                measure_row(stroke, candidates, xs, y, raster.step, nearest_squared);
             for (size_t k = touched_first; k < touched_last; ++k) {
                 const double nearest_m2 = std::exchange(nearest_squared[k], infinity);
                 if (nearest_m2 > beyond_radius_m2) continue;  // surely farther than the radius: spare the root

@@ -50,12 +50,7 @@ struct Journey : testing::Test {
 
 TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
     RunningApp app(start());
-    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
-    const Json route =
-        app.finished_job(app.post("speciales", Json::object({{"nom", "Col d'été"}, {"plan", plan}}))["travail"]);
-    ASSERT_EQ(route["etat"], "fini") << route.pretty_text();
-    const Json build = app.finished_job(app.post("speciales/col-d-ete/construire")["travail"]);
-    ASSERT_EQ(build["etat"], "fini") << build.pretty_text();
+    const Json build = build_example_stage(app);
     EXPECT_EQ(build["etape"], json(R"({"n":8,"de":8,"nom":"notes"})"));
 
     EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);

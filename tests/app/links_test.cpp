@@ -32,12 +32,7 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
 
     RunningApp app(
         stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}}));
-    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
-    const Json route =
-        app.finished_job(app.post("speciales", Json::object({{"nom", "Col d'été"}, {"plan", plan}}))["travail"]);
-    ASSERT_EQ(route["etat"], "fini") << route.pretty_text();
-    const Json build = app.finished_job(app.post("speciales/col-d-ete/construire")["travail"]);
-    ASSERT_EQ(build["etat"], "fini") << build.pretty_text();
+    build_example_stage(app);
 
     const Path temporaries[] = {
         mods / ".brix-installe.json.tmp",

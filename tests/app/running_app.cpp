@@ -90,4 +90,14 @@ Json RunningApp::finished_job(const Json& id) {
     return job;
 }
 
+Json build_example_stage(RunningApp& app) {
+    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json route =
+        app.finished_job(app.post("speciales", Json::object({{"nom", "Col d'été"}, {"plan", plan}}))["travail"]);
+    if (route["etat"] != "fini") throw std::runtime_error("the stage was not made: " + route.pretty_text());
+    Json build = app.finished_job(app.post("speciales/col-d-ete/construire")["travail"]);
+    if (build["etat"] != "fini") throw std::runtime_error("the stage was not built: " + build.pretty_text());
+    return build;
+}
+
 }  // namespace marl::test

@@ -45,4 +45,8 @@ private:
     std::string token_;
 };
 
+/// Makes the stage "Col d'été" of the example plan and builds it; gives the finished build. Either failing ends the
+/// test.
+Json build_example_stage(RunningApp& app);
+
 }  // namespace marl::test

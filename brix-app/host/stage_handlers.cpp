@@ -11,6 +11,7 @@
 #include "marl-base/device_name.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -91,6 +92,8 @@ ApiResult<uint32_t> enqueue_route_job(const AppState& app, const StageFolder& st
                          "--name", std::string(name)},
         .type = "route",
     };
+    for (const std::string& name : geo::route_temporary_names())
+        job.leftovers.push_back(stage.route_dir() / to_path(name));
     if (plan.monde && has_generated_world(read_speciale_meta(stage)) && read_speciale_retouches(stage)) {
         pass_edits(job, stage);
     }

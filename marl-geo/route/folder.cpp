@@ -106,6 +106,12 @@ std::string center_text(std::span<const Vec3> center) {
 
 }  // namespace
 
+std::vector<std::string> route_temporary_names() {
+    std::vector<std::string> names{"route.json.tmp"};
+    for (const RasterFile& file : raster_files(DesignedRoute{})) names.push_back(file.name + ".tmp");
+    return names;
+}
+
 GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route) {
     const Path index = folder / "route.json";
     MARL_TRY(create_folders(folder));

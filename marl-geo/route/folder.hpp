@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
@@ -13,6 +14,10 @@ namespace marl::geo {
 /// failure leaves the earlier route as it was; then the older route.json goes, the rasters move into place and the
 /// new route.json comes last, so a folder that holds one holds its rasters too. Files of other writers are left alone.
 [[nodiscard]] GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route);
+
+/// The names in the folder under which `write_rasters` writes until its files are whole: what a run that was stopped
+/// part-way may leave.
+[[nodiscard]] std::vector<std::string> route_temporary_names();
 
 /// The text of route.json ("brix-route/1").
 [[nodiscard]] std::string write_route_folder(const DesignedRoute& route);

@@ -63,6 +63,21 @@ TEST_F(Races, ABuildLeftByAKilledAppNeitherGoesOnNorSpoilsTheNextOne) {
     EXPECT_TRUE(checks(built / "brix_s_brixcol_P.utoc"));
 }
 
+TEST_F(Races, ARouteStoppedPartWayLeavesNoTemporaryRaster) {
+    RunningApp app(start());
+    create_stage(app);
+    // As a run killed while it wrote them leaves them.
+    const Path route = home / "Stagewright/speciales/col/route";
+    for (const char* name : {"terrain.f32.tmp", "ortho.rgb.tmp", "route.json.tmp"})
+        must(write_file(route / name, name));
+
+    const Json id = app.post("speciales/col/route")["travail"];
+    ASSERT_TRUE(eventually([&] { return app.get("travaux/" + id.text())["etat"] == "en-cours"; }));
+    app.post(format("travaux/{}/arreter", id.text()));
+    ASSERT_EQ(app.finished_job(id)["etat"], "arrete");
+    for (const Path& file : must(list_folder(route))) EXPECT_FALSE(path_text(file).ends_with(".tmp")) << file;
+}
+
 TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
     const auto strace = run_process({"strace", {"-V"}});
     if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";

@@ -120,5 +120,19 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatBrixWrites) {
     }
 }
 
+TEST(Links, AtTheOutputLockMakeNoFileInTheGame) {
+    const TempFolder folder;
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
+    const Path out = folder / "out";
+    const Path victim = game.paks / "victim.bin";
+    set_trap(Trap::SymbolicLink, out / ".brix-verrou", victim);
+
+    const Finished brix =
+        run("brix", {"registry", path_text(game.paks), path_text(out)}, {{"BRIX_USMAP", path_text(game.usmap)}});
+    EXPECT_EQ(brix.code, 0) << brix.errors;
+    EXPECT_FALSE(link_info(victim));
+    EXPECT_EQ(must(link_info(out / ".brix-verrou")).kind, FileKind::File);
+}
+
 }  // namespace
 }  // namespace marl::test

@@ -30,7 +30,10 @@ struct Races : testing::Test {
     }
 
     Command start() const {
-        return stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}});
+        // The leak check of a sanitized build refuses to run under a tracer, which one test puts on the app.
+        return stagewright_command(
+            home.path(), {"--sans-fenetre"},
+            {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     }
 
     void create_stage(RunningApp& app) const {
@@ -74,8 +77,11 @@ TEST_F(Races, ARouteStoppedPartWayLeavesNoTemporaryRaster) {
     const Json id = app.post("speciales/col/route")["travail"];
     ASSERT_TRUE(eventually([&] { return app.get("travaux/" + id.text())["etat"] == "en-cours"; }));
     app.post(format("travaux/{}/arreter", id.text()));
-    ASSERT_EQ(app.finished_job(id)["etat"], "arrete");
-    for (const Path& file : must(list_folder(route))) EXPECT_FALSE(path_text(file).ends_with(".tmp")) << file;
+    const Json stopped = app.finished_job(id);
+    ASSERT_EQ(stopped["etat"], "arrete");
+    for (const Path& file : must(list_folder(route))) {
+        EXPECT_FALSE(path_text(file).ends_with(".tmp")) << file << "\n" << stopped.pretty_text();
+    }
 }
 
 TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
@@ -98,7 +104,12 @@ TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
 
     std::optional<Result<HttpReply, HttpError>> installed;
     std::jthread installing([&] { installed = app.request("jeu/installer", Json::object()); });
-    ASSERT_TRUE(eventually([&] { return is_file(copy); }, 60));
+    if (!eventually([&] { return is_file(copy); }, 60)) {
+        installing.join();
+        FAIL() << "no copy under way; the install answered "
+               << (installed && *installed ? format("{} {}", (*installed)->status, as_text((*installed)->body))
+                                           : std::string("nothing"));
+    }
 
     Json changed = plan;
     changed.set("nom", "Col changé");

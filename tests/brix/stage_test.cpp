@@ -213,6 +213,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
     size_t tried = 0;
     for (const char* call : {"unlink", "rename", "fsync"}) {
         for (int point = 1;; ++point) {
+            ASSERT_LT(point, 1000) << call << ": the build never ran to its end";
             must(remove_tree(out));
             std::filesystem::copy(kept, out);
             Command killed = stage_command(route);
@@ -220,6 +221,8 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
                                     {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
                                      format("inject={}:signal=KILL:when={}", call, point), path_text(killed.program)});
             killed.program = "strace";
+            // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
+            killed.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
             const Finished run_out = must(run_process(killed));
             if (run_out.code == 0) break;
             ++tried;

@@ -61,9 +61,7 @@ GeoResult<Layout> lay_out(const GeoContext& context, const PlanDocument& plan) {
     Layout layout;
     MARL_TRY(layout.axis, assemble_axis(context, plan, Recentring::On));
     const AssembledAxis& axis = layout.axis;
-    if (axis.stations.size() > max_route_points) {
-        return road_too_long(axis.step * static_cast<double>(axis.stations.size() - 1));
-    }
+    MARL_TRY(check_road_length(axis.stations.size(), axis.step * static_cast<double>(axis.stations.size() - 1)));
 
     std::vector<JunctionCandidate> junctions;
     if (axis.track.has_route) junctions = find_junctions(axis.track.osm_ways, axis.track.path, axis.frame);

@@ -48,13 +48,13 @@ double least_road_length_m(const PlanDocument& plan) {
     return straight_length_m(plan) - cut_m;
 }
 
-std::unexpected<GeoError> too_long(double length_m) {
+}  // namespace
+
+std::unexpected<GeoError> road_too_long(double length_m) {
     constexpr double metres_per_km = 1000;
     return geo_message(format("route dessinée trop longue : {:.0f} km, {:.0f} au plus",
                               std::ceil(length_m / metres_per_km), max_road_length_m / metres_per_km));
 }
-
-}  // namespace
 
 GeoResult<> check_plan_length(const PlanDocument& plan) {
     if (!(least_road_length_m(plan) > max_road_length_m)) return {};
@@ -62,11 +62,11 @@ GeoResult<> check_plan_length(const PlanDocument& plan) {
     if (!plan.monde) {
         for (const LatLon point : plan.points) MARL_TRY(check_in_france(point));
     }
-    return too_long(straight_length_m(plan));
+    return road_too_long(straight_length_m(plan));
 }
 
 GeoResult<> check_road_length(size_t stations, double length_m) {
-    if (stations > max_route_points) return too_long(length_m);
+    if (stations > max_route_points) return road_too_long(length_m);
     return {};
 }
 

@@ -13,4 +13,7 @@ namespace marl::geo {
 /// Refuses, in the same terms, a road of `length_m` whose `stations` are more than a route folder holds.
 [[nodiscard]] GeoResult<> check_road_length(size_t stations, double length_m);
 
+/// The error for a road of `length_m`, more than a route folder holds.
+[[nodiscard]] std::unexpected<GeoError> road_too_long(double length_m);
+
 }  // namespace marl::geo

@@ -8,6 +8,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/result.hpp"
 #include "marl-geo/data/raster.hpp"
+#include "marl-geo/plan/plan_length.hpp"
 #include "marl-geo/plan/routing_error.hpp"
 #include "marl-geo/route/curve.hpp"
 #include "marl-geo/route/request.hpp"
@@ -236,11 +237,6 @@ GeoResult<Track> join_track(const GeoContext& context, const PlanDocument& plan)
         for (const LatLon point : track.path.points) MARL_TRY(check_in_france(point));
     }
     return track;
-}
-
-std::unexpected<GeoError> road_too_long(double length_m) {
-    return geo_message(
-        format("route trop longue : {} km, {} au plus", kilometres_text(length_m), kilometres_text(max_road_length_m)));
 }
 
 }  // namespace marl::geo

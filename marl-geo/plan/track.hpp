@@ -34,7 +34,4 @@ struct Track {
 /// Asks the router once for each routed run, and draws the other runs so that they ease into those roads.
 [[nodiscard]] GeoResult<Track> join_track(const GeoContext& context, const PlanDocument& plan);
 
-/// The error for a road of `length_m`, more than a route folder holds.
-[[nodiscard]] std::unexpected<GeoError> road_too_long(double length_m);
-
 }  // namespace marl::geo

@@ -66,8 +66,8 @@ TEST(Design, RefusesARouteThatTheStageBuildCouldNotRead) {
     std::vector<Vec2> laps;
     for (int k = 0; k <= 210; ++k) laps.push_back({1000 * std::cos(k * pi / 3), 1000 * std::sin(k * pi / 3)});
     // 210 sides of 1 km, rounded off at the corners.
-    EXPECT_THAT(refusal_of(drawn_plan(laps)),
-                testing::AllOf(testing::StartsWith("route trop longue : 21"), testing::EndsWith(" km, 200 au plus")));
+    EXPECT_THAT(refusal_of(drawn_plan(laps)), testing::AllOf(testing::StartsWith("route dessinée trop longue : 21"),
+                                                             testing::EndsWith(" km, 200 au plus")));
 }
 
 TEST(RoutingError, NamesThePointsOfThePlan) {

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "marl-geo/plan/run.hpp"
-#include "marl-stage/edits.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/edits/stage_edits.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-stage/vegetation/foliage.hpp"

@@ -1,11 +1,11 @@
 #include "marl-stage/level/game_cell.hpp"
 
-#include "marl-stage/level/imports.hpp"
 #include "marl-stage/level/procmesh.hpp"
 #include "marl-stage/level/race_markers.hpp"
 #include "marl-stage/level/respawn_planes.hpp"
 #include "marl-stage/level/route_splines.hpp"
 #include "marl-stage/level/start_ring.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::stage {
 namespace {

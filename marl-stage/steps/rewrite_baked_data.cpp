@@ -1,4 +1,4 @@
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/vegetation/trunk_colliders.hpp"
 

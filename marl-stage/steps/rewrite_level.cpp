@@ -1,6 +1,6 @@
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
 #include "marl-stage/level/texture_volume.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/terrain/tile_components.hpp"
 #include "marl-stage/vegetation/spatial_hash.hpp"

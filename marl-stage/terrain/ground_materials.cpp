@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/text.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::stage {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "marl-base/out.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/level/imports.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/imports.hpp"
+#include "marl-stage/packages/rename.hpp"
 #include "marl-uasset/asset/static_mesh_write.hpp"
 
 namespace marl::stage {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 

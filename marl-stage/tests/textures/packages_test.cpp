@@ -2,8 +2,8 @@
 
 #include "marl-base/parallel.hpp"
 #include "marl-iostore/container_set.hpp"
-#include "marl-stage/level/clone.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/clone.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/race/notes/pacenote_table.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"

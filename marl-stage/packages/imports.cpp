@@ -1,11 +1,11 @@
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 #include <algorithm>
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {

@@ -1,11 +1,11 @@
-#include "marl-stage/level/clone.hpp"
+#include "marl-stage/packages/clone.hpp"
 
 #include <gmock/gmock.h>
 
 #include "marl-iostore/container_set.hpp"
-#include "marl-stage/level/content.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/content.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "tests/support/must.hpp"
 

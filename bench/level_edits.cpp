@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "marl-stage/level/decor.hpp"
-#include "marl-stage/level/imports.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/imports.hpp"
+#include "marl-stage/packages/rename.hpp"
 #include "marl-uasset/property/usmap.hpp"
 #include "standin/game/host.hpp"
 #include "tests/support/files.hpp"

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "marl-geo/plan/run.hpp"
-#include "marl-stage/edits.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/edits/stage_edits.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-stage/vegetation/cell_package.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
@@ -67,7 +67,7 @@ void write_the_trees(benchmark::State& state) {
     for (const InstancedMesh& mesh : stage.catalogue.meshes) paths.push_back(mesh.path);
     const Bytes host = must(stage.game.index.read_package(HOST_LEVEL.level));
     for (auto _ : state) {
-        auto level = stage.game.open(must(import_materials(stage.game.index, host, paths)).bytes);
+        auto level = stage.game.open(must(import_principal_objects(stage.game.index, host, paths)).bytes);
         must(write_hism_component(level, stage.game.schema, find_hism_components(level), stage.catalogue.meshes, trees,
                                   {}));
         benchmark::DoNotOptimize(must(level.to_bytes()));

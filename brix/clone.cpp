@@ -1,11 +1,11 @@
-#include "marl-stage/level/clone.hpp"
+#include "marl-stage/packages/clone.hpp"
 
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
 #include "marl-iostore/container_set.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/stage.hpp"
 
 namespace brix {

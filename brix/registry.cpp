@@ -9,7 +9,7 @@
 #include "marl-registry/container.hpp"
 #include "marl-registry/merge.hpp"
 #include "marl-registry/stage_rows.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
 namespace brix {

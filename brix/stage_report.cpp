@@ -6,7 +6,7 @@
 #include "marl-base/number_list.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace brix {
 namespace {

@@ -7,7 +7,7 @@
 #include "marl-base/json_range.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-base/text.hpp"
-#include "marl-stage/level/menu_texture_paths.hpp"
+#include "marl-stage/packages/menu_texture_paths.hpp"
 
 namespace marl::registry {
 namespace {

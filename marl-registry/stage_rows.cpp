@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "marl-registry/variant_row.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::registry {
 namespace {

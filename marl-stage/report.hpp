@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "marl-stage/corridor/statistics.hpp"
-#include "marl-stage/edits.hpp"
-#include "marl-stage/level/clone.hpp"
+#include "marl-stage/edits/stage_edits.hpp"
 #include "marl-stage/level/decor.hpp"
 #include "marl-stage/level/game_cell.hpp"
 #include "marl-stage/level/host_placement.hpp"
-#include "marl-stage/level/menu_texture_paths.hpp"
+#include "marl-stage/packages/clone.hpp"
+#include "marl-stage/packages/menu_texture_paths.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 #include "marl-stage/race/furniture/objects.hpp"
 #include "marl-stage/race/notes/pacenote.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 

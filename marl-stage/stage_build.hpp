@@ -1,6 +1,6 @@
 #pragma once
 
-#include "marl-stage/level/cell_template.hpp"
+#include "marl-stage/packages/cell_template.hpp"
 #include "marl-stage/race/cells/grid.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"

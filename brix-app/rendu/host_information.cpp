@@ -1,7 +1,7 @@
 #include "brix-app/rendu/host_information.hpp"
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/vegetation/plant_meshes.hpp"
 #include "marl-uasset/property/usmap.hpp"
 

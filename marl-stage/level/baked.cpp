@@ -4,7 +4,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::stage {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {

@@ -1,11 +1,11 @@
 #include "marl-stage/level/game_cell.hpp"
 
-#include "marl-stage/level/imports.hpp"
 #include "marl-stage/level/procmesh.hpp"
 #include "marl-stage/level/race_markers.hpp"
 #include "marl-stage/level/respawn_planes.hpp"
 #include "marl-stage/level/route_splines.hpp"
 #include "marl-stage/level/start_ring.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::stage {
 namespace {
@@ -83,7 +83,7 @@ Result<size_t> fill_start_ring(Asset& cell, const Schema& schema, const CellEdit
 Result<EditedGameCell> edit_game_cell(const uasset::GameIndex& game, Schema& schema, ByteView bytes,
                                       const CellEditContext& context) {
     MARL_TRY(auto materials,
-             import_materials(game, bytes, std::array{road_material, terrain_material, roadside_material}));
+             import_principal_objects(game, bytes, std::array{road_material, terrain_material, roadside_material}));
     MARL_TRY(auto cell, Asset::open(game, schema, std::move(materials.bytes)));
     EditedGameCell edited;
     CellEditReport& report = edited.report;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "marl-stage/level/exports.hpp"
 #include "marl-stage/level/marker_map.hpp"
+#include "marl-stage/packages/exports.hpp"
 
 namespace marl::stage {
 

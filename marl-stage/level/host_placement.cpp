@@ -2,8 +2,8 @@
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {

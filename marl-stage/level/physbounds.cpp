@@ -1,6 +1,6 @@
 #include "marl-stage/level/physbounds.hpp"
 
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 
 namespace marl::stage {
 namespace {

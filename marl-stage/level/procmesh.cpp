@@ -1,6 +1,6 @@
 #include "marl-stage/level/procmesh.hpp"
 
-#include "marl-stage/level/box.hpp"
+#include "marl-stage/corridor/box.hpp"
 #include "marl-uasset/property/box_value.hpp"
 #include "marl-uasset/property/writer.hpp"
 

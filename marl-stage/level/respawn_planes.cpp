@@ -1,7 +1,7 @@
 #include "marl-stage/level/respawn_planes.hpp"
 
 #include "marl-base/math.hpp"
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 
 namespace marl::stage {
 namespace {

@@ -3,7 +3,7 @@
 // The start trigger's mesh component, its "ring", carries our procedural mesh, but the trigger hides it. So the ring
 // goes to the replay cameras actor, and the trigger gets the finish ring to play with.
 
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 
 namespace marl::stage {
 

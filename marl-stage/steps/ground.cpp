@@ -1,4 +1,4 @@
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/steps/steps.hpp"
 
 namespace marl::stage::steps {

@@ -1,4 +1,4 @@
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/race/notes/note_timing.hpp"
 #include "marl-stage/race/notes/pacenote_table.hpp"
 #include "marl-stage/race/notes/pacenotes.hpp"

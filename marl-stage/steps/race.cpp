@@ -1,4 +1,4 @@
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/race/cells/writer.hpp"
 #include "marl-stage/race/crowd/measure.hpp"
 #include "marl-stage/race/crowd/planner.hpp"

@@ -1,11 +1,11 @@
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/vegetation/trunk_colliders.hpp"
 
 namespace marl::stage::steps {
 
 Result<Bytes> rewrite_baked_data(StageBuild& build, ByteView bytes) {
-    MARL_TRY(auto materials, import_materials(build.game, bytes, missing_physical_materials(build.colliders)));
+    MARL_TRY(auto materials, import_principal_objects(build.game, bytes, missing_physical_materials(build.colliders)));
     MARL_TRY(auto asset, uasset::Asset::open(build.game, build.schema, std::move(materials.bytes)));
     MARL_TRY(auto baked, read_baked_data(asset, build.schema));
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "marl-stage/corridor/route.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/terrain/height_grid.hpp"
 #include "marl-stage/terrain/tiles.hpp"
 

@@ -1,6 +1,6 @@
 #include "marl-stage/terrain/menu_textures.hpp"
 
-#include "marl-stage/level/content.hpp"
+#include "marl-stage/packages/content.hpp"
 #include "marl-stage/terrain/menu_pictures.hpp"
 #include "marl-stage/terrain/texture_copy.hpp"
 #include "marl-uasset/asset/block_compression.hpp"

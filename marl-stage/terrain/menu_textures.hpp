@@ -2,7 +2,7 @@
 
 #include "marl-iostore/container_writer.hpp"
 #include "marl-stage/corridor/axis.hpp"
-#include "marl-stage/level/menu_texture_paths.hpp"
+#include "marl-stage/packages/menu_texture_paths.hpp"
 #include "marl-stage/terrain/package_template.hpp"
 
 namespace marl::stage {

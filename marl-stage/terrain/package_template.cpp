@@ -1,7 +1,7 @@
 #include "marl-stage/terrain/package_template.hpp"
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/rename.hpp"
 
 namespace marl::stage {
 

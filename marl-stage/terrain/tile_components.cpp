@@ -1,7 +1,7 @@
 #include "marl-stage/terrain/tile_components.hpp"
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 
 namespace marl::stage {

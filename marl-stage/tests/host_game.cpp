@@ -1,6 +1,9 @@
 #include "marl-stage/tests/host_game.hpp"
 
+#include <gmock/gmock.h>
+
 #include "marl-uasset/property/usmap.hpp"
+#include "standin/checker/checker.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -28,6 +31,14 @@ Json HostGame::properties(const uasset::Asset& asset, std::string_view suffix) c
 HostGame& host_game() {
     static HostGame game;
     return game;
+}
+
+MountedContainer::MountedContainer(const iostore::FillContainer& fill) {
+    must(iostore::write_container_set(output.path(), "built", iostore::game_mount_point, fill));
+    const auto& game = host_game().installed;
+    EXPECT_THAT(must(standin::check_stage(game.paks, game.usmap, output / "built.utoc")).faults, testing::IsEmpty());
+    index = must(uasset::GameIndex::load(game.paks));
+    index.add_container(must(iostore::Container::open(output / "built.utoc")));
 }
 
 Bytes cooked(const standin::Package& package) {

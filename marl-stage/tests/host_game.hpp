@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marl-iostore/container_set.hpp"
 #include "marl-uasset/asset/asset.hpp"
 #include "standin/game/game.hpp"
 #include "tests/support/files.hpp"
@@ -27,6 +28,14 @@ struct HostGame {
 
 /// The unaltered game, installed once for all the tests of a program.
 [[nodiscard]] HostGame& host_game();
+
+/// A container that the checker has passed, mounted over the unaltered game.
+struct MountedContainer {
+    TempFolder output;
+    uasset::GameIndex index;
+
+    explicit MountedContainer(const iostore::FillContainer& fill);
+};
 
 [[nodiscard]] Bytes cooked(const standin::Package& package);
 

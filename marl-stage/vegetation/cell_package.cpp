@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 
@@ -94,7 +94,7 @@ Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schem
     const CellContent content = content_of(cell, meshes);
     const NeededPackages needed = packages_for(content.meshes);
     MARL_TRY(const auto renamed, copy_cell_template(model, cell.name));
-    MARL_TRY(const auto imports, import_materials(game, renamed, needed.paths));
+    MARL_TRY(const auto imports, import_principal_objects(game, renamed, needed.paths));
     MARL_TRY(auto components, multiply_component(imports.bytes, content.meshes.size(), model));
 
     MARL_TRY(auto asset, Asset::open(game, schema, std::move(components.bytes)));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "marl-stage/level/cell_template.hpp"
+#include "marl-stage/packages/cell_template.hpp"
 #include "marl-stage/vegetation/cells.hpp"
 
 namespace marl::stage {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marl-stage/level/box.hpp"
+#include "marl-stage/corridor/box.hpp"
 #include "marl-stage/vegetation/instances.hpp"
 
 namespace marl::stage {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "marl-stage/level/box.hpp"
+#include "marl-stage/corridor/box.hpp"
 
 namespace marl::stage {
 

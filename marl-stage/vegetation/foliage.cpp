@@ -6,8 +6,8 @@
 
 #include "marl-base/heading.hpp"
 #include "marl-base/parallel.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/vegetation/instance_data.hpp"
 #include "marl-uasset/property/box_value.hpp"
 

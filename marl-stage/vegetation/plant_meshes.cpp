@@ -1,7 +1,7 @@
 #include "marl-stage/vegetation/plant_meshes.hpp"
 
 #include "marl-stage/corridor/placement.hpp"
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-stage/vegetation/ground_cover_meshes.hpp"
 
 namespace marl::stage {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-stage/vegetation/cells.hpp"
 
 namespace marl::stage {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "marl-base/out.hpp"
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
 #include "marl-stage/vegetation/instance_data.hpp"
 

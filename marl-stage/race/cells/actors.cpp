@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/out.hpp"
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-uasset/package/zen_add.hpp"
 
 namespace marl::stage {

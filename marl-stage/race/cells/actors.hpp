@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "marl-stage/level/cell_template.hpp"
+#include "marl-stage/packages/cell_template.hpp"
 
 namespace marl::stage {
 

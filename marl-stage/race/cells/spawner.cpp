@@ -2,7 +2,7 @@
 
 #include "marl-base/heading.hpp"
 #include "marl-base/math.hpp"
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-uasset/property/box_value.hpp"
 
 namespace marl::stage {

@@ -2,7 +2,7 @@
 
 // To the game, a group of spectators is two actors: a spawner that lists them, and the sound that they make.
 
-#include "marl-stage/level/box.hpp"
+#include "marl-stage/corridor/box.hpp"
 #include "marl-stage/race/cells/actors.hpp"
 #include "marl-stage/race/crowd/plan.hpp"
 

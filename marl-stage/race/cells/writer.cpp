@@ -1,6 +1,6 @@
 #include "marl-stage/race/cells/writer.hpp"
 
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-stage/race/cells/spawner.hpp"
 #include "marl-stage/race/crowd/wardrobe.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "marl-stage/level/cell_template.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/cell_template.hpp"
+#include "marl-stage/packages/rename.hpp"
 #include "marl-stage/race/cells/grid.hpp"
 
 namespace marl::stage {

@@ -1,8 +1,8 @@
 #include "marl-stage/race/crowd/wardrobe.hpp"
 
 #include "marl-base/quote.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {

@@ -1,6 +1,6 @@
 #include "marl-stage/race/furniture/meshes.hpp"
 
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 #include "marl-stage/race/furniture/kinds.hpp"
 #include "marl-stage/vegetation/plant_meshes.hpp"
 

@@ -3,7 +3,7 @@
 // The furniture as the user knows it: objects with names, which the edit list adds, moves and removes.
 
 #include "marl-stage/corridor/ground_height.hpp"
-#include "marl-stage/edits.hpp"
+#include "marl-stage/edits/stage_edits.hpp"
 #include "marl-stage/race/furniture/setup.hpp"
 
 namespace marl::stage {

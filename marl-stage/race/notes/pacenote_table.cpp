@@ -1,7 +1,7 @@
 #include "marl-stage/race/notes/pacenote_table.hpp"
 
-#include "marl-stage/level/content.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/content.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-uasset/asset/table_document.hpp"
 
 namespace marl::stage {

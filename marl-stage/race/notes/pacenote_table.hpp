@@ -1,7 +1,7 @@
 #pragma once
 
 #include "marl-iostore/container_writer.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/rename.hpp"
 #include "marl-stage/race/notes/pacenote.hpp"
 #include "marl-uasset/asset/game_index.hpp"
 #include "marl-uasset/property/schema.hpp"

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "tests/support/must.hpp"
 

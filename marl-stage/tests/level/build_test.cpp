@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/tests/host_game.hpp"
@@ -71,19 +71,6 @@ TEST(BuiltStage, ItsVirtualTextureIsLoadedBeforeTheVolumeThatStreamsIt) {
     const std::string texture(game.properties(level, volume)["StreamingTexture"].as_string().value());
     EXPECT_THAT(texture, StartsWith(*build.ground_assets.svt_path + "."));
     EXPECT_THAT(dependencies_of(level, volume), Contains(texture));
-}
-
-TEST(ExportFinder, AnswersAsTheAssetDoes) {
-    const auto level = must(open_game_package(host_game().index, host_game().schema, HOST_LEVEL.level));
-    const ExportFinder finder(level);
-    for (const std::string& path : level.export_paths) {
-        for (const std::string& suffix : {path, path.substr(path.size() - 9), "x" + path}) {
-            const auto expected = level.find_export(suffix);
-            const auto found = finder.find(suffix);
-            EXPECT_EQ(error_of(found), error_of(expected));
-            EXPECT_EQ(found.value_or(0), expected.value_or(0));
-        }
-    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "marl-stage/level/baked.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"

@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
 #include "marl-stage/level/texture_volume.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "tests/support/must.hpp"
 

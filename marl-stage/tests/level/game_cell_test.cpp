@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/math.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/math.hpp"
-#include "marl-stage/level/host.hpp"
 #include "marl-stage/level/host_placement.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "tests/support/must.hpp"
 

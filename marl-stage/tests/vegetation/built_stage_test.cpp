@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/parallel.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-stage/tests/vegetation/read_back.hpp"

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/text.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-stage/tests/vegetation/read_back.hpp"
 #include "marl-stage/vegetation/cell_package.hpp"

@@ -2,9 +2,7 @@
 
 #include "marl-base/parallel.hpp"
 #include "marl-iostore/container_set.hpp"
-#include "marl-stage/level/clone.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/race/notes/pacenote_table.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
 #include "marl-stage/terrain/ground_materials.hpp"
@@ -15,8 +13,6 @@
 #include "marl-stage/terrain/tile_mesh.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-uasset/asset/static_mesh_tail.hpp"
-#include "marl-uasset/asset/table_document.hpp"
-#include "standin/checker/checker.hpp"
 #include "standin/cook/export_writer.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"
@@ -86,18 +82,9 @@ struct Ground {
     }
 };
 
-/// A container that the checker has passed, mounted over the game.
-struct Mounted {
-    TempFolder output;
-    uasset::GameIndex index;
-
-    explicit Mounted(const iostore::FillContainer& fill) {
-        must(iostore::write_container_set(output.path(), "built", iostore::game_mount_point, fill));
-        const auto& game = host_game().installed;
-        EXPECT_THAT(must(standin::check_stage(game.paks, game.usmap, output / "built.utoc")).faults, IsEmpty());
-        index = must(uasset::GameIndex::load(game.paks));
-        index.add_container(must(iostore::Container::open(output / "built.utoc")));
-    }
+/// Reads back the packages of the stage "Col".
+struct Mounted : MountedContainer {
+    using MountedContainer::MountedContainer;
 
     uasset::Asset open(const std::string& name) const {
         return must(uasset::Asset::open(index, host_game().schema, must(index.read_package(folder + name))));
@@ -272,21 +259,6 @@ TEST(TileComponents, ShowEveryTileOfABuiltStageAndWaitForItsMesh) {
         EXPECT_EQ(game.properties(level, component)["StaticMesh"], mesh);
         EXPECT_THAT(dependencies_of(level, component), Contains(mesh));
     }
-}
-
-TEST(PacenoteTable, HoldsOurRowsAlone) {
-    HostGame& game = host_game();
-    const std::string path = stage_pacenote_table_path("Col");
-    CloneSpec spec = host_clone_spec("Col");
-    spec.extra_pairs.push_back({std::string(HOST_LEVEL.pacenote_table), path});
-    const Pacenote note{{"Brake", "Left3"}, 120.5, 40, true};
-    const Mounted built([&](auto& writer) {
-        return write_pacenote_table(game.index, game.schema, spec, path, {&note, 1}, writer);
-    });
-
-    const auto table = must(uasset::open_data_table(built.index, game.schema, path));
-    EXPECT_THAT(table.game_rows, ElementsAre(FieldsAre("R0000", json(R"({"SplineDistanceM": 120.5, "LengthM": 40.0,
-        "TokenList": {"Tokens": ["Brake", "Left3"]}, "LinkToNext": true})"))));
 }
 
 Result<> write_menu(HostGame& game, iostore::ContainerWriter& writer) {

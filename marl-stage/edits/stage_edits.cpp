@@ -1,4 +1,4 @@
-#include "marl-stage/edits.hpp"
+#include "marl-stage/edits/stage_edits.hpp"
 
 #include "marl-stage/level/polyline.hpp"
 

@@ -1,4 +1,4 @@
-#include "marl-stage/level/clone.hpp"
+#include "marl-stage/packages/clone.hpp"
 
 #include <algorithm>
 #include <map>
@@ -6,8 +6,8 @@
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
-#include "marl-stage/level/content.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/content.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {

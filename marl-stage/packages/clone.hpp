@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "marl-iostore/container_writer.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/rename.hpp"
 #include "marl-uasset/asset/game_index.hpp"
 
 namespace marl::stage {

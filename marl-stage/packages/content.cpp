@@ -1,4 +1,4 @@
-#include "marl-stage/level/content.hpp"
+#include "marl-stage/packages/content.hpp"
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"

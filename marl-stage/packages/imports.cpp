@@ -1,11 +1,11 @@
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 #include <algorithm>
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/host.hpp"
 
 namespace marl::stage {
 namespace {
@@ -37,8 +37,8 @@ uint64_t principal_export_hash(std::string_view package) {
     return iostore::package_id_from_name(after_last(package, '/'));
 }
 
-Result<uasset::EditedPackage> import_materials(const uasset::GameIndex& game, ByteView bytes,
-                                               std::span<const std::string> packages) {
+Result<uasset::EditedPackage> import_principal_objects(const uasset::GameIndex& game, ByteView bytes,
+                                                       std::span<const std::string> packages) {
     std::vector<uasset::ImportRequest> requests;
     for (const std::string& path : packages) {
         if (!belongs_to_a_stage(path)) MARL_TRY(check_principal_export(game, path));

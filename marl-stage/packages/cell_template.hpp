@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "marl-iostore/container_writer.hpp"
-#include "marl-stage/level/host.hpp"
+#include "marl-stage/packages/host.hpp"
 #include "marl-uasset/asset/asset.hpp"
 
 namespace marl::stage {

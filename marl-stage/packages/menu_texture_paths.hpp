@@ -2,8 +2,8 @@
 
 // Where a stage's three menu pictures are: the map, the map of its variant, and the elevation profile, in that order.
 
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 
 namespace marl::stage {
 

@@ -1,11 +1,11 @@
-#include "marl-stage/level/clone.hpp"
+#include "marl-stage/packages/clone.hpp"
 
 #include <gmock/gmock.h>
 
 #include "marl-iostore/container_set.hpp"
-#include "marl-stage/level/content.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/content.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "tests/support/must.hpp"
 
@@ -88,7 +88,7 @@ TEST(RenamedCopy, RefusesHashesThatItCannotMakeAnew) {
 TEST(Imports, AreCheckedAgainstTheGameUnlessTheyAreTheStagesOwn) {
     const auto import = [](const std::string& path) {
         return error_of(
-            import_materials(host_game().index, cooked(sample("Old", "/Game/Used.Used")), std::array{path}));
+            import_principal_objects(host_game().index, cooked(sample("Old", "/Game/Used.Used")), std::array{path}));
     };
     EXPECT_EQ(import("/Game/BRIX/Stages/Col/MI_ToCome"), "(no error)");
     EXPECT_THAT(import("/Game/MI_Lost"), StartsWith("matériaux invalide : /Game/MI_Lost : paquet invalide"));

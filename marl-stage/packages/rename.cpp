@@ -1,4 +1,4 @@
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/rename.hpp"
 
 #include <algorithm>
 #include <set>
@@ -6,8 +6,8 @@
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
-#include "marl-stage/level/host.hpp"
-#include "marl-stage/level/imports.hpp"
+#include "marl-stage/packages/host.hpp"
+#include "marl-stage/packages/imports.hpp"
 #include "marl-uasset/package/zen_write.hpp"
 
 namespace marl::stage {

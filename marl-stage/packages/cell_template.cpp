@@ -1,9 +1,9 @@
-#include "marl-stage/level/cell_template.hpp"
+#include "marl-stage/packages/cell_template.hpp"
 
-#include "marl-stage/level/content.hpp"
-#include "marl-stage/level/exports.hpp"
-#include "marl-stage/level/imports.hpp"
-#include "marl-stage/level/rename.hpp"
+#include "marl-stage/packages/content.hpp"
+#include "marl-stage/packages/exports.hpp"
+#include "marl-stage/packages/imports.hpp"
+#include "marl-stage/packages/rename.hpp"
 
 namespace marl::stage {
 

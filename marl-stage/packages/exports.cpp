@@ -1,4 +1,4 @@
-#include "marl-stage/level/exports.hpp"
+#include "marl-stage/packages/exports.hpp"
 
 #include <algorithm>
 

@@ -67,7 +67,7 @@ void write_the_trees(benchmark::State& state) {
     for (const InstancedMesh& mesh : stage.catalogue.meshes) paths.push_back(mesh.path);
     const Bytes host = must(stage.game.index.read_package(HOST_LEVEL.level));
     for (auto _ : state) {
-        auto level = stage.game.open(must(import_principal_objects(stage.game.index, host, paths)).bytes);
+        auto level = stage.game.open(must(import_materials(stage.game.index, host, paths)).bytes);
         must(write_hism_component(level, stage.game.schema, find_hism_components(level), stage.catalogue.meshes, trees,
                                   {}));
         benchmark::DoNotOptimize(must(level.to_bytes()));

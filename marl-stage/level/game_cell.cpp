@@ -83,7 +83,7 @@ Result<size_t> fill_start_ring(Asset& cell, const Schema& schema, const CellEdit
 Result<EditedGameCell> edit_game_cell(const uasset::GameIndex& game, Schema& schema, ByteView bytes,
                                       const CellEditContext& context) {
     MARL_TRY(auto materials,
-             import_principal_objects(game, bytes, std::array{road_material, terrain_material, roadside_material}));
+             import_materials(game, bytes, std::array{road_material, terrain_material, roadside_material}));
     MARL_TRY(auto cell, Asset::open(game, schema, std::move(materials.bytes)));
     EditedGameCell edited;
     CellEditReport& report = edited.report;

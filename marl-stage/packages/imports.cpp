@@ -37,8 +37,8 @@ uint64_t principal_export_hash(std::string_view package) {
     return iostore::package_id_from_name(after_last(package, '/'));
 }
 
-Result<uasset::EditedPackage> import_principal_objects(const uasset::GameIndex& game, ByteView bytes,
-                                                       std::span<const std::string> packages) {
+Result<uasset::EditedPackage> import_materials(const uasset::GameIndex& game, ByteView bytes,
+                                               std::span<const std::string> packages) {
     std::vector<uasset::ImportRequest> requests;
     for (const std::string& path : packages) {
         if (!belongs_to_a_stage(path)) MARL_TRY(check_principal_export(game, path));

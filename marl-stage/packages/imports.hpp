@@ -18,8 +18,8 @@ namespace marl::stage {
 
 /// Imports the principal object of each package: a material, a mesh, a texture. The game must have it, unless it is
 /// one of a stage's own. Gives one import index a path.
-[[nodiscard]] Result<uasset::EditedPackage> import_principal_objects(const uasset::GameIndex& game, ByteView bytes,
-                                                                     std::span<const std::string> packages);
+[[nodiscard]] Result<uasset::EditedPackage> import_materials(const uasset::GameIndex& game, ByteView bytes,
+                                                             std::span<const std::string> packages);
 
 /// What the properties of `asset` must call the principal object of a package that it imports. The game finds a package
 /// whatever the case of its path, but an import is spelt as that package spells itself.

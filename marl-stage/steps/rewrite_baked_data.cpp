@@ -5,7 +5,7 @@
 namespace marl::stage::steps {
 
 Result<Bytes> rewrite_baked_data(StageBuild& build, ByteView bytes) {
-    MARL_TRY(auto materials, import_principal_objects(build.game, bytes, missing_physical_materials(build.colliders)));
+    MARL_TRY(auto materials, import_materials(build.game, bytes, missing_physical_materials(build.colliders)));
     MARL_TRY(auto asset, uasset::Asset::open(build.game, build.schema, std::move(materials.bytes)));
     MARL_TRY(auto baked, read_baked_data(asset, build.schema));
 

@@ -36,7 +36,7 @@ Result<> import_tree_meshes(StageBuild& build, LevelEdit& level) {
     if (build.trees.empty()) return {};
     std::vector<std::string> paths;
     for (const InstancedMesh& mesh : build.tree_meshes) paths.push_back(mesh.path);
-    MARL_TRY(auto imported, import_principal_objects(build.game, level.bytes, paths));
+    MARL_TRY(auto imported, import_materials(build.game, level.bytes, paths));
     level.bytes = std::move(imported.bytes);
     level.tree_imports = std::move(imported.indexes);
     return {};
@@ -97,7 +97,7 @@ Result<> show_trees(StageBuild& build, LevelEdit& level) {
 Result<> import_virtual_texture(StageBuild& build, LevelEdit& level) {
     const auto& path = build.ground_assets.svt_path;
     if (!path) return {};
-    MARL_TRY(auto imported, import_principal_objects(build.game, level.bytes, std::array{*path}));
+    MARL_TRY(auto imported, import_materials(build.game, level.bytes, std::array{*path}));
     level.bytes = std::move(imported.bytes);
     level.virtual_texture_import = imported.indexes.front();
     return {};

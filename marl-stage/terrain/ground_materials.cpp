@@ -78,7 +78,7 @@ Result<Bytes> write_ground_materials(const TemplateSource& source, std::string_v
                                      const GroundTextures& textures, double tile_size_m) {
     const PackageTemplate model{"matériaux du sol", parent};
     MARL_TRY(const Bytes copy, copy_game_package(source.game, model, path));
-    MARL_TRY(auto imported, import_principal_objects(source.game, copy, imported_packages(parent, textures)));
+    MARL_TRY(auto imported, import_materials(source.game, copy, imported_packages(parent, textures)));
     MARL_TRY(OpenExport instance,
              open_single_export(source, model, std::move(imported.bytes), "MaterialInstanceConstant",
                                 "un MaterialInstanceConstant attendu"));

@@ -150,7 +150,7 @@ Result<> move_bulk_entries(Bytes& package, size_t collision_at, size_t nanite_pa
 Result<Bytes> write_tile_meshes(const TemplateSource& source, ByteView template_bytes, std::string_view path,
                                 const Tile& tile, std::vector<MeshLod> lods, const TileMaterials& materials) {
     MARL_TRY(const Bytes copy, copy_template(template_bytes, path));
-    MARL_TRY(auto imported, import_principal_objects(source.game, copy, materials));
+    MARL_TRY(auto imported, import_materials(source.game, copy, materials));
     MARL_TRY(OpenExport mesh,
              open_single_export(source, model, std::move(imported.bytes), "StaticMesh", missing_exports));
     const std::vector<size_t> bodies = mesh.asset.exports_of_class("BodySetup");

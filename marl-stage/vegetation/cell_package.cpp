@@ -94,7 +94,7 @@ Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schem
     const CellContent content = content_of(cell, meshes);
     const NeededPackages needed = packages_for(content.meshes);
     MARL_TRY(const auto renamed, copy_cell_template(model, cell.name));
-    MARL_TRY(const auto imports, import_principal_objects(game, renamed, needed.paths));
+    MARL_TRY(const auto imports, import_materials(game, renamed, needed.paths));
     MARL_TRY(auto components, multiply_component(imports.bytes, content.meshes.size(), model));
 
     MARL_TRY(auto asset, Asset::open(game, schema, std::move(components.bytes)));

@@ -88,7 +88,7 @@ TEST(RenamedCopy, RefusesHashesThatItCannotMakeAnew) {
 TEST(Imports, AreCheckedAgainstTheGameUnlessTheyAreTheStagesOwn) {
     const auto import = [](const std::string& path) {
         return error_of(
-            import_principal_objects(host_game().index, cooked(sample("Old", "/Game/Used.Used")), std::array{path}));
+            import_materials(host_game().index, cooked(sample("Old", "/Game/Used.Used")), std::array{path}));
     };
     EXPECT_EQ(import("/Game/BRIX/Stages/Col/MI_ToCome"), "(no error)");
     EXPECT_THAT(import("/Game/MI_Lost"), StartsWith("matériaux invalide : /Game/MI_Lost : paquet invalide"));

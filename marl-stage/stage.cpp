@@ -9,9 +9,21 @@ namespace {
 
 using namespace steps;
 
+/// A function of steps.hpp, which the build calls with the records that its parameters name.
+class Task {
+public:
+    template <class... Parts>
+    Task(Result<> (*task)(Parts...)) : run_([task](StageBuild& build) { return run_task(build, task); }) {}
+
+    [[nodiscard]] Result<> operator()(StageBuild& build) const { return run_(build); }
+
+private:
+    std::function<Result<>(StageBuild&)> run_;
+};
+
 struct Step {
     std::string_view name;
-    std::vector<Result<> (*)(StageBuild&)> tasks;
+    std::vector<Task> tasks;
 };
 
 // clang-format off
@@ -33,7 +45,8 @@ const Step build_steps[] = {
     {"textures",   {write_ground,
                     line_far_forests}},
 
-    {"niveau",     {clone_host_level}},
+    {"niveau",     {sort_into_cells,
+                    clone_host_level}},
 
     {"vegetation", {write_ground_cover,
                     write_furniture,
@@ -55,7 +68,7 @@ Result<StageReport> build_stage(const StageInputs& inputs, iostore::ContainerWri
     size_t number = 0;
     for (const Step& step : build_steps) {
         if (inputs.on_step) inputs.on_step(++number, std::size(build_steps), step.name);
-        for (const auto task : step.tasks) MARL_TRY(task(build));
+        for (const Task& task : step.tasks) MARL_TRY(task(build));
     }
     return std::move(build.report);
 }

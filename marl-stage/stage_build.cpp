@@ -6,15 +6,15 @@
 
 namespace marl::stage {
 
-CloneSpec StageBuild::clone_spec() const {
+const FarRing* find_ring(std::span<const FarRing> rings, std::string_view name) {
+    const auto found = std::ranges::find(rings, name, &FarRing::name);
+    return found == rings.end() ? nullptr : &*found;
+}
+
+CloneSpec stage_clone_spec(std::string_view id) {
     CloneSpec spec = host_clone_spec(id);
     spec.extra_pairs.push_back({std::string(HOST_LEVEL.pacenote_table), stage_pacenote_table_path(id)});
     return spec;
-}
-
-const FarRing* StageBuild::ring(std::string_view name) const {
-    const auto found = std::ranges::find(rings, name, &FarRing::name);
-    return found == rings.end() ? nullptr : &*found;
 }
 
 }  // namespace marl::stage

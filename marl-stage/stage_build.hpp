@@ -1,5 +1,11 @@
 #pragma once
 
+// What the steps of a build hand on to each other. A task of steps.hpp names in its parameters the records that it
+// reads (const) and those that it fills; the driver hands it those of the build under way.
+
+#include <tuple>
+#include <type_traits>
+
 #include "marl-stage/packages/cell_template.hpp"
 #include "marl-stage/race/cells/grid.hpp"
 #include "marl-stage/stage.hpp"
@@ -10,10 +16,64 @@
 
 namespace marl::stage {
 
-/// A build under way. Each step reads what the earlier ones left here and adds its own, below its name.
-struct StageBuild : StageInputs {
+// arbres
+
+struct Trees {
+    MeshSet meshes{};
+    std::vector<PlacedInstance> instances{};
+    std::vector<TrunkCapsule> trunks{};  ///< of the trees, then of the furniture
+};
+
+struct GroundCover {
+    MeshSet meshes{};
+    GrassIndex carriageway{};  ///< what the plants, the furniture and the crowds keep off
+    std::vector<PlacedInstance> instances{};
+};
+
+// tuiles
+
+struct MainTiles {
+    std::vector<Tile> tiles{};
+    std::vector<std::string> mesh_names{};  ///< package paths, one for each of `tiles`
+    GameRect bounds{};                      ///< of the terrain, where the ground photo is laid
+};
+
+/// "Far" or "Horizon"; null when the route has no such ring.
+[[nodiscard]] const FarRing* find_ring(std::span<const FarRing> rings, std::string_view name);
+
+// niveau
+
+/// Where the stage's own cells go in the host's grid: decided before the level is cloned, which only writes them.
+struct StageCells {
+    HostGrid grid{};
+    std::vector<VegetationCell> vegetation{};
+    std::vector<VegetationCell> furniture{};
+    CrowdCells crowd{};
+
+    /// Kind by kind, in the order in which the level lists them.
+    [[nodiscard]] std::vector<std::span<const VegetationCell>> lists() const {
+        return {vegetation, furniture, crowd.in_grid};
+    }
+};
+
+/// What the rewrite found in the host's packages as the clone went through them. A package that it did not meet
+/// leaves its slot empty.
+struct ClonedLevel {
+    std::optional<CellTemplate> template_cell{};  ///< what the stage's cells are copies of
+    std::optional<BakedDataSummary> physics{};
+    std::optional<DecorSummary> decor{};
+    std::optional<CellEditReport> game_cell{};
+    std::optional<FoliageSummary> vegetation_model{};  ///< only with trees
+};
+
+/// The host level, and its pacenote table, under the stage's id.
+[[nodiscard]] CloneSpec stage_clone_spec(std::string_view id);
+
+/// A build under way: its inputs, and each record that a step fills, below the step's name. Each type is there once.
+struct StageBuild {
+    StageInputs inputs;
     iostore::ContainerWriter& writer;
-    StageReport report{};
+    StageReport report{};  ///< printed afterwards; no step reads it
 
     // sol
     Axis axis{};
@@ -21,45 +81,37 @@ struct StageBuild : StageInputs {
 
     // hote
     HostSpace host{};
+    StageFit fit{};
     GamePlacement placement{};
     std::vector<MeshCollider> colliders{};
 
     // arbres
-    MeshSet tree_meshes{};
-    std::vector<PlacedInstance> trees{};
-    std::vector<TrunkCapsule> trunks{};
-    MeshSet ground_cover_meshes{};
-    GrassIndex carriageway{};
-    std::vector<PlacedInstance> ground_cover{};
+    Trees trees{};
+    GroundCover ground_cover{};
     StartFinishSetup furniture{};  ///< with the anchors in force, wanted markers included
     CrowdPlan crowd{};
 
     // tuiles
-    TileSet tiles{};
-    std::vector<std::string> tile_mesh_names{};  ///< package paths, one for each of `tiles`
+    MainTiles tiles{};
     std::vector<FarRing> rings{};
 
     // textures
-    std::vector<TreeLine> treelines{};
     GroundAssets ground_assets{};
+    std::vector<TreeLine> treelines{};
 
     // niveau
-    HostGrid host_grid{};
-    std::vector<VegetationCell> vegetation_cells{};
-    std::vector<VegetationCell> furniture_cells{};
-    CrowdCells crowd_cells{};
-    std::optional<CellTemplate> template_cell{};  ///< what the cells of instances are copies of
-
-    /// The host level, and its pacenote table, under the stage's id.
-    [[nodiscard]] CloneSpec clone_spec() const;
-    /// The stage's own cells, kind by kind, in the order in which the level lists them.
-    [[nodiscard]] std::vector<std::span<const VegetationCell>> cell_lists() const {
-        return {vegetation_cells, furniture_cells, crowd_cells.in_grid};
-    }
-    /// The height of the finished ground near the roads.
-    [[nodiscard]] GroundFunction ground_height() const { return bind_ground_height(axis, route.terrain); }
-    /// "Far" or "Horizon"; null when the route has no such ring.
-    [[nodiscard]] const FarRing* ring(std::string_view name) const;
+    StageCells cells{};
+    ClonedLevel level{};
 };
+
+/// Calls `task` with the records of `build` that its parameters name by their types.
+template <class... Parts>
+[[nodiscard]] Result<> run_task(StageBuild& build, Result<> (*task)(Parts...)) {
+    auto parts =
+        std::tie(build.inputs, build.writer, build.report, build.axis, build.ground, build.host, build.fit,
+                 build.placement, build.colliders, build.trees, build.ground_cover, build.furniture, build.crowd,
+                 build.tiles, build.rings, build.ground_assets, build.treelines, build.cells, build.level);
+    return task(std::get<std::remove_cvref_t<Parts>&>(parts)...);
+}
 
 }  // namespace marl::stage

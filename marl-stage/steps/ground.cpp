@@ -12,30 +12,32 @@ TileCounts count_tiles(std::span<const Tile> tiles) {
 
 }  // namespace
 
-Result<> shape_ground(StageBuild& build) {
-    build.axis = Axis::build(build.route);
-    MARL_TRY(build.ground, build_stage_ground(build.axis, build.route.terrain));
+Result<> shape_ground(const StageInputs& inputs, Axis& axis, StageGround& ground, StageReport& report) {
+    axis = Axis::build(inputs.route);
+    MARL_TRY(ground, build_stage_ground(axis, inputs.route.terrain));
 
-    const GroundGrid& grid = build.ground.grid;
-    build.report.ground_z_min = grid.z_min;
-    build.report.ground_z_max = grid.z_max;
-    build.report.ground_vertices = grid.mesh.positions.size();
-    build.report.ground_triangles = grid.mesh.triangles.size();
+    const GroundGrid& grid = ground.grid;
+    report.ground_z_min = grid.z_min;
+    report.ground_z_max = grid.z_max;
+    report.ground_vertices = grid.mesh.positions.size();
+    report.ground_triangles = grid.mesh.triangles.size();
     return {};
 }
 
-Result<> cut_ground_tiles(StageBuild& build) {
-    build.tiles = rock_and_tiles(build.ground, build.placement, build.route.vegetation, build.route.ortho);
-    for (size_t i = 0; i < build.tiles.tiles.size(); ++i) {
-        build.tile_mesh_names.push_back(stage_tile_mesh_path(build.id, i));
-    }
-    build.report.main_tiles = count_tiles(build.tiles.tiles);
+Result<> cut_ground_tiles(const StageInputs& inputs, const StageGround& ground, const GamePlacement& placement,
+                          MainTiles& tiles, StageReport& report) {
+    TileSet cut = rock_and_tiles(ground, placement, inputs.route.vegetation, inputs.route.ortho);
+    tiles.tiles = std::move(cut.tiles);
+    tiles.bounds = cut.bounds;
+    for (size_t i = 0; i < tiles.tiles.size(); ++i) tiles.mesh_names.push_back(stage_tile_mesh_path(inputs.id, i));
+    report.main_tiles = count_tiles(tiles.tiles);
     return {};
 }
 
-Result<> raise_far_land(StageBuild& build) {
-    build.rings = build_far_land(build.route, build.ground.terrain.grid, build.placement, build.id);
-    for (const FarRing& ring : build.rings) build.report.rings.push_back({ring.name, count_tiles(ring.tiles)});
+Result<> raise_far_land(const StageInputs& inputs, const StageGround& ground, const GamePlacement& placement,
+                        std::vector<FarRing>& rings, StageReport& report) {
+    rings = build_far_land(inputs.route, ground.terrain.grid, placement, inputs.id);
+    for (const FarRing& ring : rings) report.rings.push_back({ring.name, count_tiles(ring.tiles)});
     return {};
 }
 

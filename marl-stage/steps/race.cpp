@@ -11,62 +11,71 @@
 namespace marl::stage::steps {
 namespace {
 
-SiteContext survey_site(const StageBuild& build) {
+SiteContext survey_site(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement, const Trees& trees,
+                        const GroundCover& ground_cover) {
     SiteContext site{
-        .axis = build.axis,
-        .ground = build.ground_height(),
-        .near_carriageway = [&](Vec2 point,
-                                double margin_m) { return build.carriageway.query(point.x, point.y, margin_m); },
-        .placement = build.placement,
+        .axis = axis,
+        .ground = bind_ground_height(axis, inputs.route.terrain),
+        .near_carriageway = [&carriageway = ground_cover.carriageway](
+                                Vec2 point, double margin_m) { return carriageway.query(point.x, point.y, margin_m); },
+        .placement = placement,
     };
-    for (const PlacedInstance& tree : build.trees) site.add_trunk(tree.xy());
+    for (const PlacedInstance& tree : trees.instances) site.add_trunk(tree.xy());
     return site;
 }
 
-Result<Anchors> anchors_for(StageBuild& build, const WantedMarkers& wanted) {
-    return compute_anchors(build.game, build.schema, host_cell_path(HOST_LEVEL.game_cell), build.axis.main_length,
-                           wanted);
+Result<Anchors> anchors_for(const StageInputs& inputs, const Axis& axis, const WantedMarkers& wanted) {
+    return compute_anchors(inputs.game, inputs.schema, host_cell_path(HOST_LEVEL.game_cell), axis.main_length, wanted);
 }
 
 }  // namespace
 
-Result<> place_start_finish(StageBuild& build) {
-    MARL_TRY(MeshSet meshes, load_furniture_meshes(build.game, build.schema));
-    MARL_TRY(const Anchors anchors, anchors_for(build, build.edits.wanted));
-    MARL_TRY(build.report.default_anchors, build.edits.wanted.any() ? anchors_for(build, {}) : anchors);
-    build.furniture = place_furniture(survey_site(build), anchors, std::move(meshes));
+Result<> place_start_finish(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement,
+                            const Trees& trees, const GroundCover& ground_cover, StartFinishSetup& furniture,
+                            StageReport& report) {
+    const WantedMarkers& wanted = inputs.edits.wanted;
+    MARL_TRY(MeshSet meshes, load_furniture_meshes(inputs.game, inputs.schema));
+    MARL_TRY(const Anchors anchors, anchors_for(inputs, axis, wanted));
+    MARL_TRY(report.default_anchors, wanted.any() ? anchors_for(inputs, axis, {}) : anchors);
+    furniture = place_furniture(survey_site(inputs, axis, placement, trees, ground_cover), anchors, std::move(meshes));
     return {};
 }
 
-Result<> edit_objects(StageBuild& build) {
-    StageReport& report = build.report;
-    report.base_objects = list_stage_objects(build.furniture);
-    apply_object_edits(build.edits.outcome.object_edits, build.furniture, build.ground_height(), report.edit_effects);
-    report.objects = list_stage_objects(build.furniture);
+Result<> edit_objects(const StageInputs& inputs, const Axis& axis, StartFinishSetup& furniture, Trees& trees,
+                      StageReport& report) {
+    report.base_objects = list_stage_objects(furniture);
+    apply_object_edits(inputs.edits.outcome.object_edits, furniture, bind_ground_height(axis, inputs.route.terrain),
+                       report.edit_effects);
+    report.objects = list_stage_objects(furniture);
 
-    const std::vector<TrunkCapsule> capsules = std::exchange(build.furniture.capsules, {});
-    build.trunks.insert(build.trunks.end(), capsules.begin(), capsules.end());
+    const std::vector<TrunkCapsule> capsules = std::exchange(furniture.capsules, {});
+    trees.trunks.insert(trees.trunks.end(), capsules.begin(), capsules.end());
     return {};
 }
 
-Result<> gather_crowds(StageBuild& build) {
-    build.crowd = plan_crowds(read_wardrobe(build.game, build.schema), survey_site(build), build.furniture.anchors,
-                              furniture_footprints(build.furniture), build.id);
+Result<> gather_crowds(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement, const Trees& trees,
+                       const GroundCover& ground_cover, const StartFinishSetup& furniture, CrowdPlan& crowd) {
+    crowd = plan_crowds(read_wardrobe(inputs.game, inputs.schema),
+                        survey_site(inputs, axis, placement, trees, ground_cover), furniture.anchors,
+                        furniture_footprints(furniture), inputs.id);
     return {};
 }
 
-Result<> write_furniture(StageBuild& build) {
-    build.report.start_finish = furniture_summary(build.furniture, build.furniture_cells.size());
-    return add_vegetation_cells(build.game, build.schema, *build.template_cell, build.furniture_cells,
-                                build.furniture.meshes, build.placement, build.writer);
+Result<> write_furniture(const StageInputs& inputs, const GamePlacement& placement, const StartFinishSetup& furniture,
+                         const StageCells& cells, const ClonedLevel& level, StageReport& report,
+                         ContainerWriter& writer) {
+    report.start_finish = furniture_summary(furniture, cells.furniture.size());
+    return add_vegetation_cells(inputs.game, inputs.schema, *level.template_cell, cells.furniture, furniture.meshes,
+                                placement, writer);
 }
 
-Result<> write_crowds(StageBuild& build) {
-    const std::vector<CrowdCell>& cells = build.crowd_cells.contents;
-    build.report.crowd = crowd_summary(build.crowd, cells.size());
-    if (cells.empty()) return {};
-    MARL_TRY(const auto templates, read_crowd_templates(build.game, build.clone_spec()));
-    return write_crowd_cells(build.crowd, build.game, build.schema, templates, cells, build.placement, build.writer);
+Result<> write_crowds(const StageInputs& inputs, const GamePlacement& placement, const CrowdPlan& crowd,
+                      const StageCells& cells, StageReport& report, ContainerWriter& writer) {
+    const std::vector<CrowdCell>& contents = cells.crowd.contents;
+    report.crowd = crowd_summary(crowd, contents.size());
+    if (contents.empty()) return {};
+    MARL_TRY(const auto templates, read_crowd_templates(inputs.game, stage_clone_spec(inputs.id)));
+    return write_crowd_cells(crowd, inputs.game, inputs.schema, templates, contents, placement, writer);
 }
 
 }  // namespace marl::stage::steps

@@ -2,19 +2,21 @@
 
 namespace marl::stage::steps {
 
-Result<> write_ground(StageBuild& build) {
-    const GroundContext ground{
-        .id = build.id,
-        .route = build.route,
-        .axis = build.axis,
-        .placement = build.placement,
-        .tiles = build.tiles.tiles,
-        .tile_names = build.tile_mesh_names,
-        .heights = build.ground.terrain.grid,
-        .rings = build.rings,
-        .terrain_bounds = build.tiles.bounds,
+Result<> write_ground(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
+                      const GamePlacement& placement, const MainTiles& tiles, const std::vector<FarRing>& rings,
+                      GroundAssets& ground_assets, ContainerWriter& writer) {
+    const GroundContext context{
+        .id = inputs.id,
+        .route = inputs.route,
+        .axis = axis,
+        .placement = placement,
+        .tiles = tiles.tiles,
+        .tile_names = tiles.mesh_names,
+        .heights = ground.terrain.grid,
+        .rings = rings,
+        .terrain_bounds = tiles.bounds,
     };
-    MARL_TRY(build.ground_assets, write_ground_assets({build.game, build.schema}, build.writer, ground));
+    MARL_TRY(ground_assets, write_ground_assets({inputs.game, inputs.schema}, writer, context));
     return {};
 }
 

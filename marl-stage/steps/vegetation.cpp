@@ -6,48 +6,54 @@
 
 namespace marl::stage::steps {
 
-Result<> grow_trees(StageBuild& build) {
-    MARL_TRY(auto catalogue, load_tree_meshes(build.game, build.schema));
-    TreePlacement trees = place_trees(build.route, build.axis, catalogue.heights, catalogue.crowns, build.placement.yaw,
-                                      build.edits.outcome.tree_edits);
-    build.report.tree_tops = trees.candidates.size();
-    build.report.trees_placed = trees.instances.size();
-    build.report.crown_clearance = trees.clearance;
-    build.report.edit_effects.trees_without_effect = trees.edits_without_effect;
+Result<> grow_trees(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement, Trees& trees,
+                    StageReport& report) {
+    MARL_TRY(auto catalogue, load_tree_meshes(inputs.game, inputs.schema));
+    TreePlacement placed = place_trees(inputs.route, axis, catalogue.heights, catalogue.crowns, placement.yaw,
+                                       inputs.edits.outcome.tree_edits);
+    report.tree_tops = placed.candidates.size();
+    report.trees_placed = placed.instances.size();
+    report.crown_clearance = placed.clearance;
+    report.edit_effects.trees_without_effect = placed.edits_without_effect;
 
-    build.tree_meshes = std::move(catalogue.meshes);
-    build.trees = std::move(trees.instances);
-    build.trunks = tree_trunk_capsules(build.trees, build.axis, build.placement);
+    trees.meshes = std::move(catalogue.meshes);
+    trees.instances = std::move(placed.instances);
+    trees.trunks = tree_trunk_capsules(trees.instances, axis, placement);
     return {};
 }
 
-Result<> grow_ground_cover(StageBuild& build) {
-    MARL_TRY(build.ground_cover_meshes, load_ground_cover_meshes(build.game, build.schema));
-    build.carriageway = GrassIndex::build(build.ground.road.road, build.ground.road.asphalt);
-    build.ground_cover =
-        scatter_ground_cover(build.axis, build.carriageway, bind_ground_cover_height(build.axis, build.route.terrain));
-    build.report.edit_effects.plants_removed =
-        clear_edited_ground_cover(build.edits.outcome.ground_cover, build.ground_cover);
-    build.report.ground_cover = build.ground_cover.size();
+Result<> grow_ground_cover(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
+                           GroundCover& ground_cover, StageReport& report) {
+    MARL_TRY(ground_cover.meshes, load_ground_cover_meshes(inputs.game, inputs.schema));
+    ground_cover.carriageway = GrassIndex::build(ground.road.road, ground.road.asphalt);
+    ground_cover.instances =
+        scatter_ground_cover(axis, ground_cover.carriageway, bind_ground_cover_height(axis, inputs.route.terrain));
+    report.edit_effects.plants_removed =
+        clear_edited_ground_cover(inputs.edits.outcome.ground_cover, ground_cover.instances);
+    report.ground_cover = ground_cover.instances.size();
     return {};
 }
 
-Result<> line_far_forests(StageBuild& build) {
-    const FarRing* ring = build.ring("Far");
-    if (!ring || !build.route.far_forest) return {};
-    build.treelines = place_treelines({.forest = *build.route.far_forest,
-                                       .heights = *ring->terrain,
-                                       .axis = build.axis,
-                                       .stage_terrain = build.ground.terrain.grid,
-                                       .keep_out = build.placement.to_stage_point(host_keep_out_point)});
-    build.report.treeline_planes = build.treelines.size();
+Result<> line_far_forests(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
+                          const GamePlacement& placement, const std::vector<FarRing>& rings,
+                          std::vector<TreeLine>& treelines, StageReport& report) {
+    const FarRing* ring = find_ring(rings, "Far");
+    if (!ring || !inputs.route.far_forest) return {};
+    treelines = place_treelines({.forest = *inputs.route.far_forest,
+                                 .heights = *ring->terrain,
+                                 .axis = axis,
+                                 .stage_terrain = ground.terrain.grid,
+                                 .keep_out = placement.to_stage_point(host_keep_out_point)});
+    report.treeline_planes = treelines.size();
     return {};
 }
 
-Result<> write_ground_cover(StageBuild& build) {
-    build.report.vegetation_cells = build.vegetation_cells.size();
-    return add_vegetation_cells(build.game, build.schema, *build.template_cell, build.vegetation_cells,
-                                build.ground_cover_meshes, build.placement, build.writer);
+Result<> write_ground_cover(const StageInputs& inputs, const GamePlacement& placement, const GroundCover& ground_cover,
+                            const StageCells& cells, const ClonedLevel& level, StageReport& report,
+                            ContainerWriter& writer) {
+    report.vegetation_cells = cells.vegetation.size();
+    return add_vegetation_cells(inputs.game, inputs.schema, *level.template_cell, cells.vegetation, ground_cover.meshes,
+                                placement, writer);
 }
 
 }  // namespace marl::stage::steps

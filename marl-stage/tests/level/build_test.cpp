@@ -3,8 +3,9 @@
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/stage.hpp"
-#include "marl-stage/steps/rewrites.hpp"
+#include "marl-stage/steps/steps.hpp"
 #include "marl-stage/tests/host_game.hpp"
+#include "marl-stage/tests/stage_parts.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"
 
@@ -63,10 +64,12 @@ TEST(BuiltStage, ItsVirtualTextureIsLoadedBeforeTheVolumeThatStreamsIt) {
     iostore::ContainerWriter writer("unused", "../../../", {});
     StageBuild build{{game.index, game.schema, "Col", route, edits}, writer};
     build.tiles.tiles.emplace_back();
-    build.tile_mesh_names = {stage_tile_mesh_path("Col", 0)};
+    build.tiles.mesh_names = {stage_tile_mesh_path("Col", 0)};
     build.ground_assets.svt_path = "/Game/BRIX/Stages/Col/SVT_Col";
+    must(run_task(build, steps::sort_into_cells));
 
-    const auto level = game.open(must(steps::rewrite_level(build, must(game.index.read_package(HOST_LEVEL.level)))));
+    const auto host_level = must(game.index.read_package(HOST_LEVEL.level));
+    const auto level = game.open(must(steps::rewrite_level(clone_context(build), host_level, build.level)));
     const std::string& volume = level.export_paths[level.exports_of_class("RuntimeVirtualTextureComponent").at(0)];
     const std::string texture(game.properties(level, volume)["StreamingTexture"].as_string().value());
     EXPECT_THAT(texture, StartsWith(*build.ground_assets.svt_path + "."));

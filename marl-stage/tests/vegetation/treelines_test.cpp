@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 
-#include "marl-stage/steps/rewrites.hpp"
 #include "marl-stage/steps/steps.hpp"
 #include "marl-stage/tests/host_game.hpp"
+#include "marl-stage/tests/stage_parts.hpp"
 #include "marl-stage/vegetation/treeline_component.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
@@ -125,9 +125,10 @@ TEST(TreeLineComponent, ShowsAgainAfterTheHostsDecorIsHidden) {
     static_cast<Lattice&>(build.ground.terrain.grid) = land.terrain;
     build.rings.push_back({{}, {}, "Far", &land.heights, nullptr, {}});
 
-    must(steps::line_far_forests(build));
-    const auto level =
-        game.open(must(steps::rewrite_level(build, must(game.index.read_package(standin::host_level_path)))));
+    must(run_task(build, steps::line_far_forests));
+    must(run_task(build, steps::sort_into_cells));
+    const auto host_level = must(game.index.read_package(standin::host_level_path));
+    const auto level = game.open(must(steps::rewrite_level(test::clone_context(build), host_level, build.level)));
     EXPECT_EQ(build.report.treeline_planes, 1U);
     EXPECT_FALSE(game.properties(level, ".ISM_Var2").contains("bVisible"));
     EXPECT_EQ(game.properties(level, ".ISM_Var1")["bVisible"], false);

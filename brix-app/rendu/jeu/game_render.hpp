@@ -4,12 +4,15 @@
 // the game, then served as files.
 
 #include <mutex>
-#include <span>
 
-#include "brix-app/host/http.hpp"
 #include "brix-app/library/game.hpp"
 
 namespace brix::app {
+
+/// The ground layers' document, inside the folder of a build.
+inline constexpr std::string_view game_layers_name = "couches.json";
+/// The plant kit's folder, inside the folder of a build.
+inline constexpr std::string_view game_plants_name = "plantes";
 
 /// Holds what was prepared from this build of the game, inside the preview's cache. It may not exist.
 [[nodiscard]] Path game_layers_dir(const std::optional<std::string>& game_build, const Path& cache_dir);
@@ -19,12 +22,7 @@ namespace brix::app {
 
 /// Prepares everything anew on the calling thread, and returns the state. Refused while another preparation holds
 /// `preparing`.
-[[nodiscard]] ApiResult<Json> extract_game_textures(const InstalledGame& game, const Path& cache_dir,
-                                                    std::mutex& preparing);
-
-/// `segments` are those after "rendu/jeu".
-[[nodiscard]] ApiResult<Response> game_render_route(const InstalledGame& game, const Path& cache_dir,
-                                                    std::mutex& preparing, const Request& request,
-                                                    std::span<const std::string_view> segments);
+[[nodiscard]] LibraryResult<Json> extract_game_textures(const InstalledGame& game, const Path& cache_dir,
+                                                        std::mutex& preparing);
 
 }  // namespace brix::app

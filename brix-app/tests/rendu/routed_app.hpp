@@ -17,7 +17,7 @@ struct RoutedApp : TestApp {
     }
 
     /// The stage's vegetation, through the application's cache.
-    [[nodiscard]] ApiResult<SharedVegetation> read_vegetation(const StageFolder& stage) const {
+    [[nodiscard]] LibraryResult<SharedVegetation> read_vegetation(const StageFolder& stage) const {
         return app.vegetation_cache->read_vegetation_cache(app.game, render_cache_dir(*app.stage_library), stage);
     }
 

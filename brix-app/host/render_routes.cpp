@@ -1,4 +1,4 @@
-#include "brix-app/rendu/handlers.hpp"
+#include "brix-app/host/render_routes.hpp"
 
 #include "brix-app/rendu/cache_dir.hpp"
 #include "brix-app/rendu/manifest.hpp"

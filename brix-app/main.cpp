@@ -32,7 +32,7 @@ int remove_from_game(Arguments options) {
     const auto removed = uninstall_from_game(*mods);
     if (removed) return exit_success;
     if (removed.error().code == game_running_uninstall_code) return exit_game_running;
-    eprintln("erreur : {}", removed.error().erreur);
+    eprintln("erreur : {}", removed.error().message);
     return exit_failure;
 }
 

@@ -8,7 +8,8 @@
 
 #include "brix-app/host/jobs.hpp"
 #include "brix-app/host/page_files.hpp"
-#include "brix-app/library/library.hpp"
+#include "brix-app/library/game.hpp"
+#include "brix-app/library/install.hpp"
 
 namespace brix::app {
 
@@ -23,10 +24,7 @@ struct AppState {
     std::vector<std::string> allowed_hosts;
     Path brix_exe;
     UiSource ui_source;
-    std::optional<Path> paks_dir;
-    std::optional<Path> usmap_path;
-    std::optional<std::string> game_build;  ///< known only through Steam
-    std::optional<Path> mods_dir;
+    InstalledGame game;
     std::shared_ptr<StageLibrary> stage_library;
     std::shared_ptr<JobTable> job_table;
     std::shared_ptr<RenderCache> render_cache;
@@ -35,5 +33,13 @@ struct AppState {
     std::shared_ptr<std::mutex> game_render_lock = std::make_shared<std::mutex>();
     std::shared_ptr<SharedUpdateState> update_state;  ///< null in a build without updates
 };
+
+/// An install's hold on builds, taken in the job table.
+[[nodiscard]] inline HoldBuilds build_hold_in(const std::shared_ptr<JobTable>& jobs) {
+    return [jobs]() -> BuildsHeld {
+        auto hold = jobs->hold_builds();
+        return hold ? std::make_shared<const BuildHold>(*std::move(hold)) : nullptr;
+    };
+}
 
 }  // namespace brix::app

@@ -5,14 +5,14 @@
 #include "brix-app/drawing/route_answers.hpp"
 #include "brix-app/drawing/trace.hpp"
 #include "brix-app/drawing/world.hpp"
+#include "brix-app/host/game_render_routes.hpp"
+#include "brix-app/host/render_routes.hpp"
 #include "brix-app/host/stage_handlers.hpp"
+#include "brix-app/host/update_routes.hpp"
 #include "brix-app/library/game_state.hpp"
 #include "brix-app/library/install.hpp"
 #include "brix-app/library/uninstall.hpp"
-#include "brix-app/maj/routes.hpp"
-#include "brix-app/maj/state.hpp"
-#include "brix-app/rendu/handlers.hpp"
-#include "brix-app/rendu/jeu/game_render.hpp"
+#include "brix-app/rendu/cache_dir.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -30,6 +30,9 @@ struct Call {
     std::string_view id;  ///< the segment at the pattern's first "*"
     Segments rest;        ///< the segments from the pattern's "**" on
     Json body;            ///< for `Method::PostJson`
+
+    [[nodiscard]] StageLibrary& library() const { return *app.stage_library; }
+    [[nodiscard]] JobTable& jobs() const { return *app.job_table; }
 };
 
 enum class Method { Get, Post, PostJson, Any };
@@ -51,9 +54,9 @@ Answer get_state(const Call& call) {
     const AppState& app = call.app;
     if (app.update_state) app.update_state->on_page_arrived();
     const Json game = Json::object({
-        {"paks", path_json(app.paks_dir)},
-        {"trouve", app.paks_dir && is_folder(*app.paks_dir)},
-        {"usmap", app.usmap_path && is_file(*app.usmap_path)},
+        {"paks", path_json(app.game.paks_dir)},
+        {"trouve", app.game.paks_dir && is_folder(*app.game.paks_dir)},
+        {"usmap", app.game.usmap_path && is_file(*app.game.usmap_path)},
     });
     return ok(Json::object({
         {"version", BRIX_VERSION},
@@ -65,15 +68,30 @@ Answer get_state(const Call& call) {
 
 Answer get_job(const Call& call) {
     const auto id = parse_u32(call.id);
-    const auto job = id ? call.app.job_table->get_job(*id) : std::nullopt;
+    const auto job = id ? call.jobs().get_job(*id) : std::nullopt;
     if (!job) return api_error(404, "travail-inconnu", "travail inconnu");
     return ok(*job);
 }
 
 Answer post_stop_job(const Call& call) {
     const auto id = parse_u32(call.id);
-    if (!id || !call.app.job_table->stop_job(*id)) return api_error(409, "rien-a-arreter", "rien à arrêter");
+    if (!id || !call.jobs().stop_job(*id)) return api_error(409, "rien-a-arreter", "rien à arrêter");
     return ok(Json::object({{"ok", true}}));
+}
+
+Answer update(const Call& call) {
+    return ok(update_route(call.app.update_state, call.app.job_table, call.request, call.rest));
+}
+
+Answer post_install(const Call& call) {
+    const AppState& app = call.app;
+    return ok(install_into_game(app.game, call.library(), app.brix_exe, build_hold_in(app.job_table)));
+}
+
+Answer game_render(const Call& call) {
+    const AppState& app = call.app;
+    return game_render_route(app.game, render_cache_dir(call.library()), *app.game_render_lock, call.request,
+                             call.rest);
 }
 
 using enum Method;
@@ -82,36 +100,36 @@ using enum Method;
 // clang-format off
 constexpr Route routes[] = {
     {Get,      "etat",                   get_state},
-    {Any,      "maj/**",                 [](const Call& c) { return ok(update_route(c.app, c.request, c.rest)); }},
+    {Any,      "maj/**",                 update},
 
-    {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.app)); }},
-    {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.app, c.body)); }},
-    {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.app, c.id)); }},
-    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.app, c.id)); }},
-    {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.app, c.id, c.body)); }},
-    {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.app, c.id)); }},
-    {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "nom")); }},
-    {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.app, c.id, c.body, "lieu")); }},
+    {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.library(), c.jobs())); }},
+    {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.library(), c.jobs(), c.body)); }},
+    {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.library(), c.jobs(), c.id)); }},
+    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.library(), c.jobs(), c.app.game, c.id)); }},
+    {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.library(), c.jobs(), c.id, c.body)); }},
+    {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.library(), c.jobs(), c.id)); }},
+    {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "nom")); }},
+    {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "lieu")); }},
 
     {PostJson, "trace",                  [](const Call& c) { return ok(post_trace(c.body)); }},
     {PostJson, "profil",                 [](const Call& c) { return ok(post_profile(c.body)); }},
     {PostJson, "monde",                  [](const Call& c) { return ok(post_world(c.body)); }},
-    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(*c.app.stage_library, c.id); }},
-    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(*c.app.stage_library, c.id); }},
-    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(*c.app.stage_library, c.id)); }},
-    {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(*c.app.stage_library, c.id); }},
-    {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(*c.app.stage_library, c.id, c.request)); }},
+    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(c.library(), c.id); }},
+    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(c.library(), c.id); }},
+    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(c.library(), c.id)); }},
+    {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(c.library(), c.id); }},
+    {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(c.library(), c.id, c.request)); }},
 
-    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.app, c.id); }},
-    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.app, c.id, c.rest); }},
-    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.app, c.id, c.rest); }},
+    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.library(), *c.app.vegetation_cache, c.app.game, c.id); }},
+    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.library(), *c.app.vegetation_cache, c.app.game, c.id, c.rest); }},
+    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.library(), *c.app.render_cache, c.id, c.rest); }},
 
-    {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app)); }},
-    {Post,     "jeu/installer",          [](const Call& c) { return ok(install_into_game(c.app)); }},
-    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app)); }},
-    {Any,      "rendu/jeu/**",           [](const Call& c) { return game_render_route(c.app, c.request, c.rest); }},
+    {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app.game)); }},
+    {Post,     "jeu/installer",          post_install},
+    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app.game.mods_dir)); }},
+    {Any,      "rendu/jeu/**",           game_render},
 
-    {Get,      "travaux",                [](const Call& c) { return ok(c.app.job_table->list_jobs(list_journal_tail)); }},
+    {Get,      "travaux",                [](const Call& c) { return ok(c.jobs().list_jobs(list_journal_tail)); }},
     {Get,      "travaux/*",              get_job},
     {Post,     "travaux/*/arreter",      post_stop_job},
 };

@@ -22,7 +22,21 @@ std::string_view reason_phrase(int status) {
     }
 }
 
+int status_of(LibraryErrorKind kind) {
+    switch (kind) {
+        case LibraryErrorKind::unknown_stage: return 404;
+        case LibraryErrorKind::conflict: return 409;
+        case LibraryErrorKind::failure: return 500;
+    }
+    return 500;
+}
+
 }  // namespace
+
+ApiError::ApiError(LibraryError error)
+    : ApiError(status_of(error.kind), error.code, std::move(error.message), std::move(error.args)) {}
+
+ApiError::ApiError(UpdateRefusal refusal) : ApiError(refusal.failed ? 500 : 409, "maj", std::move(refusal.message)) {}
 
 Response Response::with_header(std::string_view name, std::string_view value) && {
     headers.emplace_back(name, value);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brix-app/library/library_error.hpp"
+#include "brix-app/maj/refusal.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/platform/https.hpp"
 #include "marl-base/result.hpp"
@@ -41,6 +43,13 @@ struct Response {
 
 /// A refusal. The page translates `code` and fills in `args`; `erreur` is for people, and its fallback.
 struct ApiError {
+    ApiError(int status, std::string_view code, std::string erreur, std::vector<std::string> args = {})
+        : status(status), code(code), erreur(std::move(erreur)), args(std::move(args)) {}
+    /// The library's refusals are the API's, with a status for each kind; implicit, so that MARL_TRY converts them.
+    ApiError(LibraryError error);
+    /// The same for the self-update's, all under the code "maj".
+    ApiError(UpdateRefusal refusal);
+
     int status = 500;
     std::string_view code;  ///< a static text
     std::string erreur;

@@ -4,6 +4,7 @@
 #include <array>
 #include <future>
 #include <list>
+#include <span>
 
 #include "brix-app/host/dispatch.hpp"
 #include "brix-app/host/request_reader.hpp"
@@ -18,14 +19,14 @@ constexpr double stop_poll_s = 0.2;
 constexpr double linger_s = 1;
 constexpr double accept_linger_s = 0.02;
 
-bool is_allowed_host(const AppState& app, std::optional<std::string_view> host) {
-    return host && std::ranges::count(app.allowed_hosts, *host) > 0;
+bool is_allowed_host(std::span<const std::string> allowed_hosts, std::optional<std::string_view> host) {
+    return host && std::ranges::count(allowed_hosts, *host) > 0;
 }
 
-bool comes_from_our_page(const AppState& app, const Request& request) {
+bool comes_from_our_page(std::span<const std::string> allowed_hosts, const Request& request) {
     const auto origin = request.header("origin");
     const auto site = request.header("sec-fetch-site");
-    return (!origin || is_allowed_host(app, strip_prefix(*origin, "http://"))) &&
+    return (!origin || is_allowed_host(allowed_hosts, strip_prefix(*origin, "http://"))) &&
            (!site || site == "none" || site == "same-origin");
 }
 
@@ -38,8 +39,9 @@ bool same_secret(std::string_view given, std::string_view secret) {
 }
 
 ApiResult<Response> admit(const AppState& app, const Request& request) {
-    if (!is_allowed_host(app, request.header("host"))) return api_error(421, "hote", "hôte inattendu");
-    if (!comes_from_our_page(app, request)) return api_error(403, "origine", "appel venu d'une autre page");
+    if (!is_allowed_host(app.allowed_hosts, request.header("host"))) return api_error(421, "hote", "hôte inattendu");
+    if (!comes_from_our_page(app.allowed_hosts, request))
+        return api_error(403, "origine", "appel venu d'une autre page");
     if (!request.path.starts_with(api_prefix)) {
         if (!request.is_get()) return method_error();
         return page_file(app.ui_source, request.path, app.token);

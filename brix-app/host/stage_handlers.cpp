@@ -23,8 +23,8 @@ ApiResult<uint32_t> queued(std::optional<uint32_t> job) {
                      "une installation copie les spéciales : attends qu'elle finisse avant de construire");
 }
 
-ApiResult<> require_idle(const AppState& app, std::string_view id) {
-    if (!app.job_table->active_job_for(id)) return {};
+ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
+    if (!jobs.active_job_for(id)) return {};
     return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
 }
 
@@ -79,7 +79,7 @@ void pass_edits(JobSpec& job, const StageFolder& stage) {
     job.command_args.insert(job.command_args.end(), {"--retouches", path_text(stage.edits_file())});
 }
 
-ApiResult<uint32_t> enqueue_route_job(const AppState& app, const StageFolder& stage, std::string_view name,
+ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
                                       const geo::PlanDocument& plan) {
     auto written = create_folders(stage.path);
     if (written) written = replace_file(stage.plan_file(), geo::plan_to_json(plan).pretty_text());
@@ -97,7 +97,7 @@ ApiResult<uint32_t> enqueue_route_job(const AppState& app, const StageFolder& st
     if (plan.monde && has_generated_world(read_speciale_meta(stage)) && read_speciale_retouches(stage)) {
         pass_edits(job, stage);
     }
-    return queued(app.job_table->enqueue_job(std::move(job)));
+    return queued(jobs.enqueue_job(std::move(job)));
 }
 
 JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
@@ -120,95 +120,95 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
     return job;
 }
 
-Json entry_of(const AppState& app, const StageFolder& stage) {
-    Json entry = speciale_summary(*app.stage_library, stage);
-    entry.set("travail", app.job_table->active_job_for(stage.id));
+Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
+    Json entry = speciale_summary(library, stage);
+    entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
     return entry;
 }
 
 }  // namespace
 
-ApiResult<Json> speciale_entry(const AppState& app, std::string_view id) {
-    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
-    return entry_of(app, stage);
+ApiResult<Json> speciale_entry(StageLibrary& library, const JobTable& jobs, std::string_view id) {
+    MARL_TRY(const StageFolder stage, named_stage(library, id));
+    return entry_of(library, jobs, stage);
 }
 
-Json list_speciales(const AppState& app) {
-    return Json::array_of(list_stages(*app.stage_library),
-                          [&](const StageFolder& stage) { return entry_of(app, stage); });
+Json list_speciales(StageLibrary& library, const JobTable& jobs) {
+    return Json::array_of(list_stages(library),
+                          [&](const StageFolder& stage) { return entry_of(library, jobs, stage); });
 }
 
-ApiResult<Json> post_create_speciale(const AppState& app, const Json& body) {
+ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, const Json& body) {
     MARL_TRY(const std::string name, read_text_field(body["nom"]));
     MARL_TRY(const auto plan, body.contains("plan") ? read_plan_member(body) : plan_from_points(body));
     MARL_TRY(const Json meta, new_speciale_meta(body, name, plan));
 
-    const std::lock_guard lock(app.stage_library->change_lock);
-    const StageFolder stage = free_stage_folder(*app.stage_library, name);
+    const std::lock_guard lock(library.change_lock);
+    const StageFolder stage = free_stage_folder(library, name);
     const auto saved = save_meta(stage, meta);
     const auto job =
-        saved ? enqueue_route_job(app, stage, name, plan) : ApiResult<uint32_t>(std::unexpected(saved.error()));
+        saved ? enqueue_route_job(jobs, stage, name, plan) : ApiResult<uint32_t>(std::unexpected(saved.error()));
     // The folder is new: what a failure left of it would be listed as a stage with nothing.
     if (!job) std::ignore = remove_tree(stage.path);
     MARL_TRY(job);
     return Json::object({{"id", stage.id}, {"travail", job.value()}});
 }
 
-ApiResult<Json> post_plan(const AppState& app, std::string_view id, const Json& body) {
+ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_view id, const Json& body) {
     MARL_TRY(const auto plan, read_plan_member(body));
-    MARL_TRY(const StageFolder stage, existing_stage(*app.stage_library, id));
+    MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(app.stage_library->change_lock);
-    MARL_TRY(require_idle(app, id));
+    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(require_idle(jobs, id));
     MARL_TRY(Json meta, meta_to_change(stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(save_meta(stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(app, stage, name_in(meta, stage), plan));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, stage, name_in(meta, stage), plan));
     return Json::object({{"travail", job}});
 }
 
-ApiResult<Json> post_reroute(const AppState& app, std::string_view id) {
-    const std::lock_guard lock(app.stage_library->change_lock);
-    MARL_TRY(require_idle(app, id));
+ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_view id) {
+    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(require_idle(jobs, id));
     // A bad id reads as a stage that has nothing, which `check_plan` refuses.
-    const auto stage = named_stage(*app.stage_library, id);
+    const auto stage = named_stage(library, id);
     const Json meta = stage ? read_speciale_meta(*stage) : Json::object();
     MARL_TRY(const auto plan, check_plan(meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(app, *stage, name_in(meta, *stage), plan));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, *stage, name_in(meta, *stage), plan));
     return Json::object({{"travail", job}});
 }
 
-ApiResult<Json> post_build(const AppState& app, std::string_view id) {
-    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
+ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game, std::string_view id) {
+    MARL_TRY(const StageFolder stage, named_stage(library, id));
     if (!is_file(stage.route_file())) return missing_route_error();
-    MARL_TRY(const GameFiles game, require_game(app));
+    MARL_TRY(const GameFiles files, require_game(game));
 
-    const std::lock_guard lock(app.stage_library->change_lock);
-    MARL_TRY(require_idle(app, id));
-    const Json summary = speciale_summary(*app.stage_library, stage);
-    JobSpec build = build_job(stage, name_in(summary, stage), game);
+    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(require_idle(jobs, id));
+    const Json summary = speciale_summary(library, stage);
+    JobSpec build = build_job(stage, name_in(summary, stage), files);
     if (relief_follows_edits(stage, summary["meta"]) == false) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
-        MARL_TRY(build.waits_for, enqueue_route_job(app, stage, name_in(summary, stage), plan));
+        MARL_TRY(build.waits_for, enqueue_route_job(jobs, stage, name_in(summary, stage), plan));
     }
     const auto route = build.waits_for;
-    const auto job = queued(app.job_table->enqueue_job(std::move(build)));
-    if (!job && route) app.job_table->stop_job(*route);  // it was only the first half of this build
+    const auto job = queued(jobs.enqueue_job(std::move(build)));
+    if (!job && route) jobs.stop_job(*route);  // it was only the first half of this build
     MARL_TRY(job);
     return Json::object({{"travail", *job}});
 }
 
-ApiResult<Json> set_speciale_text(const AppState& app, std::string_view id, const Json& body, std::string_view key) {
+ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, const Json& body, std::string_view key) {
     MARL_TRY(const std::string text, read_text_field(body[key]));
-    MARL_TRY(const StageFolder stage, existing_stage(*app.stage_library, id));
+    MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(app.stage_library->change_lock);
+    const std::lock_guard lock(library.change_lock);
     MARL_TRY(Json meta, meta_to_change(stage));
     meta.set(key, text);
     MARL_TRY(save_meta(stage, meta));
-    return speciale_summary(*app.stage_library, stage);
+    return speciale_summary(library, stage);
 }
 
 }  // namespace brix::app

@@ -1,25 +1,28 @@
 #pragma once
 
-#include "brix-app/host/app_state.hpp"
+#include "brix-app/host/http.hpp"
+#include "brix-app/host/jobs.hpp"
+#include "brix-app/library/game.hpp"
 
 // The API routes about the stages of the library. `id` comes from the path, unchecked.
 
 namespace brix::app {
 
 /// A stage's summary, with its active job and whether its route follows its relief edits.
-[[nodiscard]] ApiResult<Json> speciale_entry(const AppState& app, std::string_view id);
-[[nodiscard]] Json list_speciales(const AppState& app);
+[[nodiscard]] ApiResult<Json> speciale_entry(StageLibrary& library, const JobTable& jobs, std::string_view id);
+[[nodiscard]] Json list_speciales(StageLibrary& library, const JobTable& jobs);
 
 /// These three queue a route job.
-[[nodiscard]] ApiResult<Json> post_create_speciale(const AppState& app, const Json& body);
-[[nodiscard]] ApiResult<Json> post_plan(const AppState& app, std::string_view id, const Json& body);
-[[nodiscard]] ApiResult<Json> post_reroute(const AppState& app, std::string_view id);
+[[nodiscard]] ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, const Json& body);
+[[nodiscard]] ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_view id, const Json& body);
+[[nodiscard]] ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_view id);
 
 /// Queues a build job, behind a route job when the relief edits have changed since the route was made.
-[[nodiscard]] ApiResult<Json> post_build(const AppState& app, std::string_view id);
+[[nodiscard]] ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game,
+                                         std::string_view id);
 
 /// Copies the text `key` of the body into speciale.json.
-[[nodiscard]] ApiResult<Json> set_speciale_text(const AppState& app, std::string_view id, const Json& body,
+[[nodiscard]] ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, const Json& body,
                                                 std::string_view key);
 
 }  // namespace brix::app

@@ -62,17 +62,19 @@ StartResult<Listener> open_listener(const Options& options) {
     return *std::move(listener);
 }
 
-void locate_game(const Options& options, AppState& app) {
+InstalledGame locate_game(const Options& options) {
+    InstalledGame game;
     if (options.jeu) {
-        app.paks_dir = to_path(*options.jeu);
-    } else if (const auto game = find_steam_game()) {
-        app.paks_dir = game->paks;
-        app.game_build = game->build;
+        game.paks_dir = to_path(*options.jeu);
+    } else if (const auto steam = find_steam_game()) {
+        game.paks_dir = steam->paks;
+        game.game_build = steam->build;
     }
-    app.usmap_path = environment_path("BRIX_USMAP");
-    if (!app.usmap_path && app.game_build) app.usmap_path = derived_usmap_path(*app.game_build);
-    if (app.paks_dir) app.mods_dir = mods_dir_of(*app.paks_dir);
-    if (options.mods) app.mods_dir = to_path(*options.mods);
+    game.usmap_path = environment_path("BRIX_USMAP");
+    if (!game.usmap_path && game.game_build) game.usmap_path = derived_usmap_path(*game.game_build);
+    if (game.paks_dir) game.mods_dir = mods_dir_of(*game.paks_dir);
+    if (options.mods) game.mods_dir = to_path(*options.mods);
+    return game;
 }
 
 StartResult<UiSource> choose_ui_source(const Options& options, EmbeddedFiles embedded_page) {
@@ -114,43 +116,44 @@ StartResult<std::string> make_session_token() {
 
 void print_status(std::string_view label, std::string_view text) { println("  {:<13}{}", label, text); }
 
-std::string describe_game(const AppState& app) {
-    if (!app.paks_dir) return "introuvable dans Steam, ni donné (--jeu) : pas de construction";
-    return path_text(*app.paks_dir) + (app.game_build ? format(" (Steam, build {})", *app.game_build) : "") +
-           (is_folder(*app.paks_dir) ? "" : " (absent)");
+std::string describe_game(const InstalledGame& game) {
+    if (!game.paks_dir) return "introuvable dans Steam, ni donné (--jeu) : pas de construction";
+    return path_text(*game.paks_dir) + (game.game_build ? format(" (Steam, build {})", *game.game_build) : "") +
+           (is_folder(*game.paks_dir) ? "" : " (absent)");
 }
 
-std::string describe_usmap(const AppState& app) {
-    if (!app.usmap_path) return "version du jeu inconnue : donner BRIX_USMAP";
-    return path_text(*app.usmap_path) + (is_file(*app.usmap_path) ? "" : " (absent)");
+std::string describe_usmap(const InstalledGame& game) {
+    if (!game.usmap_path) return "version du jeu inconnue : donner BRIX_USMAP";
+    return path_text(*game.usmap_path) + (is_file(*game.usmap_path) ? "" : " (absent)");
 }
 
 /// Brings the type mappings and the install up to date with the game, telling where everything is on the way.
 void prepare_and_report(const AppState& app, const Listener& listener) {
     println("Stagewright : {}", page_address(listener.address()));
-    ensure_usmap(app);
+    ensure_usmap(app.game);
     print_status("bibliothèque", path_text(app.stage_library->folder));
     print_status("interface", ui_source_label(app.ui_source));
     print_status("brix", path_text(app.brix_exe) + (is_file(app.brix_exe) ? "" : " (absent : pas de travaux)"));
-    print_status("jeu", describe_game(app));
-    if (app.mods_dir) print_status("~mods", path_text(*app.mods_dir));
-    print_status("usmap", describe_usmap(app));
-    if (const auto outcome = refresh_install_after_game_update(app)) print_status("registre", *outcome);
+    print_status("jeu", describe_game(app.game));
+    if (app.game.mods_dir) print_status("~mods", path_text(*app.game.mods_dir));
+    print_status("usmap", describe_usmap(app.game));
+    const auto outcome =
+        refresh_install_after_game_update(app.game, *app.stage_library, app.brix_exe, build_hold_in(app.job_table));
+    if (outcome) print_status("registre", *outcome);
     if (!listener.is_loopback()) println("  attention : écoute sur le réseau local, à réserver au développement");
 }
 
 void start_server(const AppState& app, Listener& listener, bool window) {
     if (!window) return accept_loop(app, listener);
     const std::jthread server([&] { accept_loop(app, listener); });
-    open_window(&app, page_address(listener.address()));
+    open_window(app.job_table.get(), page_address(listener.address()));
 }
 
 }  // namespace
 
 StartResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page) {
     MARL_TRY(const Options options, parse_options(arguments));
-    AppState app;
-    locate_game(options, app);
+    AppState app{.game = locate_game(options)};
     MARL_TRY(Listener listener, open_listener(options));
     MARL_TRY(app.ui_source, choose_ui_source(options, embedded_page));
     MARL_TRY(app.stage_library, open_library(options));

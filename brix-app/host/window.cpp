@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "brix-app/library/library.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/platform/desktop.hpp"
 #include "marl-base/platform/system.hpp"
@@ -37,18 +38,18 @@ constexpr std::string_view close_confirmation_script =
     "(() => { try { return confirm(I18N.t(I18N.first(), 'fen.fermer')); } catch (e) { return true; } })()";
 
 /// The page lives in the browser for as long as the message is open.
-void browser_fallback(const AppState* app, const std::string& address, std::string_view error) {
+void browser_fallback(const JobTable* jobs, const std::string& address, std::string_view error) {
     open_in_default_browser(address);
     std::string text(MISSING_RUNTIME_TEXTS[std::to_underlying(ui_language())]);
     if (!on_windows) text = replace_all(text, "Microsoft Edge WebView2", "WebKitGTK");
     const bool shown = show_message_box(product_name, format("{}\n\n({})", text, error));
     // With no message to close, the server goes on until the process is ended.
-    while (app && !shown) system_clock().wait(3600);
+    while (jobs && !shown) system_clock().wait(3600);
 }
 
 }  // namespace
 
-void open_window(const AppState* app, const std::string& address) {
+void open_window(JobTable* jobs, const std::string& address) {
     const auto closed = run_web_window({
         .title = std::string(product_name),
         .address = address,
@@ -56,12 +57,12 @@ void open_window(const AppState* app, const std::string& address) {
         .size = {1440, 900},
         .minimum_size = {1024, 640},
         .close_confirmation = [&]() -> std::optional<std::string> {
-            if (!app || !app->job_table->any_job_active()) return std::nullopt;
+            if (!jobs || !jobs->any_job_active()) return std::nullopt;
             return std::string(close_confirmation_script);
         },
     });
-    if (!closed) browser_fallback(app, address, closed.error());
-    if (app) app->job_table->stop_all_jobs();
+    if (!closed) browser_fallback(jobs, address, closed.error());
+    if (jobs) jobs->stop_all_jobs();
     // Not std::exit: the server's threads still run, and must not see static objects destroyed.
     std::_Exit(0);
 }

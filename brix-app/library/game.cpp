@@ -34,59 +34,59 @@ void remove_other_usmaps(const Path& kept) {
 
 }  // namespace
 
-ApiResult<GameFiles> require_game(const AppState& app) {
-    if (!app.paks_dir || !is_folder(*app.paks_dir)) {
-        return api_error(409, "jeu-introuvable", "jeu introuvable : dossier Paks absent");
+LibraryResult<GameFiles> require_game(const InstalledGame& game) {
+    if (!game.paks_dir || !is_folder(*game.paks_dir)) {
+        return library_conflict("jeu-introuvable", "jeu introuvable : dossier Paks absent");
     }
-    if (!app.usmap_path) {
-        return api_error(409, "usmap-sans-version",
-                         "version du jeu inconnue : impossible de savoir quel fichier .usmap employer");
+    if (!game.usmap_path) {
+        return library_conflict("usmap-sans-version",
+                                "version du jeu inconnue : impossible de savoir quel fichier .usmap employer");
     }
-    if (!is_file(*app.usmap_path)) {
-        const std::string expected = path_text(*app.usmap_path);
-        return api_error(
-            409, "usmap-absent",
+    if (!is_file(*game.usmap_path)) {
+        const std::string expected = path_text(*game.usmap_path);
+        return library_conflict(
+            "usmap-absent",
             format("le fichier .usmap qui décrit ta version du jeu n'est pas encore fabriqué sur ce PC (attendu : {})",
                    expected),
             {expected});
     }
-    return GameFiles{*app.paks_dir, *app.usmap_path};
+    return GameFiles{*game.paks_dir, *game.usmap_path};
 }
 
 Path derived_usmap_path(std::string_view build) {
     return app_data_dir() / "usmap" / to_path(format("{}{}.usmap", usmap_prefix, build));
 }
 
-void ensure_usmap(const AppState& app) {
-    if (environment_path("BRIX_USMAP") || !app.paks_dir || !app.usmap_path) return;
-    if (is_file(*app.usmap_path)) {
-        if (uasset::read_schema_file(*app.usmap_path)) return;
+void ensure_usmap(const InstalledGame& game) {
+    if (environment_path("BRIX_USMAP") || !game.paks_dir || !game.usmap_path) return;
+    if (is_file(*game.usmap_path)) {
+        if (uasset::read_schema_file(*game.usmap_path)) return;
         // One that was cut short would fail every build: it goes, and is made again as a missing one is.
-        std::ignore = remove_file(*app.usmap_path);
+        std::ignore = remove_file(*game.usmap_path);
     }
 
-    const auto executable = find_game_executable(*app.paks_dir);
+    const auto executable = find_game_executable(*game.paks_dir);
     if (!executable) {
-        println("  usmap        exe du jeu introuvable près de {} : .usmap non fabriqué", path_text(*app.paks_dir));
+        println("  usmap        exe du jeu introuvable près de {} : .usmap non fabriqué", path_text(*game.paks_dir));
         return;
     }
-    const auto scan = mappings::write_usmap_file(*executable, *app.usmap_path);
+    const auto scan = mappings::write_usmap_file(*executable, *game.usmap_path);
     if (!scan) {
         eprintln("  usmap        impossible à fabriquer depuis {} : {}", path_text(*executable), scan.error().text());
         return;
     }
     println("  usmap        fabriqué depuis {} ({} classes, {} structures, {} énumérations)", path_text(*executable),
             scan->class_count, scan->struct_count, scan->enum_count);
-    remove_other_usmaps(*app.usmap_path);
+    remove_other_usmaps(*game.usmap_path);
 }
 
-ApiResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build) {
+LibraryResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build) {
     constexpr size_t min_build_digits = 6;
     const std::string stem = path_text(usmap.stem());
     const std::string digits(std::find_if_not(stem.rbegin(), stem.rend(), is_digit).base(), stem.end());
     if (!build || digits.size() < min_build_digits || digits == *build) return {};
-    return api_error(
-        409, "usmap-version",
+    return library_conflict(
+        "usmap-version",
         format("le fichier .usmap est fait pour la version {} du jeu, qui est en version {} : il faut le refaire",
                digits, *build),
         {digits, *build});

@@ -1,10 +1,21 @@
 #pragma once
 
-#include "brix-app/host/app_state.hpp"
+#include <optional>
+#include <string>
+
+#include "brix-app/library/library.hpp"
 
 // The installed game, and the type mappings without which its packages cannot be read.
 
 namespace brix::app {
+
+/// The game as found at start, each part only when it was found or given.
+struct InstalledGame {
+    std::optional<Path> paks_dir;
+    std::optional<Path> usmap_path;
+    std::optional<std::string> game_build;  ///< known only through Steam
+    std::optional<Path> mods_dir;
+};
 
 struct GameFiles {
     Path paks;
@@ -12,7 +23,7 @@ struct GameFiles {
 };
 
 /// Both, existing; or a refusal that tells the page which is missing.
-[[nodiscard]] ApiResult<GameFiles> require_game(const AppState& app);
+[[nodiscard]] LibraryResult<GameFiles> require_game(const InstalledGame& game);
 
 [[nodiscard]] inline Path mods_dir_of(const Path& paks) { return paks / "~mods"; }
 
@@ -22,10 +33,10 @@ struct GameFiles {
 /// Derives the type mappings from the game's executable when this build has none yet, or one that does not read, and
 /// the user gives none, then
 /// removes those of other builds. It tells the outcome in one status line; a failure is tried again at the next start.
-void ensure_usmap(const AppState& app);
+void ensure_usmap(const InstalledGame& game);
 
 /// Refuses a file whose name ends with another build's number. A name without such a number passes.
-[[nodiscard]] ApiResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build);
+[[nodiscard]] LibraryResult<> usmap_matches_build(const Path& usmap, const std::optional<std::string>& build);
 
 [[nodiscard]] bool is_game_running();
 

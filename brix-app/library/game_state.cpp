@@ -43,19 +43,19 @@ Json install_summary(const InstallMarker& marker) {
 
 }  // namespace
 
-Json get_game(const AppState& app) {
-    if (!app.mods_dir) return Json::object({{"mods", nullptr}});
-    const auto marker = read_install_marker(*app.mods_dir);
-    const bool has_usmap = app.usmap_path && is_file(*app.usmap_path);
+Json get_game(const InstalledGame& game) {
+    if (!game.mods_dir) return Json::object({{"mods", nullptr}});
+    const auto marker = read_install_marker(*game.mods_dir);
+    const bool has_usmap = game.usmap_path && is_file(*game.usmap_path);
     return Json::object({
-        {"paks", path_json(app.paks_dir)},
-        {"mods", path_json(app.mods_dir)},
-        {"trouve", app.paks_dir && is_folder(*app.paks_dir)},
-        {"build", app.game_build},
+        {"paks", path_json(game.paks_dir)},
+        {"mods", path_json(game.mods_dir)},
+        {"trouve", game.paks_dir && is_folder(*game.paks_dir)},
+        {"build", game.game_build},
         {"installe", marker ? install_summary(*marker) : Json()},
-        {"conteneurs", containers_in(*app.mods_dir, marker)},
+        {"conteneurs", containers_in(*game.mods_dir, marker)},
         {"jeuLance", is_game_running()},
-        {"usmap", Json::object({{"trouve", has_usmap}, {"chemin", path_json(app.usmap_path)}})},
+        {"usmap", Json::object({{"trouve", has_usmap}, {"chemin", path_json(game.usmap_path)}})},
     });
 }
 

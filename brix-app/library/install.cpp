@@ -49,12 +49,12 @@ Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Pat
     });
 }
 
-Delivery built_stages(const AppState& app) {
-    Delivery delivery{.speciales = Json::array(), .build = app.game_build};
-    for (const StageFolder& stage : list_stages(*app.stage_library)) {
+Delivery built_stages(StageLibrary& library, const std::optional<std::string>& game_build) {
+    Delivery delivery{.speciales = Json::array(), .build = game_build};
+    for (const StageFolder& stage : list_stages(library)) {
         const std::vector<Path> files = container_files(stage.build_dir(), stage_container_name(stage.id));
         if (!std::ranges::all_of(files, is_plain_file)) continue;
-        delivery.speciales.push(stage_list_entry(*app.stage_library, stage, files.back()));
+        delivery.speciales.push(stage_list_entry(library, stage, files.back()));
         delivery.files.insert(delivery.files.end(), files.begin(), files.end());
     }
     return delivery;
@@ -67,8 +67,8 @@ std::string_view last_line(std::string_view text) {
 }
 
 /// Gives what `brix registry` printed.
-ApiResult<std::string> write_registry(const AppState& app, const GameFiles& game, const Json& speciales,
-                                      const Path& output) {
+LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles& game, const Path& mods,
+                                          const Json& speciales, const Path& output) {
     const Path list = output.parent_path() / "speciales.json";
     if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
     if (const auto written = replace_file(list, speciales.pretty_text()); !written) {
@@ -76,45 +76,48 @@ ApiResult<std::string> write_registry(const AppState& app, const GameFiles& game
     }
 
     Command command{
-        .program = app.brix_exe,
+        .program = brix_exe,
         .arguments = {"registry", path_text(game.paks), path_text(output), "--stages", path_text(list)},
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
-    if (is_folder(*app.mods_dir))
-        command.arguments.insert(command.arguments.end(), {"--mods", path_text(*app.mods_dir)});
+    if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
     const auto run = run_process(command);
-    if (!run) return detailed_error(500, "brix", "brix registry", run.error().text());
+    if (!run) return detailed_library_failure("brix", "brix registry", run.error().text());
     std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
-    if (run->code != 0) return detailed_error(500, "registre", "registre", last_line(journal));
+    if (run->code != 0) return detailed_library_failure("registre", "registre", last_line(journal));
     return journal;
 }
 
 /// Gives the hold that keeps builds out until the install ends.
-ApiResult<BuildHold> check_ready(const AppState& app, const GameFiles& game) {
-    if (!app.mods_dir) return unknown_mods_error();
-    MARL_TRY(usmap_matches_build(game.usmap, app.game_build));
-    auto hold = app.job_table->hold_builds();
-    if (!hold) return api_error(409, "travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
-    if (is_game_running()) return api_error(409, "jeu-lance", "le jeu tourne : ferme-le avant d'installer");
-    return *std::move(hold);
+LibraryResult<BuildsHeld> check_ready(const InstalledGame& game, const GameFiles& files,
+                                      const HoldBuilds& hold_builds) {
+    if (!game.mods_dir) return unknown_mods_error();
+    MARL_TRY(usmap_matches_build(files.usmap, game.game_build));
+    BuildsHeld hold = hold_builds();
+    if (!hold)
+        return library_conflict("travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
+    if (is_game_running()) return library_conflict("jeu-lance", "le jeu tourne : ferme-le avant d'installer");
+    return hold;
 }
 
 }  // namespace
 
-ApiResult<Json> install_into_game(const AppState& app) {
+LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& library, const Path& brix_exe,
+                                      const HoldBuilds& hold_builds) {
     MARL_TRY(const auto lock, take_install_lock("installation déjà en cours"));
-    MARL_TRY(const GameFiles game, require_game(app));
-    MARL_TRY(const BuildHold hold, check_ready(app, game));
+    MARL_TRY(const GameFiles files, require_game(game));
+    MARL_TRY(const BuildsHeld hold, check_ready(game, files, hold_builds));
+    const Path& mods = *game.mods_dir;
 
-    Delivery delivery = built_stages(app);
+    Delivery delivery = built_stages(library, game.game_build);
     const size_t count = delivery.speciales.size();
-    if (count == 0) return api_error(409, "rien-a-installer", "aucune spéciale construite à installer");
+    if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
 
-    const Path registry_dir = app.stage_library->folder / ".jeu" / "registre";
-    MARL_TRY(const std::string journal, write_registry(app, game, delivery.speciales, registry_dir));
+    const Path registry_dir = library.folder / ".jeu" / "registre";
+    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_dir));
     for (Path& file : container_files(registry_dir, registry_container_name)) delivery.files.push_back(std::move(file));
 
-    MARL_TRY(const uint64_t copied, place_in_mods(*app.mods_dir, std::move(delivery)));
+    MARL_TRY(const uint64_t copied, place_in_mods(mods, std::move(delivery)));
     return Json::object({{"speciales", count}, {"copie", copied}, {"journal", journal}});
 }
 

@@ -34,12 +34,12 @@ Path app_data_dir() { return user_data_root() / "Stagewright"; }
 
 Path default_library_dir() { return app_data_dir() / "speciales"; }
 
-ApiResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id) {
+LibraryResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id) {
     if (!is_speciale_id(id)) return unknown_speciale_error();
     return StageFolder{std::string(id), library.folder / to_path(id)};
 }
 
-ApiResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id) {
+LibraryResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id) {
     MARL_TRY(StageFolder stage, named_stage(library, id));
     if (!is_folder(stage.path)) return unknown_speciale_error();
     return stage;
@@ -92,12 +92,14 @@ std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes) {
 
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
 
-ApiFailure library_error(const IoError& error) {
-    return detailed_error(500, "bibliotheque", "bibliothèque", error.text());
+LibraryFailure library_error(const IoError& error) {
+    return detailed_library_failure("bibliotheque", "bibliothèque", error.text());
 }
 
-ApiFailure unknown_speciale_error() { return api_error(404, "speciale-inconnue", "spéciale inconnue"); }
+LibraryFailure unknown_speciale_error() {
+    return LibraryFailure(LibraryError{LibraryErrorKind::unknown_stage, "speciale-inconnue", "spéciale inconnue"});
+}
 
-ApiFailure missing_route_error() { return api_error(409, "route-absente", "la route n'est pas encore tirée"); }
+LibraryFailure missing_route_error() { return library_conflict("route-absente", "la route n'est pas encore tirée"); }
 
 }  // namespace brix::app

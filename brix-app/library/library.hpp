@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "brix-app/host/http.hpp"
 #include "brix-app/library/ids.hpp"
+#include "brix-app/library/library_error.hpp"
+#include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
 
 // The stage library on disk: one folder a stage, which exists for as long as its folder does.
 
 namespace brix::app {
+
+using namespace marl;
 
 /// Stagewright's own folder in the user's application data.
 [[nodiscard]] Path app_data_dir();
@@ -52,8 +55,8 @@ struct StageFolder {
 
 /// The only ways from an outside id to a path. Both refuse with "speciale-inconnue": a text that is no stage id, and,
 /// for the second, a stage without a folder.
-[[nodiscard]] ApiResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id);
-[[nodiscard]] ApiResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id);
+[[nodiscard]] LibraryResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id);
+[[nodiscard]] LibraryResult<StageFolder> existing_stage(const StageLibrary& library, std::string_view id);
 
 /// Sorted by id; none when the library cannot be listed.
 [[nodiscard]] std::vector<StageFolder> list_stages(const StageLibrary& library);
@@ -77,8 +80,8 @@ inline constexpr size_t max_meta_text_chars = 120;
 /// A path as a JSON text, or null.
 [[nodiscard]] Json path_json(const std::optional<Path>& path);
 
-[[nodiscard]] ApiFailure library_error(const IoError& error);
-[[nodiscard]] ApiFailure unknown_speciale_error();
-[[nodiscard]] ApiFailure missing_route_error();
+[[nodiscard]] LibraryFailure library_error(const IoError& error);
+[[nodiscard]] LibraryFailure unknown_speciale_error();
+[[nodiscard]] LibraryFailure missing_route_error();
 
 }  // namespace brix::app

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "brix-app/library/library.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
@@ -44,7 +43,7 @@ std::optional<InstallMarker> read_install_marker(const Path& mods) {
     return marker;
 }
 
-ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {
+LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {
     const Json object = Json::object({
         {"cree", marker.cree},
         {"fichiers", Json::array_of(marker.fichiers)},
@@ -53,7 +52,7 @@ ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker) 
         {"build", marker.build.as_string()},
     });
     const auto written = replace_file(mods / install_marker_name, object.pretty_text());
-    if (!written) return detailed_error(500, "liste", "liste de ~mods", written.error().text());
+    if (!written) return detailed_library_failure("liste", "liste de ~mods", written.error().text());
     return {};
 }
 
@@ -70,12 +69,12 @@ IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name) {
     return removed.has_value();
 }
 
-ApiResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy) {
+LibraryResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy) {
     std::unique_lock lock(install_lock, std::try_to_lock);
-    if (!lock) return api_error(409, "installation-en-cours", std::move(busy));
+    if (!lock) return library_conflict("installation-en-cours", std::move(busy));
     return lock;
 }
 
-ApiFailure unknown_mods_error() { return api_error(409, "mods-inconnu", "dossier ~mods inconnu"); }
+LibraryFailure unknown_mods_error() { return library_conflict("mods-inconnu", "dossier ~mods inconnu"); }
 
 }  // namespace brix::app

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "brix-app/host/http.hpp"
-#include "marl-base/path.hpp"
+#include "brix-app/library/library.hpp"
 
 // The record, inside ~mods, of what Stagewright placed there. Nothing that it does not claim is ever overwritten or
 // deleted, and it claims a file before that file is copied.
@@ -37,7 +36,7 @@ struct InstallMarker {
 
 /// A damaged marker counts as none.
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
-[[nodiscard]] ApiResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
+[[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
 
 /// The order in which to delete claimed files: a container leaves the game with its .utoc, before its data goes.
 [[nodiscard]] std::vector<std::string> tables_of_contents_first(std::vector<std::string> names);
@@ -46,8 +45,8 @@ struct InstallMarker {
 [[nodiscard]] IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name);
 
 /// The right to change ~mods, taken without waiting; `busy` is the message when somebody has it.
-[[nodiscard]] ApiResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy);
+[[nodiscard]] LibraryResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy);
 
-[[nodiscard]] ApiFailure unknown_mods_error();
+[[nodiscard]] LibraryFailure unknown_mods_error();
 
 }  // namespace brix::app

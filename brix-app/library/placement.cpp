@@ -10,13 +10,13 @@ namespace {
 
 std::string name_of(const Path& file) { return path_text(file.filename()); }
 
-ApiResult<> refuse_strangers(const Path& mods, const InstallMarker& marker, std::span<const Path> files) {
+LibraryResult<> refuse_strangers(const Path& mods, const InstallMarker& marker, std::span<const Path> files) {
     for (const Path& file : files) {
         const std::string name = name_of(file);
         if (marker.claims(name) || !link_info(mods / file.filename())) continue;
-        return api_error(409, "pas-a-nous",
-                         format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
-                         {name});
+        return library_conflict(
+            "pas-a-nous", format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
+            {name});
     }
     return {};
 }
@@ -52,14 +52,14 @@ marl::Result<> check_container(const Path& utoc, const Path& ucas) {
     return {};
 }
 
-ApiFailure container_error(const Path& utoc, const marl::ReadError& error) {
+LibraryFailure container_error(const Path& utoc, const marl::ReadError& error) {
     const std::string name = name_of(utoc);
-    return api_error(500, "conteneur", format("{} : {}", name, error.text()), {name, error.text()});
+    return library_failure("conteneur", format("{} : {}", name, error.text()), {name, error.text()});
 }
 
-ApiFailure copy_error(std::string_view name, const IoError& error) {
+LibraryFailure copy_error(std::string_view name, const IoError& error) {
     const std::string& cause = error.text();
-    return api_error(500, "copie", format("copie de {} : {}", name, cause), {std::string(name), cause});
+    return library_failure("copie", format("copie de {} : {}", name, cause), {std::string(name), cause});
 }
 
 bool same_bytes(const Path& a, const Path& b) {
@@ -86,7 +86,7 @@ bool is_up_to_date(const Path& mods, const ContainerSet& sources) {
 /// Copies the three files beside their places, checks the copy, then puts it in place as the container writer does:
 /// the old .utoc goes first and the new one comes last, so that the game never sees a table of contents beside data
 /// that is not its own. Gives the bytes copied.
-ApiResult<uint64_t> place_container(const Path& mods, const ContainerSet& sources) {
+LibraryResult<uint64_t> place_container(const Path& mods, const ContainerSet& sources) {
     if (is_up_to_date(mods, sources)) return 0;
 
     ContainerSet temporaries;
@@ -118,7 +118,7 @@ ApiResult<uint64_t> place_container(const Path& mods, const ContainerSet& source
     return total;
 }
 
-ApiResult<uint64_t> copy_all(const Path& mods, std::span<const ContainerSet> containers) {
+LibraryResult<uint64_t> copy_all(const Path& mods, std::span<const ContainerSet> containers) {
     uint64_t total = 0;
     for (const ContainerSet& sources : containers) {
         MARL_TRY(const uint64_t copied, place_container(mods, sources));
@@ -128,7 +128,7 @@ ApiResult<uint64_t> copy_all(const Path& mods, std::span<const ContainerSet> con
 }
 
 /// Refuses what the build folders hold unless it reads whole.
-ApiResult<> check_built_containers(std::span<const Path> files) {
+LibraryResult<> check_built_containers(std::span<const Path> files) {
     for (const ContainerSet& sources : group_containers(files)) {
         if (const auto checked = check_container(sources[2], sources[0]); !checked) {
             return container_error(sources[2], checked.error());
@@ -139,7 +139,7 @@ ApiResult<> check_built_containers(std::span<const Path> files) {
 
 }  // namespace
 
-ApiResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery) {
+LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery) {
     const InstallMarker old = read_install_marker(mods).value_or(InstallMarker{.cree = !file_info(mods)});
     MARL_TRY(refuse_strangers(mods, old, delivery.files));
     MARL_TRY(check_built_containers(delivery.files));
@@ -171,8 +171,9 @@ ApiResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery) {
     return copied;
 }
 
-ApiFailure io_error_at(const Path& path, const IoError& error) {
-    return api_error(500, "ecriture", format("{}: {}", path_text(path), error.text()), {path_text(path), error.text()});
+LibraryFailure io_error_at(const Path& path, const IoError& error) {
+    return library_failure("ecriture", format("{}: {}", path_text(path), error.text()),
+                           {path_text(path), error.text()});
 }
 
 }  // namespace brix::app

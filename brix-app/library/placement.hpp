@@ -14,8 +14,8 @@ struct Delivery {
 /// Makes Stagewright's share of ~mods exactly the delivery, and gives the number of bytes copied.
 /// Wherever this fails or is cut short, the marker claims all that is ours, so that the next install or uninstall
 /// finishes the work; it records the new stages and build only once every file is in place.
-[[nodiscard]] ApiResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery);
+[[nodiscard]] LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery);
 
-[[nodiscard]] ApiFailure io_error_at(const Path& path, const IoError& error);
+[[nodiscard]] LibraryFailure io_error_at(const Path& path, const IoError& error);
 
 }  // namespace brix::app

@@ -1,7 +1,5 @@
 #include "brix-app/library/uninstall.hpp"
 
-#include "brix-app/library/game.hpp"
-#include "brix-app/library/install.hpp"
 #include "brix-app/library/marker.hpp"
 #include "marl-base/file.hpp"
 
@@ -19,9 +17,9 @@ void withdraw_registry(const Path& mods, InstallMarker before) {
 
 }  // namespace
 
-ApiResult<Json> uninstall_from_game(const Path& mods) {
+LibraryResult<Json> uninstall_from_game(const Path& mods) {
     if (is_game_running()) {
-        return api_error(409, game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
+        return library_conflict(game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
     std::ignore = remove_file(with_suffix(mods / install_marker_name, ".tmp"));  // of a write that was cut short
     const auto marker = read_install_marker(mods);
@@ -32,36 +30,37 @@ ApiResult<Json> uninstall_from_game(const Path& mods) {
         const auto removed = remove_claimed_file(mods, name);
         if (!removed) {
             const std::string& cause = removed.error().text();
-            return api_error(500, "suppression", format("{} : {}", name, cause), {name, cause});
+            return library_failure("suppression", format("{} : {}", name, cause), {name, cause});
         }
         count += *removed ? 1 : 0;
     }
     if (const auto removed = remove_file(mods / install_marker_name); !removed) {
-        return detailed_error(500, "liste", "liste", removed.error().text());
+        return detailed_library_failure("liste", "liste", removed.error().text());
     }
     if (marker->cree) std::ignore = remove_empty_folder(mods);
     return Json::object({{"retires", count}});
 }
 
-ApiResult<Json> post_uninstall(const AppState& app) {
+LibraryResult<Json> post_uninstall(const std::optional<Path>& mods) {
     MARL_TRY(const auto lock, take_install_lock("installation en cours"));
-    if (!app.mods_dir) return unknown_mods_error();
-    return uninstall_from_game(*app.mods_dir);
+    if (!mods) return unknown_mods_error();
+    return uninstall_from_game(*mods);
 }
 
-std::optional<std::string> refresh_install_after_game_update(const AppState& app) {
-    if (!app.mods_dir || !app.game_build) return std::nullopt;
-    const auto marker = read_install_marker(*app.mods_dir);
-    if (!marker || marker->build == *app.game_build || !marker->claims_registry() || is_game_running()) {
+std::optional<std::string> refresh_install_after_game_update(const InstalledGame& game, StageLibrary& library,
+                                                             const Path& brix_exe, const HoldBuilds& hold_builds) {
+    if (!game.mods_dir || !game.game_build) return std::nullopt;
+    const auto marker = read_install_marker(*game.mods_dir);
+    if (!marker || marker->build == *game.game_build || !marker->claims_registry() || is_game_running()) {
         return std::nullopt;
     }
 
     const std::string update =
-        format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *app.game_build);
-    const auto installed = install_into_game(app);
+        format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *game.game_build);
+    const auto installed = install_into_game(game, library, brix_exe, hold_builds);
     if (installed) return update + " : registre refait";
-    withdraw_registry(*app.mods_dir, *marker);
-    return format("{} : registre retiré, à refaire ({})", update, installed.error().erreur);
+    withdraw_registry(*game.mods_dir, *marker);
+    return format("{} : registre retiré, à refaire ({})", update, installed.error().message);
 }
 
 }  // namespace brix::app

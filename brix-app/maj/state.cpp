@@ -98,7 +98,7 @@ void SharedUpdateState::spawn_update_check() {
     std::thread(&SharedUpdateState::run_update_check, shared_from_this()).detach();
 }
 
-ApiResult<> SharedUpdateState::spawn_update_download(bool ancienne) {
+UpdateActionResult<> SharedUpdateState::spawn_update_download(bool ancienne) {
     const std::lock_guard lock(mutex_);
     if (status_.progress) return {};
     MARL_TRY(require_staying());
@@ -127,7 +127,7 @@ void SharedUpdateState::download(bool ancienne) {
     }
 }
 
-ApiResult<> SharedUpdateState::abandon() {
+UpdateActionResult<> SharedUpdateState::abandon() {
     const std::lock_guard lock(mutex_);
     MARL_TRY(require_staying());
     abandon_update(context_.app_folder);
@@ -135,12 +135,12 @@ ApiResult<> SharedUpdateState::abandon() {
     return {};
 }
 
-ApiResult<std::string> SharedUpdateState::hand_over_to_relay(bool job_active) {
+UpdateActionResult<std::string> SharedUpdateState::hand_over_to_relay(bool job_active) {
     std::unique_lock lock(mutex_);
     MARL_TRY(require_staying());
     if (job_active)
-        return refuse_restart(409, {"une construction tourne : redémarre quand elle sera finie", "travail"});
-    if (status_.progress) return refuse_restart(409, {"le téléchargement n'est pas fini", "en-cours"});
+        return refuse_restart(false, {"une construction tourne : redémarre quand elle sera finie", "travail"});
+    if (status_.progress) return refuse_restart(false, {"le téléchargement n'est pas fini", "en-cours"});
 
     status_.restarting = true;
     lock.unlock();
@@ -149,20 +149,20 @@ ApiResult<std::string> SharedUpdateState::hand_over_to_relay(bool job_active) {
     lock.lock();
     status_.restarting = false;
 
-    if (!staged) return refuse_restart(409, {"aucune mise à jour téléchargée", "rien"});
-    if (!started) return refuse_restart(500, started.error());
+    if (!staged) return refuse_restart(false, {"aucune mise à jour téléchargée", "rien"});
+    if (!started) return refuse_restart(true, started.error());
     status_.closing = true;
     return staged->version;
 }
 
-ApiResult<> SharedUpdateState::require_staying() const {
+UpdateActionResult<> SharedUpdateState::require_staying() const {
     if (!status_.restarting && !status_.closing) return {};
-    return api_error(409, "maj", "Stagewright se ferme pour se mettre à jour");
+    return std::unexpected(UpdateRefusal{false, "Stagewright se ferme pour se mettre à jour"});
 }
 
-ApiFailure SharedUpdateState::refuse_restart(int status, UpdateError error) {
+std::unexpected<UpdateRefusal> SharedUpdateState::refuse_restart(bool failed, UpdateError error) {
     status_.error = std::move(error);
-    return api_error(status, "maj", status_.error->message);
+    return std::unexpected(UpdateRefusal{failed, status_.error->message});
 }
 
 }  // namespace brix::app

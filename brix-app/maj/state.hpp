@@ -3,10 +3,13 @@
 #include <memory>
 #include <mutex>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/maj/refusal.hpp"
 #include "brix-update/download.hpp"
+#include "marl-base/json.hpp"
 
 namespace brix::app {
+
+using namespace marl;
 
 /// The self-update of a running Stagewright, shared by the API handlers and by the threads that check and download.
 /// Its lock is never held during a transfer or while files are hashed.
@@ -26,11 +29,11 @@ public:
     void spawn_update_check();
 
     /// Starts nothing when a download already runs.
-    [[nodiscard]] ApiResult<> spawn_update_download(bool ancienne);
-    [[nodiscard]] ApiResult<> abandon();
+    [[nodiscard]] UpdateActionResult<> spawn_update_download(bool ancienne);
+    [[nodiscard]] UpdateActionResult<> abandon();
 
     /// Gives the version that the relay is ready to place; the process must then end.
-    [[nodiscard]] ApiResult<std::string> hand_over_to_relay(bool job_active);
+    [[nodiscard]] UpdateActionResult<std::string> hand_over_to_relay(bool job_active);
 
 private:
     struct Staged {
@@ -54,8 +57,8 @@ private:
     void download(bool ancienne);
 
     // Under the lock.
-    [[nodiscard]] ApiResult<> require_staying() const;
-    [[nodiscard]] ApiFailure refuse_restart(int status, update::UpdateError error);
+    [[nodiscard]] UpdateActionResult<> require_staying() const;
+    [[nodiscard]] std::unexpected<UpdateRefusal> refuse_restart(bool failed, update::UpdateError error);
 
     const update::UpdateContext context_;
     const std::vector<std::string> relaunch_args_;

@@ -19,9 +19,9 @@ Result<HostInformation> read_from_game(const Path& paks, const Path& usmap) {
 
 }  // namespace
 
-std::optional<HostInformation> read_host_information(const AppState& app) {
-    if (!app.paks_dir || !app.usmap_path) return std::nullopt;
-    auto host = read_from_game(*app.paks_dir, *app.usmap_path);
+std::optional<HostInformation> read_host_information(const InstalledGame& game) {
+    if (!game.paks_dir || !game.usmap_path) return std::nullopt;
+    auto host = read_from_game(*game.paks_dir, *game.usmap_path);
     return host ? std::optional(*std::move(host)) : std::nullopt;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "brix-app/host/app_state.hpp"
+#include "brix-app/library/game.hpp"
 #include "marl-stage/level/physbounds.hpp"
 #include "marl-stage/vegetation/species.hpp"
 #include "marl-stage/vegetation/treeclear.hpp"
@@ -18,6 +18,6 @@ struct HostInformation {
 };
 
 /// None without a game and its type mappings, or when they cannot be read.
-[[nodiscard]] std::optional<HostInformation> read_host_information(const AppState& app);
+[[nodiscard]] std::optional<HostInformation> read_host_information(const InstalledGame& game);
 
 }  // namespace brix::app

@@ -50,13 +50,13 @@ RenderResult<SharedRenderState> build_render_state(const StageFolder& stage, uin
 
 }  // namespace
 
-ApiResult<int64_t> route_version(const StageFolder& stage) {
+LibraryResult<int64_t> route_version(const StageFolder& stage) {
     const auto info = file_info(stage.route_file());
     if (!info) return missing_route_error();
     return info->modified_ns / ns_per_ms;
 }
 
-ApiResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFolder& stage) {
+LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFolder& stage) {
     MARL_TRY(const int64_t written_ms, route_version(stage));
     if (written_ms < 0) return missing_route_error();
     const auto version = static_cast<uint64_t>(written_ms);
@@ -66,7 +66,7 @@ ApiResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFold
         if (state->stage.id == stage.id && state->version == version) return state;
     }
     const auto built = build_render_state(stage, version);
-    if (!built) return detailed_error(500, "rendu", "rendu", built.error());
+    if (!built) return detailed_library_failure("rendu", "rendu", built.error());
     std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
     states_.insert(states_.begin(), *built);
     if (states_.size() > kept_states) states_.pop_back();

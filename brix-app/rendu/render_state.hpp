@@ -51,7 +51,7 @@ using SharedRenderState = std::shared_ptr<const RenderState>;
 class RenderCache {
 public:
     /// The state of the stage's route as it is now. Every other caller waits while one is built.
-    [[nodiscard]] ApiResult<SharedRenderState> build_preview_manifest(const StageFolder& stage);
+    [[nodiscard]] LibraryResult<SharedRenderState> build_preview_manifest(const StageFolder& stage);
 
 private:
     std::mutex lock_;
@@ -59,6 +59,6 @@ private:
 };
 
 /// When route.json was written, in milliseconds since 1970, or the "route-absente" refusal.
-[[nodiscard]] ApiResult<int64_t> route_version(const StageFolder& stage);
+[[nodiscard]] LibraryResult<int64_t> route_version(const StageFolder& stage);
 
 }  // namespace brix::app

@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "brix-app/host/http.hpp"
+#include "marl-base/json.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/result.hpp"
 #include "marl-retouche/raster_view.hpp"
 
 // The rasters that a route.json names, as the 3D preview opens them. A key that is missing or null gives none.
 
 namespace brix::app {
+
+using namespace marl;
 
 /// The error is the finished text that the user reads.
 template <class T = void>

@@ -1,6 +1,5 @@
 #include "brix-app/rendu/vegetation_cache.hpp"
 
-#include "brix-app/rendu/cache_dir.hpp"
 #include "brix-app/rendu/render_state.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
@@ -33,9 +32,10 @@ struct VegetationCache::Inputs {
     }
 };
 
-ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppState& app, const StageFolder& stage) {
+LibraryResult<SharedVegetation> VegetationCache::read_vegetation_cache(const InstalledGame& game, const Path& cache_dir,
+                                                                       const StageFolder& stage) {
     MARL_TRY(const int64_t version, route_version(stage));
-    const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(app); }),
+    const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(game); }),
                         read_file_capped(stage.edits_file(), retouche::max_retouches_bytes)};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
@@ -44,8 +44,8 @@ ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppStat
     const std::scoped_lock working(*stage_work);
     // The request that held the lock may have been after the same one.
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
-    auto preview = load_or_compute(inputs, render_cache_dir(app) / "vegetation" / to_path(stage.id + ".bin"));
-    if (!preview) return detailed_error(500, "rendu", "végétation", preview.error());
+    auto preview = load_or_compute(inputs, cache_dir / "vegetation" / to_path(stage.id + ".bin"));
+    if (!preview) return detailed_library_failure("rendu", "végétation", preview.error());
 
     const std::scoped_lock replacing(last_lock_);
     last_id_ = stage.id;

@@ -18,8 +18,11 @@ using SharedVegetation = std::shared_ptr<const VegetationPreview>;
 class VegetationCache {
 public:
     /// The vegetation of the stage's route and edits as they are now. A stage's is read or computed by one request at a
-    /// time, while other stages' go on; a request for the one in memory waits for none.
-    [[nodiscard]] ApiResult<SharedVegetation> read_vegetation_cache(const AppState& app, const StageFolder& stage);
+    /// time, while other stages' go on; a request for the one in memory waits for none. Each stage's file lies in
+    /// `cache_dir`.
+    [[nodiscard]] LibraryResult<SharedVegetation> read_vegetation_cache(const InstalledGame& game,
+                                                                        const Path& cache_dir,
+                                                                        const StageFolder& stage);
 
 private:
     struct Inputs;

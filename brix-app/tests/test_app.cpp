@@ -21,10 +21,13 @@ TestApp::TestApp(std::string_view brix) {
     app = {
         .token = "0123456789abcdef0123456789abcdef",
         .brix_exe = program(brix),
-        .paks_dir = folder / "Paks",
-        .usmap_path = folder.write("types.usmap", ""),
-        .game_build = "102",
-        .mods_dir = folder / "Paks/~mods",
+        .game =
+            {
+                .paks_dir = folder / "Paks",
+                .usmap_path = folder.write("types.usmap", ""),
+                .game_build = "102",
+                .mods_dir = folder / "Paks/~mods",
+            },
         .stage_library = std::make_shared<StageLibrary>(folder / "speciales"),
         .job_table = std::make_shared<JobTable>(program(brix), std::vector<std::string>()),
         .render_cache = std::make_shared<RenderCache>(),

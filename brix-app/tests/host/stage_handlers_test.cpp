@@ -69,7 +69,7 @@ TEST_F(Stages, RefuseWorkThatTheyAreNotReadyFor) {
         const Json body = Json::object({{"plan", example("plan-2km.json")}});
         EXPECT_EQ(post(format("speciales/a/{}", action), body).outcome(), "409 deja-en-cours");
     }
-    must(remove_file(*app.usmap_path));
+    must(remove_file(*app.game.usmap_path));
     EXPECT_EQ(post("speciales/a/construire").outcome(), "409 usmap-absent");
 }
 

@@ -16,6 +16,10 @@ namespace {
 
 const std::string registry(registry_container_name);
 
+std::optional<std::string> refresh_after_game_update(const AppState& app) {
+    return refresh_install_after_game_update(app.game, *app.stage_library, app.brix_exe, build_hold_in(app.job_table));
+}
+
 /// A container of one chunk of `size` bytes.
 void write_container(const Path& folder, std::string_view name, size_t size = 10, uint8_t fill = 1) {
     must(create_folders(folder));
@@ -40,12 +44,12 @@ struct InstallScene : TestApp {
                to_path(stage_container_name(id) + std::string(extension));
     }
 
-    Path in_mods(std::string_view name) const { return *app.mods_dir / to_path(name); }
-    InstallMarker marker() const { return read_install_marker(*app.mods_dir).value(); }
+    Path in_mods(std::string_view name) const { return *app.game.mods_dir / to_path(name); }
+    InstallMarker marker() const { return read_install_marker(*app.game.mods_dir).value(); }
 
     std::string mods_listing() const {
         std::vector<std::string> names;
-        for (const Path& file : must(list_folder(*app.mods_dir))) names.push_back(path_text(file.filename()));
+        for (const Path& file : must(list_folder(*app.game.mods_dir))) names.push_back(path_text(file.filename()));
         return join(names, " ");
     }
 
@@ -92,7 +96,7 @@ TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
               Json::object({{"nom", "brix_s_brixa_P"}, {"octets", stage_size}, {"notre", true}}));
 
     EXPECT_EQ(post("jeu/desinstaller").body["retires"], 6);
-    EXPECT_FALSE(is_folder(*app.mods_dir));
+    EXPECT_FALSE(is_folder(*app.game.mods_dir));
 }
 
 TEST_F(Install, NeverTouchesAStrangersFile) {
@@ -118,14 +122,14 @@ TEST_F(Install, IsRefusedWhenNotReady) {
     EXPECT_EQ(post("jeu/installer").outcome(), "500 brix");
     must(remove_tree(folder / "speciales/a"));
     EXPECT_EQ(post("jeu/installer").outcome(), "409 rien-a-installer");
-    EXPECT_FALSE(is_folder(*app.mods_dir));
+    EXPECT_FALSE(is_folder(*app.game.mods_dir));
 }
 
 TEST_F(Install, ThatFailsMidwayClaimsItsFilesButNotItsSuccess) {
-    app.game_build = "101";
+    app.game.game_build = "101";
     post("jeu/installer");
     build("b");
-    app.game_build = "102";
+    app.game.game_build = "102";
     jam("brix_s_brixb_P.utoc.brix-tmp");
     EXPECT_EQ(post("jeu/installer").outcome(), "500 copie");
     EXPECT_FALSE(is_file(in_mods("brix_s_brixb_P.ucas"))) << "a stage is placed whole or not at all";
@@ -156,7 +160,7 @@ TEST_F(Install, RefusesAContainerThatDoesNotReadAndNamesIt) {
     const Answer refused = post("jeu/installer");
     EXPECT_EQ(refused.outcome(), "500 conteneur");
     EXPECT_EQ(refused.body["args"][0], "brix_s_brixa_P.utoc");
-    EXPECT_FALSE(is_folder(*app.mods_dir));
+    EXPECT_FALSE(is_folder(*app.game.mods_dir));
 
     build("a");
     post("jeu/installer");
@@ -193,24 +197,24 @@ TEST_F(Install, KeepsClaimingWhatItCouldNotDelete) {
 
 TEST_F(Install, IsRedoneAfterAGameUpdate) {
     post("jeu/installer");
-    EXPECT_EQ(refresh_install_after_game_update(app), std::nullopt);
-    app.game_build = "103";
-    EXPECT_EQ(refresh_install_after_game_update(app), "jeu mis à jour (102 → 103) : registre refait");
+    EXPECT_EQ(refresh_after_game_update(app), std::nullopt);
+    app.game.game_build = "103";
+    EXPECT_EQ(refresh_after_game_update(app), "jeu mis à jour (102 → 103) : registre refait");
 
-    app.game_build = "104";
+    app.game.game_build = "104";
     must(remove_tree(folder / "speciales/a"));
-    EXPECT_EQ(refresh_install_after_game_update(app),
+    EXPECT_EQ(refresh_after_game_update(app),
               "jeu mis à jour (103 → 104) : registre retiré, à refaire (aucune spéciale construite à installer)");
     EXPECT_EQ(mods_listing(), ".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc");
-    EXPECT_EQ(refresh_install_after_game_update(app), std::nullopt);
+    EXPECT_EQ(refresh_after_game_update(app), std::nullopt);
 }
 
 TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     post("jeu/installer");
     build("b");
-    app.game_build = "103";
+    app.game.game_build = "103";
     jam(registry + ".pak");
-    ASSERT_TRUE(refresh_install_after_game_update(app).value().contains("registre retiré"));
+    ASSERT_TRUE(refresh_after_game_update(app).value().contains("registre retiré"));
     EXPECT_TRUE(marker().claims("brix_s_brixb_P.utoc"));
     EXPECT_TRUE(marker().claims(registry + ".pak"));
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
@@ -220,7 +224,7 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
 /// What an install or an uninstall cut short at any point must leave: every table of contents in ~mods beside its own
 /// data, every file of ours claimed, and a state that the next install finishes.
 void expect_sound(const InstallScene& scene, std::string_view point) {
-    const Path& mods = *scene.app.mods_dir;
+    const Path& mods = *scene.app.game.mods_dir;
     const auto marker = read_install_marker(mods);
     for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
         const std::string name = path_text(file.filename());
@@ -235,7 +239,7 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     for (const Json& container : game["conteneurs"].items()) {
         EXPECT_EQ(container["notre"], true) << point << " " << container.text();
     }
-    EXPECT_EQ(refresh_install_after_game_update(scene.app), std::nullopt) << point;
+    EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << point;
 }
 
 /// Cuts the operation at its first point, its second, and so on until it runs to its end without meeting the fault;
@@ -304,9 +308,9 @@ TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
         EXPECT_EQ(scene.post("jeu/installer").status, 200);
     };
     const size_t tried = sweep(installed, "jeu/desinstaller", [](const InstallScene& scene) {
-        EXPECT_FALSE(read_install_marker(*scene.app.mods_dir));
+        EXPECT_FALSE(read_install_marker(*scene.app.game.mods_dir));
         // The folder itself stays when it could not be removed, which the uninstall does not count as a failure.
-        EXPECT_EQ(list_folder(*scene.app.mods_dir).value_or(std::vector<Path>()), std::vector<Path>());
+        EXPECT_EQ(list_folder(*scene.app.game.mods_dir).value_or(std::vector<Path>()), std::vector<Path>());
     });
     EXPECT_GT(tried, 10U);
     RecordProperty("points", static_cast<int>(tried));

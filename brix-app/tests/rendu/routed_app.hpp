@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include "brix-app/rendu/cache_dir.hpp"
+#include "brix-app/rendu/vegetation_cache.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "standin/route/routes.hpp"
 
@@ -12,6 +14,11 @@ namespace brix::app {
 struct RoutedApp : TestApp {
     [[nodiscard]] StageFolder stage(std::string_view id = "col") const {
         return must(named_stage(*app.stage_library, id));
+    }
+
+    /// The stage's vegetation, through the application's cache.
+    [[nodiscard]] LibraryResult<SharedVegetation> read_vegetation(const StageFolder& stage) const {
+        return app.vegetation_cache->read_vegetation_cache(app.game, render_cache_dir(*app.stage_library), stage);
     }
 
     void lay(const stage::Route& route, std::string_view id = "col") const {

@@ -89,8 +89,8 @@ std::vector<BuiltTree> trees_of_built_stage(HostGame& game, const StageFolder& f
 TEST(PreviewVegetation, HasTheTreesOfTheBuiltStage) {
     HostGame& game = host_game();
     RoutedApp test;
-    test.app.paks_dir = game.installed.paks;
-    test.app.usmap_path = game.installed.usmap;
+    test.app.game.paks_dir = game.installed.paks;
+    test.app.game.usmap_path = game.installed.usmap;
     test.lay(wooded_route(680));
     must(write_file(test.stage().edits_file(), edits));
     const Vegetation preview(test.fetch("vegetation"));
@@ -186,8 +186,7 @@ TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     std::array<SharedVegetation, 6> previews;
     std::vector<std::jthread> requests;
     for (SharedVegetation& preview : previews) {
-        requests.emplace_back(
-            [&] { preview = test.app.vegetation_cache->read_vegetation_cache(test.app, stage).value_or(nullptr); });
+        requests.emplace_back([&] { preview = test.read_vegetation(stage).value_or(nullptr); });
     }
     requests.clear();
     ASSERT_NE(previews.front(), nullptr);

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "brix-app/rendu/cache_dir.hpp"
 #include "brix-app/rendu/plant_models.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/file.hpp"
@@ -33,8 +34,8 @@ protected:
 
     Answer prepare() {
         const auto installed = must(standin::write_game(game, folder / "game"));
-        app.paks_dir = installed.paks;
-        app.usmap_path = installed.usmap;
+        app.game.paks_dir = installed.paks;
+        app.game.usmap_path = installed.usmap;
         return post("rendu/jeu/preparer");
     }
 
@@ -154,7 +155,7 @@ TEST_F(GameRender, PreparingNeedsTheGameAndRunsAlone) {
         return std::async(std::launch::async, [&] { return post("rendu/jeu/preparer"); }).get().outcome();
     };
     EXPECT_EQ(outcome(), "409 rendu-jeu-occupe");
-    app.paks_dir.reset();
+    app.game.paks_dir.reset();
     EXPECT_EQ(outcome(), "409 jeu-introuvable");
     EXPECT_EQ(get("rendu/jeu").body["jeu"], false);
 }
@@ -177,8 +178,9 @@ TEST_F(GameRender, EachBuildOfTheGameHasItsFolder) {
     for (const auto& [build, name] : {std::pair{"../1.2 (beta)", "12beta"},
                                       {"é", "jeu"},
                                       {"1234567890123456789012345", "123456789012345678901234"}}) {
-        app.game_build = build;
-        EXPECT_EQ(game_layers_dir(app), folder / "cache" / "rendu-jeu" / name);
+        app.game.game_build = build;
+        EXPECT_EQ(game_layers_dir(app.game.game_build, render_cache_dir(*app.stage_library)),
+                  folder / "cache" / "rendu-jeu" / name);
     }
 }
 

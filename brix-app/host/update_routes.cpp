@@ -1,9 +1,9 @@
-#include "brix-app/maj/routes.hpp"
+#include "brix-app/host/update_routes.hpp"
 
 #include <cstdlib>
 #include <thread>
 
-#include "brix-app/maj/state.hpp"
+#include "marl-base/clock.hpp"
 
 namespace brix::app {
 namespace {
@@ -18,22 +18,24 @@ bool read_downgrade_flag(std::string_view body) { return parse_json(body).value_
     std::_Exit(0);
 }
 
-ApiResult<Json> post_restart_for_update(const AppState& app) {
-    MARL_TRY(const std::string version, app.update_state->hand_over_to_relay(app.job_table->any_job_active()));
-    std::thread(exit_after_delay, app.job_table).detach();
+ApiResult<Json> post_restart_for_update(SharedUpdateState& state, const std::shared_ptr<JobTable>& jobs) {
+    MARL_TRY(const std::string version, state.hand_over_to_relay(jobs->any_job_active()));
+    std::thread(exit_after_delay, jobs).detach();
     return Json::object({{"ok", true}, {"version", version}});
 }
 
 }  // namespace
 
-ApiResult<Json> update_route(const AppState& app, const Request& request, std::span<const std::string_view> action) {
-    if (!app.update_state) {
+ApiResult<Json> update_route(const std::shared_ptr<SharedUpdateState>& update_state,
+                             const std::shared_ptr<JobTable>& jobs, const Request& request,
+                             std::span<const std::string_view> action) {
+    if (!update_state) {
         if (!action.empty()) return api_error(409, "maj", "mises à jour désactivées dans cette version");
         return Json::object({{"actif", false}, {"version", BRIX_VERSION}});
     }
-    SharedUpdateState& state = *app.update_state;
+    SharedUpdateState& state = *update_state;
     const std::string_view posted = request.is_post() && action.size() == 1 ? action.front() : "";
-    if (posted == "redemarrer") return post_restart_for_update(app);
+    if (posted == "redemarrer") return post_restart_for_update(state, jobs);
 
     if (posted == "verifier") {
         state.spawn_update_check();

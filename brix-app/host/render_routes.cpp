@@ -1,9 +1,9 @@
-#include "brix-app/rendu/handlers.hpp"
+#include "brix-app/host/render_routes.hpp"
 
+#include "brix-app/rendu/cache_dir.hpp"
 #include "brix-app/rendu/manifest.hpp"
 #include "brix-app/rendu/tile.hpp"
 #include "brix-app/rendu/tree_list.hpp"
-#include "brix-app/rendu/vegetation_cache.hpp"
 #include "marl-base/number.hpp"
 
 namespace brix::app {
@@ -27,33 +27,37 @@ ApiResult<Response> get_tile(const RenderState& state, std::span<const std::stri
     return ok_bytes(build_tile(state, *tile));
 }
 
-ApiResult<SharedVegetation> vegetation_of(const AppState& app, std::string_view id) {
-    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
-    return app.vegetation_cache->read_vegetation_cache(app, stage);
+ApiResult<SharedVegetation> vegetation_of(const StageLibrary& library, VegetationCache& cache,
+                                          const InstalledGame& game, std::string_view id) {
+    MARL_TRY(const StageFolder stage, named_stage(library, id));
+    return cache.read_vegetation_cache(game, render_cache_dir(library), stage);
 }
 
 }  // namespace
 
-ApiResult<Response> get_render(const AppState& app, std::string_view id, std::span<const std::string_view> segments) {
-    MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
-    MARL_TRY(const SharedRenderState state, app.render_cache->build_preview_manifest(stage));
+ApiResult<Response> get_render(const StageLibrary& library, RenderCache& cache, std::string_view id,
+                               std::span<const std::string_view> segments) {
+    MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(const SharedRenderState state, cache.build_preview_manifest(stage));
     if (segments.empty()) return ok_json(tile_tree_json(*state));
     if (segments.size() == 1 && segments[0] == "arbres") return get_tree_list(*state);
     if (segments.size() == 4 && segments[0] == "tuile") return get_tile(*state, segments.subspan(1));
     return unknown_path_error();
 }
 
-ApiResult<Response> get_vegetation(const AppState& app, std::string_view id) {
-    MARL_TRY(const SharedVegetation vegetation, vegetation_of(app, id));
+ApiResult<Response> get_vegetation(const StageLibrary& library, VegetationCache& cache, const InstalledGame& game,
+                                   std::string_view id) {
+    MARL_TRY(const SharedVegetation vegetation, vegetation_of(library, cache, game, id));
     return ok_bytes(vegetation_payload(*vegetation));
 }
 
-ApiResult<Response> get_grass(const AppState& app, std::string_view id, std::span<const std::string_view> square) {
+ApiResult<Response> get_grass(const StageLibrary& library, VegetationCache& cache, const InstalledGame& game,
+                              std::string_view id, std::span<const std::string_view> square) {
     if (square.size() != 2) return unknown_path_error();
     const auto i = parse_i64(square[0]);
     const auto j = parse_i64(square[1]);
     if (!i || !j) return api_error(400, "inconnu", "case : i/j");
-    MARL_TRY(const SharedVegetation vegetation, vegetation_of(app, id));
+    MARL_TRY(const SharedVegetation vegetation, vegetation_of(library, cache, game, id));
     return ok_bytes(grass_payload(*vegetation, {*i, *j}));
 }
 

@@ -16,7 +16,7 @@ window.ACTIONS = (() => {
     const stage = E.stage(element?.dataset.id) ?? E.selStage();
     if (!stage) return app.toast(app.t("lib.none.t"), { icon: "info" });
     try {
-      await RT.saved(stage.id); // the job must read the latest edits
+      await RETOUCHES.saved(stage.id); // the job must read the latest edits
       await request(stage.id);
       S.lib.sel = stage.id;
       S.jobSel = null;

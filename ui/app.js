@@ -23,7 +23,7 @@
     map: IMP.wholeRouteView(),
     imp: IMP.S0(),
     ep: EP.S0(),
-    ed: ED.S0(),
+    ed: ECRAN_EDITEUR.S0(),
     jobSel: null,
     jobLog: null,
     logf: "all",
@@ -60,7 +60,13 @@
     carte: { html: NW.screen, after: NW.setup, key: NWI.key },
     import: { html: IMP.screen, after: G.impSetup, key: IMP.key },
     epreuves: { html: EP.screen, after: EP.after },
-    editeur: { html: E.editor, after: EDG.setup, key: EDG.key, isStale: EDG.isStale, parts: ED.PARTS },
+    editeur: {
+      html: ECRAN_EDITEUR.editor,
+      after: GESTES_EDITEUR.setup,
+      key: GESTES_EDITEUR.key,
+      isStale: GESTES_EDITEUR.isStale,
+      parts: ECRAN_EDITEUR.PARTS,
+    },
     construction: { html: E.build, after: E.buildSetup, isStale: htmlHasChanged },
     lanceur: { html: E.game, isStale: htmlHasChanged },
     parametres: { html: E.settings, isStale: htmlHasChanged, scrolls: true },
@@ -240,7 +246,7 @@
   function start() {
     Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, EDG, RT, RREG]) module.init(app);
+    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, GESTES_EDITEUR, RETOUCHES, RREG]) module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {

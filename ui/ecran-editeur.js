@@ -1,7 +1,7 @@
-// ED: the editor screen: a stage in 3D with its long profile, between the rail and the panel of the active edit tool.
+// The editor screen: a stage in 3D with its long profile, between the rail and the panel of the active edit tool.
 "use strict";
 
-window.ED = (() => {
+window.ECRAN_EDITEUR = (() => {
   const VIEWS = ["34", "hood", "top"];
 
   function S0() {
@@ -37,8 +37,8 @@ window.ED = (() => {
 
   function headActions(S, t) {
     const stage = E.selStage();
-    const { undo = [], redo = [] } = RT.activeTool() ? RT.etat() : {};
-    const { doc, save } = stage ? RT.etat() : {};
+    const { undo = [], redo = [] } = RETOUCHES.activeTool() ? RETOUCHES.etat() : {};
+    const { doc, save } = stage ? RETOUCHES.etat() : {};
     const ctrl = t("k.ctrl");
     const build = { act: "build", icon: "build", label: t("a.build"), tip: t("a.build"), keys: `${ctrl} B` };
     return `
@@ -77,7 +77,7 @@ window.ED = (() => {
       <div class="toolbar">
         ${E.btn({ act: "nwEdit", icon: "pen", label: t("nwp.tb.trace"), tip: t("nwp.editTrace"), disabled: !canRedraw })}
         <div class="seg edit-tools" role="group" aria-label="${t("rt.list")}">
-          ${U.each(Object.entries(RT.tools), toolButton)}
+          ${U.each(Object.entries(RETOUCHES.tools), toolButton)}
         </div>
         <div class="grow"></div>
         ${E.seg("view", ed.view, views, "small", t("ed.views"), !V3.ok)}
@@ -90,13 +90,13 @@ window.ED = (() => {
   function overviewRail(t) {
     const toolRow = ([name, tool]) => `
       <button class="row" data-act="edOutil" data-v="${name}">
-        ${E.ico(tool.icon)}${E.rowText(t(tool.title))}<span class="row-count">${RTP.recordsOf(tool).length}</span>
+        ${E.ico(tool.icon)}${E.rowText(t(tool.title))}<span class="row-count">${RETOUCHES_PANNEAU.recordsOf(tool).length}</span>
       </button>`;
     return `
       ${E.tool("01", t("ed.t.line"), t("ed.t.lineD"), "", true)}
       <h3 class="kick">${t("rt.list")}</h3>
-      ${RTP.obstacle() || U.each(Object.entries(RT.tools), toolRow)}
-      ${RTP.railTip("ed.tip")}`;
+      ${RETOUCHES_PANNEAU.obstacle() || U.each(Object.entries(RETOUCHES.tools), toolRow)}
+      ${RETOUCHES_PANNEAU.railTip("ed.tip")}`;
   }
 
   function figures(t, route) {
@@ -120,11 +120,11 @@ window.ED = (() => {
   }
 
   function rail(S, t) {
-    return RT.activeTool() ? RTP.rail(RT.activeTool()) : overviewRail(t);
+    return RETOUCHES.activeTool() ? RETOUCHES_PANNEAU.rail(RETOUCHES.activeTool()) : overviewRail(t);
   }
 
   function panel(S, t) {
-    if (RT.activeTool()) return RTP.panel(RT.activeTool());
+    if (RETOUCHES.activeTool()) return RETOUCHES_PANNEAU.panel(RETOUCHES.activeTool());
     return shownRoute() ? figures(t, shownRoute()) : "";
   }
 
@@ -133,7 +133,7 @@ window.ED = (() => {
   function hint({ ed }, t) {
     if (!V3.ok) return t("ed.no3d");
     if (ed.view === "hood") return t("ed.hint.hood");
-    const tool = RT.activeTool();
+    const tool = RETOUCHES.activeTool();
     return t(tool?.hints?.[tool.P.sub] ?? tool?.hint ?? "ed.hint.orbit");
   }
 
@@ -149,7 +149,7 @@ window.ED = (() => {
   function viewer(S, t, route) {
     const surfaces = route ? [...new Set(segments(route).map(({ surface }) => surface))] : [];
     const entry = (surface) => `<span><i class="swatch ${E.surfCls(surface)}"></i>${t(`surf.${surface}`)}</span>`;
-    const isEditing = RT.activeTool() && S.ed.view !== "hood";
+    const isEditing = RETOUCHES.activeTool() && S.ed.view !== "hood";
     return `
       <section class="panel viewer">
         <div class="viewport ${isEditing ? "is-editing" : ""}" id="edview">${viewContent(t, route)}</div>
@@ -191,17 +191,17 @@ window.ED = (() => {
 
   function readiness(S, t) {
     const route = REEL.preview(E.selStage()?.id);
-    const state = route && RT.etat();
+    const state = route && RETOUCHES.etat();
     const checks = [
       route ? ["ok", t("ed.r.line", U.km(route.length))] : ["todo", t("nw.r.noRoad")],
       route && ["ok", t("ed.chip.segs", segments(route).length)],
-      state?.doc && ["ok", t("ed.r.edits", RT.actives(state).length)],
+      state?.doc && ["ok", t("ed.r.edits", RETOUCHES.actives(state).length)],
       state?.err && ["err", U.esc(state.err)],
     ].filter(Boolean);
     return E.ready(t(checks.every(([tone]) => tone === "ok") ? "ed.ready.ok" : "ed.ready.no"), checks);
   }
 
-  E.editor = function editor(S, t) {
+  function editor(S, t) {
     const route = shownRoute();
     return `
       ${NAVI.steps(S, t, "editeur")}${head(S, t, route)}${toolBar(S, t)}
@@ -211,10 +211,10 @@ window.ED = (() => {
         <aside class="work-side panel scrolls" id="edside" aria-label="${t("ed.insp")}">${panel(S, t)}</aside>
       </div>
       <div id="edready">${readiness(S, t)}</div>`;
-  };
+  }
 
   /** What an edit changes on the screen, by element id. */
   const PARTS = { edactions: headActions, edhint: hint, edrail: rail, edside: panel, edready: readiness };
 
-  return { VIEWS, PARTS, S0, shownRoute, segments, junctions };
+  return { VIEWS, PARTS, S0, shownRoute, segments, junctions, editor };
 })();

@@ -1,7 +1,7 @@
-// EDG: what the editor screen does: mounting the 3D view, the cursor along the road, its actions and its keys.
+// What the editor screen does: mounting the 3D view, the cursor along the road, its actions and its keys.
 "use strict";
 
-window.EDG = (() => {
+window.GESTES_EDITEUR = (() => {
   const CURSOR_STEP_M = { plain: 10, withShift: 100 };
   const GRADE_REACH_M = 10;
   const LEVEL_GRADE_PERCENT = 0.5;
@@ -47,9 +47,9 @@ window.EDG = (() => {
       len: route.length,
       every: route.every,
       z: route.z,
-      segs: ED.segments(route),
+      segs: ECRAN_EDITEUR.segments(route),
       bridges: route.bridges,
-      arms: ED.junctions(route),
+      arms: ECRAN_EDITEUR.junctions(route),
       lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), marks: t("ed.trk.marks") },
     };
     const stationOf = (event) => chart.inv(U.pointer(event, svg)[0]);
@@ -62,7 +62,7 @@ window.EDG = (() => {
   function mountView(route) {
     const { view, cur } = app.S.ed;
     if (V3.route !== route) {
-      RT3.debrancher();
+      RETOUCHES_3D.debrancher();
       V3.init(route, { cur, onCursor: setCur });
     }
     V3.mount(byId("edview"));
@@ -72,7 +72,7 @@ window.EDG = (() => {
   function serverData() {
     const stage = E.selStage();
     const facts = [stage?.id, stage?.name, stage?.status, stage?.reliefSuivi, stage?.built?.date];
-    return [ED.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
+    return [ECRAN_EDITEUR.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
   }
 
   /** The editor is costly to draw: news from the server concern it only when they change what it shows. */
@@ -82,14 +82,14 @@ window.EDG = (() => {
 
   function setup() {
     const { ed } = app.S;
-    const route = ED.shownRoute();
+    const route = ECRAN_EDITEUR.shownRoute();
     drawnFrom = serverData();
     chart = null;
     if (route !== ed.route) Object.assign(ed, { route, cur: 0 });
     if (byId("edprof")) setUpStrip(byId("edprof"), route);
     if (route && V3.ok) mountView(route);
     showStation(ed.cur);
-    RT.after();
+    RETOUCHES.after();
   }
 
   // Actions and keys
@@ -102,7 +102,7 @@ window.EDG = (() => {
   function commandOf({ key, ctrl, shift }) {
     const { cur, table } = app.S.ed;
     const step = shift ? CURSOR_STEP_M.withShift : CURSOR_STEP_M.plain;
-    const view = ED.VIEWS[Number(key) - 1];
+    const view = ECRAN_EDITEUR.VIEWS[Number(key) - 1];
     if (ctrl) return key === "b" && (() => app.act("build"));
     if (view) return V3.ok && (() => change({ view }));
     if (key === "t") return () => change({ table: !table });

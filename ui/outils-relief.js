@@ -13,7 +13,7 @@
 
   /** Only the stroke's last segment is new to the previewed ground. */
   function previewLastSegment(record) {
-    RT3.reliefTouche({ ...record, pts: record.pts.slice(-4) });
+    RETOUCHES_3D.reliefTouche({ ...record, pts: record.pts.slice(-4) });
   }
 
   function latticeInside({ boite: [left, bottom, right, top], dedans }) {
@@ -26,23 +26,23 @@
   }
 
   function meanAltitude(points) {
-    const altitudes = points.map(([x, y]) => RT3.altitude(x, y)).filter(Number.isFinite);
+    const altitudes = points.map(([x, y]) => RETOUCHES_3D.altitude(x, y)).filter(Number.isFinite);
     return altitudes.length ? U.sum(altitudes) / altitudes.length : null;
   }
 
   function zoneFields(shape, corners) {
-    const altitude = meanAltitude(latticeInside(RTC.poly(corners))) ?? meanAltitude(corners);
+    const altitude = meanAltitude(latticeInside(RETOUCHES_CALCUL.poly(corners))) ?? meanAltitude(corners);
     return altitude === null ? null : { type: "zone-plane", ...shape, hauteur: U.round(altitude, 2), bord: P.bord };
   }
 
   // On an invented world the road can be laid again over the edited ground.
 
   async function layRoad(button) {
-    const { t, toast, fail } = RT.A;
+    const { t, toast, fail } = RETOUCHES.A;
     const { id } = E.selStage();
     button.disabled = true;
     try {
-      await RT.saved(id);
+      await RETOUCHES.saved(id);
       await REEL.reroute(id);
       toast(t("rt.w.started"), { icon: "route" });
     } catch (error) {

@@ -1,7 +1,7 @@
-// RTP: the rail and the side panel of the active edit tool, with their clicks and their keys.
+// The rail and the side panel of the active edit tool, with their clicks and their keys.
 "use strict";
 
-window.RTP = (() => {
+window.RETOUCHES_PANNEAU = (() => {
   const RADIUS = { factors: { "[": 0.8, "]": 1.25 }, min: 2, max: 150 };
   const FEW_SUB_TOOLS = 6;
   const SLIDER_PREFIX = "rt-";
@@ -27,7 +27,7 @@ window.RTP = (() => {
   }
 
   const LABELS = {
-    relief: ({ outil, rayon }) => [t(labelKey(RT.tools.relief, outil)), FORMATS.m(rayon)],
+    relief: ({ outil, rayon }) => [t(labelKey(RETOUCHES.tools.relief, outil)), FORMATS.m(rayon)],
     "zone-plane": ({ hauteur }) => [t("rt.r.zone"), FORMATS.m(hauteur)],
     foret: ({ outil, rayon }) => [t(outil === "gommer" ? "rt.v.gommer" : "rt.v.foret"), FORMATS.m(rayon)],
     herbe: ({ outil, rayon }) => [t(outil === "gommer" ? "rt.v.herbe" : "rt.v.herbeR"), FORMATS.m(rayon)],
@@ -46,7 +46,7 @@ window.RTP = (() => {
   // The rail
 
   function recordsOf(tool) {
-    return RT.etat().doc?.retouches.filter(({ type }) => tool.types.includes(type)) ?? [];
+    return RETOUCHES.etat().doc?.retouches.filter(({ type }) => tool.types.includes(type)) ?? [];
   }
 
   function recordRow(record) {
@@ -54,8 +54,8 @@ window.RTP = (() => {
     const [label, detail] = libelle(record).map(U.esc);
     const button = (act, icon, tip, keys) => E.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
     return `
-      <li class="edit ${cachee ? "is-hidden" : ""} ${id === RT.etat().sel ? "is-on" : ""}">
-        <button class="row" data-act="rtSelect" data-id="${U.esc(id)}" aria-pressed="${id === RT.etat().sel}">
+      <li class="edit ${cachee ? "is-hidden" : ""} ${id === RETOUCHES.etat().sel ? "is-on" : ""}">
+        <button class="row" data-act="rtSelect" data-id="${U.esc(id)}" aria-pressed="${id === RETOUCHES.etat().sel}">
           ${E.rowText(label, detail)}
         </button>
         ${button("rtHide", cachee ? "eyeOff" : "eye", t(cachee ? "rt.show" : "rt.hide"), "H")}
@@ -67,7 +67,7 @@ window.RTP = (() => {
   function obstacle() {
     const stage = E.selStage();
     if (!stage) return `<p class="hint">${t(REEL.st.loaded ? "ed.sample" : "rt.loading")}</p>`;
-    const { doc, err } = RT.etat();
+    const { doc, err } = RETOUCHES.etat();
     const hasRoute = REEL.preview(stage.id) !== null;
     if (doc && hasRoute) return "";
     const noRoute = REEL.st.failed.get(stage.id) ?? (stage.status === "failed" && t("lib.routeFail"));
@@ -137,8 +137,8 @@ window.RTP = (() => {
 
   function status() {
     if (!E.selStage()) return "";
-    const state = RT.etat();
-    const count = RT.actives(state).length;
+    const state = RETOUCHES.etat();
+    const count = RETOUCHES.actives(state).length;
     const summary = state.doc ? `<p class="hint">${count ? t("rt.build", count) : t("rt.buildNone")}</p>` : "";
     return E.section("", `<div id="rtsave" role="status">${saveStatus(state)}</div>${summary}`);
   }
@@ -154,28 +154,32 @@ window.RTP = (() => {
   // Clicks and keys
 
   function settingsChanged() {
-    RT3.curseurMaj();
-    RT.redessiner();
+    RETOUCHES_3D.curseurMaj();
+    RETOUCHES.redessiner();
   }
 
   function chooseSubTool(sub) {
-    RT.activeTool().reset();
-    RT.P.sub = sub;
+    RETOUCHES.activeTool().reset();
+    RETOUCHES.P.sub = sub;
     settingsChanged();
   }
 
   function pick({ dataset }) {
     const [name, value] = dataset.rtPick.split("=");
-    RT.P[name] = value || null;
+    RETOUCHES.P[name] = value || null;
     settingsChanged();
   }
 
   function onSlide({ target }) {
     if (!target.id.startsWith(SLIDER_PREFIX)) return;
     const name = target.id.slice(SLIDER_PREFIX.length);
-    RT.P[name] = target.valueAsNumber;
-    target.parentElement.querySelector("output").textContent = valueText(RT.activeTool(), name, RT.P[name]);
-    RT3.curseurMaj();
+    RETOUCHES.P[name] = target.valueAsNumber;
+    target.parentElement.querySelector("output").textContent = valueText(
+      RETOUCHES.activeTool(),
+      name,
+      RETOUCHES.P[name],
+    );
+    RETOUCHES_3D.curseurMaj();
   }
 
   function scaleRadius({ P, min = RADIUS.min }, factor) {
@@ -185,12 +189,12 @@ window.RTP = (() => {
 
   /** What a key does when the tool itself has no use for it; nothing when it is left to the screen. */
   function commandOf(tool, { key, ctrl, shift }) {
-    if (ctrl) return { z: shift ? RT.refaire : RT.annuler, y: RT.refaire }[key];
+    if (ctrl) return { z: shift ? RETOUCHES.refaire : RETOUCHES.annuler, y: RETOUCHES.refaire }[key];
     if (key in RADIUS.factors) return tool.P.rayon && (() => scaleRadius(tool, RADIUS.factors[key]));
-    const { sel } = RT.etat();
-    if (sel && (key === "Delete" || key === "Backspace")) return () => RT.supprimer(sel);
-    if (sel && key === "h") return () => RT.basculer(sel);
-    if (sel && key === "Escape") return () => RT.select(null);
+    const { sel } = RETOUCHES.etat();
+    if (sel && (key === "Delete" || key === "Backspace")) return () => RETOUCHES.supprimer(sel);
+    if (sel && key === "h") return () => RETOUCHES.basculer(sel);
+    if (sel && key === "Escape") return () => RETOUCHES.select(null);
     const [sub] = tool.subs.find(([, letter]) => letter.toLowerCase() === key) ?? [];
     return sub && (() => chooseSubTool(sub));
   }
@@ -205,7 +209,7 @@ window.RTP = (() => {
 
   /** Comes before the shell's listener, which leaves every key to a slider that has the focus. */
   function onKey(event) {
-    const tool = app.route() === "editeur" && !CMD.isOpen() && RT.activeTool();
+    const tool = app.route() === "editeur" && !CMD.isOpen() && RETOUCHES.activeTool();
     if (!tool || CLAVIER.isTextField(event.target) || !useKey(tool, CLAVIER.pressOf(event))) return;
     event.preventDefault();
     event.stopPropagation();
@@ -214,14 +218,14 @@ window.RTP = (() => {
   function init(shell) {
     app = shell;
     Object.assign(ACTIONS.table, {
-      undo: RT.annuler,
-      redo: RT.refaire,
+      undo: RETOUCHES.annuler,
+      redo: RETOUCHES.refaire,
       rtSub: ({ dataset }) => chooseSubTool(dataset.v),
-      rtSelect: ({ dataset }) => RT.select(dataset.id === RT.etat().sel ? null : dataset.id),
-      rtHide: ({ dataset }) => RT.basculer(dataset.id),
-      rtDelete: ({ dataset }) => RT.supprimer(dataset.id),
+      rtSelect: ({ dataset }) => RETOUCHES.select(dataset.id === RETOUCHES.etat().sel ? null : dataset.id),
+      rtHide: ({ dataset }) => RETOUCHES.basculer(dataset.id),
+      rtDelete: ({ dataset }) => RETOUCHES.supprimer(dataset.id),
       rtPick: pick,
-      rtLay: (button) => RT.tools.relief.layRoad(button),
+      rtLay: (button) => RETOUCHES.tools.relief.layRoad(button),
     });
     document.addEventListener("input", onSlide);
     document.addEventListener("keydown", onKey, true);

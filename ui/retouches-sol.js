@@ -1,15 +1,15 @@
-// RTSOL: the ground of the edit overlay: the 3D view's terrain reshaped by the relief edits, and what lies under the
+// The ground of the edit overlay: the 3D view's terrain reshaped by the relief edits, and what lies under the
 // pointer. Heights count from the grid's base, as the scene's do.
 "use strict";
 
-window.RTSOL = (() => {
+window.RETOUCHES_SOL = (() => {
   const RAY = { firstM: 1, lastM: 9000, leastStepM: 0.5, stepShare: 0.003, bisections: 12 };
 
   /** The ground over the 3D view `view`. */
   function create(view) {
     const { base, x0, y0, ...size } = view.grid;
     const unedited = Float32Array.from(view.heights, (decimetres) => decimetres / 10);
-    const [left, bottom] = RT.versLocal(x0, y0);
+    const [left, bottom] = RETOUCHES.versLocal(x0, y0);
     const grid = { ...size, x0: left, y0: bottom, z: unedited.slice() };
 
     /** NaN where there is no ground. */
@@ -30,7 +30,7 @@ window.RTSOL = (() => {
 
     /** Adds the relief edits among `records` to the ground as it is; true when they reach it. */
     function add(records) {
-      return RTC.relief(grid, RTC.reliefEdits(records, RT.frame(), base)) !== null;
+      return RETOUCHES_CALCUL.relief(grid, RETOUCHES_CALCUL.reliefEdits(records, RETOUCHES.frame(), base)) !== null;
     }
 
     function rebuild(records) {
@@ -75,7 +75,7 @@ window.RTSOL = (() => {
       caster.setFromCamera({ x: (2 * sx) / host.clientWidth - 1, y: 1 - (2 * sy) / host.clientHeight }, camera);
       const place = meet(caster.ray);
       if (!place) return null;
-      const [x, y] = RT.versLocal(place.x, place.z);
+      const [x, y] = RETOUCHES.versLocal(place.x, place.z);
       const z = height(x, y) + base;
       return Number.isFinite(z) ? { x, y, z, sx, sy } : null;
     }

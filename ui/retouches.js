@@ -1,10 +1,10 @@
-// RT: the edit document of each stage: its loading, its saving, its history, and the frame its points are in.
+// The edit document of each stage: its loading, its saving, its history, and the frame its points are in.
 //
 // Three frames meet here. Records hold [lat, lon], and offsets in metres from their origin `o`. The page computes in
 // local metres, x east and y north of the road's first point. The 3D view has X east and Z south, from a map corner.
 "use strict";
 
-window.RT = (() => {
+window.RETOUCHES = (() => {
   const MAX_UNDO_STEPS = 200;
   const GEO_DECIMALS = 7;
   const METRE_DECIMALS = 2;
@@ -31,7 +31,7 @@ window.RT = (() => {
     return [lat, lon];
   }
 
-  const frame = () => RTC.frame(...origine());
+  const frame = () => RETOUCHES_CALCUL.frame(...origine());
   const local = (position) => frame().local(position);
 
   function geo(point) {
@@ -51,7 +51,7 @@ window.RT = (() => {
   }
 
   const plat = (path) => path.flat().map((metres) => U.round(metres, METRE_DECIMALS));
-  const points = (record) => RTC.pairs(record.pts ?? record.poly, local(record.o));
+  const points = (record) => RETOUCHES_CALCUL.pairs(record.pts ?? record.poly, local(record.o));
 
   // The state
 
@@ -94,7 +94,7 @@ window.RT = (() => {
   }
 
   function showChange(state, what) {
-    RT3.maj(state, what);
+    RETOUCHES_3D.maj(state, what);
     redessiner();
   }
 
@@ -155,16 +155,16 @@ window.RT = (() => {
   /** After each render of the editor: asks for what is missing, and lays the edits over the 3D view. */
   function after() {
     const stage = E.selStage();
-    if (!stage) return RT3.debrancher();
+    if (!stage) return RETOUCHES_3D.debrancher();
     const state = etat();
     loadDocument(state);
     dropWhatIsOutdated(state, stage);
-    if (!V3.built || !isOwnRoute()) return RT3.debrancher();
+    if (!V3.built || !isOwnRoute()) return RETOUCHES_3D.debrancher();
     if (activeTool()) {
       load(state, "objets", readObjects);
       load(state, "arbres", readTrees);
     }
-    RT3.brancher(state, activeTool());
+    RETOUCHES_3D.brancher(state, activeTool());
   }
 
   // Saving
@@ -271,7 +271,7 @@ window.RT = (() => {
 
   function init(shell) {
     app = shell;
-    RTP.init(shell);
+    RETOUCHES_PANNEAU.init(shell);
   }
 
   // prettier-ignore
@@ -282,7 +282,7 @@ window.RT = (() => {
     annuler: () => stepThroughHistory("undo", "redo", false),
     refaire: () => stepThroughHistory("redo", "undo", true),
     route, origine, frame, local, geo, versLocal, versVue, plat, points,
-    libelle: (record) => RTP.libelle(record),
+    libelle: (record) => RETOUCHES_PANNEAU.libelle(record),
     get A() { return app; },
     get P() { return activeTool()?.P; },
   };

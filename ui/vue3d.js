@@ -1,5 +1,5 @@
 // The 3D view of a route preview: one renderer for the life of the page, a camera in three modes, a cursor on the road.
-// A frame is drawn only when something asks for one. The full render (RENDU) and the edit overlay (RT3) hook onto it.
+// A frame is drawn only when something asks for one. The full render (RENDU) and the edit overlay (RETOUCHES_3D) hook onto it.
 "use strict";
 
 window.V3 = (() => {

@@ -38,7 +38,7 @@ function loaded(page) {
 
 async function drive(page, station) {
   await press(page, "Capot");
-  await page.evaluate((cursor) => EDG.setCur(cursor), station);
+  await page.evaluate((cursor) => GESTES_EDITEUR.setCur(cursor), station);
   await loaded(page);
   return page.evaluate(() => RENDU.mesure(1).rendu);
 }
@@ -107,7 +107,7 @@ test("the render follows the edits, before and after the server has them", async
   await page.click(`[data-lib="${stage}"]`);
   await show(page, "editeur");
   await page.locator(".edit-tools").getByText("Végétation").click();
-  await page.waitForFunction(() => RT3.pret && RT.canEdit() && RT.etat().arbres);
+  await page.waitForFunction(() => RETOUCHES_3D.pret && RETOUCHES.canEdit() && RETOUCHES.etat().arbres);
   await page.evaluate(() => V3.goTo(300));
   await loaded(page);
 
@@ -121,7 +121,7 @@ test("the render follows the edits, before and after the server has them", async
         Array.from({ length: count }, (_, index) => array.slice(16 * index + 12, 16 * index + 15)),
       );
       const foot = feet.find(([X, , Z]) => Math.hypot(X - x, Z - z + 60) < 0.1);
-      const [spot, painted] = [RT.geo(RT.versLocal(x, z - 60)), RMAT.U.uCalqueOn.value];
+      const [spot, painted] = [RETOUCHES.geo(RETOUCHES.versLocal(x, z - 60)), RMAT.U.uCalqueOn.value];
       return { spot, painted, trees: arbres, ground: RENDU.hauteur(x, z - 60), tree: foot?.[1] };
     });
   const before = await look();
@@ -130,8 +130,8 @@ test("the render follows the edits, before and after the server has them", async
   const reloaded = page.waitForResponse(holdsTheRelief);
   await page.evaluate((spot) => {
     const dab = { type: "relief", outil: "monter", o: spot, pts: [0, 0], rayon: 40, douceur: 0.5, force: 1 };
-    for (let count = 0; count < 5; count++) RT.ajouter({ ...dab });
-    RT.ajouter({ type: "arbre", action: "ajouter", pos: spot, hauteur: 18, essence: "pins" });
+    for (let count = 0; count < 5; count++) RETOUCHES.ajouter({ ...dab });
+    RETOUCHES.ajouter({ type: "arbre", action: "ajouter", pos: spot, hauteur: 18, essence: "pins" });
   }, before.spot);
   const during = await look();
   await reloaded;

@@ -98,7 +98,7 @@
 
   function applyTheme() {
     root.dataset.theme = shownTheme();
-    if (window.V3?.inited) V3.recolor();
+    if (window.VUE3D?.inited) VUE3D.recolor();
   }
 
   function setTheme(theme) {
@@ -246,7 +246,7 @@
   function start() {
     Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, GESTES_EDITEUR, RETOUCHES, RREG]) module.init(app);
+    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, GESTES_EDITEUR, RETOUCHES, RENDU_REGLAGES]) module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {

@@ -80,7 +80,7 @@ window.ECRAN_EDITEUR = (() => {
           ${U.each(Object.entries(RETOUCHES.tools), toolButton)}
         </div>
         <div class="grow"></div>
-        ${E.seg("view", ed.view, views, "small", t("ed.views"), !V3.ok)}
+        ${E.seg("view", ed.view, views, "small", t("ed.views"), !VUE3D.ok)}
         ${E.seg("edtable", ed.table ? "table" : "chart", docks, "small", t("ed.profile"))}
       </div>`;
   }
@@ -131,7 +131,7 @@ window.ECRAN_EDITEUR = (() => {
   // The view and the dock
 
   function hint({ ed }, t) {
-    if (!V3.ok) return t("ed.no3d");
+    if (!VUE3D.ok) return t("ed.no3d");
     if (ed.view === "hood") return t("ed.hint.hood");
     const tool = RETOUCHES.activeTool();
     return t(tool?.hints?.[tool.P.sub] ?? tool?.hint ?? "ed.hint.orbit");
@@ -141,7 +141,7 @@ window.ECRAN_EDITEUR = (() => {
     if (!route) return E.empty("mountain", t("rt.loading"), "", E.bar(null));
     const reading = (name) => `<div><dt>${t(`hud.${name}`)}</dt><dd id="hud-${name}"></dd></div>`;
     return `
-      ${V3.ok ? "" : D.map(route, { ticks: true, w: 640 })}
+      ${VUE3D.ok ? "" : D.map(route, { ticks: true, w: 640 })}
       <dl class="hud">${U.each(["dist", "alt", "grade"], reading)}</dl>
       ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}`;
   }

@@ -44,7 +44,7 @@
       row(t("set.lang"), t("set.langP"), E.seg("lang", S.lang, languages, "small", t("set.lang"))),
       row(t("set.theme"), "", E.seg("theme", S.theme, themes, "small", t("set.theme"))),
     ];
-    return group("", rows.join("")) + RREG.html(t, row, group);
+    return group("", rows.join("")) + RENDU_REGLAGES.html(t, row, group);
   }
 
   function keysSection(S, t) {

@@ -31,12 +31,12 @@ window.GESTES_EDITEUR = (() => {
     if (!ed.route) return;
     ed.cur = U.clamp(station, 0, ed.route.length);
     showStation(ed.cur);
-    V3.setCursor(ed.cur);
+    VUE3D.setCursor(ed.cur);
   }
 
   function goTo(station) {
     setCur(station);
-    V3.goTo(station);
+    VUE3D.goTo(station);
   }
 
   // After a render
@@ -61,12 +61,12 @@ window.GESTES_EDITEUR = (() => {
 
   function mountView(route) {
     const { view, cur } = app.S.ed;
-    if (V3.route !== route) {
+    if (VUE3D.route !== route) {
       RETOUCHES_3D.debrancher();
-      V3.init(route, { cur, onCursor: setCur });
+      VUE3D.init(route, { cur, onCursor: setCur });
     }
-    V3.mount(byId("edview"));
-    V3.setMode(view);
+    VUE3D.mount(byId("edview"));
+    VUE3D.setMode(view);
   }
 
   function serverData() {
@@ -87,7 +87,7 @@ window.GESTES_EDITEUR = (() => {
     chart = null;
     if (route !== ed.route) Object.assign(ed, { route, cur: 0 });
     if (byId("edprof")) setUpStrip(byId("edprof"), route);
-    if (route && V3.ok) mountView(route);
+    if (route && VUE3D.ok) mountView(route);
     showStation(ed.cur);
     RETOUCHES.after();
   }
@@ -104,7 +104,7 @@ window.GESTES_EDITEUR = (() => {
     const step = shift ? CURSOR_STEP_M.withShift : CURSOR_STEP_M.plain;
     const view = ECRAN_EDITEUR.VIEWS[Number(key) - 1];
     if (ctrl) return key === "b" && (() => app.act("build"));
-    if (view) return V3.ok && (() => change({ view }));
+    if (view) return VUE3D.ok && (() => change({ view }));
     if (key === "t") return () => change({ table: !table });
     const stations = { ArrowLeft: cur - step, ArrowRight: cur + step, Home: 0, End: Infinity };
     return key in stations && (() => setCur(stations[key]));

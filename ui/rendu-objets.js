@@ -1,7 +1,7 @@
-// ROBJ: the start and finish gantries of the full 3D render.
+// The start and finish gantries of the full 3D render.
 "use strict";
 
-window.ROBJ = (() => {
+window.RENDU_OBJETS = (() => {
   const CHECKS = { width: 64, height: 16, side: 4 };
   const COLOURS = {
     start: "#2f9e5a",

@@ -1,7 +1,7 @@
 // The pictures of the home-made trees, painted in grey for the forest to tint. They are the same at every run.
 "use strict";
 
-window.RPEINT = (() => {
+window.RENDU_PLANTES_PEINTES = (() => {
   const TREE_PX = { width: 256, height: 512 };
   const LEAVES_PX = 128;
   const TRUNK_PX = 12;
@@ -10,7 +10,7 @@ window.RPEINT = (() => {
   const DISCS_PER_TIER = 26;
 
   function random(seed) {
-    return ROUTIL.generator(1103515245, 12345, seed);
+    return RENDU_OUTILS.generator(1103515245, 12345, seed);
   }
 
   function leafGrey(level, blueShare) {

@@ -1,7 +1,7 @@
 // The rows of the settings screen that tune the 3D view, and the state of the game's textures.
 "use strict";
 
-window.RREG = (() => {
+window.RENDU_REGLAGES = (() => {
   const MODES = ["auto", "jeu", "ign", "simple"];
   const DETAILS = ["bas", "moyen", "haut"];
   const HOURS = { min: 6, max: 19, step: 0.5 };
@@ -11,7 +11,7 @@ window.RREG = (() => {
   }
 
   function readiness(t) {
-    const { enCours, erreur, pret, charge, jeu } = RJEU.st;
+    const { enCours, erreur, pret, charge, jeu } = RENDU_JEU.st;
     if (enCours) return E.st("run", t("rnd.j.encours"));
     if (erreur && !pret) return E.st("err", t("rnd.j.erreur", U.esc(erreur)));
     if (charge) return E.st("ok", t("rnd.j.actives"));
@@ -20,7 +20,7 @@ window.RREG = (() => {
   }
 
   function prepareButton(t) {
-    const { jeu, pret, enCours } = RJEU.st;
+    const { jeu, pret, enCours } = RENDU_JEU.st;
     const label = t(pret ? "rnd.refaire" : "rnd.preparer");
     return E.btn({ act: "rndPrepare", label, kind: "small", disabled: !jeu || enCours });
   }
@@ -43,7 +43,7 @@ window.RREG = (() => {
   }
 
   async function prepare() {
-    await RJEU.preparer();
+    await RENDU_JEU.preparer();
     RENDU.regler("mode", RENDU.reglages.mode);
   }
 
@@ -56,13 +56,13 @@ window.RREG = (() => {
   function init(app) {
     const isShown = () => app.route() === "parametres";
     // Asking would wipe out the error of a failed preparation, which is there to be read.
-    const askReadiness = () => isShown() && !(RJEU.st.jeu && RJEU.st.erreur) && RJEU.etat();
+    const askReadiness = () => isShown() && !(RENDU_JEU.st.jeu && RENDU_JEU.st.erreur) && RENDU_JEU.etat();
     ACTIONS.table.rndPrepare = prepare;
     ACTIONS.groups.rndMode = (mode) => RENDU.regler("mode", mode);
     ACTIONS.groups.rndDetail = (detail) => RENDU.regler("detail", detail);
     ACTIONS.switches.rnd = (name) => RENDU.regler(name, !RENDU.reglages[name]);
     document.addEventListener("input", onInput);
-    RJEU.ecouter(() => isShown() && app.refresh());
+    RENDU_JEU.ecouter(() => isShown() && app.refresh());
     addEventListener("hashchange", askReadiness);
     askReadiness();
   }

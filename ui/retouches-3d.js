@@ -92,7 +92,7 @@ window.RETOUCHES_3D = (() => {
   // The hooks of the 3D view
 
   function pointAt(event) {
-    const isUsable = tool && V3.mode !== "hood" && RETOUCHES.canEdit();
+    const isUsable = tool && VUE3D.mode !== "hood" && RETOUCHES.canEdit();
     pointer.point = isUsable ? parts.ground.pick(event) : null;
     return pointer.point;
   }
@@ -137,7 +137,7 @@ window.RETOUCHES_3D = (() => {
   function debrancher() {
     if (!parts) return;
     const { trees, drawings, objects } = parts;
-    parts = state = V3.tool = V3.after = pointer.point = null;
+    parts = state = VUE3D.tool = VUE3D.after = pointer.point = null;
     useTool(null);
     for (const part of [trees, drawings, objects]) part.dispose();
   }
@@ -148,12 +148,12 @@ window.RETOUCHES_3D = (() => {
       module.create(view, ground),
     );
     parts = { view, ground, trees, drawings, objects };
-    Object.assign(V3, { tool: POINTER_HOOK, after: afterFrame });
+    Object.assign(VUE3D, { tool: POINTER_HOOK, after: afterFrame });
   }
 
   /** Lays an edit state over the 3D view, with the active tool or none. */
   function brancher(editState, activeTool) {
-    const view = V3.ext();
+    const view = VUE3D.ext();
     const isNew = editState !== state || view.terrain !== parts?.view.terrain;
     if (isNew) {
       debrancher();

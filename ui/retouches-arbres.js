@@ -123,7 +123,7 @@ window.RETOUCHES_ARBRES = (() => {
       if (!stand) return removeMesh();
       makeRoomFor(trees.length);
       trees.forEach(({ x, y, h, k }, index) => {
-        V3SCENE.setTree(mesh, index, ground.above(x, y), h, k === SOURCE.stage ? null : EDITED_TINT);
+        VUE3D_SCENE.setTree(mesh, index, ground.above(x, y), h, k === SOURCE.stage ? null : EDITED_TINT);
       });
       mesh.count = trees.length;
       mesh.instanceMatrix.needsUpdate = mesh.instanceColor.needsUpdate = true;

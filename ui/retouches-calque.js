@@ -128,7 +128,7 @@ window.RETOUCHES_CALQUE = (() => {
     function dispose() {
       scene.remove(layer);
       [material, map].forEach((resource) => resource.dispose());
-      [...rings, outline].forEach(V3SCENE.dispose);
+      [...rings, outline].forEach(VUE3D_SCENE.dispose);
     }
 
     return { paint, showCursor, showOutline, dispose };

@@ -182,7 +182,7 @@ window.RETOUCHES_OBJETS = (() => {
     }
 
     function placeTags() {
-      const shown = group.visible && V3.mode !== "hood";
+      const shown = group.visible && VUE3D.mode !== "hood";
       const named = shown ? items.filter((item) => item.kind === "repere" || item === hovered) : [];
       const places = named.map((item) => ({ item, pixel: ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]) }));
       tags.innerHTML = U.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) => tagOf(item, pixel));

@@ -18,7 +18,7 @@ window.RETOUCHES_SOL = (() => {
       if (Number.isFinite(rendered)) return rendered;
       const [column, row] = [(X - x0) / grid.step, (y0 - Z) / grid.step];
       const inside = column >= 0 && column <= grid.nx - 1 && row >= 0 && row <= grid.ny - 1;
-      return inside ? V3SCENE.bilinear((node) => grid.z[node], grid.nx, grid.ny, column, row) : NaN;
+      return inside ? VUE3D_SCENE.bilinear((node) => grid.z[node], grid.nx, grid.ny, column, row) : NaN;
     }
 
     const height = (x, y) => heightInView(view.a0 + x, view.a1 - y);

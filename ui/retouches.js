@@ -18,7 +18,7 @@ window.RETOUCHES = (() => {
 
   /** The route data in use: that of the 3D view once it is built. */
   function route() {
-    return V3.built ? V3.route : E.RC();
+    return VUE3D.built ? VUE3D.route : E.RC();
   }
 
   /** False while a sample, or another stage's road, stands in: points taken on it would not be this stage's. */
@@ -159,7 +159,7 @@ window.RETOUCHES = (() => {
     const state = etat();
     loadDocument(state);
     dropWhatIsOutdated(state, stage);
-    if (!V3.built || !isOwnRoute()) return RETOUCHES_3D.debrancher();
+    if (!VUE3D.built || !isOwnRoute()) return RETOUCHES_3D.debrancher();
     if (activeTool()) {
       load(state, "objets", readObjects);
       load(state, "arbres", readTrees);

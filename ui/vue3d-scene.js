@@ -2,7 +2,7 @@
 // so it shows at once, and stays when the full render is off. X is east, Z south, Y the height above the grid's base.
 "use strict";
 
-window.V3SCENE = (() => {
+window.VUE3D_SCENE = (() => {
   const DEFAULT_WIDTH_M = 6;
   const ARM_WIDTH_M = 4;
   const SHOULDER_M = 1.5;
@@ -164,7 +164,7 @@ window.V3SCENE = (() => {
     const at = (index) => points[U.clamp(index, 0, points.length - 1)];
     const direction = (index) => ["X", "Y", "Z"].map((axis) => at(index + 2)[axis] - at(index - 2)[axis]);
     const onBothEdges = (valuesOf) => points.flatMap((point, index) => Array(2).fill(valuesOf(point, index)).flat());
-    const geometry = ROUTIL.geometryOf({
+    const geometry = RENDU_OUTILS.geometryOf({
       position: onBothEdges(({ X, Y, Z }) => [X, Y, Z]),
       normal: onBothEdges((_, index) => direction(index)),
       color: onBothEdges(({ kind }) => new THREE.Color(TRACE_COLOURS[kind]).toArray()),

@@ -46,7 +46,7 @@ function beside(page, station, left) {
 function pixelOf(page, point, lift = 0) {
   return page.evaluate(
     ([[x, y], above]) => {
-      const { T3, camera, host, grid } = V3.ext();
+      const { T3, camera, host, grid } = VUE3D.ext();
       const [X, Z] = RETOUCHES.versVue(x, y);
       const shown = new T3.Vector3(X, RETOUCHES_3D.altitude(x, y) - grid.base + above, Z).project(camera);
       const { left, top, width, height } = host.getBoundingClientRect();
@@ -88,7 +88,7 @@ const altitude = (page, point) => page.evaluate(([x, y]) => RETOUCHES_3D.altitud
 const treeAt = (page, [x, y]) => page.evaluate((point) => RETOUCHES_3D.arbreProche(point, 1), { x, y });
 const square = ([x, y], half) =>
   [-1, 1, 1, -1].map((side, corner) => [x + side * half, y + (corner < 2 ? -half : half)]);
-const cameraPlace = (page) => page.evaluate(() => V3.ext().camera.position.toArray());
+const cameraPlace = (page) => page.evaluate(() => VUE3D.ext().camera.position.toArray());
 
 async function lookAround(page) {
   const { x, y } = await page.locator("#edview").boundingBox();
@@ -102,8 +102,8 @@ async function lookAround(page) {
   const [X, , Z] = await cameraPlace(page);
   assertNear(await page.evaluate((place) => RETOUCHES.versLocal(...place), [X, Z]), await beside(page, 100, 0), 1);
   await page.keyboard.press("3");
-  await page.waitForFunction(() => V3.mode === "top");
-  await page.evaluate(() => V3.goTo(110));
+  await page.waitForFunction(() => VUE3D.mode === "top");
+  await page.evaluate(() => VUE3D.goTo(110));
 }
 
 async function shapeTheGround(page) {
@@ -261,7 +261,7 @@ test("edits wait for the stage's own road, and a new road brings its own trees",
   await page.reload();
   await enterEditor(page, id);
   await see(page, "aperçu cassé", "#edrail");
-  await page.waitForFunction(() => V3.built && RETOUCHES.etat().doc);
+  await page.waitForFunction(() => VUE3D.built && RETOUCHES.etat().doc);
   assert.equal(await addTree(page), undefined);
   assert.equal(await page.evaluate(() => RETOUCHES_3D.pret), false);
 

@@ -77,7 +77,7 @@ window.ACTIONS = (() => {
     gInstall: install,
     gUninstall: uninstall,
     palSwap() {
-      NWI.swapEnds();
+      TRACE_ACTES.swapEnds();
       app.go("carte");
     },
     palTheme() {

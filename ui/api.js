@@ -143,7 +143,7 @@ window.REEL = (() => {
   async function fillRegion({ id, meta }) {
     askedForRegion.add(id);
     try {
-      const { dep } = await IGN.reverse(meta.a);
+      const { dep } = await GEOPLATEFORME.reverse(meta.a);
       if (!dep) return;
       await API.post(API.stagePath(id, "lieu"), { lieu: dep });
       await reload();

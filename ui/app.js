@@ -18,11 +18,11 @@
     filter: "all",
     libq: "",
     lib: { sel: "montvernier" },
-    nw: NW.S0(),
+    nw: ECRAN_NOUVELLE.S0(),
     draft: {},
-    map: IMP.wholeRouteView(),
-    imp: IMP.S0(),
-    ep: EP.S0(),
+    map: ECRAN_IMPORT.wholeRouteView(),
+    imp: ECRAN_IMPORT.S0(),
+    ep: EPREUVES.S0(),
     ed: ECRAN_EDITEUR.S0(),
     jobSel: null,
     jobLog: null,
@@ -57,9 +57,9 @@
    */
   const SCREENS = {
     bibliotheque: { html: E.library, after: BIBLIO.setup, key: BIBLIO.key, isStale: htmlHasChanged },
-    carte: { html: NW.screen, after: NW.setup, key: NWI.key },
-    import: { html: IMP.screen, after: G.impSetup, key: IMP.key },
-    epreuves: { html: EP.screen, after: EP.after },
+    carte: { html: ECRAN_NOUVELLE.screen, after: ECRAN_NOUVELLE.setup, key: TRACE_ACTES.key },
+    import: { html: ECRAN_IMPORT.screen, after: GESTES.impSetup, key: ECRAN_IMPORT.key },
+    epreuves: { html: EPREUVES.screen, after: EPREUVES.after },
     editeur: {
       html: ECRAN_EDITEUR.editor,
       after: GESTES_EDITEUR.setup,
@@ -246,7 +246,18 @@
   function start() {
     Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, GESTES_EDITEUR, RETOUCHES, RENDU_REGLAGES]) module.init(app);
+    for (const module of [
+      ACTIONS,
+      CMD,
+      TRACE_ACTES,
+      ECRAN_IMPORT,
+      EPREUVES,
+      GESTES,
+      GESTES_EDITEUR,
+      RETOUCHES,
+      RENDU_REGLAGES,
+    ])
+      module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {

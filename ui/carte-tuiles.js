@@ -1,7 +1,7 @@
 // The picture tiles under the slippy map.
 "use strict";
 
-window.TUILES = (() => {
+window.CARTE_TUILES = (() => {
   const SIZE_PX = 256;
   const ZOOM = { min: 5, max: 18 };
   const MAX_BACKDROP_TILES = 160;
@@ -53,7 +53,7 @@ window.TUILES = (() => {
       image.referrerPolicy = "no-referrer";
       image.addEventListener("load", () => image.classList.add("is-loaded"));
       for (const type of ["load", "error"]) image.addEventListener(type, dropBackdrop);
-      image.src = IGN.tileUrl(shownLayer, tile.zoom, ((tile.column % columns) + columns) % columns, tile.row);
+      image.src = GEOPLATEFORME.tileUrl(shownLayer, tile.zoom, ((tile.column % columns) + columns) % columns, tile.row);
       container.append(image);
       return { ...tile, image };
     }

@@ -18,7 +18,7 @@ window.CARTE = (() => {
     <div class="slippy-tiles"></div><svg class="slippy-overlay"></svg>
     <div class="scale-bar"></div><div class="map-credit"></div>`;
   const [tileContainer, overlay, scaleBar, credit] = element.children;
-  const showTiles = TUILES.createLayer(tileContainer);
+  const showTiles = CARTE_TUILES.createLayer(tileContainer);
 
   const view = { lat: 46.6, lon: 2.4, z: 6 };
   let baseLayer = "plan";
@@ -29,7 +29,7 @@ window.CARTE = (() => {
   // Projection
 
   const radians = (degrees) => (degrees * Math.PI) / 180;
-  const worldSize = (z) => TUILES.SIZE_PX * 2 ** z;
+  const worldSize = (z) => CARTE_TUILES.SIZE_PX * 2 ** z;
 
   function toWorld(lat, lon, z) {
     const sine = Math.sin(radians(U.clamp(lat, -MAX_LATITUDE, MAX_LATITUDE)));

@@ -275,7 +275,7 @@
     return `<div class="toolbar wraps">${U.each(Object.entries(S.map.layers), toggle)}</div>`;
   };
 
-  /** The frame of the flat map, which `G` draws into. */
+  /** The frame of the flat map, which `GESTES` draws into. */
   E.canvas = function canvas(t) {
     return `
       <section class="panel viewer">
@@ -287,7 +287,7 @@
       </section>`;
   };
 
-  /** The frame of the long profile, which `G` draws into. */
+  /** The frame of the long profile, which `GESTES` draws into. */
   E.dock = function dock(t) {
     return `
       <section class="panel dock tall">

@@ -1,8 +1,8 @@
-// IMP: the import screen. It demonstrates the flow only: a file or a link is checked by its name, size or address,
+// The import screen. It demonstrates the flow only: a file or a link is checked by its name, size or address,
 // never read, and the screen then shows the sample route with a made-up track.
 "use strict";
 
-window.IMP = (() => {
+window.ECRAN_IMPORT = (() => {
   const THR = 15; // metres between the track and the road beyond which the user is asked
   const MAX_FILE_BYTES = 20 * 1024 * 1024;
   const MAX_NAME_LENGTH = 80;
@@ -149,7 +149,7 @@ window.IMP = (() => {
 
   function onInput({ target }) {
     if (target.id === "stname") app.S.draft.name = U.cut(target.value, MAX_NAME_LENGTH);
-    if (target.id === "stev") app.S.draft.event = U.cut(target.value, NWI.MAX_TEXT_LENGTH);
+    if (target.id === "stev") app.S.draft.event = U.cut(target.value, TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function init(shell) {

@@ -1,7 +1,7 @@
-// NW: the screen where a stage is drawn on the map, or where the plan of a stored one is changed.
+// The screen where a stage is drawn on the map, or where the plan of a stored one is changed.
 "use strict";
 
-window.NW = (() => {
+window.ECRAN_NOUVELLE = (() => {
   const MAX_OWN_STAGES = 8;
   const STEEP_GRADE_PERCENT = 16;
   /** The server's radius where the road does not bend: one over the least curvature that it counts. */
@@ -86,7 +86,7 @@ window.NW = (() => {
   async function namePlace(places, point) {
     if (placeKey(point) in places) return;
     places[placeKey(point)] = null;
-    places[placeKey(point)] = await IGN.reverse(point).catch(() => null);
+    places[placeKey(point)] = await GEOPLATEFORME.reverse(point).catch(() => null);
     refresh();
   }
 
@@ -107,12 +107,12 @@ window.NW = (() => {
   function proposed(t) {
     const { trace, monde } = nw();
     const weights = new Map();
-    for (const { i0, i1, way } of TRC.runs(trace)) {
+    for (const { i0, i1, way } of TRACE_CARTE.runs(trace)) {
       const name = trace.voies[way]?.nom;
       if (name) weights.set(name, (weights.get(name) ?? 0) + i1 - i0);
     }
     const [heaviest] = [...weights].sort(([, first], [, second]) => second - first);
-    return U.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), NWI.MAX_TEXT_LENGTH);
+    return U.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function title(t) {
@@ -196,7 +196,7 @@ window.NW = (() => {
 
   function mapBar(t, state) {
     const mode = state.sel?.k === "sec" ? state.secs[state.sel.i].mode : PLAN.newMode(state);
-    const modes = NWP.modeSwitch(t, "nwMode", mode, Boolean(state.monde), "small");
+    const modes = TRACE_PANNEAU.modeSwitch(t, "nwMode", mode, Boolean(state.monde), "small");
     if (state.monde) return `<div class="toolbar">${modes}</div>`;
     const layers = ["plan", "photo"].map((layer) => [layer, t(`nw.${layer}`)]);
     const layerSwitch = E.seg("nwLayer", state.layer ?? "plan", layers, "small", t("nw.layer"));
@@ -244,8 +244,8 @@ window.NW = (() => {
       ${E.subNew(S, t, "carte")}${head(t, state)}
       <div class="work">
         ${toolRail(t, state)}
-        <div class="work-main">${mapBar(t, state)}${mapFrame(t, state)}${PT.html(t, state)}</div>
-        ${NWP.html(t, state)}
+        <div class="work-main">${mapBar(t, state)}${mapFrame(t, state)}${PROFIL_TRACE.html(t, state)}</div>
+        ${TRACE_PANNEAU.html(t, state)}
       </div>
       ${readiness(t, state)}`;
   }
@@ -258,8 +258,8 @@ window.NW = (() => {
   function setup() {
     const state = nw();
     state.hover = null;
-    TRC.attach(app);
-    PT.setup(state, { refresh, ask: TRC.askProfile, hover });
+    TRACE_CARTE.attach(app);
+    PROFIL_TRACE.setup(state, { refresh, ask: TRACE_CARTE.askProfile, hover });
     if (state.sel !== revealedSelection) document.getElementById("nwpane")?.scrollIntoView({ block: "nearest" });
     revealedSelection = state.sel;
   }

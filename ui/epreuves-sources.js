@@ -2,7 +2,7 @@
 // Anyone can write there, so everything read is bounded and cleaned.
 "use strict";
 
-window.EPSRC = (() => {
+window.EPREUVES_SOURCES = (() => {
   const SPARQL_URL = "https://query.wikidata.org/sparql";
   const WIKIPEDIA_API_URL = "https://en.wikipedia.org/w/api.php";
   const ARTICLE_PREFIX = "https://en.wikipedia.org/wiki/";

@@ -1,7 +1,7 @@
-// EP: the screen of real rallies, where a stage of one lends its names to a new stage.
+// The screen of real rallies, where a stage of one lends its names to a new stage.
 "use strict";
 
-window.EP = (() => {
+window.EPREUVES = (() => {
   const MAX_QUERY_LENGTH = 80;
   const PLACEHOLDER_ROWS = { events: 9, stages: 5 };
 
@@ -13,7 +13,7 @@ window.EP = (() => {
   }
 
   function shownEvents(ep) {
-    if (ep.st === "fail" || ep.sample) return BRIX_EPREUVES;
+    if (ep.st === "fail" || ep.sample) return EPREUVES_EXEMPLES;
     return ep.st === "ok" ? ep.api : [];
   }
 
@@ -31,7 +31,7 @@ window.EP = (() => {
     loadingList = true;
     ep.st = "loading";
     try {
-      const events = await EPSRC.listEvents(lang);
+      const events = await EPREUVES_SOURCES.listEvents(lang);
       // An event that is already known keeps its stages, and takes its name in the new language.
       const merge = (event) => Object.assign(ep.api.find(({ id }) => id === event.id) ?? event, { name: event.name });
       Object.assign(ep, { st: "ok", lang, api: events.map(merge) });
@@ -45,7 +45,7 @@ window.EP = (() => {
   async function loadStages(event) {
     event.stSt = "loading";
     try {
-      const { surface, place, stages } = await EPSRC.loadStages(event);
+      const { surface, place, stages } = await EPREUVES_SOURCES.loadStages(event);
       Object.assign(event, { stSt: "ok", surface, stages, place: place ?? event.place });
     } catch (error) {
       Object.assign(event, { stSt: "fail", why: error.why ?? "format" });
@@ -161,7 +161,11 @@ window.EP = (() => {
 
   function articleLink(t, { wiki }) {
     if (!wiki) return "";
-    const attributes = E.attrs({ href: EPSRC.articleUrl(wiki), target: "_blank", rel: "noopener noreferrer" });
+    const attributes = E.attrs({
+      href: EPREUVES_SOURCES.articleUrl(wiki),
+      target: "_blank",
+      rel: "noopener noreferrer",
+    });
     return `<a class="btn small" ${attributes}>${E.ico("ext")}<span>${t("ep.article")}</span></a>`;
   }
 
@@ -223,7 +227,7 @@ window.EP = (() => {
 
   function propose() {
     const event = selectedEvent(app.S.ep);
-    NW.propose(event.stages[app.S.ep.stage].name, event.name);
+    ECRAN_NOUVELLE.propose(event.stages[app.S.ep.stage].name, event.name);
   }
 
   function init(shell) {
@@ -237,5 +241,5 @@ window.EP = (() => {
     });
   }
 
-  return { S0, init, screen, after, api: EPSRC };
+  return { S0, init, screen, after, api: EPREUVES_SOURCES };
 })();

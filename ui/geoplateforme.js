@@ -1,7 +1,7 @@
 // The IGN Géoplateforme as the page uses it: map tiles, address search and reverse geocoding.
 "use strict";
 
-window.IGN = (() => {
+window.GEOPLATEFORME = (() => {
   const ORIGIN = "https://data.geopf.fr";
   const TILE_LAYERS = {
     plan: { LAYER: "GEOGRAPHICALGRIDSYSTEMS.PLANIGNV2", FORMAT: "image/png" },

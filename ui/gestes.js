@@ -1,12 +1,12 @@
-// G: the gestures of the import screen: its flat map, its profile strip, and files dropped anywhere on the page.
+// The gestures of the import screen: its flat map, its profile strip, and files dropped anywhere on the page.
 "use strict";
 
-window.G = (() => {
+window.GESTES = (() => {
   const FRAME_MARGIN = 0.22;
   const VIEW_WIDTH_M = { min: 250, max: 4000 };
   const ZOOM = { in: 0.7, out: 1.4, perWheelUnit: 0.0015 };
   const SCALE_BAR_M = 200;
-  const { route } = IMP;
+  const { route } = ECRAN_IMPORT;
 
   let app = null;
   const byId = (id) => document.getElementById(id);
@@ -41,7 +41,7 @@ window.G = (() => {
     chooseView(svg, view);
     applyViewBox(svg);
     const px = metresPerPixel(svg);
-    const track = IMP.sample();
+    const track = ECRAN_IMPORT.sample();
     const content = D.mapInner(route, {
       px,
       a: view.a,
@@ -110,14 +110,14 @@ window.G = (() => {
     const { t, S } = app;
     const { a, b, swap } = S.map;
     const { len, surf } = E.routeStats(route, a, b);
-    const track = IMP.sample();
+    const track = ECRAN_IMPORT.sample();
     const focused = track.ranges[S.imp.focus];
     return {
       len,
       every: route.every,
       z: alongSelection(route.z),
       dev: alongSelection(track.dev),
-      devMax: IMP.THR,
+      devMax: ECRAN_IMPORT.THR,
       segs: laidEndToEnd(swap ? surf.reverse() : surf),
       lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), dev: t("imp.trk.dev") },
       cur: focused && (swap ? b - focused.sample : focused.sample - a) * route.every,
@@ -173,7 +173,7 @@ window.G = (() => {
     onFiles("dragover");
     onFiles("drop", ([file]) => {
       setDepth(0);
-      if (file) IMP.takeFile(file);
+      if (file) ECRAN_IMPORT.takeFile(file);
     });
   }
 
@@ -183,7 +183,7 @@ window.G = (() => {
       profileSetup(byId("mprof"));
     }
     byId("impfile")?.addEventListener("change", ({ target }) => {
-      if (target.files.length) IMP.takeFile(target.files[0]);
+      if (target.files.length) ECRAN_IMPORT.takeFile(target.files[0]);
     });
     byId("implink")?.addEventListener("keydown", ({ key }) => {
       if (key === "Enter") app.act("impLink");

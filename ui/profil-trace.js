@@ -1,7 +1,7 @@
-// PT: the strip under the map of a new stage: the ground, the road, and the handles that raise or lower the road.
+// The strip under the map of a new stage: the ground, the road, and the handles that raise or lower the road.
 "use strict";
 
-window.PT = (() => {
+window.PROFIL_TRACE = (() => {
   const MARGIN = { left: 44, right: 12, top: 10, bottom: 20 };
   const MIN_HEIGHT_RANGE_M = 20;
   const MAX_EDIT_M = 30;
@@ -87,7 +87,7 @@ window.PT = (() => {
 
   function intervalBounds({ X, floor }, starts) {
     return U.each(starts.slice(1), (distance, before) => {
-      const marked = NW.isSelected("sec", before) || NW.isSelected("sec", before + 1);
+      const marked = ECRAN_NOUVELLE.isSelected("sec", before) || ECRAN_NOUVELLE.isSelected("sec", before + 1);
       return `<path class="c-bound ${marked ? "is-on" : ""}" d="M${X(distance)} ${MARGIN.top}V${floor}"/>`;
     });
   }
@@ -116,7 +116,7 @@ window.PT = (() => {
   function handles({ X, Y, road, length, sampleAt }, edits) {
     return U.each(edits, ({ s }, index) => {
       const place = `cx="${X(Math.min(s, length))}" cy="${Y(road[sampleAt(s)])}" r="6"`;
-      return `<circle class="c-handle ${NW.isSelected("h", index) ? "is-on" : ""}" data-handle="${index}" ${place}/>`;
+      return `<circle class="c-handle ${ECRAN_NOUVELLE.isSelected("h", index) ? "is-on" : ""}" data-handle="${index}" ${place}/>`;
     });
   }
 

@@ -1,7 +1,7 @@
-// NWP: the side panel of the new-stage screen: names, place, and the pane of what is selected or of the whole road.
+// The side panel of the new-stage screen: names, place, and the pane of what is selected or of the whole road.
 "use strict";
 
-window.NWP = (() => {
+window.TRACE_PANNEAU = (() => {
   const MAX_ROAD_NAMES = 12;
   const MAX_REACH_M = 2000;
   const MODE_LABELS = { route: "nwp.modeRoute", dessin: "nwp.modeDraw" };
@@ -42,8 +42,14 @@ window.NWP = (() => {
   // Names and place
 
   function names(t, nw) {
-    const maxlength = NWI.MAX_TEXT_LENGTH;
-    const name = E.field({ id: "nwname", label: t("name.l"), value: nw.name, placeholder: NW.proposed(t), maxlength });
+    const maxlength = TRACE_ACTES.MAX_TEXT_LENGTH;
+    const name = E.field({
+      id: "nwname",
+      label: t("name.l"),
+      value: nw.name,
+      placeholder: ECRAN_NOUVELLE.proposed(t),
+      maxlength,
+    });
     const event = E.field({ id: "nwev", label: t("name.ev"), value: nw.ev, placeholder: t("name.evNone"), maxlength });
     return E.section("", name + event);
   }
@@ -59,7 +65,7 @@ window.NWP = (() => {
   }
 
   function place(t, { monde: world }) {
-    const kind = NW.placeKind();
+    const kind = ECRAN_NOUVELLE.placeKind();
     const kinds = ["real", "world", "blank"].map((name) => [name, t(`nwp.${name}`)]);
     const choice = E.section(t("nwp.place"), E.seg("nwPlace", kind, kinds, "small wide", t("nwp.place")));
     if (kind === "real") return choice;
@@ -101,8 +107,8 @@ window.NWP = (() => {
 
   function intervalPane(t, nw, index) {
     const section = nw.secs[index];
-    const road = TRC.secWays(nw.trace, index);
-    const range = TRC.secRange(nw.trace, index);
+    const road = TRACE_CARTE.secWays(nw.trace, index);
+    const range = TRACE_CARTE.secRange(nw.trace, index);
     const neighbour = (offset, icon, tip, keys) =>
       E.btn({ act: "nwStep", icon, tip, keys, kind: "small", data: { v: offset }, disabled: !nw.secs[index + offset] });
     const mode = modeSwitch(t, "nwIntervalMode", section.mode, Boolean(nw.monde), "small wide");
@@ -120,7 +126,7 @@ window.NWP = (() => {
   }
 
   function pointPane(t, nw, index) {
-    const label = TRC.pinLabel(nw, index);
+    const label = TRACE_CARTE.pinLabel(nw, index);
     return pane(t, {
       kicker: "",
       title: { A: t("nwp.ptA"), B: t("nwp.ptB") }[label] ?? t("nwp.pt", index),
@@ -137,7 +143,7 @@ window.NWP = (() => {
       title: t("nwp.h"),
       help: t("nwp.hP"),
       content: `
-        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PT.MAX_EDIT_M, PT.MAX_EDIT_M, 0.1])}
+        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PROFIL_TRACE.MAX_EDIT_M, PROFIL_TRACE.MAX_EDIT_M, 0.1])}
         ${slider("nwAt", t("nwp.hAt"), edit.s, [0, nw.trace?.longueur ?? 1000, 1])}
         ${slider("nwReach", t("nwp.hReach"), PLAN.reach(edit), [leastReach, MAX_REACH_M, 5])}
         ${removeButton(t, t("nwp.hDel"))}`,
@@ -154,8 +160,8 @@ window.NWP = (() => {
   }
 
   function pointRow(t, nw, index) {
-    const label = TRC.pinLabel(nw, index);
-    const town = U.esc(NW.placeOf(nw.pts[index])?.city ?? "");
+    const label = TRACE_CARTE.pinLabel(nw, index);
+    const town = U.esc(ECRAN_NOUVELLE.placeOf(nw.pts[index])?.city ?? "");
     const position = coordinates(nw.pts[index]);
     const remove = { act: "nwRemovePoint", icon: "x", tip: t("nw.delVia"), kind: "small quiet", data: { i: index } };
     const row = selectableRow("pt", index, E.pin(label), town || position, town && position);
@@ -164,7 +170,7 @@ window.NWP = (() => {
 
   function intervalRow(t, nw, index) {
     const { mode, largeur } = nw.secs[index];
-    const width = largeur ?? TRC.secWays(nw.trace, index)?.width;
+    const width = largeur ?? TRACE_CARTE.secWays(nw.trace, index)?.width;
     const detail = U.dotted(t(MODE_LABELS[mode]), width && preciseMetres(width));
     return selectableRow("sec", index, `<i class="mode-swatch is-${mode}"></i>`, t("nwp.sec", index + 1), detail);
   }
@@ -181,7 +187,7 @@ window.NWP = (() => {
   function figures(t, nw) {
     const { trace, profil } = nw;
     const surfaceOf = (run) => nw.secs[run.sec]?.revetement ?? trace.voies[run.way]?.revetement;
-    const surfaces = E.surfTotals(TRC.runs(trace).map((run) => [surfaceOf(run), run.m]));
+    const surfaces = E.surfTotals(TRACE_CARTE.runs(trace).map((run) => [surfaceOf(run), run.m]));
     const roadNames = [...new Set(trace.voies.map(({ nom }) => nom).filter(Boolean))].slice(0, MAX_ROAD_NAMES);
     const figure = (label, value, decimals, unit) =>
       Number.isFinite(value) ? E.stat(label, U.n(value, decimals), unit) : E.stat(label, "—");

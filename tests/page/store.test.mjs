@@ -17,7 +17,7 @@ test("a stage that bears the id of a sample is shown with its own route", async 
   const page = await openPage(t, server);
   await page.waitForFunction((metres) => E.RC().length === metres, length);
   await see(page, `${(length / 1000).toFixed(2).replace(".", ",")} km`, ".card");
-  assert.ok((await page.evaluate(() => IMP.route.length)) > 2000);
+  assert.ok((await page.evaluate(() => ECRAN_IMPORT.route.length)) > 2000);
 });
 
 test("a job that starts and ends between two polls renews the library and the preview", async (t) => {

@@ -13,7 +13,7 @@ window.ACTIONS = (() => {
 
   /** Queues a job for the stage that the element names, else for the selected one, and goes to watch it. */
   async function startJob(element, request, toastKey, icon) {
-    const stage = E.stage(element?.dataset.id) ?? E.selStage();
+    const stage = ECRANS.stage(element?.dataset.id) ?? ECRANS.selStage();
     if (!stage) return app.toast(app.t("lib.none.t"), { icon: "info" });
     try {
       await RETOUCHES.saved(stage.id); // the job must read the latest edits
@@ -68,8 +68,8 @@ window.ACTIONS = (() => {
   const table = {
     noop: () => app.notice("mq.noop"),
     launch: () => app.notice("mq.launch"),
-    palette: () => CMD.openPalette(),
-    help: () => CMD.openHelp(),
+    palette: () => COMMANDES.openPalette(),
+    help: () => COMMANDES.openHelp(),
     build: (element) => startJob(element, REEL.build, "b.real.started", "build"),
     reroute: (element) => startJob(element, REEL.reroute, "nw.created", "route"),
     jobStop: stopJob,

@@ -89,7 +89,7 @@ window.REEL = (() => {
   function toPageStage(summary) {
     const { id, meta, route, construite: built } = summary;
     const length = route?.length ?? 0;
-    const surfaces = E.surfTotals(route?.surfaces ?? []);
+    const surfaces = ECRANS.surfTotals(route?.surfaces ?? []);
     return {
       id,
       route: route ? id : null,
@@ -128,7 +128,7 @@ window.REEL = (() => {
       const summaries = await API.get("speciales");
       if (thisReload < reloads.shown) return; // overtaken by a later answer
       reloads.shown = thisReload;
-      E.STAGES.splice(0, Infinity, ...summaries.map(toPageStage));
+      ECRANS.STAGES.splice(0, Infinity, ...summaries.map(toPageStage));
       st.loaded = true;
       st.err = null;
       for (const summary of summaries.filter(lacksPreview)) st.want.add(summary.id);
@@ -155,7 +155,7 @@ window.REEL = (() => {
   async function fetchPreview(id) {
     try {
       const route = await API.get(API.stagePath(id, "apercu"));
-      route.label = E.stage(id)?.name ?? route.name;
+      route.label = ECRANS.stage(id)?.name ?? route.name;
       BRIX_DATA[id] = route;
       st.fetched.add(id);
     } catch (error) {

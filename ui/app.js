@@ -45,9 +45,9 @@
     setTheme,
     shownTheme,
     act: ACTIONS.run,
-    toast: CMD.toast,
-    notice: (key) => CMD.toast(t(key), { mock: true }),
-    fail: (error, key = "b.real.err") => CMD.toast(t(key, error.message), { icon: "warn" }),
+    toast: COMMANDES.toast,
+    notice: (key) => COMMANDES.toast(t(key), { mock: true }),
+    fail: (error, key = "b.real.err") => COMMANDES.toast(t(key, error.message), { icon: "warn" }),
   };
 
   /**
@@ -56,7 +56,12 @@
    * `parts` holds, by element id, the HTML functions of what can be drawn again without the rest.
    */
   const SCREENS = {
-    bibliotheque: { html: E.library, after: BIBLIO.setup, key: BIBLIO.key, isStale: htmlHasChanged },
+    bibliotheque: {
+      html: ECRAN_BIBLIO.library,
+      after: ECRAN_BIBLIO.setup,
+      key: ECRAN_BIBLIO.key,
+      isStale: htmlHasChanged,
+    },
     carte: { html: ECRAN_NOUVELLE.screen, after: ECRAN_NOUVELLE.setup, key: TRACE_ACTES.key },
     import: { html: ECRAN_IMPORT.screen, after: GESTES.impSetup, key: ECRAN_IMPORT.key },
     epreuves: { html: EPREUVES.screen, after: EPREUVES.after },
@@ -67,9 +72,9 @@
       isStale: GESTES_EDITEUR.isStale,
       parts: ECRAN_EDITEUR.PARTS,
     },
-    construction: { html: E.build, after: E.buildSetup, isStale: htmlHasChanged },
-    lanceur: { html: E.game, isStale: htmlHasChanged },
-    parametres: { html: E.settings, isStale: htmlHasChanged, scrolls: true },
+    construction: { html: ECRAN_CONSTRUCTION.build, after: ECRAN_CONSTRUCTION.buildSetup, isStale: htmlHasChanged },
+    lanceur: { html: ECRAN_JEU.game, isStale: htmlHasChanged },
+    parametres: { html: ECRAN_PARAMETRES.settings, isStale: htmlHasChanged, scrolls: true },
   };
 
   const shown = { screen: null, html: "", rail: "" };
@@ -153,11 +158,11 @@
   function publishState() {
     U.lang = S.lang;
     root.lang = S.lang;
-    if (E.STAGES.length && !E.stage(S.lib.sel)) S.lib.sel = E.STAGES[0].id;
+    if (ECRANS.STAGES.length && !ECRANS.stage(S.lib.sel)) S.lib.sel = ECRANS.STAGES[0].id;
   }
 
   function renderRail() {
-    const html = NAVI.top(S, t, route());
+    const html = NAVIGATION.top(S, t, route());
     if (html === shown.rail) return;
     const restoreFocus = rememberFocus(rail);
     rail.innerHTML = shown.rail = html;
@@ -189,7 +194,7 @@
     screen.after?.(app);
     restoreFocus();
     keepSpinnersTurning();
-    CMD.hideTip();
+    COMMANDES.hideTip();
   }
 
   function renderParts() {
@@ -199,7 +204,7 @@
     }
     restoreFocus();
     keepSpinnersTurning();
-    CMD.hideTip();
+    COMMANDES.hideTip();
   }
 
   /** Replacing the element under a pressed button would swallow the click or cut the drag short. */
@@ -219,7 +224,7 @@
 
   function showServerNews() {
     const typing = main.contains(document.activeElement) && CLAVIER.isTextField(document.activeElement);
-    if (typing || CMD.isOpen()) return;
+    if (typing || COMMANDES.isOpen()) return;
     publishState();
     if (SCREENS[route()].isStale?.(app)) render();
     else renderRail();
@@ -248,7 +253,7 @@
     watchInputDevices();
     for (const module of [
       ACTIONS,
-      CMD,
+      COMMANDES,
       TRACE_ACTES,
       ECRAN_IMPORT,
       EPREUVES,
@@ -261,7 +266,7 @@
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {
-      CMD.close();
+      COMMANDES.close();
       render();
     });
     prefersLight.addEventListener("change", () => {

@@ -1,7 +1,7 @@
-// CMD: what floats above the screens: the tooltip, the toasts, the modal layer and the help dialog.
+// What floats above the screens: the tooltip, the toasts, the modal layer and the help dialog.
 "use strict";
 
-window.CMD = (() => {
+window.COMMANDES = (() => {
   const TIP_DELAY_MS = 350;
   const TIP_GAP_PX = 8;
   const MAX_TOASTS = 3;
@@ -23,7 +23,7 @@ window.CMD = (() => {
 
   function showTip(owner) {
     if (!owner.isConnected) return;
-    tooltip.innerHTML = `<span>${U.esc(owner.dataset.tip)}</span>${E.kbd(owner.dataset.keys)}`;
+    tooltip.innerHTML = `<span>${U.esc(owner.dataset.tip)}</span>${ECRANS.kbd(owner.dataset.keys)}`;
     tooltip.hidden = false;
     const box = owner.getBoundingClientRect();
     const { offsetWidth: width, offsetHeight: height } = tooltip;
@@ -58,8 +58,8 @@ window.CMD = (() => {
   function toast(text, { icon = "check", action, mock } = {}) {
     toasts ??= appendElement(document.body, `<div class="toasts" role="status"></div>`);
     const shownIcon = mock ? "info" : icon;
-    const button = action ? E.btn({ label: U.esc(action.label), kind: "small" }) : "";
-    const content = `${E.ico(shownIcon)}<span>${U.esc(text)}</span>${button}`;
+    const button = action ? ECRANS.btn({ label: U.esc(action.label), kind: "small" }) : "";
+    const content = `${ECRANS.ico(shownIcon)}<span>${U.esc(text)}</span>${button}`;
     // The same words said again take the place of the first, rather than piling up.
     const said = action ? "" : `${shownIcon} ${text}`;
     for (const shown of [...toasts.children]) if (said && shown.dataset.said === said) shown.remove();
@@ -116,11 +116,11 @@ window.CMD = (() => {
 
   function openHelp() {
     const { t } = app;
-    const closeButton = E.btn({ icon: "x", kind: "quiet", tip: t("pal.close"), keys: t("k.escK") });
+    const closeButton = ECRANS.btn({ icon: "x", kind: "quiet", tip: t("pal.close"), keys: t("k.escK") });
     const dialog = open({
       className: "help",
       label: t("set.keys"),
-      content: `<header><h2>${t("set.keys")}</h2>${closeButton}</header>${E.keysHTML(t)}`,
+      content: `<header><h2>${t("set.keys")}</h2>${closeButton}</header>${CLAVIER.keysHTML(t)}`,
       onKey(event) {
         if (event.key === "?") close();
       },

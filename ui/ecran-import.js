@@ -173,30 +173,30 @@ window.ECRAN_IMPORT = (() => {
   function dropZone(t, { err }) {
     return `
       <section class="drop-zone">
-        ${E.ico("fileUp")}<h2>${t("imp.drop")}</h2><p>${t("imp.dropP")}</p>
+        ${ECRANS.ico("fileUp")}<h2>${t("imp.drop")}</h2><p>${t("imp.dropP")}</p>
         <input type="file" id="impfile" accept=".gpx,.kml" hidden>
         <div class="btn-row">
-          ${E.btn({ act: "impChoose", icon: "folderOpen", label: t("imp.choose"), kind: "primary" })}
-          ${E.btn({ act: "impSample", icon: "file", label: t("mq.impSample") })}
+          ${ECRANS.btn({ act: "impChoose", icon: "folderOpen", label: t("imp.choose"), kind: "primary" })}
+          ${ECRANS.btn({ act: "impSample", icon: "file", label: t("mq.impSample") })}
         </div>
-        ${err ? E.note("err", t(`imp.err.${err}`)) : ""}
+        ${err ? ECRANS.note("err", t(`imp.err.${err}`)) : ""}
       </section>`;
   }
 
   function dropScreen(S, t) {
-    const link = E.field({ id: "implink", label: t("imp.link"), value: S.imp.link, placeholder: "https://…" });
-    const formats = E.props([
+    const link = ECRANS.field({ id: "implink", label: t("imp.link"), value: S.imp.link, placeholder: "https://…" });
+    const formats = ECRANS.props([
       ["GPX", t("imp.f.gpx")],
       ["KML", t("imp.f.kml")],
       [t("imp.f.linkK"), t("imp.f.link")],
     ]);
     return `
-      ${E.head(t("map.kick"), t("lib.fromFile"))}
+      ${ECRANS.head(t("map.kick"), t("lib.fromFile"))}
       <div class="work no-rail">
         ${dropZone(t, S.imp)}
         <aside class="work-side panel scrolls">
-          ${E.section("", link + E.btn({ act: "impLink", icon: "link", label: t("imp.read") }))}
-          ${E.section(t("imp.formats"), formats)}${E.section("", E.note("ok", t("imp.local")))}
+          ${ECRANS.section("", link + ECRANS.btn({ act: "impLink", icon: "link", label: t("imp.read") }))}
+          ${ECRANS.section(t("imp.formats"), formats)}${ECRANS.section("", ECRANS.note("ok", t("imp.local")))}
         </aside>
       </div>`;
   }
@@ -205,12 +205,12 @@ window.ECRAN_IMPORT = (() => {
 
   function fileCard(S, t) {
     const { name, size, ext, link } = S.imp.file;
-    const detail = U.dotted(ext, link ? t("imp.f.linkK") : E.unit(S, Math.max(0.1, size / 1e6), "mb"));
+    const detail = U.dotted(ext, link ? t("imp.f.linkK") : ECRANS.unit(S, Math.max(0.1, size / 1e6), "mb"));
     return `
       <div class="row">
-        ${E.ico(link ? "link" : "file")}${E.rowText(U.esc(name), detail)}
+        ${ECRANS.ico(link ? "link" : "file")}${ECRANS.rowText(U.esc(name), detail)}
       </div>
-      ${E.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
+      ${ECRANS.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
   }
 
   function stepLights(t, doneCount) {
@@ -220,11 +220,11 @@ window.ECRAN_IMPORT = (() => {
       if (index < doneCount) return [t(label), "ok", results[index]];
       return [t(label), index === doneCount ? "run" : "off", ""];
     };
-    return E.lamps(STEPS.map(light), "stacked compact");
+    return ECRANS.lamps(STEPS.map(light), "stacked compact");
   }
 
   function deviationCard(t, { focus, dev }, { from, to, max }, index) {
-    const see = E.btn({ act: "impSee", label: t("imp.see"), kind: "small", data: { i: index } });
+    const see = ECRANS.btn({ act: "impSee", label: t("imp.see"), kind: "small", data: { i: index } });
     const choices = [
       ["osm", t("imp.keepOsm")],
       ["trace", t("imp.keepTrace")],
@@ -232,9 +232,9 @@ window.ECRAN_IMPORT = (() => {
     return `
       <div class="deviation ${focus === index ? "is-on" : ""}">
         <div class="spread">
-          ${E.rowText(`${U.n(from)} – ${U.m(to)}`, t("imp.devMax", U.m(max)))}${see}
+          ${ECRANS.rowText(`${U.n(from)} – ${U.m(to)}`, t("imp.devMax", U.m(max)))}${see}
         </div>
-        ${E.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
+        ${ECRANS.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
       </div>`;
   }
 
@@ -243,22 +243,22 @@ window.ECRAN_IMPORT = (() => {
     const cards = U.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
     return `
       <aside class="work-rail panel scrolls spaced" id="imprail">
-        ${fileCard(S, t)}${E.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
+        ${fileCard(S, t)}${ECRANS.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
         ${stepLights(t, imp.k)}
         ${imp.st === "done" ? `<h3 class="kick">${t("imp.devs", THR)}</h3>${cards}` : ""}
       </aside>`;
   }
 
   function readingScreen(S, t) {
-    const progress = E.empty("magnet", t("imp.reading"), "", E.bar((100 * S.imp.k) / STEPS.length));
+    const progress = ECRANS.empty("magnet", t("imp.reading"), "", ECRANS.bar((100 * S.imp.k) / STEPS.length));
     return `
-      ${E.head(t("lib.fromFile"), U.esc(S.imp.file.name))}
+      ${ECRANS.head(t("lib.fromFile"), U.esc(S.imp.file.name))}
       <div class="work no-side">${rail(S, t)}<div class="panel">${progress}</div></div>`;
   }
 
   function readiness(t) {
     const see = `<button class="link" data-act="impSee" data-i="0">${t("imp.see")}</button>`;
-    return E.ready(t("imp.ready"), [
+    return ECRANS.ready(t("imp.ready"), [
       ["ok", t("imp.s.read")],
       ["ok", t("imp.r.snap", U.km(route.length))],
       ["warn", t("imp.r.devs", sample().ranges.length, THR), see],
@@ -266,18 +266,18 @@ window.ECRAN_IMPORT = (() => {
   }
 
   function doneScreen(S, t) {
-    const open = E.btn({ href: "#editeur", icon: "sliders", label: t("a.open"), kind: "primary" });
+    const open = ECRANS.btn({ href: "#editeur", icon: "sliders", label: t("a.open"), kind: "primary" });
     return `
-      ${E.mapHead(S, t, route, t("lib.fromFile"), open)}
+      ${ECRAN_CARTE.mapHead(S, t, route, t("lib.fromFile"), open)}
       <div class="work">
-        ${rail(S, t)}<div class="work-main">${E.layers(S, t)}${E.canvas(t)}${E.dock(t)}</div>${E.mapSide(S, t, route)}
+        ${rail(S, t)}<div class="work-main">${ECRAN_CARTE.layers(S, t)}${ECRAN_CARTE.canvas(t)}${ECRAN_CARTE.dock(t)}</div>${ECRAN_CARTE.mapSide(S, t, route)}
       </div>
       ${readiness(t)}`;
   }
 
   function screen(S, t) {
     const draw = { drop: dropScreen, done: doneScreen }[S.imp.st] ?? readingScreen;
-    return E.subNew(S, t, "import") + draw(S, t);
+    return ECRAN_CARTE.subNew(S, t, "import") + draw(S, t);
   }
 
   return { THR, route, S0, wholeRouteView, check, checkLink, sample, takeFile, init, key, screen };

@@ -137,7 +137,7 @@ window.ECRAN_NOUVELLE = (() => {
       trace.osm && t("nw.ways", ways),
       prof.length && t("nwp.chipH", prof.length),
     ];
-    return U.each(texts.filter(Boolean), (text) => E.chip(text));
+    return U.each(texts.filter(Boolean), (text) => ECRANS.chip(text));
   }
 
   function headButtons(t, { hist, fut, pts, edit }) {
@@ -156,28 +156,34 @@ window.ECRAN_NOUVELLE = (() => {
         disabled: !canSave(),
       },
     ];
-    return U.each(buttons.filter(Boolean), E.btn);
+    return U.each(buttons.filter(Boolean), ECRANS.btn);
   }
 
   function head(t, state) {
     // An unnamed stage on a world already bears that world's name.
     const where = state.monde && !state.name.trim() ? "" : lieu(t);
     const kicker = t(state.edit ? "nwp.editTrace" : "map.kick");
-    return E.head(kicker, U.esc(title(t)), U.esc(U.dotted(state.ev, where)), chips(t, state), headButtons(t, state));
+    return ECRANS.head(
+      kicker,
+      U.esc(title(t)),
+      U.esc(U.dotted(state.ev, where)),
+      chips(t, state),
+      headButtons(t, state),
+    );
   }
 
   function ownStages(t) {
-    const stages = E.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
+    const stages = ECRANS.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
     const row = ({ id, name }) => `
       <button class="row" data-act="nwMine" data-id="${U.esc(id)}">
-        ${E.ico("pin")}${E.rowText(U.esc(name))}
+        ${ECRANS.ico("pin")}${ECRANS.rowText(U.esc(name))}
       </button>`;
     return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${U.each(stages, row)}` : "";
   }
 
   function toolRail(t, state) {
     const tool = ({ name, key, label, help }) =>
-      E.tool(key, t(label), t(help), `data-act="nwTool" data-v="${name}"`, name === state.tool);
+      ECRANS.tool(key, t(label), t(help), `data-act="nwTool" data-v="${name}"`, name === state.tool);
     return `
       <aside class="work-rail panel scrolls" id="nwrail">
         ${U.each(TOOLS, tool)}${state.monde ? "" : ownStages(t)}
@@ -188,10 +194,10 @@ window.ECRAN_NOUVELLE = (() => {
   function placeSearch(t, { q, found }) {
     const row = ({ label }, index) => `
       <button class="row" data-act="nwFound" data-i="${index}">
-        ${E.ico("pin")}${E.rowText(U.esc(label))}
+        ${ECRANS.ico("pin")}${ECRANS.rowText(U.esc(label))}
       </button>`;
     const results = found.length ? `<div class="popover">${U.each(found, row)}</div>` : "";
-    return `<div class="place-search">${E.search("nwq", q, t("nw.search"))}${results}</div>`;
+    return `<div class="place-search">${ECRANS.search("nwq", q, t("nw.search"))}${results}</div>`;
   }
 
   function mapBar(t, state) {
@@ -199,7 +205,7 @@ window.ECRAN_NOUVELLE = (() => {
     const modes = TRACE_PANNEAU.modeSwitch(t, "nwMode", mode, Boolean(state.monde), "small");
     if (state.monde) return `<div class="toolbar">${modes}</div>`;
     const layers = ["plan", "photo"].map((layer) => [layer, t(`nw.${layer}`)]);
-    const layerSwitch = E.seg("nwLayer", state.layer ?? "plan", layers, "small", t("nw.layer"));
+    const layerSwitch = ECRANS.seg("nwLayer", state.layer ?? "plan", layers, "small", t("nw.layer"));
     return `<div class="toolbar">${placeSearch(t, state)}${modes}${layerSwitch}</div>`;
   }
 
@@ -208,7 +214,7 @@ window.ECRAN_NOUVELLE = (() => {
     return `
       <section class="panel viewer">
         <div class="viewport tool-${state.tool}" id="nwmap">
-          ${E.zoomButtons(t, { act: "nwZoom", data: { v: 1 } }, { act: "nwZoom", data: { v: -1 } })}
+          ${ECRAN_CARTE.zoomButtons(t, { act: "nwZoom", data: { v: 1 } }, { act: "nwZoom", data: { v: -1 } })}
         </div>
         <footer class="viewer-hint"><span>${t(hint)}</span><span>${t("nwp.mouse")}</span></footer>
       </section>`;
@@ -228,7 +234,7 @@ window.ECRAN_NOUVELLE = (() => {
 
   function readiness(t, state) {
     const { pts, trace, profil, err } = state;
-    return E.ready(t("nw.ready"), [
+    return ECRANS.ready(t("nw.ready"), [
       pts.length >= 1 ? ["ok", t("nw.r.a")] : ["todo", t("nw.needA")],
       pts.length >= 2 ? ["ok", t("nw.r.b")] : ["todo", t("nw.needB")],
       // The side panel may be showing a selection, so the reason why there is no road is given here too.
@@ -241,7 +247,7 @@ window.ECRAN_NOUVELLE = (() => {
   function screen(S, t) {
     const state = S.nw;
     return `
-      ${E.subNew(S, t, "carte")}${head(t, state)}
+      ${ECRAN_CARTE.subNew(S, t, "carte")}${head(t, state)}
       <div class="work">
         ${toolRail(t, state)}
         <div class="work-main">${mapBar(t, state)}${mapFrame(t, state)}${PROFIL_TRACE.html(t, state)}</div>

@@ -1,10 +1,10 @@
-// E: the stage list and the widgets that every screen shares. The screens add their own functions to it.
+// The stage list and the widgets that every screen shares.
 //
 // Widgets return HTML. What they show as content is HTML too, so callers escape any outside text in it;
 // what they put into attributes (tooltips, values, data) is plain text, which they escape themselves.
 "use strict";
 
-window.E = (() => {
+window.ECRANS = (() => {
   const STAGES = [];
   const NAV = [
     ["bibliotheque", "nav.lib", "lib"],

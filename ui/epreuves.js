@@ -56,7 +56,7 @@ window.EPREUVES = (() => {
   function after({ S }) {
     const { ep } = S;
     const list = document.getElementById("eplist");
-    E.bindSearch("epq", list, "epnone", (text) => (ep.q = U.cut(text, MAX_QUERY_LENGTH)));
+    ECRANS.bindSearch("epq", list, "epnone", (text) => (ep.q = U.cut(text, MAX_QUERY_LENGTH)));
     const outdated = ep.st === "idle" || (ep.st === "ok" && ep.lang !== S.lang);
     if (outdated && !loadingList) loadList(ep, S.lang);
   }
@@ -95,8 +95,8 @@ window.EPREUVES = (() => {
 
   function listStatus(t, ep) {
     if (ep.st === "fail") {
-      const retry = E.btn({ act: "epRetry", icon: "redo2", label: t("ep.retry"), kind: "small" });
-      return E.note("warn", `<p>${t("ep.sample", t(`ep.why.${ep.why}`))}</p>${retry}`);
+      const retry = ECRANS.btn({ act: "epRetry", icon: "redo2", label: t("ep.retry"), kind: "small" });
+      return ECRANS.note("warn", `<p>${t("ep.sample", t(`ep.why.${ep.why}`))}</p>${retry}`);
     }
     if (ep.st !== "ok") return `<p class="hint">${t("ep.loading")}</p>`;
     const toggle = `<button class="link" data-act="epToggle">${t(ep.sample ? "ep.showApi" : "ep.showSample")}</button>`;
@@ -104,7 +104,7 @@ window.EPREUVES = (() => {
   }
 
   function eventRow(ep, event) {
-    const attributes = E.attrs({
+    const attributes = ECRANS.attrs({
       "data-id": event.id,
       "data-search": [event.name, dates(event), country(event), event.place].join(" ").toLowerCase(),
       "aria-pressed": `${event.id === ep.sel}`,
@@ -112,7 +112,7 @@ window.EPREUVES = (() => {
     return `
       <button class="row" data-act="epEvent" ${attributes}>
         <i class="country">${event.country ?? "—"}</i>
-        ${E.rowText(U.esc(event.name), U.dotted(dates(event), country(event)))}
+        ${ECRANS.rowText(U.esc(event.name), U.dotted(dates(event), country(event)))}
       </button>`;
   }
 
@@ -123,7 +123,7 @@ window.EPREUVES = (() => {
       : U.each(shownEvents(ep), (event) => eventRow(ep, event));
     return `
       <aside class="work-rail panel spaced">
-        ${E.search("epq", ep.q, t("ep.filter"))}${listStatus(t, ep)}
+        ${ECRANS.search("epq", ep.q, t("ep.filter"))}${listStatus(t, ep)}
         <div class="rows scrolls grow" id="eplist">${rows}<p class="hint" id="epnone" hidden>${t("ep.none")}</p></div>
         <p class="rail-tip">${t("ep.natl")} <a class="link" href="#import">${t("ep.natlA")}</a></p>
       </aside>`;
@@ -153,25 +153,27 @@ window.EPREUVES = (() => {
   }
 
   function stageList(t, ep, event) {
-    if (event.stSt === "fail") return E.section("", E.note("warn", t("ep.stErr", t(`ep.why.${event.why}`))));
+    if (event.stSt === "fail") return ECRANS.section("", ECRANS.note("warn", t("ep.stErr", t(`ep.why.${event.why}`))));
     if (!event.stages)
-      return E.section("", `<p class="hint">${t("ep.stLoading")}</p>${placeholders(PLACEHOLDER_ROWS.stages)}`);
-    return event.stages.length ? stageTable(t, ep, event.stages) : E.section("", E.note("info", t("ep.stNone")));
+      return ECRANS.section("", `<p class="hint">${t("ep.stLoading")}</p>${placeholders(PLACEHOLDER_ROWS.stages)}`);
+    return event.stages.length
+      ? stageTable(t, ep, event.stages)
+      : ECRANS.section("", ECRANS.note("info", t("ep.stNone")));
   }
 
   function articleLink(t, { wiki }) {
     if (!wiki) return "";
-    const attributes = E.attrs({
+    const attributes = ECRANS.attrs({
       href: EPREUVES_SOURCES.articleUrl(wiki),
       target: "_blank",
       rel: "noopener noreferrer",
     });
-    return `<a class="btn small" ${attributes}>${E.ico("ext")}<span>${t("ep.article")}</span></a>`;
+    return `<a class="btn small" ${attributes}>${ECRANS.ico("ext")}<span>${t("ep.article")}</span></a>`;
   }
 
   function eventPane(t, ep, event) {
-    if (!event) return E.empty("flag", t("ep.pick"), t("ep.pickP"));
-    const facts = E.props([
+    if (!event) return ECRANS.empty("flag", t("ep.pick"), t("ep.pickP"));
+    const facts = ECRANS.props([
       [t("ep.k.dates"), dates(event) || "—"],
       [t("ep.k.place"), U.esc(event.place ?? "—")],
       [t("ep.k.country"), country(event) || "—"],
@@ -179,27 +181,27 @@ window.EPREUVES = (() => {
       [t("nav.s.lib"), stageCount(t, event)],
     ]);
     return `
-      ${E.section("", `<div class="spread"><h2>${t("ep.facts")}</h2>${articleLink(t, event)}</div>${facts}`)}
+      ${ECRANS.section("", `<div class="spread"><h2>${t("ep.facts")}</h2>${articleLink(t, event)}</div>${facts}`)}
       ${stageList(t, ep, event)}
-      ${E.section("", `<p class="hint">${t(event.src === "wd" ? "ep.srcWd" : "ep.exList")}</p>`)}`;
+      ${ECRANS.section("", `<p class="hint">${t(event.src === "wd" ? "ep.srcWd" : "ep.exList")}</p>`)}`;
   }
 
   function stagePane(t, event, stage) {
-    if (!stage) return E.empty("route", t("ep.pickStage"), t("ep.pickStageP"));
-    const facts = E.props([
+    if (!stage) return ECRANS.empty("route", t("ep.pickStage"), t("ep.pickStageP"));
+    const facts = ECRANS.props([
       [t("map.len"), U.km(1000 * stage.km), true],
       [t("ep.passesK"), passesText(stage), true],
       [t("ep.k.surface"), surfaces(t, event)],
     ]);
-    const names = E.props([
+    const names = ECRANS.props([
       [t("name.l"), U.esc(stage.name)],
       [t("name.ev"), U.esc(event.name)],
     ]);
-    const propose = E.btn({ act: "epPropose", icon: "map", label: t("ep.propose"), kind: "primary wide" });
+    const propose = ECRANS.btn({ act: "epPropose", icon: "map", label: t("ep.propose"), kind: "primary wide" });
     return `
-      ${E.section("", `<div><h2>${U.esc(stage.name)}</h2><p class="hint">${U.esc(event.name)}</p></div>${facts}`)}
-      ${E.section(t("ep.nameT"), `${names}<p class="hint">${t("ep.nameP")}</p>`)}
-      ${E.section("", E.note("info", t("ep.noLine")) + propose)}`;
+      ${ECRANS.section("", `<div><h2>${U.esc(stage.name)}</h2><p class="hint">${U.esc(event.name)}</p></div>${facts}`)}
+      ${ECRANS.section(t("ep.nameT"), `${names}<p class="hint">${t("ep.nameP")}</p>`)}
+      ${ECRANS.section("", ECRANS.note("info", t("ep.noLine")) + propose)}`;
   }
 
   function screen(S, t) {
@@ -207,8 +209,8 @@ window.EPREUVES = (() => {
     const event = selectedEvent(ep);
     const title = event ? U.esc(event.name) : t("ep.pick");
     return `
-      ${E.subNew(S, t, "epreuves")}
-      ${E.head(t("ep.modeEv"), title, event ? U.dotted(dates(event), country(event)) : "")}
+      ${ECRAN_CARTE.subNew(S, t, "epreuves")}
+      ${ECRANS.head(t("ep.modeEv"), title, event ? U.dotted(dates(event), country(event)) : "")}
       <div class="work events">
         ${rail(t, ep)}
         <section class="panel scrolls" id="epevent">${eventPane(t, ep, event)}</section>

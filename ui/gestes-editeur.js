@@ -70,7 +70,7 @@ window.GESTES_EDITEUR = (() => {
   }
 
   function serverData() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     const facts = [stage?.id, stage?.name, stage?.status, stage?.reliefSuivi, stage?.built?.date];
     return [ECRAN_EDITEUR.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
   }

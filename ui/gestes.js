@@ -51,7 +51,7 @@ window.GESTES = (() => {
       ticks: true,
       trace: track.pts,
       spots: track.ranges.map(({ sample }) => route.axis[sample]),
-      box: view.layers.box && E.boxOn(app.t, route, view),
+      box: view.layers.box && ECRAN_CARTE.boxOn(app.t, route, view),
     });
     svg.innerHTML = `${content}<circle id="mapcur" class="map-cursor" r="${6 * px}" visibility="hidden"/>`;
     byId("scalebar").style.width = `${SCALE_BAR_M / px}px`;
@@ -109,7 +109,7 @@ window.GESTES = (() => {
   function profileOptions() {
     const { t, S } = app;
     const { a, b, swap } = S.map;
-    const { len, surf } = E.routeStats(route, a, b);
+    const { len, surf } = ECRAN_CARTE.routeStats(route, a, b);
     const track = ECRAN_IMPORT.sample();
     const focused = track.ranges[S.imp.focus];
     return {

@@ -131,24 +131,24 @@
       U.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
       true,
     ];
-    return E.props(Object.entries(RETOUCHES_OBJETS.MARKER_COLOURS).map(row));
+    return ECRANS.props(Object.entries(RETOUCHES_OBJETS.MARKER_COLOURS).map(row));
   }
 
   function missingBuild(t) {
     const { objets } = RETOUCHES.etat();
     if (objets?.base && objets.reperes) return "";
-    return E.note("info", t(objets || !E.selStage()?.built ? "rt.o.noBuild" : "rt.loading"));
+    return ECRANS.note("info", t(objets || !ECRANS.selStage()?.built ? "rt.o.noBuild" : "rt.loading"));
   }
 
   function panel({ sub, tourne }, { t, choices, hint }) {
     const names = MODELS.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
-    const rotation = E.props([[t("rt.o.angle"), RETOUCHES_PANNEAU.FORMATS.deg(tourne), true]]);
+    const rotation = ECRANS.props([[t("rt.o.angle"), RETOUCHES_PANNEAU.FORMATS.deg(tourne), true]]);
     const settings = {
       ajouter: choices("modele", "rt.o.modele", names) + rotation + hint("rt.o.turn"),
       deplacer: markerList(t) + hint("rt.o.turn"),
       retirer: markerList(t),
     };
-    return E.section("", missingBuild(t) + settings[sub]);
+    return ECRANS.section("", missingBuild(t) + settings[sub]);
   }
 
   OUTILS.register("objets", {

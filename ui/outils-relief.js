@@ -39,7 +39,7 @@
 
   async function layRoad(button) {
     const { t, toast, fail } = RETOUCHES.A;
-    const { id } = E.selStage();
+    const { id } = ECRANS.selStage();
     button.disabled = true;
     try {
       await RETOUCHES.saved(id);
@@ -54,15 +54,18 @@
   function roadBlock(t, stage) {
     if (!stage?.world) return "";
     const busy = stage.status === "building";
-    if (!busy && stage.reliefSuivi !== false) return E.section(t("rt.w.t"), E.note("ok", t("rt.w.ok")));
-    const state = busy ? E.note("run", t("rt.w.busy")) : E.note("warn", t("rt.w.stale"));
-    return E.section(t("rt.w.t"), E.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }) + state);
+    if (!busy && stage.reliefSuivi !== false) return ECRANS.section(t("rt.w.t"), ECRANS.note("ok", t("rt.w.ok")));
+    const state = busy ? ECRANS.note("run", t("rt.w.busy")) : ECRANS.note("warn", t("rt.w.stale"));
+    return ECRANS.section(
+      t("rt.w.t"),
+      ECRANS.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }) + state,
+    );
   }
 
   function panel({ sub }, { t, sliders, hint }) {
     const settings =
       sub === "zone" ? sliders("bord") + hint("rt.zone.how") : sliders("rayon", "force", "douceur") + hint("rt.p.keys");
-    return E.section("", settings) + roadBlock(t, E.selStage());
+    return ECRANS.section("", settings) + roadBlock(t, ECRANS.selStage());
   }
 
   const brush = OUTILS.stroke(P, strokeFields, previewLastSegment);
@@ -73,7 +76,7 @@
     title: "nwp.tb.relief",
     hint: "rt.r.hint",
     icon: "mountain",
-    cle: (sub) => (sub === "retablir" && E.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
+    cle: (sub) => (sub === "retablir" && ECRANS.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
     types: ["relief", "zone-plane"],
     min: 3,
     fmt: { ...OUTILS.BRUSH, bord: { label: "rt.p.bord", unit: "m", range: [0, 60, 1] } },

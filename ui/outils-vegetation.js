@@ -71,7 +71,7 @@
       vide: hint("rt.zone.how"),
     };
     if (sub === "retirer" || sub === "deplacer") return "";
-    return E.section("", settings[sub] ?? brushSliders + hint("rt.p.keys"));
+    return ECRANS.section("", settings[sub] ?? brushSliders + hint("rt.p.keys"));
   }
 
   OUTILS.register("vegetation", {

@@ -19,8 +19,8 @@ window.PROFIL_TRACE = (() => {
   function grades(t, { profil, secs }) {
     if (!profil) return "";
     const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > MAX_DRAWN_GRADE_PERCENT;
-    const warning = tamed ? E.chip(t("nwp.gradeSol", U.n(profil.pente_sol)), "warn") : "";
-    return E.chip(t("nwp.gradeMax", U.n(profil.pente_max, 1))) + warning;
+    const warning = tamed ? ECRANS.chip(t("nwp.gradeSol", U.n(profil.pente_sol)), "warn") : "";
+    return ECRANS.chip(t("nwp.gradeMax", U.n(profil.pente_max, 1))) + warning;
   }
 
   function html(t, nw) {
@@ -29,7 +29,7 @@ window.PROFIL_TRACE = (() => {
       <section class="panel dock">
         <header class="dock-head">
           <h3 class="kick">${t("nwp.prof")}</h3>${grades(t, nw)}
-          <span class="hint one-line" ${E.tip(t("nwp.profHelp"))}>${t("nwp.profHelp")}</span>
+          <span class="hint one-line" ${ECRANS.tip(t("nwp.profHelp"))}>${t("nwp.profHelp")}</span>
         </header>
         <div class="chart">
           <svg id="nwprof"></svg><div class="reading" id="nwtip" hidden></div>

@@ -52,11 +52,11 @@ window.RETOUCHES_PANNEAU = (() => {
   function recordRow(record) {
     const { id, cachee } = record;
     const [label, detail] = libelle(record).map(U.esc);
-    const button = (act, icon, tip, keys) => E.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
+    const button = (act, icon, tip, keys) => ECRANS.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
     return `
       <li class="edit ${cachee ? "is-hidden" : ""} ${id === RETOUCHES.etat().sel ? "is-on" : ""}">
         <button class="row" data-act="rtSelect" data-id="${U.esc(id)}" aria-pressed="${id === RETOUCHES.etat().sel}">
-          ${E.rowText(label, detail)}
+          ${ECRANS.rowText(label, detail)}
         </button>
         ${button("rtHide", cachee ? "eyeOff" : "eye", t(cachee ? "rt.show" : "rt.hide"), "H")}
         ${button("rtDelete", "trash", t("rt.del"), t("k.del"))}
@@ -65,14 +65,14 @@ window.RETOUCHES_PANNEAU = (() => {
 
   /** Why the edits cannot be shown yet, as HTML; nothing when they can. */
   function obstacle() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     if (!stage) return `<p class="hint">${t(REEL.st.loaded ? "ed.sample" : "rt.loading")}</p>`;
     const { doc, err } = RETOUCHES.etat();
     const hasRoute = REEL.preview(stage.id) !== null;
     if (doc && hasRoute) return "";
     const noRoute = REEL.st.failed.get(stage.id) ?? (stage.status === "failed" && t("lib.routeFail"));
     const failure = (!hasRoute && noRoute) || err;
-    return failure ? E.note("err", U.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
+    return failure ? ECRANS.note("err", U.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
   }
 
   function recordList(tool) {
@@ -91,7 +91,7 @@ window.RETOUCHES_PANNEAU = (() => {
   function rail(tool) {
     const subTool = ([sub, letter]) => {
       const key = labelKey(tool, sub);
-      return E.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
+      return ECRANS.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
     };
     return `
       <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${U.each(tool.subs, subTool)}</div>
@@ -114,7 +114,7 @@ window.RETOUCHES_PANNEAU = (() => {
       const text = valueText(tool, name, value);
       return `
         <div class="setting">
-          ${E.slider({ id: SLIDER_PREFIX + name, label: t(label), text, value, min, max, step })}
+          ${ECRANS.slider({ id: SLIDER_PREFIX + name, label: t(label), text, value, min, max, step })}
           <div class="spread"><span>${valueText(tool, name, min)}</span><span>${valueText(tool, name, max)}</span></div>
         </div>`;
     }
@@ -122,7 +122,7 @@ window.RETOUCHES_PANNEAU = (() => {
     function choices(name, title, items) {
       const button = ([value, label]) => {
         const state = { "data-rt-pick": `${name}=${value ?? ""}`, "aria-pressed": `${value === tool.P[name]}` };
-        return `<button class="choice" data-act="rtPick" ${E.attrs(state)}>${label}</button>`;
+        return `<button class="choice" data-act="rtPick" ${ECRANS.attrs(state)}>${label}</button>`;
       };
       return `<h3 class="kick">${t(title)}</h3><div class="choices">${U.each(items, button)}</div>`;
     }
@@ -130,17 +130,17 @@ window.RETOUCHES_PANNEAU = (() => {
   }
 
   function saveStatus({ err, save, doc }) {
-    if (err) return E.st("err", U.esc(err));
-    if (save) return E.st("run", t("rt.saving"));
-    return doc ? E.st("ok", t("rt.saved", doc.version)) : E.st("off", t("rt.loading"));
+    if (err) return ECRANS.st("err", U.esc(err));
+    if (save) return ECRANS.st("run", t("rt.saving"));
+    return doc ? ECRANS.st("ok", t("rt.saved", doc.version)) : ECRANS.st("off", t("rt.loading"));
   }
 
   function status() {
-    if (!E.selStage()) return "";
+    if (!ECRANS.selStage()) return "";
     const state = RETOUCHES.etat();
     const count = RETOUCHES.actives(state).length;
     const summary = state.doc ? `<p class="hint">${count ? t("rt.build", count) : t("rt.buildNone")}</p>` : "";
-    return E.section("", `<div id="rtsave" role="status">${saveStatus(state)}</div>${summary}`);
+    return ECRANS.section("", `<div id="rtsave" role="status">${saveStatus(state)}</div>${summary}`);
   }
 
   function panel(tool) {
@@ -148,7 +148,7 @@ window.RETOUCHES_PANNEAU = (() => {
     const heading = `
       <div><span class="kick">${t(tool.title)}</span><h2>${t(key)}</h2></div>
       <p class="hint">${t(`${key}.p`)}</p>`;
-    return E.section("", heading) + tool.panel(tool.P, widgetsFor(tool)) + status();
+    return ECRANS.section("", heading) + tool.panel(tool.P, widgetsFor(tool)) + status();
   }
 
   // Clicks and keys
@@ -209,7 +209,7 @@ window.RETOUCHES_PANNEAU = (() => {
 
   /** Comes before the shell's listener, which leaves every key to a slider that has the focus. */
   function onKey(event) {
-    const tool = app.route() === "editeur" && !CMD.isOpen() && RETOUCHES.activeTool();
+    const tool = app.route() === "editeur" && !COMMANDES.isOpen() && RETOUCHES.activeTool();
     if (!tool || CLAVIER.isTextField(event.target) || !useKey(tool, CLAVIER.pressOf(event))) return;
     event.preventDefault();
     event.stopPropagation();

@@ -18,7 +18,7 @@ window.RETOUCHES = (() => {
 
   /** The route data in use: that of the 3D view once it is built. */
   function route() {
-    return VUE3D.built ? VUE3D.route : E.RC();
+    return VUE3D.built ? VUE3D.route : ECRANS.RC();
   }
 
   /** False while a sample, or another stage's road, stands in: points taken on it would not be this stage's. */
@@ -154,7 +154,7 @@ window.RETOUCHES = (() => {
 
   /** After each render of the editor: asks for what is missing, and lays the edits over the 3D view. */
   function after() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     if (!stage) return RETOUCHES_3D.debrancher();
     const state = etat();
     loadDocument(state);
@@ -174,7 +174,7 @@ window.RETOUCHES = (() => {
       const answer = await API.post(API.stagePath(state.id, "retouches"), state.doc);
       state.doc.version = answer.version;
       state.err = null;
-      const stage = E.stage(state.id);
+      const stage = ECRANS.stage(state.id);
       if (stage?.world) stage.reliefSuivi = answer.relief_suivi ?? stage.reliefSuivi;
     } catch (error) {
       // The stored document is the one that builds: show that rather than edits which exist nowhere else.

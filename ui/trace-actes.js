@@ -182,7 +182,7 @@ window.TRACE_ACTES = (() => {
     nwClear: clear,
     nwCancel: () => (app.S.nw = ECRAN_NOUVELLE.S0()),
     nwFound: ({ i }) => goToFoundPlace(Number(i)),
-    nwMine: ({ id }) => CARTE.goTo(...E.stage(id).a, ZOOM.place),
+    nwMine: ({ id }) => CARTE.goTo(...ECRANS.stage(id).a, ZOOM.place),
     nwZoom: ({ v }) => CARTE.zoom(Number(v)),
   };
 

@@ -123,7 +123,7 @@ window.VUE3D_SCENE = (() => {
     return axis.map(([X, Z], index) => {
       const run = surface.find(([, last]) => index * every <= last) ?? surface.at(-1);
       const Y = z[index] - terrain.base + ROAD_LIFT_M;
-      const kind = E.surfKind(run?.[2]);
+      const kind = ECRANS.surfKind(run?.[2]);
       return { X, Y, Z, halfWidth: (width[index] ?? DEFAULT_WIDTH_M) / 2, kind, colour: ROAD_COLOURS[kind] };
     });
   }
@@ -134,7 +134,7 @@ window.VUE3D_SCENE = (() => {
   }
 
   function makeArm({ pts, width, surface }, ground) {
-    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: ROAD_COLOURS[E.surfKind(surface)] };
+    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: ROAD_COLOURS[ECRANS.surfKind(surface)] };
     const points = pts.map(([X, Z]) => ({ X, Y: ground(X, Z) + ARM_LIFT_M, Z, ...look }));
     return makeRibbon(points, 1);
   }

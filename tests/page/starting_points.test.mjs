@@ -119,7 +119,7 @@ test("a track dropped on any screen shows the sample, its deviations and its map
 
 test("a route too large for the host's play zone enlarges it, up to a limit", async (t) => {
   const page = await openPage(t, server);
-  const fitOfStraight = (metres) => E.fit({ axis: [0, metres].map((x) => [x, 0]) }, 0, 1).state;
+  const fitOfStraight = (metres) => ECRAN_CARTE.fit({ axis: [0, metres].map((x) => [x, 0]) }, 0, 1).state;
   // Laid along the diagonal, a straight road may be longer than the zone is wide.
   for (const [metres, state] of [
     [3600, "fits"],

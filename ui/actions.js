@@ -125,7 +125,7 @@ window.ACTIONS = (() => {
     for (const link of element.parentElement.children) link.classList.toggle("is-on", link === element);
     document
       .getElementById(S.setOn)
-      ?.scrollIntoView({ block: "start", behavior: U.reducedMotion() ? "auto" : "smooth" });
+      ?.scrollIntoView({ block: "start", behavior: UTILES.reducedMotion() ? "auto" : "smooth" });
   }
 
   function selectStage(element) {

@@ -75,7 +75,7 @@ window.REEL = (() => {
   function date(unixSeconds) {
     if (!unixSeconds) return "";
     const format = { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" };
-    return new Date(unixSeconds * 1000).toLocaleString(U.loc(), format);
+    return new Date(unixSeconds * 1000).toLocaleString(UTILES.loc(), format);
   }
 
   // The library

@@ -14,7 +14,7 @@
 
   const S = {
     lang: I18N.first(),
-    theme: U.stored.get("theme") ?? "sys",
+    theme: UTILES.stored.get("theme") ?? "sys",
     filter: "all",
     libq: "",
     lib: { sel: "montvernier" },
@@ -108,7 +108,7 @@
 
   function setTheme(theme) {
     S.theme = theme;
-    U.stored.set("theme", theme);
+    UTILES.stored.set("theme", theme);
     applyTheme();
   }
 
@@ -119,7 +119,7 @@
     const names = ["href", ...IDENTIFYING_ATTRIBUTES.map((name) => `data-${name}`)];
     const present = names.filter((name) => element.hasAttribute(name));
     if (!present.length) return null;
-    const attributes = U.each(present, (name) => `[${name}="${CSS.escape(element.getAttribute(name))}"]`);
+    const attributes = UTILES.each(present, (name) => `[${name}="${CSS.escape(element.getAttribute(name))}"]`);
     return (element.classList.length ? `.${CSS.escape(element.classList[0])}` : "") + attributes;
   }
 
@@ -156,7 +156,7 @@
   // Rendering
 
   function publishState() {
-    U.lang = S.lang;
+    UTILES.lang = S.lang;
     root.lang = S.lang;
     if (ECRANS.STAGES.length && !ECRANS.stage(S.lib.sel)) S.lib.sel = ECRANS.STAGES[0].id;
   }

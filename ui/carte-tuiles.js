@@ -8,9 +8,9 @@ window.CARTE_TUILES = (() => {
 
   /** The tiles of one zoom level that cover the viewport {left, top, width, height, z}, given in world pixels. */
   function covering({ left, top, width, height, z }) {
-    const zoom = U.clamp(Math.round(z), ZOOM.min, ZOOM.max);
+    const zoom = UTILES.clamp(Math.round(z), ZOOM.min, ZOOM.max);
     const side = SIZE_PX * 2 ** (z - zoom);
-    const indices = (start, length) => U.multiples(1, Math.floor(start / side), (start + length) / side);
+    const indices = (start, length) => UTILES.multiples(1, Math.floor(start / side), (start + length) / side);
     const rows = indices(top, height).filter((row) => row >= 0 && row < 2 ** zoom);
     return rows.flatMap((row) => indices(left, width).map((column) => ({ zoom, column, row })));
   }

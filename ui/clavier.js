@@ -100,7 +100,7 @@ window.CLAVIER = (() => {
       const rows = entries.map(([label, keys]) => [t(label), ECRANS.kbd(keys)]);
       return `<div><h3 class="kick">${t(title)}</h3>${ECRANS.props(rows)}</div>`;
     };
-    return `<div class="keys">${U.each(KEYS(t), group)}</div>`;
+    return `<div class="keys">${UTILES.each(KEYS(t), group)}</div>`;
   }
 
   return { init, isTextField, pressOf, KEYS, keysHTML };

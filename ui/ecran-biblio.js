@@ -39,7 +39,7 @@ window.ECRAN_BIBLIO = (() => {
     const job = currentJob(stage);
     return ECRANS.st(
       "run",
-      U.dotted(t(job.type === "route" ? "st.routing" : "st.building"), ECRAN_CONSTRUCTION.jobTime(job)),
+      UTILES.dotted(t(job.type === "route" ? "st.routing" : "st.building"), ECRAN_CONSTRUCTION.jobTime(job)),
     );
   }
 
@@ -67,9 +67,9 @@ window.ECRAN_BIBLIO = (() => {
       <section class="panel first-start scrolls">
         <div class="first-start-hero">
           <div><h2>${t("lib.empty.t")}</h2><p>${t("lib.empty.p")}</p></div>
-          ${D.map(BRIX_SAMPLES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
+          ${DESSIN.map(BRIX_SAMPLES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
         </div>
-        <div class="start-tiles">${U.each(STARTING_POINTS, tile)}</div>
+        <div class="start-tiles">${UTILES.each(STARTING_POINTS, tile)}</div>
       </section>`;
   }
 
@@ -93,17 +93,17 @@ window.ECRAN_BIBLIO = (() => {
     });
     // Until its road is drawn a stage has no length or surface to show.
     const known = preview || stage.route;
-    const length = known ? U.km(preview?.length ?? stage.len) : "—";
-    const figures = U.dotted(length, preview && `+${U.m(preview.stats.up)}`);
-    const surfaces = known ? U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
+    const length = known ? UTILES.km(preview?.length ?? stage.len) : "—";
+    const figures = UTILES.dotted(length, preview && `+${UTILES.m(preview.stats.up)}`);
+    const surfaces = known ? UTILES.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
     const lastWord = preview ? t("spec.hp", preview.stats.hairpins) : stage.status === "draft" ? t("st.draft") : "";
     return `
       <button class="card" ${attributes}>
         <span class="card-map">
-          ${preview ? D.map(preview, { aspect: 1.5, w: 300, thin: true }) : D.free()}${statusBadge(t, stage)}
+          ${preview ? DESSIN.map(preview, { aspect: 1.5, w: 300, thin: true }) : DESSIN.free()}${statusBadge(t, stage)}
         </span>
-        <b class="card-name">${U.esc(stage.name)}</b>
-        <span class="card-line"><span>${U.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
+        <b class="card-name">${UTILES.esc(stage.name)}</b>
+        <span class="card-line"><span>${UTILES.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
         <span class="card-line">
           <span>${surfaces}</span><span>${lastWord}</span>
         </span>
@@ -117,7 +117,7 @@ window.ECRAN_BIBLIO = (() => {
     }
     return `
       <div class="scrolls" id="libscroll">
-        <div class="gallery" id="libgrid">${U.each(stages, (stage) => card(t, stage, stage === selected))}</div>
+        <div class="gallery" id="libgrid">${UTILES.each(stages, (stage) => card(t, stage, stage === selected))}</div>
         <div id="libnone" hidden>${ECRANS.empty("search", t("lib.noMatch"))}</div>
       </div>`;
   }
@@ -131,7 +131,7 @@ window.ECRAN_BIBLIO = (() => {
         return `
           ${ECRANS.props([
             [t("lib.k.built"), stage.date || "—"],
-            [t("lib.k.build"), U.esc(REEL.st.jeu?.build ?? "—"), true],
+            [t("lib.k.build"), UTILES.esc(REEL.st.jeu?.build ?? "—"), true],
             [t("lib.k.size"), ECRANS.unit(S, stage.size, "mb"), true],
           ])}
           <p class="hint">${t("lib.instSoon")}</p>
@@ -141,7 +141,7 @@ window.ECRAN_BIBLIO = (() => {
         return `
           ${ECRANS.props([[t(job.type === "route" ? "st.routing" : "nav.build"), ECRAN_CONSTRUCTION.jobTime(job), true]])}
           ${ECRANS.bar(null)}
-          <p class="hint mono one-line">${U.esc(job.journal.at(-1) ?? "")}</p>
+          <p class="hint mono one-line">${UTILES.esc(job.journal.at(-1) ?? "")}</p>
           ${mainButton({ href: "#construction", icon: "eye", label: t("a.watch") })}`;
       }
       case "failed":
@@ -167,19 +167,19 @@ window.ECRAN_BIBLIO = (() => {
   }
 
   function heightProfile(t, { z }) {
-    const ends = `<div class="spread hint num"><span>${U.m(z[0])}</span><span>${U.m(z.at(-1))}</span></div>`;
-    return ECRANS.section(t("ed.profile"), D.spark(z) + ends);
+    const ends = `<div class="spread hint num"><span>${UTILES.m(z[0])}</span><span>${UTILES.m(z.at(-1))}</span></div>`;
+    return ECRANS.section(t("ed.profile"), DESSIN.spark(z) + ends);
   }
 
   function facts(t, stage, preview) {
     const stats = preview?.stats;
     return ECRANS.props([
-      [t("map.len"), U.km(preview?.length ?? stage.len), true],
-      [t("map.climb"), stats ? `+${U.m(stats.up)}` : "—", true],
-      [t("map.grade"), stats ? `${U.n(stats.grade)} %` : "—", true],
-      [t("map.hp"), stats ? U.n(stats.hairpins) : "—", true],
+      [t("map.len"), UTILES.km(preview?.length ?? stage.len), true],
+      [t("map.climb"), stats ? `+${UTILES.m(stats.up)}` : "—", true],
+      [t("map.grade"), stats ? `${UTILES.n(stats.grade)} %` : "—", true],
+      [t("map.hp"), stats ? UTILES.n(stats.hairpins) : "—", true],
       [t("lib.state"), statusBadge(t, stage)],
-      stage.event && [t("lib.k.event"), U.esc(stage.event)],
+      stage.event && [t("lib.k.event"), UTILES.esc(stage.event)],
     ]);
   }
 
@@ -190,7 +190,7 @@ window.ECRAN_BIBLIO = (() => {
       <section class="sect tight">
         <span class="kick">${t(`st.${stage.status}`)}</span>
         <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${ECRANS.tip(t("lib.rename"))}>
-        <p class="hint">${U.esc(U.dotted(stage.region, stage.routeName)) || origin}</p>
+        <p class="hint">${UTILES.esc(UTILES.dotted(stage.region, stage.routeName)) || origin}</p>
       </section>`;
   }
 
@@ -198,7 +198,7 @@ window.ECRAN_BIBLIO = (() => {
     if (!stage) return ECRANS.empty("pointer", t("lib.none.t"), t("lib.none.p"));
     const preview = REEL.preview(stage.id);
     return `
-      <div class="side-map">${preview ? D.map(preview, { aspect: 1.6, w: 380, ticks: true }) : D.free()}</div>
+      <div class="side-map">${preview ? DESSIN.map(preview, { aspect: 1.6, w: 380, ticks: true }) : DESSIN.free()}</div>
       ${identity(t, stage)}
       ${ECRANS.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
       ${preview ? heightProfile(t, preview) : ""}
@@ -218,7 +218,7 @@ window.ECRAN_BIBLIO = (() => {
       ${header(t)}${filterRow(S, t)}${ECRANS.down(t)}
       <div class="library">
         ${gallery(t, stages, selected)}
-        <aside class="panel scrolls" id="libside" data-shows="${U.esc(selected?.id ?? "")}" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
+        <aside class="panel scrolls" id="libside" data-shows="${UTILES.esc(selected?.id ?? "")}" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
       </div>`;
   }
 
@@ -246,7 +246,7 @@ window.ECRAN_BIBLIO = (() => {
   // Behaviour
 
   async function rename(app, field) {
-    const name = U.cut(field.value.trim(), MAX_NAME_LENGTH);
+    const name = UTILES.cut(field.value.trim(), MAX_NAME_LENGTH);
     try {
       if (name) {
         await REEL.rename(field.dataset.id, name);
@@ -261,7 +261,7 @@ window.ECRAN_BIBLIO = (() => {
   function setup(app) {
     const grid = document.getElementById("libgrid");
     ECRANS.bindSearch("libq", grid, "libnone", (text) => {
-      app.S.libq = U.cut(text, MAX_QUERY_LENGTH);
+      app.S.libq = UTILES.cut(text, MAX_QUERY_LENGTH);
       showSearchResult(app);
     });
     bindRename(app);
@@ -273,7 +273,7 @@ window.ECRAN_BIBLIO = (() => {
   function moveSelection(app, offset) {
     const ids = [...document.querySelectorAll("#libgrid .card:not([hidden])")].map(({ dataset }) => dataset.lib);
     if (!ids.length) return;
-    app.S.lib.sel = ids[U.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
+    app.S.lib.sel = ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
     app.render();
     document.querySelector('#libgrid [aria-pressed="true"]').focus();
   }

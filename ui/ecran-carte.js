@@ -19,7 +19,7 @@ window.ECRAN_CARTE = (() => {
   function smoothed(values) {
     return values.map((_, index) => {
       const around = values.slice(Math.max(0, index - SMOOTHING_SAMPLES), index + SMOOTHING_SAMPLES + 1);
-      return U.sum(around) / around.length;
+      return UTILES.sum(around) / around.length;
     });
   }
 
@@ -69,8 +69,8 @@ window.ECRAN_CARTE = (() => {
     const steepest = Math.max(0, ...differences(profile, GRADE_SAMPLES).map(Math.abs));
     return {
       len: end - start,
-      up: U.sum(steps.filter((step) => step > 0)),
-      down: -U.sum(steps.filter((step) => step < 0)),
+      up: UTILES.sum(steps.filter((step) => step > 0)),
+      down: -UTILES.sum(steps.filter((step) => step < 0)),
       grade: (steepest / (GRADE_SAMPLES * route.every)) * 100,
       hairpins: countHairpins(route.axis.slice(a, b + 1)),
       surf: surfaceParts(route, start, end),
@@ -90,7 +90,7 @@ window.ECRAN_CARTE = (() => {
 
   /** The room that the points need in a rectangle turned by `deg`, and the zone that would give it. */
   function needAt(points, deg) {
-    const [left, top, right, bottom] = D.bbox(points.map((point) => rotated(point, deg)));
+    const [left, top, right, bottom] = DESSIN.bbox(points.map((point) => rotated(point, deg)));
     const need = [right - left + 2 * ZONE.margin, bottom - top + 2 * ZONE.margin];
     const [cx, cy] = rotated([(left + right) / 2, (top + bottom) / 2], -deg);
     return { deg, cx, cy, need, zone: need.map((side, axis) => Math.max(side, ZONE.host[axis])) };
@@ -101,7 +101,7 @@ window.ECRAN_CARTE = (() => {
   }
 
   function bestFit(points) {
-    const candidates = U.multiples(1, 0, 179).map((deg) => needAt(points, deg));
+    const candidates = UTILES.multiples(1, 0, 179).map((deg) => needAt(points, deg));
     const excess = ({ need }) => Math.max(need[0] - ZONE.host[0], need[1] - ZONE.host[1]);
     const tightest = least(candidates, excess);
     if (excess(tightest) <= 0) return { state: "fits", ...tightest };
@@ -127,7 +127,7 @@ window.ECRAN_CARTE = (() => {
   }
 
   function zoneStatus(t, { state, zone }) {
-    const km = (metres) => U.n(metres / 1000, 1);
+    const km = (metres) => UTILES.n(metres / 1000, 1);
     if (state === "fits") return ECRANS.st("ok", t("zone.fits"));
     return state === "grown"
       ? ECRANS.st("warn", t("zone.grown", ...zone.map(km)))
@@ -136,9 +136,9 @@ window.ECRAN_CARTE = (() => {
 
   function zonePanel(t, fit, [lowest, highest]) {
     const share = (metres) => `${Math.min(100, (metres / ZONE.scale) * 100)}%`;
-    const size = ([width, height]) => `${U.n(width / 1000, 1)} × ${U.km(height, 1)}`;
+    const size = ([width, height]) => `${UTILES.n(width / 1000, 1)} × ${UTILES.km(height, 1)}`;
     const mark = ([metres, key]) =>
-      `<b style="left: ${share(metres)}" ${ECRANS.tip(t(key))}>${U.n(metres / 1000, 1)}</b>`;
+      `<b style="left: ${share(metres)}" ${ECRANS.tip(t(key))}>${UTILES.n(metres / 1000, 1)}</b>`;
     const marks = [
       [ZONE.host[1], "zone.host"],
       [ZONE.seenInGame, "zone.rolled"],
@@ -146,11 +146,11 @@ window.ECRAN_CARTE = (() => {
     ];
     const climb = highest - lowest;
     const limit = climb > HEIGHT_RANGES_M.host ? HEIGHT_RANGES_M.seenInGame : HEIGHT_RANGES_M.host;
-    const gauge = `<i style="width: ${share(Math.max(...fit.need))}"></i>${U.each(marks, mark)}`;
+    const gauge = `<i style="width: ${share(Math.max(...fit.need))}"></i>${UTILES.each(marks, mark)}`;
     const sizes = ECRANS.props([
       [t("zone.need"), size(fit.need), true],
       [t("zone.box"), size(fit.zone), true],
-      [t("zone.h"), `${U.m(climb)} / ${U.m(limit)}`, true],
+      [t("zone.h"), `${UTILES.m(climb)} / ${UTILES.m(limit)}`, true],
     ]);
     return ECRANS.section(
       t("zone.t"),
@@ -166,7 +166,7 @@ window.ECRAN_CARTE = (() => {
       const attributes = ECRANS.attrs({ href: `#${target}`, "aria-current": target === screen && "page" });
       return `<a ${attributes}>${ECRANS.ico(icon)}${t(label)}</a>`;
     };
-    const choice = `<nav class="seg small" aria-label="${t("ep.source")}">${U.each(STARTING_POINTS, link)}</nav>`;
+    const choice = `<nav class="seg small" aria-label="${t("ep.source")}">${UTILES.each(STARTING_POINTS, link)}</nav>`;
     return NAVIGATION.steps(
       S,
       t,
@@ -180,7 +180,9 @@ window.ECRAN_CARTE = (() => {
   }
 
   function roadNames(names) {
-    return names.length ? `<div class="chips">${U.each(names, (name) => ECRANS.chip(U.esc(name)))}</div>` : "";
+    return names.length
+      ? `<div class="chips">${UTILES.each(names, (name) => ECRANS.chip(UTILES.esc(name)))}</div>`
+      : "";
   }
 
   function dataSources(t, usesRoads) {
@@ -203,13 +205,13 @@ window.ECRAN_CARTE = (() => {
 
   function mapHead(S, t, route, kicker, actions) {
     const { len, up, down, hairpins } = routeStats(route, S.map.a, S.map.b);
-    const chips = [U.km(len), t("chip.up", U.m(S.map.swap ? down : up)), t("spec.hp", hairpins)];
-    const name = U.esc(S.draft.name || route.label);
+    const chips = [UTILES.km(len), t("chip.up", UTILES.m(S.map.swap ? down : up)), t("spec.hp", hairpins)];
+    const name = UTILES.esc(S.draft.name || route.label);
     return ECRANS.head(
       kicker,
       name,
-      U.esc(route.region),
-      U.each(chips, (text) => ECRANS.chip(text)),
+      UTILES.esc(route.region),
+      UTILES.each(chips, (text) => ECRANS.chip(text)),
       actions,
     );
   }
@@ -218,7 +220,7 @@ window.ECRAN_CARTE = (() => {
     const end = (label, sample) => `
       <div class="row">
         ${pin(label)}
-        ${ECRANS.rowText(t(`nwp.pt${label}`), U.m(route.z[sample]))}
+        ${ECRANS.rowText(t(`nwp.pt${label}`), UTILES.m(route.z[sample]))}
       </div>`;
     const ends = `<div class="rows grow">${end("A", swap ? b : a)}${end("B", swap ? a : b)}</div>`;
     return ECRANS.section(
@@ -231,9 +233,9 @@ window.ECRAN_CARTE = (() => {
   function routeFigures(t, length, { up, down, grade, hairpins }) {
     return `
       <div class="stats two">
-        ${ECRANS.stat(t("map.len"), U.n(length / 1000, 2), "km")}
-        ${ECRANS.stat(t("map.climb"), `+${U.n(up)}`, "m", `−${U.m(down)}`)}
-        ${ECRANS.stat(t("map.grade"), U.n(grade), "%")}
+        ${ECRANS.stat(t("map.len"), UTILES.n(length / 1000, 2), "km")}
+        ${ECRANS.stat(t("map.climb"), `+${UTILES.n(up)}`, "m", `−${UTILES.m(down)}`)}
+        ${ECRANS.stat(t("map.grade"), UTILES.n(grade), "%")}
         ${ECRANS.stat(t("map.hp"), hairpins)}
       </div>`;
   }
@@ -245,7 +247,7 @@ window.ECRAN_CARTE = (() => {
       ${routeFigures(t, stats.len, { ...stats, up, down })}
       ${ECRANS.surfBar(t, ECRANS.surfTotals(stats.surf), swap)}
       ${ECRANS.props([
-        [t("map.width"), `${stats.widths.map((width) => U.n(width, 1)).join(" – ")} m`, true],
+        [t("map.width"), `${stats.widths.map((width) => UTILES.n(width, 1)).join(" – ")} m`, true],
         [t("map.l.arms"), stats.arms.length, true],
         [t("map.bridgesK"), stats.bridges.length, true],
       ])}
@@ -276,7 +278,7 @@ window.ECRAN_CARTE = (() => {
       const label = t(`map.l.${name}`);
       return `<label class="switch-label">${ECRANS.sw(`lyr-${name}`, on, label)}${label}</label>`;
     };
-    return `<div class="toolbar wraps">${U.each(Object.entries(S.map.layers), toggle)}</div>`;
+    return `<div class="toolbar wraps">${UTILES.each(Object.entries(S.map.layers), toggle)}</div>`;
   }
 
   /** The frame of the flat map, which `GESTES` draws into. */

@@ -21,15 +21,15 @@ window.ECRAN_CONSTRUCTION = (() => {
   function jobTime(job) {
     const seconds = Math.max(0, Math.round((job.fin ?? Date.now() / 1000) - (job.debut ?? job.cree)));
     const minutes = Math.floor(seconds / 60);
-    if (minutes >= 60) return `${Math.floor(minutes / 60)} h ${U.twoDigits(minutes % 60)}`;
-    return minutes ? `${minutes} min ${U.twoDigits(seconds % 60)}` : `${seconds} s`;
+    if (minutes >= 60) return `${Math.floor(minutes / 60)} h ${UTILES.twoDigits(minutes % 60)}`;
+    return minutes ? `${minutes} min ${UTILES.twoDigits(seconds % 60)}` : `${seconds} s`;
   }
 
   /** Null when the job does not tell how far it is. */
   function jobPercent({ etat, etape: step }) {
     if (etat !== "en-cours" || !step) return null;
     if (step.de !== STEP_NAMES.length) return Math.round((100 * (step.n - 1)) / step.de);
-    return Math.max(MIN_VISIBLE_PERCENT, U.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
+    return Math.max(MIN_VISIBLE_PERCENT, UTILES.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
   }
 
   function shownJob(S) {
@@ -43,12 +43,12 @@ window.ECRAN_CONSTRUCTION = (() => {
     return `
       <button class="row" data-job="${job.id}" aria-pressed="${job === shown}">
         <i class="g ${JOB_TONES[job.etat]}"></i>
-        ${ECRANS.rowText(U.esc(jobTitle(t, job)), detail)}
+        ${ECRANS.rowText(UTILES.esc(jobTitle(t, job)), detail)}
       </button>`;
   }
 
   function queue(t, shown) {
-    const list = (jobs) => U.each(jobs, (job) => queueItem(t, job, shown));
+    const list = (jobs) => UTILES.each(jobs, (job) => queueItem(t, job, shown));
     const past = REEL.st.jobs.filter((job) => !REEL.isActive(job)).slice(0, MAX_PAST_JOBS);
     return `
       <aside class="work-rail panel scrolls" id="jobrail">
@@ -78,7 +78,7 @@ window.ECRAN_CONSTRUCTION = (() => {
 
   function journalLine(t, line) {
     const level = lineLevel(line);
-    return `<li class="${level}">${level && `<b>${t(`b.lv.${level}`)}</b>`}${U.esc(line)}</li>`;
+    return `<li class="${level}">${level && `<b>${t(`b.lv.${level}`)}</b>`}${UTILES.esc(line)}</li>`;
   }
 
   function journal(S, t, job) {
@@ -92,10 +92,10 @@ window.ECRAN_CONSTRUCTION = (() => {
     return `
       <section class="panel journal">
         <header class="panel-head">
-          <h3>${t("b.log")} <small>${U.n(job.lignes)}</small></h3>${ECRANS.seg("logf", S.logf, filters, "small")}
+          <h3>${t("b.log")} <small>${UTILES.n(job.lignes)}</small></h3>${ECRANS.seg("logf", S.logf, filters, "small")}
         </header>
         <ol id="log" class="log ${live ? "is-live" : ""}" tabindex="0">
-          ${U.each(S.logf === "warn" ? alerts : lines, (line) => journalLine(t, line))}
+          ${UTILES.each(S.logf === "warn" ? alerts : lines, (line) => journalLine(t, line))}
         </ol>
       </section>`;
   }
@@ -103,7 +103,7 @@ window.ECRAN_CONSTRUCTION = (() => {
   // The state of the shown job
 
   function stepText(t, name) {
-    return I18N.has(`b.step.${name}`) ? t(`b.step.${name}`) : U.esc(name);
+    return I18N.has(`b.step.${name}`) ? t(`b.step.${name}`) : UTILES.esc(name);
   }
 
   function stepList(t, job) {
@@ -114,7 +114,7 @@ window.ECRAN_CONSTRUCTION = (() => {
       const attributes = ECRANS.attrs({ class: done && "done", "aria-current": number === job.etape.n && "step" });
       return `<li ${attributes}><i>${done ? ECRANS.ico("check") : number}</i><span>${stepText(t, name)}</span></li>`;
     };
-    return `<ol class="build-steps">${U.each(STEP_NAMES, item)}</ol>`;
+    return `<ol class="build-steps">${UTILES.each(STEP_NAMES, item)}</ol>`;
   }
 
   function activeState(t, job) {
@@ -123,14 +123,14 @@ window.ECRAN_CONSTRUCTION = (() => {
     const step = running && job.etape;
     return {
       icon: running ? "spin" : "clock",
-      kicker: U.esc(jobTitle(t, job)),
+      kicker: UTILES.esc(jobTitle(t, job)),
       heading: t(running ? runningKey : "b.real.wait"),
-      line: step ? t("b.real.step", step.n, step.de, stepText(t, step.nom)) : U.esc(job.journal.at(-1) ?? ""),
+      line: step ? t("b.real.step", step.n, step.de, stepText(t, step.nom)) : UTILES.esc(job.journal.at(-1) ?? ""),
     };
   }
 
   function finishedState(t, job, stageName) {
-    const heading = job.type === "construction" ? t("b.real.done", stageName) : U.esc(jobTitle(t, job));
+    const heading = job.type === "construction" ? t("b.real.done", stageName) : UTILES.esc(jobTitle(t, job));
     return { icon: "check", kicker: t("b.real.ok"), heading, line: "" };
   }
 
@@ -138,7 +138,7 @@ window.ECRAN_CONSTRUCTION = (() => {
     const error = journalLines(S, job).findLast((line) => lineLevel(line) === "e");
     const exit = Number.isInteger(job.code) ? t("b.real.exit", job.code) : "";
     const heading = t(job.etat === "arrete" ? "b.real.stop" : "b.real.fail");
-    return { icon: "warn", kicker: t("b.real.ko"), heading, line: error ? U.esc(error) : exit };
+    return { icon: "warn", kicker: t("b.real.ko"), heading, line: error ? UTILES.esc(error) : exit };
   }
 
   function describeState(S, t, job, stageName) {
@@ -182,15 +182,15 @@ window.ECRAN_CONSTRUCTION = (() => {
   // Where the result goes
 
   function container(S, t, stage) {
-    const name = stage?.built ? U.esc(stage.built.fichier.replace(/\.utoc$/, "")) : "brix_s_…_P";
+    const name = stage?.built ? UTILES.esc(stage.built.fichier.replace(/\.utoc$/, "")) : "brix_s_…_P";
     const status = stage?.built ? ECRANS.st("ok", ECRANS.unit(S, stage.size, "mb")) : ECRANS.st("off", t("b.wait"));
     return `<div class="file-card">${ECRANS.ico("pkg")}<code>${name} .utoc · .ucas · .pak</code>${status}</div>`;
   }
 
   function routePicture(preview) {
     return `
-      <div class="framed-map">${D.map(preview, { aspect: 1.7, w: 340, thin: true })}</div>
-      <p class="hint">${U.dotted(U.esc(preview.name ?? ""), U.km(preview.length))}</p>`;
+      <div class="framed-map">${DESSIN.map(preview, { aspect: 1.7, w: 340, thin: true })}</div>
+      <p class="hint">${UTILES.dotted(UTILES.esc(preview.name ?? ""), UTILES.km(preview.length))}</p>`;
   }
 
   function outputPanel(S, t, job, stage) {
@@ -211,7 +211,9 @@ window.ECRAN_CONSTRUCTION = (() => {
   function jobChips(t, job, stage) {
     const length = REEL.preview(job.speciale)?.length ?? stage?.len;
     const build = REEL.st.jeu?.build;
-    return (length ? ECRANS.chip(U.km(length)) : "") + (build ? ECRANS.chip(t("b.chip.build", U.esc(build))) : "");
+    return (
+      (length ? ECRANS.chip(UTILES.km(length)) : "") + (build ? ECRANS.chip(t("b.chip.build", UTILES.esc(build))) : "")
+    );
   }
 
   function noJob(t) {
@@ -229,8 +231,8 @@ window.ECRAN_CONSTRUCTION = (() => {
     if (!job) return steps + noJob(t);
 
     const stage = ECRANS.stage(job.speciale);
-    const name = U.esc(stage?.name ?? job.speciale);
-    const place = U.esc(U.dotted(stage?.region, stage?.routeName));
+    const name = UTILES.esc(stage?.name ?? job.speciale);
+    const place = UTILES.esc(UTILES.dotted(stage?.region, stage?.routeName));
     return `
       ${steps}${ECRANS.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${ECRANS.down(t)}
       <div class="work">

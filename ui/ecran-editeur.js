@@ -51,19 +51,25 @@ window.ECRAN_EDITEUR = (() => {
   function chips(t, route) {
     const { length, stats } = route;
     const texts = [
-      U.km(length),
-      t("chip.up", U.m(stats.up)),
+      UTILES.km(length),
+      t("chip.up", UTILES.m(stats.up)),
       t("ed.chip.segs", segments(route).length),
       t("spec.hp", stats.hairpins),
     ];
-    return U.each(texts, (text) => ECRANS.chip(text));
+    return UTILES.each(texts, (text) => ECRANS.chip(text));
   }
 
   function head(S, t, route) {
     const name = ECRANS.selStage()?.name ?? route?.label ?? t("rt.loading");
     const otherName = route && !isSample(route) && route.name !== name ? route.name : "";
     const actions = `<div class="head-actions" id="edactions">${headActions(S, t)}</div>`;
-    return ECRANS.head(t("ed.kick"), U.esc(name), U.esc(otherName ?? ""), route ? chips(t, route) : "", actions);
+    return ECRANS.head(
+      t("ed.kick"),
+      UTILES.esc(name),
+      UTILES.esc(otherName ?? ""),
+      route ? chips(t, route) : "",
+      actions,
+    );
   }
 
   function toolBar({ ed }, t) {
@@ -77,7 +83,7 @@ window.ECRAN_EDITEUR = (() => {
       <div class="toolbar">
         ${ECRANS.btn({ act: "nwEdit", icon: "pen", label: t("nwp.tb.trace"), tip: t("nwp.editTrace"), disabled: !canRedraw })}
         <div class="seg edit-tools" role="group" aria-label="${t("rt.list")}">
-          ${U.each(Object.entries(RETOUCHES.tools), toolButton)}
+          ${UTILES.each(Object.entries(RETOUCHES.tools), toolButton)}
         </div>
         <div class="grow"></div>
         ${ECRANS.seg("view", ed.view, views, "small", t("ed.views"), !VUE3D.ok)}
@@ -95,13 +101,13 @@ window.ECRAN_EDITEUR = (() => {
     return `
       ${ECRANS.tool("01", t("ed.t.line"), t("ed.t.lineD"), "", true)}
       <h3 class="kick">${t("rt.list")}</h3>
-      ${RETOUCHES_PANNEAU.obstacle() || U.each(Object.entries(RETOUCHES.tools), toolRow)}
+      ${RETOUCHES_PANNEAU.obstacle() || UTILES.each(Object.entries(RETOUCHES.tools), toolRow)}
       ${RETOUCHES_PANNEAU.railTip("ed.tip")}`;
   }
 
   function figures(t, route) {
     const { length, stats, width, bridges, osm } = route;
-    const range = (values, decimals) => `${values.map((value) => U.n(value, decimals)).join(" – ")} m`;
+    const range = (values, decimals) => `${values.map((value) => UTILES.n(value, decimals)).join(" – ")} m`;
     const surfaces = ECRANS.surfTotals(segments(route).map(({ from, to, surface }) => [surface, to - from]));
     const isInvented = isSample(route) || ECRANS.selStage().world;
     const source = isInvented ? t("ed.line.world") : osm.length ? t("nw.ways", osm.length) : t("ed.line.drawn");
@@ -141,8 +147,8 @@ window.ECRAN_EDITEUR = (() => {
     if (!route) return ECRANS.empty("mountain", t("rt.loading"), "", ECRANS.bar(null));
     const reading = (name) => `<div><dt>${t(`hud.${name}`)}</dt><dd id="hud-${name}"></dd></div>`;
     return `
-      ${VUE3D.ok ? "" : D.map(route, { ticks: true, w: 640 })}
-      <dl class="hud">${U.each(["dist", "alt", "grade"], reading)}</dl>
+      ${VUE3D.ok ? "" : DESSIN.map(route, { ticks: true, w: 640 })}
+      <dl class="hud">${UTILES.each(["dist", "alt", "grade"], reading)}</dl>
       ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}`;
   }
 
@@ -153,7 +159,7 @@ window.ECRAN_EDITEUR = (() => {
     return `
       <section class="panel viewer">
         <div class="viewport ${isEditing ? "is-editing" : ""}" id="edview">${viewContent(t, route)}</div>
-        <footer class="viewer-hint"><span id="edhint">${hint(S, t)}</span><span class="legend">${U.each(surfaces, entry)}</span></footer>
+        <footer class="viewer-hint"><span id="edhint">${hint(S, t)}</span><span class="legend">${UTILES.each(surfaces, entry)}</span></footer>
       </section>`;
   }
 
@@ -162,19 +168,19 @@ window.ECRAN_EDITEUR = (() => {
       const widths = route.width.slice(Math.floor(from / route.every), Math.ceil(to / route.every) + 1);
       return `
         <tr data-act="edGoTo" data-v="${(from + to) / 2}">
-          <td class="rank">${U.twoDigits(index + 1)}</td>
+          <td class="rank">${UTILES.twoDigits(index + 1)}</td>
           <td><i class="swatch ${ECRANS.surfCls(surface)}"></i>${t(`surf.${surface}`)}</td>
-          <td class="num">${U.n(from / 1000, 2)} – ${U.km(to)}</td>
-          <td class="num">${U.m(to - from)}</td>
-          <td class="num">${U.n(U.sum(widths) / widths.length, 1)} m</td>
+          <td class="num">${UTILES.n(from / 1000, 2)} – ${UTILES.km(to)}</td>
+          <td class="num">${UTILES.m(to - from)}</td>
+          <td class="num">${UTILES.n(UTILES.sum(widths) / widths.length, 1)} m</td>
         </tr>`;
     };
-    const numeric = U.each(["ed.at", "map.len", "map.width"], (key) => `<th class="num">${t(key)}</th>`);
+    const numeric = UTILES.each(["ed.at", "map.len", "map.width"], (key) => `<th class="num">${t(key)}</th>`);
     return `
       <div class="scrolls" id="edtable">
         <table class="table">
           <thead><tr><th></th><th>${t("ed.trk.surf")}</th>${numeric}</tr></thead>
-          <tbody>${U.each(segments(route), row)}</tbody>
+          <tbody>${UTILES.each(segments(route), row)}</tbody>
         </table>
       </div>`;
   }
@@ -193,10 +199,10 @@ window.ECRAN_EDITEUR = (() => {
     const route = REEL.preview(ECRANS.selStage()?.id);
     const state = route && RETOUCHES.etat();
     const checks = [
-      route ? ["ok", t("ed.r.line", U.km(route.length))] : ["todo", t("nw.r.noRoad")],
+      route ? ["ok", t("ed.r.line", UTILES.km(route.length))] : ["todo", t("nw.r.noRoad")],
       route && ["ok", t("ed.chip.segs", segments(route).length)],
       state?.doc && ["ok", t("ed.r.edits", RETOUCHES.actives(state).length)],
-      state?.err && ["err", U.esc(state.err)],
+      state?.err && ["err", UTILES.esc(state.err)],
     ].filter(Boolean);
     return ECRANS.ready(t(checks.every(([tone]) => tone === "ok") ? "ed.ready.ok" : "ed.ready.no"), checks);
   }

@@ -74,8 +74,8 @@ window.ECRAN_IMPORT = (() => {
     const offsets = route.axis.map((_, index) => sidewaysError(index * route.every));
     const pts = offsets.map((metres, index) => movedLeft(index, metres));
     const dev = offsets.map(Math.abs);
-    const len = U.sum(pts.slice(1).map(([x, y], index) => Math.hypot(x - pts[index][0], y - pts[index][1])));
-    return { pts, dev, len, mean: U.sum(dev) / dev.length, max: Math.max(...dev), ranges: deviationRanges(dev) };
+    const len = UTILES.sum(pts.slice(1).map(([x, y], index) => Math.hypot(x - pts[index][0], y - pts[index][1])));
+    return { pts, dev, len, mean: UTILES.sum(dev) / dev.length, max: Math.max(...dev), ranges: deviationRanges(dev) };
   }
 
   function sample() {
@@ -97,14 +97,14 @@ window.ECRAN_IMPORT = (() => {
 
   function start(file) {
     reset({ st: "read", file });
-    const stepMs = U.reducedMotion() ? 0 : STEP_MS;
+    const stepMs = UTILES.reducedMotion() ? 0 : STEP_MS;
     timers = STEPS.map((_, index) => setTimeout(finishStep, (index + 1) * stepMs, index + 1));
   }
 
   function takeFile({ name, size }) {
     const err = check({ name, size });
     if (err) reset({ err });
-    else start({ name: U.cut(name, MAX_NAME_LENGTH), size, ext: name.slice(-3).toUpperCase(), real: true });
+    else start({ name: UTILES.cut(name, MAX_NAME_LENGTH), size, ext: name.slice(-3).toUpperCase(), real: true });
   }
 
   function takeLink() {
@@ -113,7 +113,7 @@ window.ECRAN_IMPORT = (() => {
     if (err) return reset({ err: `link.${err}`, link });
     const { host, pathname } = new URL(link);
     start({
-      name: U.cut(host + pathname, MAX_NAME_LENGTH),
+      name: UTILES.cut(host + pathname, MAX_NAME_LENGTH),
       ext: pathname.slice(-3).toUpperCase(),
       link: true,
       real: true,
@@ -148,8 +148,8 @@ window.ECRAN_IMPORT = (() => {
   }
 
   function onInput({ target }) {
-    if (target.id === "stname") app.S.draft.name = U.cut(target.value, MAX_NAME_LENGTH);
-    if (target.id === "stev") app.S.draft.event = U.cut(target.value, TRACE_ACTES.MAX_TEXT_LENGTH);
+    if (target.id === "stname") app.S.draft.name = UTILES.cut(target.value, MAX_NAME_LENGTH);
+    if (target.id === "stev") app.S.draft.event = UTILES.cut(target.value, TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function init(shell) {
@@ -205,17 +205,17 @@ window.ECRAN_IMPORT = (() => {
 
   function fileCard(S, t) {
     const { name, size, ext, link } = S.imp.file;
-    const detail = U.dotted(ext, link ? t("imp.f.linkK") : ECRANS.unit(S, Math.max(0.1, size / 1e6), "mb"));
+    const detail = UTILES.dotted(ext, link ? t("imp.f.linkK") : ECRANS.unit(S, Math.max(0.1, size / 1e6), "mb"));
     return `
       <div class="row">
-        ${ECRANS.ico(link ? "link" : "file")}${ECRANS.rowText(U.esc(name), detail)}
+        ${ECRANS.ico(link ? "link" : "file")}${ECRANS.rowText(UTILES.esc(name), detail)}
       </div>
       ${ECRANS.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
   }
 
   function stepLights(t, doneCount) {
     const { pts, ranges } = sample();
-    const results = [t("imp.pts", U.n(pts.length)), route.osm.length, U.km(route.length), ranges.length];
+    const results = [t("imp.pts", UTILES.n(pts.length)), route.osm.length, UTILES.km(route.length), ranges.length];
     const light = (label, index) => {
       if (index < doneCount) return [t(label), "ok", results[index]];
       return [t(label), index === doneCount ? "run" : "off", ""];
@@ -232,7 +232,7 @@ window.ECRAN_IMPORT = (() => {
     return `
       <div class="deviation ${focus === index ? "is-on" : ""}">
         <div class="spread">
-          ${ECRANS.rowText(`${U.n(from)} – ${U.m(to)}`, t("imp.devMax", U.m(max)))}${see}
+          ${ECRANS.rowText(`${UTILES.n(from)} – ${UTILES.m(to)}`, t("imp.devMax", UTILES.m(max)))}${see}
         </div>
         ${ECRANS.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
       </div>`;
@@ -240,7 +240,7 @@ window.ECRAN_IMPORT = (() => {
 
   function rail(S, t) {
     const { imp } = S;
-    const cards = U.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
+    const cards = UTILES.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
     return `
       <aside class="work-rail panel scrolls spaced" id="imprail">
         ${fileCard(S, t)}${ECRANS.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
@@ -252,7 +252,7 @@ window.ECRAN_IMPORT = (() => {
   function readingScreen(S, t) {
     const progress = ECRANS.empty("magnet", t("imp.reading"), "", ECRANS.bar((100 * S.imp.k) / STEPS.length));
     return `
-      ${ECRANS.head(t("lib.fromFile"), U.esc(S.imp.file.name))}
+      ${ECRANS.head(t("lib.fromFile"), UTILES.esc(S.imp.file.name))}
       <div class="work no-side">${rail(S, t)}<div class="panel">${progress}</div></div>`;
   }
 
@@ -260,7 +260,7 @@ window.ECRAN_IMPORT = (() => {
     const see = `<button class="link" data-act="impSee" data-i="0">${t("imp.see")}</button>`;
     return ECRANS.ready(t("imp.ready"), [
       ["ok", t("imp.s.read")],
-      ["ok", t("imp.r.snap", U.km(route.length))],
+      ["ok", t("imp.r.snap", UTILES.km(route.length))],
       ["warn", t("imp.r.devs", sample().ranges.length, THR), see],
     ]);
   }

@@ -60,13 +60,13 @@ window.ECRAN_JEU = (() => {
   }
 
   function notes(t, game) {
-    const build = (id) => U.esc(id ?? "?");
+    const build = (id) => UTILES.esc(id ?? "?");
     const lacksMappings = game.trouve && !game.usmap?.trouve;
     const shown = [
       !game.trouve && ECRANS.note("err", t("g.r.missingHow")),
       REEL.active() && ECRANS.note("warn", t("g.r.busy")),
       game.registryGone && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
-      lacksMappings && ECRANS.note("info", t("g.r.usmapHow", U.esc(game.usmap?.chemin ?? "—"))),
+      lacksMappings && ECRANS.note("info", t("g.r.usmapHow", UTILES.esc(game.usmap?.chemin ?? "—"))),
     ];
     return shown.filter(Boolean).join("");
   }
@@ -89,7 +89,7 @@ window.ECRAN_JEU = (() => {
     const rows = [
       [t("g.r.mods"), ECRANS.path(game.mods)],
       [t("g.folder"), ECRANS.path(game.paks)],
-      game.build && [t("g.r.build"), U.esc(game.build), true],
+      game.build && [t("g.r.build"), UTILES.esc(game.build), true],
     ];
     return `${ECRANS.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
   }
@@ -126,13 +126,13 @@ window.ECRAN_JEU = (() => {
   function containerTable(S, t, game, selected) {
     const row = (container, index) => {
       const name = displayName(t, game, container);
-      const subtitle = name === container.nom ? t(`m.t.${kindOf(container)}`) : U.esc(container.nom);
-      const identity = `data-mod="${U.esc(container.nom)}"`;
+      const subtitle = name === container.nom ? t(`m.t.${kindOf(container)}`) : UTILES.esc(container.nom);
+      const identity = `data-mod="${UTILES.esc(container.nom)}"`;
       return `
         <tr ${identity} aria-selected="${container === selected}">
-          <td class="rank">${U.twoDigits(index + 1)}</td>
+          <td class="rank">${UTILES.twoDigits(index + 1)}</td>
           <td>
-            <button class="cell-button" ${identity}>${U.esc(name)}</button>
+            <button class="cell-button" ${identity}>${UTILES.esc(name)}</button>
             ${container.notre ? ECRANS.chip("Stagewright", "tag") : ""}<small>${subtitle}</small>
           </td>
           <td class="num">${size(S, container.octets)}</td>
@@ -141,7 +141,7 @@ window.ECRAN_JEU = (() => {
     return `
       <table class="table">
         <thead><tr><th class="rank">#</th><th>${t("m.c.name")}</th><th class="num">${t("m.c.size")}</th></tr></thead>
-        <tbody>${U.each(game.conteneurs, row)}</tbody>
+        <tbody>${UTILES.each(game.conteneurs, row)}</tbody>
       </table>`;
   }
 
@@ -160,7 +160,7 @@ window.ECRAN_JEU = (() => {
     return `
       <section class="sect">
         <span class="kick">${ECRANS.ico(KIND_ICONS[kind])}${t(`m.t.${kind}`)}</span>
-        <h2>${U.esc(displayName(t, game, container))}</h2>
+        <h2>${UTILES.esc(displayName(t, game, container))}</h2>
         <p class="hint">${t(container.notre ? "g.r.oursP" : "g.r.theirsP")}</p>
         ${kind === "reg" ? ECRANS.note("info", t("m.why.reg")) : ""}
         ${ECRANS.props([
@@ -173,7 +173,7 @@ window.ECRAN_JEU = (() => {
   function stageStates(t, game) {
     const row = ({ stage, entry, toInstall }) => {
       const pending = t(entry ? "g.r.rebuilt" : "g.r.notYet");
-      return [U.esc(stage.name), toInstall ? ECRANS.st("wait", pending) : ECRANS.st("ok", t("g.r.upToDate"))];
+      return [UTILES.esc(stage.name), toInstall ? ECRANS.st("wait", pending) : ECRANS.st("ok", t("g.r.upToDate"))];
     };
     const content = game.built.length ? ECRANS.props(game.built.map(row)) : `<p class="hint">${t("g.r.none")}</p>`;
     return ECRANS.section(t("nav.lib"), content);
@@ -183,7 +183,7 @@ window.ECRAN_JEU = (() => {
     const refresh = ECRANS.btn({ act: "gRefresh", icon: "redo2", label: t("g.r.refresh") });
     const header = ECRANS.head("Stagewright", t("nav.game"), "", "", refresh) + ECRANS.down(t);
     const { jeu, jeuErr } = REEL.st;
-    if (!jeu) return `${header}<p class="boot">${jeuErr ? t("g.r.err", U.esc(jeuErr)) : t("g.r.loading")}</p>`;
+    if (!jeu) return `${header}<p class="boot">${jeuErr ? t("g.r.err", UTILES.esc(jeuErr)) : t("g.r.loading")}</p>`;
 
     const game = assess(jeu);
     const selected = game.conteneurs.find(({ nom }) => nom === S.modSel) ?? game.conteneurs[0];

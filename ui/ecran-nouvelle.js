@@ -112,7 +112,7 @@ window.ECRAN_NOUVELLE = (() => {
       if (name) weights.set(name, (weights.get(name) ?? 0) + i1 - i0);
     }
     const [heaviest] = [...weights].sort(([, first], [, second]) => second - first);
-    return U.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), TRACE_ACTES.MAX_TEXT_LENGTH);
+    return UTILES.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function title(t) {
@@ -132,12 +132,12 @@ window.ECRAN_NOUVELLE = (() => {
     const drawn = secs.filter(({ mode }) => mode === "dessin").length;
     const ways = new Set(trace.voies.filter(({ dessin }) => !dessin).map(({ id }) => id)).size;
     const texts = [
-      U.km(trace.longueur),
+      UTILES.km(trace.longueur),
       drawn && t("nwp.chipDrawn", drawn),
       trace.osm && t("nw.ways", ways),
       prof.length && t("nwp.chipH", prof.length),
     ];
-    return U.each(texts.filter(Boolean), (text) => ECRANS.chip(text));
+    return UTILES.each(texts.filter(Boolean), (text) => ECRANS.chip(text));
   }
 
   function headButtons(t, { hist, fut, pts, edit }) {
@@ -156,7 +156,7 @@ window.ECRAN_NOUVELLE = (() => {
         disabled: !canSave(),
       },
     ];
-    return U.each(buttons.filter(Boolean), ECRANS.btn);
+    return UTILES.each(buttons.filter(Boolean), ECRANS.btn);
   }
 
   function head(t, state) {
@@ -165,8 +165,8 @@ window.ECRAN_NOUVELLE = (() => {
     const kicker = t(state.edit ? "nwp.editTrace" : "map.kick");
     return ECRANS.head(
       kicker,
-      U.esc(title(t)),
-      U.esc(U.dotted(state.ev, where)),
+      UTILES.esc(title(t)),
+      UTILES.esc(UTILES.dotted(state.ev, where)),
       chips(t, state),
       headButtons(t, state),
     );
@@ -175,10 +175,10 @@ window.ECRAN_NOUVELLE = (() => {
   function ownStages(t) {
     const stages = ECRANS.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
     const row = ({ id, name }) => `
-      <button class="row" data-act="nwMine" data-id="${U.esc(id)}">
-        ${ECRANS.ico("pin")}${ECRANS.rowText(U.esc(name))}
+      <button class="row" data-act="nwMine" data-id="${UTILES.esc(id)}">
+        ${ECRANS.ico("pin")}${ECRANS.rowText(UTILES.esc(name))}
       </button>`;
-    return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${U.each(stages, row)}` : "";
+    return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${UTILES.each(stages, row)}` : "";
   }
 
   function toolRail(t, state) {
@@ -186,7 +186,7 @@ window.ECRAN_NOUVELLE = (() => {
       ECRANS.tool(key, t(label), t(help), `data-act="nwTool" data-v="${name}"`, name === state.tool);
     return `
       <aside class="work-rail panel scrolls" id="nwrail">
-        ${U.each(TOOLS, tool)}${state.monde ? "" : ownStages(t)}
+        ${UTILES.each(TOOLS, tool)}${state.monde ? "" : ownStages(t)}
         <p class="rail-tip">${t(PLACE_TIPS[placeKind()])}</p>
       </aside>`;
   }
@@ -194,9 +194,9 @@ window.ECRAN_NOUVELLE = (() => {
   function placeSearch(t, { q, found }) {
     const row = ({ label }, index) => `
       <button class="row" data-act="nwFound" data-i="${index}">
-        ${ECRANS.ico("pin")}${ECRANS.rowText(U.esc(label))}
+        ${ECRANS.ico("pin")}${ECRANS.rowText(UTILES.esc(label))}
       </button>`;
-    const results = found.length ? `<div class="popover">${U.each(found, row)}</div>` : "";
+    const results = found.length ? `<div class="popover">${UTILES.each(found, row)}</div>` : "";
     return `<div class="place-search">${ECRANS.search("nwq", q, t("nw.search"))}${results}</div>`;
   }
 
@@ -223,12 +223,12 @@ window.ECRAN_NOUVELLE = (() => {
   function roadCheck(t, { trace, secs }) {
     if (!trace) return ["todo", t("nw.r.noRoad")];
     const allOnRoads = trace.osm && secs.every(({ mode }) => mode === "route");
-    return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", U.km(trace.longueur))];
+    return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", UTILES.km(trace.longueur))];
   }
 
   function bendCheck(t, { rayon_mini: radius, virages: bends }) {
     if (!Number.isFinite(radius) || radius >= STRAIGHT_RADIUS_M) return null;
-    const text = `${U.n(radius, 1)} m`;
+    const text = `${UTILES.n(radius, 1)} m`;
     return bends.rouverts > 0 ? ["warn", t("nwp.r.reopen", bends.rouverts, text)] : ["ok", t("nwp.r.radius", text)];
   }
 
@@ -238,9 +238,12 @@ window.ECRAN_NOUVELLE = (() => {
       pts.length >= 1 ? ["ok", t("nw.r.a")] : ["todo", t("nw.needA")],
       pts.length >= 2 ? ["ok", t("nw.r.b")] : ["todo", t("nw.needB")],
       // The side panel may be showing a selection, so the reason why there is no road is given here too.
-      err ? ["err", `${t("nw.noRoute")} · ${U.esc(err)}`] : roadCheck(t, state),
+      err ? ["err", `${t("nw.noRoute")} · ${UTILES.esc(err)}`] : roadCheck(t, state),
       trace && bendCheck(t, trace),
-      profil && [profil.pente_max > STEEP_GRADE_PERCENT ? "warn" : "ok", t("nwp.r.grade", U.n(profil.pente_max, 1))],
+      profil && [
+        profil.pente_max > STEEP_GRADE_PERCENT ? "warn" : "ok",
+        t("nwp.r.grade", UTILES.n(profil.pente_max, 1)),
+      ],
     ]);
   }
 

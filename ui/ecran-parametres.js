@@ -25,7 +25,7 @@ window.ECRAN_PARAMETRES = (() => {
   function gameSection(S, t) {
     const game = REEL.st.jeu ?? {};
     const status = game.trouve
-      ? ECRANS.st("ok", t("set.detected", U.esc(game.build ?? "?")))
+      ? ECRANS.st("ok", t("set.detected", UTILES.esc(game.build ?? "?")))
       : ECRANS.st("err", t("g.r.h.nogame"));
     const folderButtons = placeholderButton(t("set.change")) + placeholderButton(t("set.rescan"));
     const rows = [
@@ -57,7 +57,7 @@ window.ECRAN_PARAMETRES = (() => {
   }
 
   function aboutSection(S, t) {
-    const version = t("about.ver", U.esc(REEL.st.etat?.version ?? VERSION));
+    const version = t("about.ver", UTILES.esc(REEL.st.etat?.version ?? VERSION));
     const text = `<div class="set-text"><b>${version}</b><p>${t("about.local")}</p></div>`;
     return group("", `<div class="set-row">${ECRANS.MARK("", 40)}${text}</div>`);
   }
@@ -91,9 +91,9 @@ window.ECRAN_PARAMETRES = (() => {
     return `
       ${ECRANS.head("Stagewright", t("set.title"))}
       <div class="settings">
-        <nav class="set-rail">${U.each([...updates, ...SECTIONS], (entry) => railLink(S, t, entry))}</nav>
+        <nav class="set-rail">${UTILES.each([...updates, ...SECTIONS], (entry) => railLink(S, t, entry))}</nav>
         <div class="set-column">
-          ${window.MAJ?.pane(S, t) ?? ""}${U.each(SECTIONS, (entry) => section(S, t, entry))}
+          ${window.MAJ?.pane(S, t) ?? ""}${UTILES.each(SECTIONS, (entry) => section(S, t, entry))}
         </div>
       </div>`;
   }

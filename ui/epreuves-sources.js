@@ -56,7 +56,7 @@ window.EPREUVES_SOURCES = (() => {
   /** One line of bounded length, without control characters or marks that reorder text. */
   function cleanText(text) {
     const spaced = text.replace(/[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069\s]+/g, " ");
-    return U.cut(spaced.trim(), LIMITS.text);
+    return UTILES.cut(spaced.trim(), LIMITS.text);
   }
 
   // The list of events

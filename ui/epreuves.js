@@ -56,7 +56,7 @@ window.EPREUVES = (() => {
   function after({ S }) {
     const { ep } = S;
     const list = document.getElementById("eplist");
-    ECRANS.bindSearch("epq", list, "epnone", (text) => (ep.q = U.cut(text, MAX_QUERY_LENGTH)));
+    ECRANS.bindSearch("epq", list, "epnone", (text) => (ep.q = UTILES.cut(text, MAX_QUERY_LENGTH)));
     const outdated = ep.st === "idle" || (ep.st === "ok" && ep.lang !== S.lang);
     if (outdated && !loadingList) loadList(ep, S.lang);
   }
@@ -65,7 +65,7 @@ window.EPREUVES = (() => {
 
   function dates({ start, end, year }) {
     if (!end) return `${year ?? ""}`;
-    const format = new Intl.DateTimeFormat(U.loc(), {
+    const format = new Intl.DateTimeFormat(UTILES.loc(), {
       day: "numeric",
       month: "short",
       year: "numeric",
@@ -75,7 +75,7 @@ window.EPREUVES = (() => {
   }
 
   function country(event) {
-    return event.country ? new Intl.DisplayNames(U.loc(), { type: "region" }).of(event.country) : "";
+    return event.country ? new Intl.DisplayNames(UTILES.loc(), { type: "region" }).of(event.country) : "";
   }
 
   function surfaces(t, event) {
@@ -85,7 +85,7 @@ window.EPREUVES = (() => {
   function stageCount(t, { stages }) {
     if (!stages?.length) return "—";
     if (!stages.every(({ passes }) => passes)) return `${stages.length}`;
-    return t("ep.nKm", stages.length, U.km(1000 * U.sum(stages.map(({ km, passes }) => km * passes)), 1));
+    return t("ep.nKm", stages.length, UTILES.km(1000 * UTILES.sum(stages.map(({ km, passes }) => km * passes)), 1));
   }
 
   const passesText = ({ passes }) => (passes ? `×${passes}` : "—");
@@ -112,7 +112,7 @@ window.EPREUVES = (() => {
     return `
       <button class="row" data-act="epEvent" ${attributes}>
         <i class="country">${event.country ?? "—"}</i>
-        ${ECRANS.rowText(U.esc(event.name), U.dotted(dates(event), country(event)))}
+        ${ECRANS.rowText(UTILES.esc(event.name), UTILES.dotted(dates(event), country(event)))}
       </button>`;
   }
 
@@ -120,7 +120,7 @@ window.EPREUVES = (() => {
     const waiting = ep.st === "idle" || ep.st === "loading";
     const rows = waiting
       ? placeholders(PLACEHOLDER_ROWS.events)
-      : U.each(shownEvents(ep), (event) => eventRow(ep, event));
+      : UTILES.each(shownEvents(ep), (event) => eventRow(ep, event));
     return `
       <aside class="work-rail panel spaced">
         ${ECRANS.search("epq", ep.q, t("ep.filter"))}${listStatus(t, ep)}
@@ -135,10 +135,10 @@ window.EPREUVES = (() => {
     const longest = Math.max(...stages.map(({ km }) => km));
     const row = (stage, index) => `
       <tr data-act="epStage" data-i="${index}" aria-selected="${index === ep.stage}">
-        <td class="rank">${U.twoDigits(index + 1)}</td>
-        <td><button class="cell-button" data-act="epStage" data-i="${index}">${U.esc(stage.name)}</button></td>
+        <td class="rank">${UTILES.twoDigits(index + 1)}</td>
+        <td><button class="cell-button" data-act="epStage" data-i="${index}">${UTILES.esc(stage.name)}</button></td>
         <td class="length-bar"><i style="width: ${(100 * stage.km) / longest}%"></i></td>
-        <td class="num">${U.n(stage.km, 2)}</td><td class="num">${passesText(stage)}</td>
+        <td class="num">${UTILES.n(stage.km, 2)}</td><td class="num">${passesText(stage)}</td>
       </tr>`;
     return `
       <table class="table">
@@ -148,7 +148,7 @@ window.EPREUVES = (() => {
             <th class="num">km</th><th class="num">${t("ep.passesK")}</th>
           </tr>
         </thead>
-        <tbody>${U.each(stages, row)}</tbody>
+        <tbody>${UTILES.each(stages, row)}</tbody>
       </table>`;
   }
 
@@ -175,7 +175,7 @@ window.EPREUVES = (() => {
     if (!event) return ECRANS.empty("flag", t("ep.pick"), t("ep.pickP"));
     const facts = ECRANS.props([
       [t("ep.k.dates"), dates(event) || "—"],
-      [t("ep.k.place"), U.esc(event.place ?? "—")],
+      [t("ep.k.place"), UTILES.esc(event.place ?? "—")],
       [t("ep.k.country"), country(event) || "—"],
       [t("ep.k.surface"), surfaces(t, event)],
       [t("nav.s.lib"), stageCount(t, event)],
@@ -189,17 +189,17 @@ window.EPREUVES = (() => {
   function stagePane(t, event, stage) {
     if (!stage) return ECRANS.empty("route", t("ep.pickStage"), t("ep.pickStageP"));
     const facts = ECRANS.props([
-      [t("map.len"), U.km(1000 * stage.km), true],
+      [t("map.len"), UTILES.km(1000 * stage.km), true],
       [t("ep.passesK"), passesText(stage), true],
       [t("ep.k.surface"), surfaces(t, event)],
     ]);
     const names = ECRANS.props([
-      [t("name.l"), U.esc(stage.name)],
-      [t("name.ev"), U.esc(event.name)],
+      [t("name.l"), UTILES.esc(stage.name)],
+      [t("name.ev"), UTILES.esc(event.name)],
     ]);
     const propose = ECRANS.btn({ act: "epPropose", icon: "map", label: t("ep.propose"), kind: "primary wide" });
     return `
-      ${ECRANS.section("", `<div><h2>${U.esc(stage.name)}</h2><p class="hint">${U.esc(event.name)}</p></div>${facts}`)}
+      ${ECRANS.section("", `<div><h2>${UTILES.esc(stage.name)}</h2><p class="hint">${UTILES.esc(event.name)}</p></div>${facts}`)}
       ${ECRANS.section(t("ep.nameT"), `${names}<p class="hint">${t("ep.nameP")}</p>`)}
       ${ECRANS.section("", ECRANS.note("info", t("ep.noLine")) + propose)}`;
   }
@@ -207,10 +207,10 @@ window.EPREUVES = (() => {
   function screen(S, t) {
     const { ep } = S;
     const event = selectedEvent(ep);
-    const title = event ? U.esc(event.name) : t("ep.pick");
+    const title = event ? UTILES.esc(event.name) : t("ep.pick");
     return `
       ${ECRAN_CARTE.subNew(S, t, "epreuves")}
-      ${ECRANS.head(t("ep.modeEv"), title, event ? U.dotted(dates(event), country(event)) : "")}
+      ${ECRANS.head(t("ep.modeEv"), title, event ? UTILES.dotted(dates(event), country(event)) : "")}
       <div class="work events">
         ${rail(t, ep)}
         <section class="panel scrolls" id="epevent">${eventPane(t, ep, event)}</section>

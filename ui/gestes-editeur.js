@@ -17,11 +17,11 @@ window.GESTES_EDITEUR = (() => {
   function showStation(station) {
     const { route } = app.S.ed;
     if (!byId("hud-dist")) return;
-    const heightAt = (offset) => D.heightAt(route, U.clamp(station + offset, 0, route.length));
+    const heightAt = (offset) => PROFIL_LONG.heightAt(route, UTILES.clamp(station + offset, 0, route.length));
     const grade = ((heightAt(GRADE_REACH_M) - heightAt(-GRADE_REACH_M)) / (2 * GRADE_REACH_M)) * 100;
-    byId("hud-dist").textContent = U.km(station);
-    byId("hud-alt").textContent = U.m(heightAt(0));
-    byId("hud-grade").textContent = `${grade > LEVEL_GRADE_PERCENT ? "+" : ""}${U.n(Math.round(grade) || 0)} %`;
+    byId("hud-dist").textContent = UTILES.km(station);
+    byId("hud-alt").textContent = UTILES.m(heightAt(0));
+    byId("hud-grade").textContent = `${grade > LEVEL_GRADE_PERCENT ? "+" : ""}${UTILES.n(Math.round(grade) || 0)} %`;
     byId("edprof")?.setAttribute("aria-valuenow", Math.round(station));
     chart?.place(station);
   }
@@ -29,7 +29,7 @@ window.GESTES_EDITEUR = (() => {
   function setCur(station) {
     const { ed } = app.S;
     if (!ed.route) return;
-    ed.cur = U.clamp(station, 0, ed.route.length);
+    ed.cur = UTILES.clamp(station, 0, ed.route.length);
     showStation(ed.cur);
     VUE3D.setCursor(ed.cur);
   }
@@ -52,8 +52,8 @@ window.GESTES_EDITEUR = (() => {
       arms: ECRAN_EDITEUR.junctions(route),
       lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), marks: t("ed.trk.marks") },
     };
-    const stationOf = (event) => chart.inv(U.pointer(event, svg)[0]);
-    U.drawToSize(svg, () => (chart = D.timeline(svg, { ...options, cur: S.ed.cur })));
+    const stationOf = (event) => chart.inv(UTILES.pointer(event, svg)[0]);
+    UTILES.drawToSize(svg, () => (chart = PROFIL_LONG.timeline(svg, { ...options, cur: S.ed.cur })));
     svg.addEventListener("pointermove", (event) => (event.buttons ? setCur : showStation)(stationOf(event)));
     svg.addEventListener("pointerleave", () => showStation(S.ed.cur));
     svg.addEventListener("click", (event) => setCur(stationOf(event)));

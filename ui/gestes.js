@@ -29,7 +29,7 @@ window.GESTES = (() => {
 
   function chooseView(svg, view) {
     const [width, height] = sizeOf(svg);
-    view.vb ??= D.frame(route, width / height, FRAME_MARGIN, view.a, view.b);
+    view.vb ??= DESSIN.frame(route, width / height, FRAME_MARGIN, view.a, view.b);
     if (!view.zoomTo) return;
     const { x, y, w } = view.zoomTo;
     const h = (w * height) / width;
@@ -42,7 +42,7 @@ window.GESTES = (() => {
     applyViewBox(svg);
     const px = metresPerPixel(svg);
     const track = ECRAN_IMPORT.sample();
-    const content = D.mapInner(route, {
+    const content = DESSIN.mapInner(route, {
       px,
       a: view.a,
       b: view.b,
@@ -62,7 +62,7 @@ window.GESTES = (() => {
     const svg = byId("mapsvg");
     if (!svg) return;
     const [x, y, width, height] = app.S.map.vb;
-    const scale = U.clamp(width * factor, VIEW_WIDTH_M.min, VIEW_WIDTH_M.max) / width;
+    const scale = UTILES.clamp(width * factor, VIEW_WIDTH_M.min, VIEW_WIDTH_M.max) / width;
     const fromCentre = (axis) => (pixel ? (pixel[axis] - sizeOf(svg)[axis] / 2) * metresPerPixel(svg) : 0);
     const shift = (size, axis) => (size / 2 + fromCentre(axis)) * (1 - scale);
     app.S.map.vb = [x + shift(width, 0), y + shift(height, 1), width * scale, height * scale];
@@ -74,7 +74,7 @@ window.GESTES = (() => {
     const px = metresPerPixel(svg);
     let frame = 0;
     down.preventDefault();
-    U.followDrag(({ clientX, clientY }) => {
+    UTILES.followDrag(({ clientX, clientY }) => {
       app.S.map.vb = [x - (clientX - down.clientX) * px, y - (clientY - down.clientY) * px, width, height];
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => applyViewBox(svg));
@@ -84,9 +84,9 @@ window.GESTES = (() => {
   function mapSetup(svg) {
     function onWheel(event) {
       event.preventDefault();
-      zoom(Math.exp(event.deltaY * ZOOM.perWheelUnit), U.pointer(event, svg));
+      zoom(Math.exp(event.deltaY * ZOOM.perWheelUnit), UTILES.pointer(event, svg));
     }
-    U.drawToSize(svg, () => drawMap(svg));
+    UTILES.drawToSize(svg, () => drawMap(svg));
     svg.addEventListener("pointerdown", (event) => pan(svg, event));
     svg.addEventListener("wheel", onWheel, { passive: false });
     svg.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -130,12 +130,12 @@ window.GESTES = (() => {
     let chart = null;
 
     function onHover(event) {
-      const distance = chart.inv(U.pointer(event, svg)[0]);
+      const distance = chart.inv(UTILES.pointer(event, svg)[0]);
       const sample = Math.min(Math.round(distance / route.every), points.length - 1);
-      const deviation = app.t("imp.dev1", U.m(options.dev[sample]));
-      const text = U.dotted(`<b>${U.m(chart.zAt(distance))}</b>`, U.km(distance), deviation);
+      const deviation = app.t("imp.dev1", UTILES.m(options.dev[sample]));
+      const text = UTILES.dotted(`<b>${UTILES.m(chart.zAt(distance))}</b>`, UTILES.km(distance), deviation);
       chart.place(distance);
-      D.showReading(byId("mtip"), chart.X(distance), text);
+      DESSIN.showReading(byId("mtip"), chart.X(distance), text);
       byId("mapcur").setAttribute("transform", `translate(${points[sample]})`);
       byId("mapcur").setAttribute("visibility", "visible");
     }
@@ -146,7 +146,7 @@ window.GESTES = (() => {
       byId("mapcur").setAttribute("visibility", "hidden");
     }
 
-    U.drawToSize(svg, () => (chart = D.timeline(svg, options)));
+    UTILES.drawToSize(svg, () => (chart = PROFIL_LONG.timeline(svg, options)));
     svg.addEventListener("pointermove", onHover);
     svg.addEventListener("pointerleave", onLeave);
   }

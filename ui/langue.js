@@ -19,12 +19,12 @@
   /** The language to start in: the stored choice, else the first of the browser's that the page speaks. */
   function first() {
     const preferred = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
-    const candidates = [U.stored.get("lang"), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
+    const candidates = [UTILES.stored.get("lang"), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
     return candidates.find((code) => LANGS.includes(code)) ?? "en";
   }
 
   function save(lang) {
-    U.stored.set("lang", lang);
+    UTILES.stored.set("lang", lang);
   }
 
   Object.assign(I18N, { LANGS, NAMES, LOCALES, has, t, first, save });

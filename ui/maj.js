@@ -24,19 +24,23 @@ window.MAJ = (() => {
 
   /** A text whose arguments come from the server. */
   function say(key, ...args) {
-    return shown.t(key, ...args.map((arg) => U.esc(arg ?? "")));
+    return shown.t(key, ...args.map((arg) => UTILES.esc(arg ?? "")));
   }
 
   function megabytes(bytes) {
-    return `${U.n(bytes / 1e6, bytes < 1e7 ? 1 : 0)} ${say("upd.mb")}`;
+    return `${UTILES.n(bytes / 1e6, bytes < 1e7 ? 1 : 0)} ${say("upd.mb")}`;
   }
 
   function longDate(unixSeconds) {
-    return new Date(unixSeconds * 1000).toLocaleDateString(U.loc(), { day: "numeric", month: "long", year: "numeric" });
+    return new Date(unixSeconds * 1000).toLocaleDateString(UTILES.loc(), {
+      day: "numeric",
+      month: "long",
+      year: "numeric",
+    });
   }
 
   function timeOfDay(unixSeconds) {
-    return new Date(unixSeconds * 1000).toLocaleTimeString(U.loc(), { hour: "2-digit", minute: "2-digit" });
+    return new Date(unixSeconds * 1000).toLocaleTimeString(UTILES.loc(), { hour: "2-digit", minute: "2-digit" });
   }
 
   // The card
@@ -46,7 +50,7 @@ window.MAJ = (() => {
   }
 
   function header() {
-    return `Stagewright ${U.esc(state.version)} ${state.canal === "essai" ? ECRANS.chip(say("upd.trial"), "tag") : ""}`;
+    return `Stagewright ${UTILES.esc(state.version)} ${state.canal === "essai" ? ECRANS.chip(say("upd.trial"), "tag") : ""}`;
   }
 
   function progressRow({ fichier, nombre, octets, total }) {
@@ -78,7 +82,7 @@ window.MAJ = (() => {
     const note = notes[shown.S.lang] ?? notes.en ?? notes.fr;
     return (
       ECRAN_PARAMETRES.setRow(title, facts.join(" · "), control) +
-      (note ? `<p class="release-notes">${U.esc(note)}</p>` : "")
+      (note ? `<p class="release-notes">${UTILES.esc(note)}</p>` : "")
     );
   }
 
@@ -106,7 +110,7 @@ window.MAJ = (() => {
 
   function errorNote({ code, texte, args }) {
     const key = `upd.e.${code}`;
-    return ECRANS.note("err", I18N.has(key) ? say(key, ...args) : U.esc(texte));
+    return ECRANS.note("err", I18N.has(key) ? say(key, ...args) : UTILES.esc(texte));
   }
 
   function card() {

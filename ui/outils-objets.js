@@ -17,7 +17,7 @@
 
   /** The same angle from −180° to 180°, to a tenth. */
   function normalised(degrees) {
-    return U.round(((((degrees + 180) % 360) + 360) % 360) - 180, 1);
+    return UTILES.round(((((degrees + 180) % 360) + 360) % 360) - 180, 1);
   }
 
   /** Shows a message; null is what a gesture that comes to nothing starts with. */
@@ -128,7 +128,7 @@
     if (!stations) return "";
     const row = ([name, colour]) => [
       `<i class="swatch" style="background: ${colour}"></i>${t(`rt.o.rep.${name}`)}`,
-      U.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
+      UTILES.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
       true,
     ];
     return ECRANS.props(Object.entries(RETOUCHES_OBJETS.MARKER_COLOURS).map(row));

@@ -8,7 +8,7 @@
   const P = { sub: "monter", rayon: 15, force: 0.5, douceur: 0.5, bord: 8 };
 
   function strokeFields(shape, { z }) {
-    return { type: "relief", outil: P.sub, ...shape, ...(P.sub === "aplanir" && { hauteur: U.round(z, 2) }) };
+    return { type: "relief", outil: P.sub, ...shape, ...(P.sub === "aplanir" && { hauteur: UTILES.round(z, 2) }) };
   }
 
   /** Only the stroke's last segment is new to the previewed ground. */
@@ -27,12 +27,14 @@
 
   function meanAltitude(points) {
     const altitudes = points.map(([x, y]) => RETOUCHES_3D.altitude(x, y)).filter(Number.isFinite);
-    return altitudes.length ? U.sum(altitudes) / altitudes.length : null;
+    return altitudes.length ? UTILES.sum(altitudes) / altitudes.length : null;
   }
 
   function zoneFields(shape, corners) {
     const altitude = meanAltitude(latticeInside(RETOUCHES_CALCUL.poly(corners))) ?? meanAltitude(corners);
-    return altitude === null ? null : { type: "zone-plane", ...shape, hauteur: U.round(altitude, 2), bord: P.bord };
+    return altitude === null
+      ? null
+      : { type: "zone-plane", ...shape, hauteur: UTILES.round(altitude, 2), bord: P.bord };
   }
 
   // On an invented world the road can be laid again over the edited ground.

@@ -66,7 +66,7 @@ window.PALETTE = (() => {
     return `
       ${startsGroup ? `<li class="kick" role="presentation">${item.group}</li>` : ""}
       <li role="option" id="pal-${index}" data-index="${index}">
-        ${ECRANS.ico(item.icon)}<span>${U.esc(item.label)}</span><small>${U.esc(item.detail ?? "")}</small>
+        ${ECRANS.ico(item.icon)}<span>${UTILES.esc(item.label)}</span><small>${UTILES.esc(item.detail ?? "")}</small>
         ${ECRANS.kbd(item.keys)}
       </li>`;
   }
@@ -107,7 +107,7 @@ window.PALETTE = (() => {
 
     function filter() {
       shown = matching(items, field.value);
-      list.innerHTML = U.each(shown, itemHtml) || `<li class="palette-none">${t("pal.none")}</li>`;
+      list.innerHTML = UTILES.each(shown, itemHtml) || `<li class="palette-none">${t("pal.none")}</li>`;
       select(0);
     }
 

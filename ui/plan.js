@@ -204,7 +204,7 @@ window.PLAN = (() => {
 
   /** The height that the edits add at distance `s`. */
   function delta(edits, s) {
-    return U.sum(edits.map((edit) => edit.dz * bump((s - edit.s) / reach(edit))));
+    return UTILES.sum(edits.map((edit) => edit.dz * bump((s - edit.s) / reach(edit))));
   }
 
   // The invented world

@@ -61,7 +61,7 @@ window.RENDU_CIEL = (() => {
 
   /** Aims the shadow map at `focus`, by whole texels and in steps of size, so that shadows do not crawl. */
   function aimShadows(sun, direction, focus, wantedReach) {
-    const steps = Math.ceil(Math.log(U.clamp(wantedReach, ...SHADOW_REACH_M)) / Math.log(SHADOW_REACH_STEP));
+    const steps = Math.ceil(Math.log(UTILES.clamp(wantedReach, ...SHADOW_REACH_M)) / Math.log(SHADOW_REACH_STEP));
     const reach = SHADOW_REACH_STEP ** steps;
     const texel = (2 * reach) / SHADOW_MAP_PX;
     const toScene = new THREE.Matrix4().lookAt(direction, new THREE.Vector3(), sun.up);

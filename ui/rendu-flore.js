@@ -41,7 +41,7 @@ window.RENDU_FLORE = (() => {
   /** The class of the manifest's forest map under a point of the scene; 0 off the map. */
   function forestMap({ meta: { foret }, a0, a1 }) {
     if (!foret) return () => 0;
-    const classes = U.fromBase64(foret.b64);
+    const classes = UTILES.fromBase64(foret.b64);
     return ({ X, Z }) => {
       const [column, row] = [X - a0 - foret.x0, a1 - Z - foret.y0].map((metres) => Math.floor(metres / foret.step));
       return column >= 0 && column < foret.nx ? (classes[row * foret.nx + column] ?? 0) : 0;

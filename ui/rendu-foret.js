@@ -148,7 +148,7 @@ window.RENDU_FORET = (() => {
       else if (tinted) for (const stand of stands) stand.far.recolour(stand.trees);
 
       if (!tinted && near?.lens === lens && near.position.distanceTo(position) < NEAR_REFRESH_M) return;
-      near = { position: position.clone(), lens, count: U.sum(stands.map((stand) => showNear(stand, position))) };
+      near = { position: position.clone(), lens, count: UTILES.sum(stands.map((stand) => showNear(stand, position))) };
     }
 
     function defaire() {

@@ -7,13 +7,13 @@ window.RENDU_REGLAGES = (() => {
   const HOURS = { min: 6, max: 19, step: 0.5 };
 
   function hourText(hour) {
-    return new Date(2000, 0, 1, 0, 60 * hour).toLocaleTimeString(U.loc(), { hour: "numeric", minute: "2-digit" });
+    return new Date(2000, 0, 1, 0, 60 * hour).toLocaleTimeString(UTILES.loc(), { hour: "numeric", minute: "2-digit" });
   }
 
   function readiness(t) {
     const { enCours, erreur, pret, charge, jeu } = RENDU_JEU.st;
     if (enCours) return ECRANS.st("run", t("rnd.j.encours"));
-    if (erreur && !pret) return ECRANS.st("err", t("rnd.j.erreur", U.esc(erreur)));
+    if (erreur && !pret) return ECRANS.st("err", t("rnd.j.erreur", UTILES.esc(erreur)));
     if (charge) return ECRANS.st("ok", t("rnd.j.actives"));
     if (pret) return ECRANS.st("ok", t("rnd.j.pret"));
     return ECRANS.st("off", t(jeu ? "rnd.j.afaire" : "rnd.j.absent"));

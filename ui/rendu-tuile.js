@@ -135,7 +135,7 @@ window.RENDU_TUILE = (() => {
   }
 
   function edgeDistanceAt(tile, x, y) {
-    const [column, row] = sampleCoordinates(tile, x, y).map((value) => U.clamp(Math.round(value), 0, SAMPLES - 1));
+    const [column, row] = sampleCoordinates(tile, x, y).map((value) => UTILES.clamp(Math.round(value), 0, SAMPLES - 1));
     return edgeDistance(tile.planes, row * SAMPLES + column);
   }
 
@@ -149,7 +149,7 @@ window.RENDU_TUILE = (() => {
   /** The photo's [r, g, b], each in [0, 1]. */
   function colourAt(tile, x, y) {
     const { data, width } = (tile.pixels ??= pixelsOf(tile.photo));
-    const pixel = (metres) => U.clamp(Math.floor((metres / tile.s) * width), 0, width - 1);
+    const pixel = (metres) => UTILES.clamp(Math.floor((metres / tile.s) * width), 0, width - 1);
     const at = 4 * (pixel(tile.y0 + tile.s - y) * width + pixel(x - tile.x0));
     return [data[at] / 255, data[at + 1] / 255, data[at + 2] / 255];
   }

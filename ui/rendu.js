@@ -21,7 +21,7 @@ window.RENDU = (() => {
 
   function storedSettings() {
     try {
-      return JSON.parse(U.stored.get("rendu"));
+      return JSON.parse(UTILES.stored.get("rendu"));
     } catch {
       return null;
     }
@@ -40,7 +40,7 @@ window.RENDU = (() => {
   /** The higher the camera, the farther its near plane can be, which keeps distant ground from flickering. */
   function nearPlane({ mode, camera: { position } }, ground) {
     if (mode === "hood") return DRIVER_NEAR_M;
-    return U.clamp((position.y - ground.hauteur(position.x, position.z)) / 40, 0.5, 20);
+    return UTILES.clamp((position.y - ground.hauteur(position.x, position.z)) / 40, 0.5, 20);
   }
 
   function aimShadows({ mode, camera, orbit }, sky) {
@@ -157,7 +157,7 @@ window.RENDU = (() => {
 
   function regler(key, value) {
     settings[key] = value;
-    U.stored.set("rendu", JSON.stringify(settings));
+    UTILES.stored.set("rendu", JSON.stringify(settings));
     const { view, stage } = mount ?? {};
     if (view && key === "mode") {
       defaire();

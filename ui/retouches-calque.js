@@ -81,7 +81,7 @@ window.RETOUCHES_CALQUE = (() => {
   function subdivided(corners) {
     return corners.flatMap(([x, y], index) => {
       const [toX, toY] = corners[index + 1] ?? [x, y];
-      const pieces = U.clamp(Math.ceil(Math.hypot(toX - x, toY - y) / OUTLINE.pieceM), 1, OUTLINE.maxPieces);
+      const pieces = UTILES.clamp(Math.ceil(Math.hypot(toX - x, toY - y) / OUTLINE.pieceM), 1, OUTLINE.maxPieces);
       return Array.from({ length: pieces }, (_, at) => [x + ((toX - x) * at) / pieces, y + ((toY - y) * at) / pieces]);
     });
   }

@@ -21,7 +21,7 @@ window.RETOUCHES_OBJETS = (() => {
   /** The axis point at a station: {x, y, dir}, the direction in radians from east towards north. */
   function axe(station) {
     const { axis, every } = RETOUCHES.route();
-    const along = U.clamp(station / every, 0, axis.length - 1);
+    const along = UTILES.clamp(station / every, 0, axis.length - 1);
     // The last sample may repeat the one before it, and would give no direction.
     const lastSegment = axis.length - (axis.at(-1).join() === axis.at(-2).join() ? 3 : 2);
     const index = Math.min(Math.floor(along), lastSegment);
@@ -116,8 +116,8 @@ window.RETOUCHES_OBJETS = (() => {
   function tagOf({ kind, o }, [left, top]) {
     const isMarker = kind === "repere";
     const text = isMarker
-      ? `${RETOUCHES.A.t(`rt.o.rep.${o.q}`)} <b>${U.km(o.s)}</b>`
-      : U.esc(RETOUCHES_PANNEAU.modelName(o.m));
+      ? `${RETOUCHES.A.t(`rt.o.rep.${o.q}`)} <b>${UTILES.km(o.s)}</b>`
+      : UTILES.esc(RETOUCHES_PANNEAU.modelName(o.m));
     const style = `left: ${left}px; top: ${top}px; ${isMarker ? `--marker: ${MARKER_COLOURS[o.q]}` : ""}`;
     return `<span class="view-tag ${o.voulu ? "is-set" : ""}" style="${style}">${text}</span>`;
   }
@@ -185,7 +185,9 @@ window.RETOUCHES_OBJETS = (() => {
       const shown = group.visible && VUE3D.mode !== "hood";
       const named = shown ? items.filter((item) => item.kind === "repere" || item === hovered) : [];
       const places = named.map((item) => ({ item, pixel: ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]) }));
-      tags.innerHTML = U.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) => tagOf(item, pixel));
+      tags.innerHTML = UTILES.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) =>
+        tagOf(item, pixel),
+      );
     }
 
     function dispose() {

@@ -6,10 +6,10 @@ window.RETOUCHES_PANNEAU = (() => {
   const FEW_SUB_TOOLS = 6;
   const SLIDER_PREFIX = "rt-";
   const FORMATS = {
-    m: (metres) => `${U.n(metres, metres < 10 && !Number.isInteger(metres) ? 1 : 0)} m`,
-    pc: (share) => `${U.n(share * 100)} %`,
-    ha: (density) => `${U.n(density)} /ha`,
-    deg: (degrees) => `${U.signed(degrees, 0)}°`,
+    m: (metres) => `${UTILES.n(metres, metres < 10 && !Number.isInteger(metres) ? 1 : 0)} m`,
+    pc: (share) => `${UTILES.n(share * 100)} %`,
+    ha: (density) => `${UTILES.n(density)} /ha`,
+    deg: (degrees) => `${UTILES.signed(degrees, 0)}°`,
   };
 
   let app = null;
@@ -51,11 +51,11 @@ window.RETOUCHES_PANNEAU = (() => {
 
   function recordRow(record) {
     const { id, cachee } = record;
-    const [label, detail] = libelle(record).map(U.esc);
+    const [label, detail] = libelle(record).map(UTILES.esc);
     const button = (act, icon, tip, keys) => ECRANS.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
     return `
       <li class="edit ${cachee ? "is-hidden" : ""} ${id === RETOUCHES.etat().sel ? "is-on" : ""}">
-        <button class="row" data-act="rtSelect" data-id="${U.esc(id)}" aria-pressed="${id === RETOUCHES.etat().sel}">
+        <button class="row" data-act="rtSelect" data-id="${UTILES.esc(id)}" aria-pressed="${id === RETOUCHES.etat().sel}">
           ${ECRANS.rowText(label, detail)}
         </button>
         ${button("rtHide", cachee ? "eyeOff" : "eye", t(cachee ? "rt.show" : "rt.hide"), "H")}
@@ -72,20 +72,20 @@ window.RETOUCHES_PANNEAU = (() => {
     if (doc && hasRoute) return "";
     const noRoute = REEL.st.failed.get(stage.id) ?? (stage.status === "failed" && t("lib.routeFail"));
     const failure = (!hasRoute && noRoute) || err;
-    return failure ? ECRANS.note("err", U.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
+    return failure ? ECRANS.note("err", UTILES.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
   }
 
   function recordList(tool) {
     const title = (count) => `<h3 class="kick spread">${t("rt.list")}<span class="num">${count}</span></h3>`;
     if (obstacle()) return title("") + obstacle();
     const records = recordsOf(tool).reverse();
-    const list = `<ul class="edits">${U.each(records, recordRow)}</ul>`;
+    const list = `<ul class="edits">${UTILES.each(records, recordRow)}</ul>`;
     return title(records.length) + (records.length ? list : `<p class="hint">${t("rt.none")}</p>`);
   }
 
   /** A tip of several shortcuts, one a line. */
   function railTip(key) {
-    return `<ul class="rail-tip">${U.each(t(key).split(" · "), (shortcut) => `<li>${shortcut}</li>`)}</ul>`;
+    return `<ul class="rail-tip">${UTILES.each(t(key).split(" · "), (shortcut) => `<li>${shortcut}</li>`)}</ul>`;
   }
 
   function rail(tool) {
@@ -94,7 +94,7 @@ window.RETOUCHES_PANNEAU = (() => {
       return ECRANS.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
     };
     return `
-      <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${U.each(tool.subs, subTool)}</div>
+      <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${UTILES.each(tool.subs, subTool)}</div>
       ${recordList(tool)}
       ${railTip("rt.tip")}`;
   }
@@ -124,13 +124,18 @@ window.RETOUCHES_PANNEAU = (() => {
         const state = { "data-rt-pick": `${name}=${value ?? ""}`, "aria-pressed": `${value === tool.P[name]}` };
         return `<button class="choice" data-act="rtPick" ${ECRANS.attrs(state)}>${label}</button>`;
       };
-      return `<h3 class="kick">${t(title)}</h3><div class="choices">${U.each(items, button)}</div>`;
+      return `<h3 class="kick">${t(title)}</h3><div class="choices">${UTILES.each(items, button)}</div>`;
     }
-    return { t, choices, sliders: (...names) => U.each(names, slider), hint: (key) => `<p class="hint">${t(key)}</p>` };
+    return {
+      t,
+      choices,
+      sliders: (...names) => UTILES.each(names, slider),
+      hint: (key) => `<p class="hint">${t(key)}</p>`,
+    };
   }
 
   function saveStatus({ err, save, doc }) {
-    if (err) return ECRANS.st("err", U.esc(err));
+    if (err) return ECRANS.st("err", UTILES.esc(err));
     if (save) return ECRANS.st("run", t("rt.saving"));
     return doc ? ECRANS.st("ok", t("rt.saved", doc.version)) : ECRANS.st("off", t("rt.loading"));
   }
@@ -183,7 +188,7 @@ window.RETOUCHES_PANNEAU = (() => {
   }
 
   function scaleRadius({ P, min = RADIUS.min }, factor) {
-    P.rayon = U.clamp(Math.round(P.rayon * factor), min, RADIUS.max);
+    P.rayon = UTILES.clamp(Math.round(P.rayon * factor), min, RADIUS.max);
     settingsChanged();
   }
 

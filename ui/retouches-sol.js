@@ -70,7 +70,7 @@ window.RETOUCHES_SOL = (() => {
     /** The ground under the pointer: {x, y, z its altitude, sx, sy its place in the view in pixels}, or null. */
     function pick(event) {
       const { T3, host, camera } = view;
-      const [sx, sy] = U.pointer(event, host);
+      const [sx, sy] = UTILES.pointer(event, host);
       const caster = new T3.Raycaster();
       caster.setFromCamera({ x: (2 * sx) / host.clientWidth - 1, y: 1 - (2 * sy) / host.clientHeight }, camera);
       const place = meet(caster.ray);

@@ -37,7 +37,7 @@ window.RETOUCHES = (() => {
   function geo(point) {
     return frame()
       .geo(point)
-      .map((degrees) => U.round(degrees, GEO_DECIMALS));
+      .map((degrees) => UTILES.round(degrees, GEO_DECIMALS));
   }
 
   function versLocal(X, Z) {
@@ -50,7 +50,7 @@ window.RETOUCHES = (() => {
     return [X0 + x, Z0 - y];
   }
 
-  const plat = (path) => path.flat().map((metres) => U.round(metres, METRE_DECIMALS));
+  const plat = (path) => path.flat().map((metres) => UTILES.round(metres, METRE_DECIMALS));
   const points = (record) => RETOUCHES_CALCUL.pairs(record.pts ?? record.poly, local(record.o));
 
   // The state
@@ -134,7 +134,7 @@ window.RETOUCHES = (() => {
   async function readTrees({ id }) {
     try {
       const { pts } = await API.get(API.stagePath(id, "arbres"));
-      return new Float32Array(U.fromBase64(pts).buffer);
+      return new Float32Array(UTILES.fromBase64(pts).buffer);
     } catch {
       return new Float32Array();
     }

@@ -75,7 +75,7 @@ window.TRACE_ACTES = (() => {
 
   function stepInterval(offset) {
     const { sel, secs } = nw();
-    if (sel?.k === "sec") sel.i = U.clamp(sel.i + offset, 0, secs.length - 1);
+    if (sel?.k === "sec") sel.i = UTILES.clamp(sel.i + offset, 0, secs.length - 1);
   }
 
   function travelInHistory(travel) {
@@ -147,7 +147,7 @@ window.TRACE_ACTES = (() => {
 
   async function search(text) {
     const state = nw();
-    const query = U.cut(text.trim(), MAX_TEXT_LENGTH);
+    const query = UTILES.cut(text.trim(), MAX_TEXT_LENGTH);
     try {
       const places = query ? await GEOPLATEFORME.search(query) : [];
       state.found = places.length === 1 ? [] : places;
@@ -196,7 +196,7 @@ window.TRACE_ACTES = (() => {
 
   /** What a slider does when it is released, by id. */
   const SLIDERS = {
-    nwWidth: (metres) => changeInterval({ largeur: U.round(metres, 1) }),
+    nwWidth: (metres) => changeInterval({ largeur: UTILES.round(metres, 1) }),
     nwDz: (dz) => changeHandle({ dz }),
     nwAt: (metres) => changeHandle({ s: Math.round(metres) }),
     nwReach: (metres) => changeHandle({ portee: Math.round(metres) }),
@@ -209,7 +209,7 @@ window.TRACE_ACTES = (() => {
   const TEXT_FIELDS = { nwname: "name", nwev: "ev", nwq: "q" };
 
   function onInput({ target }) {
-    if (target.id in TEXT_FIELDS) nw()[TEXT_FIELDS[target.id]] = U.cut(target.value, MAX_TEXT_LENGTH);
+    if (target.id in TEXT_FIELDS) nw()[TEXT_FIELDS[target.id]] = UTILES.cut(target.value, MAX_TEXT_LENGTH);
     if (target.id === "nwname") document.querySelector(".head h1").textContent = ECRAN_NOUVELLE.title(app.t);
     if (target.id in SLIDERS)
       target.previousElementSibling.textContent = TRACE_PANNEAU.sliderText(target.id, target.valueAsNumber);

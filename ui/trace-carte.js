@@ -117,15 +117,15 @@ window.TRACE_CARTE = (() => {
   function road(nw, project) {
     const { trace } = nw;
     const paths = runs(trace).map((run) => ({
-      d: D.line(trace.pts.slice(run.i0, run.i1 + 1).map((point) => project(...point))),
+      d: DESSIN.line(trace.pts.slice(run.i0, run.i1 + 1).map((point) => project(...point))),
       sec: run.sec,
       flags: classes({ "is-drawn": trace.voies[run.way]?.dessin, "is-on": ECRAN_NOUVELLE.isSelected("sec", run.sec) }),
     }));
     return `
       <g class="trace ${nw.busy ? "is-stale" : ""}">
-        ${U.each(paths, ({ d, flags }) => `<path class="trace-casing ${flags}" d="${d}"/>`)}
-        ${U.each(paths, ({ d, flags }) => `<path class="trace-road ${flags}" d="${d}"/>`)}
-        ${U.each(paths, ({ d, sec }) => `<path class="trace-hit" data-line="${sec}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, flags }) => `<path class="trace-casing ${flags}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, flags }) => `<path class="trace-road ${flags}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, sec }) => `<path class="trace-hit" data-line="${sec}" d="${d}"/>`)}
       </g>`;
   }
 

@@ -6,15 +6,15 @@ window.TRACE_PANNEAU = (() => {
   const MAX_REACH_M = 2000;
   const MODE_LABELS = { route: "nwp.modeRoute", dessin: "nwp.modeDraw" };
 
-  const percent = (share) => `${U.n(share * 100)} %`;
-  const preciseMetres = (metres) => `${U.n(metres, 1)} m`;
+  const percent = (share) => `${UTILES.n(share * 100)} %`;
+  const preciseMetres = (metres) => `${UTILES.n(metres, 1)} m`;
   const SLIDER_TEXTS = {
     nwWidth: preciseMetres,
-    nwDz: (metres) => `${U.signed(metres, 1)} m`,
-    nwAt: U.m,
-    nwReach: U.m,
-    nwHills: U.m,
-    nwHillSize: U.m,
+    nwDz: (metres) => `${UTILES.signed(metres, 1)} m`,
+    nwAt: UTILES.m,
+    nwReach: UTILES.m,
+    nwHills: UTILES.m,
+    nwHillSize: UTILES.m,
     nwRugged: percent,
     nwForest: percent,
   };
@@ -67,7 +67,7 @@ window.TRACE_PANNEAU = (() => {
       ${slider("nwHillSize", t("nwp.w.s"), world.taille, [200, 5000, 50])}
       ${slider("nwRugged", t("nwp.w.r"), world.relief, [0, 1, 0.05])}
       ${slider("nwForest", t("nwp.w.f"), PLAN.forest(world), [0, 1, 0.05])}
-      <div class="spread"><span class="hint num">${t("nwp.w.seed", U.esc(world.graine))}</span>${newSeed}</div>`;
+      <div class="spread"><span class="hint num">${t("nwp.w.seed", UTILES.esc(world.graine))}</span>${newSeed}</div>`;
   }
 
   function place(t, { monde: world }) {
@@ -103,7 +103,7 @@ window.TRACE_PANNEAU = (() => {
   }
 
   function surfaceControl(t, section, road) {
-    const automatic = U.dotted(t("nwp.auto"), road && t(`nwp.s.${ECRANS.surfKind(road.surface)}`));
+    const automatic = UTILES.dotted(t("nwp.auto"), road && t(`nwp.s.${ECRANS.surfKind(road.surface)}`));
     const choices = [["", automatic], ...PLAN.SURF.map(([surface, label]) => [surface, t(label)])];
     return `
       <h3 class="kick">${t("nwp.surface")}</h3>
@@ -127,7 +127,7 @@ window.TRACE_PANNEAU = (() => {
       });
     const mode = modeSwitch(t, "nwIntervalMode", section.mode, Boolean(nw.monde), "small wide");
     return pane(t, {
-      kicker: range ? `${U.n(range[0] / 1000, 2)} – ${U.km(range[1])}` : "",
+      kicker: range ? `${UTILES.n(range[0] / 1000, 2)} – ${UTILES.km(range[1])}` : "",
       title: t("nwp.sec", index + 1),
       help: t(section.mode === "route" ? "nwp.secRoute" : "nwp.secDraw"),
       buttons: neighbour(-1, "chevl", t("k.segP"), "[") + neighbour(1, "chev", t("k.segN"), "]"),
@@ -153,7 +153,7 @@ window.TRACE_PANNEAU = (() => {
     const edit = nw.prof[index];
     const leastReach = Math.ceil(PLAN.reach({ dz: edit.dz }));
     return pane(t, {
-      kicker: U.km(edit.s),
+      kicker: UTILES.km(edit.s),
       title: t("nwp.h"),
       help: t("nwp.hP"),
       content: `
@@ -175,7 +175,7 @@ window.TRACE_PANNEAU = (() => {
 
   function pointRow(t, nw, index) {
     const label = TRACE_CARTE.pinLabel(nw, index);
-    const town = U.esc(ECRAN_NOUVELLE.placeOf(nw.pts[index])?.city ?? "");
+    const town = UTILES.esc(ECRAN_NOUVELLE.placeOf(nw.pts[index])?.city ?? "");
     const position = coordinates(nw.pts[index]);
     const remove = { act: "nwRemovePoint", icon: "x", tip: t("nw.delVia"), kind: "small quiet", data: { i: index } };
     const row = selectableRow("pt", index, ECRAN_CARTE.pin(label), town || position, town && position);
@@ -185,13 +185,13 @@ window.TRACE_PANNEAU = (() => {
   function intervalRow(t, nw, index) {
     const { mode, largeur } = nw.secs[index];
     const width = largeur ?? TRACE_CARTE.secWays(nw.trace, index)?.width;
-    const detail = U.dotted(t(MODE_LABELS[mode]), width && preciseMetres(width));
+    const detail = UTILES.dotted(t(MODE_LABELS[mode]), width && preciseMetres(width));
     return selectableRow("sec", index, `<i class="mode-swatch is-${mode}"></i>`, t("nwp.sec", index + 1), detail);
   }
 
   function list(title, items, row) {
     if (!items.length) return "";
-    return ECRANS.section(title, `<div class="rows">${U.each(items, (_, index) => row(index))}</div>`);
+    return ECRANS.section(title, `<div class="rows">${UTILES.each(items, (_, index) => row(index))}</div>`);
   }
 
   function followsRoads(nw) {
@@ -204,7 +204,7 @@ window.TRACE_PANNEAU = (() => {
     const surfaces = ECRANS.surfTotals(TRACE_CARTE.runs(trace).map((run) => [surfaceOf(run), run.m]));
     const roadNames = [...new Set(trace.voies.map(({ nom }) => nom).filter(Boolean))].slice(0, MAX_ROAD_NAMES);
     const figure = (label, value, decimals, unit) =>
-      Number.isFinite(value) ? ECRANS.stat(label, U.n(value, decimals), unit) : ECRANS.stat(label, "—");
+      Number.isFinite(value) ? ECRANS.stat(label, UTILES.n(value, decimals), unit) : ECRANS.stat(label, "—");
     return `
       <div class="stats">
         ${figure(t("map.len"), trace.longueur / 1000, 2, "km")}
@@ -217,7 +217,7 @@ window.TRACE_PANNEAU = (() => {
   function status(t, nw) {
     if (nw.busy)
       return ECRANS.note("run", `<b>${t("nw.busy")}</b><p>${t(followsRoads(nw) ? "nw.busyP" : "nwp.busyDraw")}</p>`);
-    if (nw.err) return ECRANS.note("err", `<b>${t("nw.noRoute")}</b><p>${U.esc(nw.err)}</p>`);
+    if (nw.err) return ECRANS.note("err", `<b>${t("nw.noRoute")}</b><p>${UTILES.esc(nw.err)}</p>`);
     return nw.trace ? figures(t, nw) : ECRANS.note("info", t(nw.pts.length ? "nw.needB" : "nw.needA"));
   }
 

@@ -25,7 +25,7 @@ window.VUE3D_SCENE = (() => {
   /** The point of the route's axis at a station, in the scene. */
   function axisPoint({ axis, z, every, length, terrain }, station) {
     const last = axis.length - 2;
-    const along = U.clamp(station, 0, length);
+    const along = UTILES.clamp(station, 0, length);
     const index = Math.min(Math.floor(along / every), last);
     // The last piece is what is left of the route, usually shorter than the others.
     const piece = index === last ? length - last * every : every;
@@ -80,10 +80,10 @@ window.VUE3D_SCENE = (() => {
 
   /** The bilinear value of a grid at a fractional column and row; past an edge, the value on that edge. */
   function bilinear(valueAt, columns, rows, column, row) {
-    const left = U.clamp(Math.floor(column), 0, columns - 2);
-    const bottom = U.clamp(Math.floor(row), 0, rows - 2);
-    const across = U.clamp(column - left, 0, 1);
-    const up = U.clamp(row - bottom, 0, 1);
+    const left = UTILES.clamp(Math.floor(column), 0, columns - 2);
+    const bottom = UTILES.clamp(Math.floor(row), 0, rows - 2);
+    const across = UTILES.clamp(column - left, 0, 1);
+    const up = UTILES.clamp(row - bottom, 0, 1);
     const corner = bottom * columns + left;
     const south = valueAt(corner) * (1 - across) + valueAt(corner + 1) * across;
     const north = valueAt(corner + columns) * (1 - across) + valueAt(corner + columns + 1) * across;
@@ -161,7 +161,7 @@ window.VUE3D_SCENE = (() => {
 
   /** A line along the route, over everything and of constant width on the screen: from afar the road is a hair. */
   function makeTrace(points) {
-    const at = (index) => points[U.clamp(index, 0, points.length - 1)];
+    const at = (index) => points[UTILES.clamp(index, 0, points.length - 1)];
     const direction = (index) => ["X", "Y", "Z"].map((axis) => at(index + 2)[axis] - at(index - 2)[axis]);
     const onBothEdges = (valuesOf) => points.flatMap((point, index) => Array(2).fill(valuesOf(point, index)).flat());
     const geometry = RENDU_OUTILS.geometryOf({
@@ -191,7 +191,7 @@ window.VUE3D_SCENE = (() => {
   }
 
   function makeTrees(packed, ground) {
-    const values = new Int16Array(U.fromBase64(packed).buffer);
+    const values = new Int16Array(UTILES.fromBase64(packed).buffer);
     const count = values.length / 3;
     const cone = new THREE.ConeGeometry(1, 1, 7).translate(0, 0.5, 0);
     const trees = new THREE.InstancedMesh(cone, new THREE.MeshLambertMaterial(), count);
@@ -213,7 +213,7 @@ window.VUE3D_SCENE = (() => {
   /** The meshes and lights of a route preview, with `ground(X, Z)`, the height of its terrain mesh. */
   function build(route) {
     const { h, ...grid } = route.terrain;
-    const heights = new Int16Array(U.fromBase64(h).buffer);
+    const heights = new Int16Array(UTILES.fromBase64(h).buffer);
     const terrain = makeTerrain(grid, heights);
     const ground = groundOf(terrain, grid);
     const points = roadPoints(route);

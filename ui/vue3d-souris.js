@@ -13,7 +13,7 @@ window.VUE3D_SOURIS = (() => {
 
   function turn({ orbit }, dx, dy) {
     orbit.azimuth -= dx * TURN_PER_PX;
-    orbit.tilt = U.clamp(orbit.tilt - dy * TURN_PER_PX, ...TILT);
+    orbit.tilt = UTILES.clamp(orbit.tilt - dy * TURN_PER_PX, ...TILT);
   }
 
   /** Slides the ground under the pointer. */
@@ -28,7 +28,7 @@ window.VUE3D_SOURIS = (() => {
 
   /** Where the pointer meets the level of the orbit's target; the target itself when it points near the horizon. */
   function pointedPlace({ orbit, camera, host }, event) {
-    const [x, y] = U.pointer(event, host);
+    const [x, y] = UTILES.pointer(event, host);
     const caster = new THREE.Raycaster();
     caster.setFromCamera({ x: (2 * x) / host.clientWidth - 1, y: 1 - (2 * y) / host.clientHeight }, camera);
     const level = new THREE.Plane(new THREE.Vector3(0, 1, 0), -orbit.target.y);
@@ -38,7 +38,7 @@ window.VUE3D_SOURIS = (() => {
 
   function zoom(view, event, pixels) {
     const { orbit } = view;
-    const radius = U.clamp(orbit.radius * Math.exp(pixels * ZOOM_PER_WHEEL_PX), ...RADIUS_M);
+    const radius = UTILES.clamp(orbit.radius * Math.exp(pixels * ZOOM_PER_WHEEL_PX), ...RADIUS_M);
     orbit.target.lerp(pointedPlace(view, event), 1 - radius / orbit.radius);
     orbit.radius = radius;
   }
@@ -69,7 +69,7 @@ window.VUE3D_SOURIS = (() => {
       const { tool } = VUE3D;
       const gesture = press.button === 0 && tool?.down(press) ? tool : cameraGesture(press);
       dragging = true;
-      U.followDrag(
+      UTILES.followDrag(
         (event) => gesture.move(event),
         (event) => {
           dragging = false;

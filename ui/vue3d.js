@@ -85,15 +85,15 @@ window.VUE3D = (() => {
   function orbitMoved() {
     const { target } = orbit;
     const { x0, y0, step, nx, ny } = world.grid;
-    target.x = U.clamp(target.x, x0, x0 + nx * step);
-    target.z = U.clamp(target.z, y0 - ny * step, y0);
+    target.x = UTILES.clamp(target.x, x0, x0 + nx * step);
+    target.z = UTILES.clamp(target.z, y0 - ny * step, y0);
     target.y = groundHeight(target.x, target.z);
     placeCamera();
   }
 
   /** Shows the whole route, from its lower side so that the slope faces the camera. */
   function frameRoute({ axis }) {
-    const [left, top, right, bottom] = D.bbox(axis);
+    const [left, top, right, bottom] = DESSIN.bbox(axis);
     const [X, Z] = [(left + right) / 2, (top + bottom) / 2];
     const size = Math.hypot(right - left, bottom - top);
     const side = Math.atan2(axis.at(-1)[0] - axis[0][0], axis.at(-1)[1] - axis[0][1]) + Math.PI / 2;
@@ -202,7 +202,7 @@ window.VUE3D = (() => {
 
   function setCursor(station) {
     if (!world) return;
-    cursor = U.clamp(station, 0, VUE3D.route.length);
+    cursor = UTILES.clamp(station, 0, VUE3D.route.length);
     placeCamera();
   }
 

@@ -36,7 +36,7 @@ Object.assign(globalThis, {
 });
 const scriptTags = fs
   .readFileSync(path.join(UI, "index.html"), "utf8")
-  .matchAll(/"((dessin|vue3d-scene|rendu-.*)\.js)"/g);
+  .matchAll(/"((utiles|dessin|vue3d-scene|rendu-.*)\.js)"/g);
 for (const [, name] of scriptTags) vm.runInThisContext(fs.readFileSync(path.join(UI, name), "utf8"), name);
 RENDU_MATIERE.init(1);
 

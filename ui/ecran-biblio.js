@@ -67,7 +67,7 @@ window.ECRAN_BIBLIO = (() => {
       <section class="panel first-start scrolls">
         <div class="first-start-hero">
           <div><h2>${t("lib.empty.t")}</h2><p>${t("lib.empty.p")}</p></div>
-          ${DESSIN.map(BRIX_SAMPLES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
+          ${DESSIN.map(DONNEES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
         </div>
         <div class="start-tiles">${UTILES.each(STARTING_POINTS, tile)}</div>
       </section>`;

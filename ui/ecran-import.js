@@ -11,7 +11,7 @@ window.ECRAN_IMPORT = (() => {
   const STEP_MS = 500;
   const DEVIATION_VIEW_M = 600;
   const SAMPLE_FILE = { name: "exemple-montvernier.gpx", size: 61440, ext: "GPX" };
-  const route = BRIX_SAMPLES.montvernier;
+  const route = DONNEES.montvernier;
 
   let app = null;
   let timers = [];

@@ -31,7 +31,7 @@ window.ECRANS = (() => {
 
   /** The route of the selected stage, or the sample while that stage has no preview. */
   function RC() {
-    return REEL.preview(window.BRIX_SEL) ?? BRIX_SAMPLES.montvernier;
+    return REEL.preview(window.BRIX_SEL) ?? DONNEES.montvernier;
   }
 
   /** The game knows two surfaces: "asphalt" and "gravel". */

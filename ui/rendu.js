@@ -140,7 +140,7 @@ window.RENDU = (() => {
     if (mount?.view === view && mount.route === view.route) return;
     defaire();
     mount = { view, route: view.route, stage: null };
-    const id = Object.keys(BRIX_DATA).find((candidate) => REEL.preview(candidate) === view.route);
+    const id = REEL.stageOfPreview(view.route);
     if (id && settings.mode !== "simple") load(id);
   }
 

@@ -6,9 +6,9 @@ window.ACTIONS = (() => {
   let S = null;
 
   function setLanguage(lang) {
-    if (!I18N.LANGS.includes(lang)) return;
+    if (!LANGUE.LANGS.includes(lang)) return;
     S.lang = lang;
-    I18N.save(lang);
+    LANGUE.save(lang);
   }
 
   /** Queues a job for the stage that the element names, else for the selected one, and goes to watch it. */

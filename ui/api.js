@@ -5,12 +5,12 @@ window.API = (() => {
   const token = document.querySelector('meta[name="brix-jeton"]')?.content ?? "";
 
   function text(key, ...args) {
-    return I18N.t(document.documentElement.lang, key, ...args);
+    return LANGUE.t(document.documentElement.lang, key, ...args);
   }
 
   function refusalMessage(answer, status) {
     const key = `err.${answer?.code}`;
-    if (I18N.has(key)) return text(key, ...(Array.isArray(answer.args) ? answer.args.map(String) : []));
+    if (LANGUE.has(key)) return text(key, ...(Array.isArray(answer.args) ? answer.args.map(String) : []));
     return answer?.erreur || text("err.http", status);
   }
 

@@ -13,7 +13,7 @@
   const prefersLight = matchMedia("(prefers-color-scheme: light)");
 
   const S = {
-    lang: I18N.first(),
+    lang: LANGUE.first(),
     theme: UTILES.stored.get("theme") ?? "sys",
     filter: "all",
     libq: "",
@@ -31,6 +31,14 @@
     gameBusy: false, // an install or an uninstall is under way
     set: { auto: true, close: false },
     setOn: null,
+  };
+
+  /** What the scripts above may read of the shell. */
+  window.APP = {
+    /** The id of the stage that the screens show. */
+    get selectedId() {
+      return S.lib.sel;
+    },
   };
 
   /** What the screens and their hooks get from the shell. */
@@ -81,7 +89,7 @@
   const input = { keyboardLast: false, pointerDown: false, afterRelease: new Set() };
 
   function t(key, ...args) {
-    return I18N.t(S.lang, key, ...args);
+    return LANGUE.t(S.lang, key, ...args);
   }
 
   function route() {
@@ -249,7 +257,6 @@
   }
 
   function start() {
-    Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
     for (const module of [
       ACTIONS,

@@ -15,7 +15,7 @@ window.ECRAN_CONSTRUCTION = (() => {
   /** Plain text. */
   function jobTitle(t, job) {
     const stage = ECRANS.stage(job.speciale);
-    return stage && I18N.has(`job.${job.type}`) ? t(`job.${job.type}`, stage.name) : job.titre;
+    return stage && LANGUE.has(`job.${job.type}`) ? t(`job.${job.type}`, stage.name) : job.titre;
   }
 
   function jobTime(job) {
@@ -103,7 +103,7 @@ window.ECRAN_CONSTRUCTION = (() => {
   // The state of the shown job
 
   function stepText(t, name) {
-    return I18N.has(`b.step.${name}`) ? t(`b.step.${name}`) : UTILES.esc(name);
+    return LANGUE.has(`b.step.${name}`) ? t(`b.step.${name}`) : UTILES.esc(name);
   }
 
   function stepList(t, job) {

@@ -38,7 +38,7 @@ window.ECRAN_PARAMETRES = (() => {
   }
 
   function lookSection(S, t) {
-    const languages = I18N.LANGS.map((lang) => [lang, I18N.NAMES[lang]]);
+    const languages = LANGUE.LANGS.map((lang) => [lang, LANGUE.NAMES[lang]]);
     const themes = ["dark", "light", "sys"].map((theme) => [theme, t(`set.th.${theme}`)]);
     const rows = [
       row(t("set.lang"), t("set.langP"), ECRANS.seg("lang", S.lang, languages, "small", t("set.lang"))),

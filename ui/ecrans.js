@@ -26,12 +26,12 @@ window.ECRANS = (() => {
   }
 
   function selStage() {
-    return stage(window.BRIX_SEL) ?? STAGES[0];
+    return stage(APP.selectedId) ?? STAGES[0];
   }
 
   /** The route of the selected stage, or the sample while that stage has no preview. */
   function RC() {
-    return REEL.preview(window.BRIX_SEL) ?? DONNEES.montvernier;
+    return REEL.preview(APP.selectedId) ?? DONNEES.montvernier;
   }
 
   /** The game knows two surfaces: "asphalt" and "gravel". */
@@ -57,7 +57,7 @@ window.ECRANS = (() => {
   }
 
   function ico(name, className = "") {
-    return `<svg class="ico ${className}" viewBox="0 0 24 24" aria-hidden="true">${ICONS[name] ?? ""}</svg>`;
+    return `<svg class="ico ${className}" viewBox="0 0 24 24" aria-hidden="true">${ICONES[name] ?? ""}</svg>`;
   }
 
   function kbd(keys) {

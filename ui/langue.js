@@ -1,7 +1,7 @@
 // Choice of the language and lookup in the six translation tables.
 "use strict";
 
-(() => {
+window.LANGUE = (() => {
   const LANGS = ["en", "fr", "de", "es", "it", "pt"];
   const NAMES = { en: "English", fr: "Français", de: "Deutsch", es: "Español", it: "Italiano", pt: "Português" };
   const LOCALES = { en: "en-GB", fr: "fr-FR", de: "de-DE", es: "es-ES", it: "it-IT", pt: "pt-BR" };
@@ -27,7 +27,7 @@
     UTILES.stored.set("lang", lang);
   }
 
-  Object.assign(I18N, { LANGS, NAMES, LOCALES, has, t, first, save });
+  return { LANGS, NAMES, LOCALES, has, t, first, save };
 
   document.documentElement.lang = first();
   document.querySelector("#app .boot").textContent = t(first(), "boot");

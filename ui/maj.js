@@ -110,7 +110,7 @@ window.MAJ = (() => {
 
   function errorNote({ code, texte, args }) {
     const key = `upd.e.${code}`;
-    return ECRANS.note("err", I18N.has(key) ? say(key, ...args) : UTILES.esc(texte));
+    return ECRANS.note("err", LANGUE.has(key) ? say(key, ...args) : UTILES.esc(texte));
   }
 
   function card() {

@@ -39,14 +39,14 @@ window.PALETTE = (() => {
 
   function actionItems({ S, t, act, shownTheme }) {
     const item = (label, icon, run, keys) => ({ group: t("pal.g.act"), label, icon, keys, run });
-    const languageItem = (lang) => item(t("pal.lang", I18N.NAMES[lang]), "globe", () => act("palLang", lang));
+    const languageItem = (lang) => item(t("pal.lang", LANGUE.NAMES[lang]), "globe", () => act("palLang", lang));
     return [
       item(t("a.build"), "build", () => act("build"), `${t("k.ctrl")} B`),
       item(t("top.launch"), "play", () => act("launch")),
       item(t("map.swap"), "swap", () => act("palSwap"), "S"),
       item(t(shownTheme() === "light" ? "pal.dark" : "pal.light"), "half", () => act("palTheme")),
       item(t("pal.keys"), "keys", () => act("help"), "?"),
-      ...I18N.LANGS.filter((lang) => lang !== S.lang).map(languageItem),
+      ...LANGUE.LANGS.filter((lang) => lang !== S.lang).map(languageItem),
     ];
   }
 

@@ -23,7 +23,7 @@ window.RETOUCHES_PANNEAU = (() => {
 
   /** Plain text. A document written by hand may name a model that the page does not know. */
   function modelName(model) {
-    return I18N.has(`rt.m.${model}`) ? t(`rt.m.${model}`) : model;
+    return LANGUE.has(`rt.m.${model}`) ? t(`rt.m.${model}`) : model;
   }
 
   const LABELS = {

@@ -6,7 +6,7 @@ window.UTILES = (() => {
   const numberFormats = new Map();
 
   function loc() {
-    return I18N.LOCALES[UTILES.lang] ?? "en-GB";
+    return LANGUE.LOCALES[UTILES.lang] ?? "en-GB";
   }
 
   function n(value, decimals = 0) {

@@ -9,7 +9,7 @@ const server = await useStagewright({ game: false });
 await server.createStage("Crête du Loup");
 await server.createStage("Vallon perdu");
 
-const selectedStage = (page) => page.evaluate(() => BRIX_SEL);
+const selectedStage = (page) => page.evaluate(() => APP.selectedId);
 
 test("the page starts in the stored language, else the browser's, else English", async (t) => {
   await see(await openPage(t, server, { locale: "nl-NL" }), "My stages");

@@ -1,4 +1,4 @@
-// CARTE: the slippy map, in Web Mercator. One element, moved into whichever screen attaches it.
+// The slippy map, in Web Mercator. One element, moved into whichever screen attaches it.
 //
 // Its overlay marks what the pointer can take: `data-pin` on a pin, `data-line` on a line, each with an index.
 "use strict";

@@ -1,4 +1,4 @@
-// MAJ: the "Updates" section of the settings screen. The server keeps every outcome, so this only polls and shows.
+// The "Updates" section of the settings screen. The server keeps every outcome, so this only polls and shows.
 "use strict";
 
 window.MAJ = (() => {

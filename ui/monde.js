@@ -1,4 +1,4 @@
-// MONDE: the invented world under the drawing, as a shaded relief with its forests and a metric grid.
+// The invented world under the drawing, as a shaded relief with its forests and a metric grid.
 "use strict";
 
 window.MONDE = (() => {

@@ -1,4 +1,4 @@
-// OUTILS: the gestures that the edit tools are made of, and the tool that hands the pointer to one of them.
+// The gestures that the edit tools are made of, and the tool that hands the pointer to one of them.
 //
 // A gesture has `down`, `move`, `up`, `key`, `reset` and `curseur`, all optional. The points it gets are those of the
 // overlay: {x, y} in local metres, z the ground's altitude, and the place on the screen.

@@ -1,4 +1,4 @@
-// PLAN: the road as the user asks for it (points, intervals, profile edits, invented world), with its undo history.
+// The road as the user asks for it (points, intervals, profile edits, invented world), with its undo history.
 //
 // A plan is {pts, secs, prof, monde, hist, fut, mode}: points are [lat, lon], and interval i joins points i and i + 1.
 "use strict";

@@ -6,17 +6,17 @@ window.ACTIONS = (() => {
   let S = null;
 
   function setLanguage(lang) {
-    if (!I18N.LANGS.includes(lang)) return;
+    if (!LANGUE.LANGS.includes(lang)) return;
     S.lang = lang;
-    I18N.save(lang);
+    LANGUE.save(lang);
   }
 
   /** Queues a job for the stage that the element names, else for the selected one, and goes to watch it. */
   async function startJob(element, request, toastKey, icon) {
-    const stage = E.stage(element?.dataset.id) ?? E.selStage();
+    const stage = ECRANS.stage(element?.dataset.id) ?? ECRANS.selStage();
     if (!stage) return app.toast(app.t("lib.none.t"), { icon: "info" });
     try {
-      await RT.saved(stage.id); // the job must read the latest edits
+      await RETOUCHES.saved(stage.id); // the job must read the latest edits
       await request(stage.id);
       S.lib.sel = stage.id;
       S.jobSel = null;
@@ -68,8 +68,8 @@ window.ACTIONS = (() => {
   const table = {
     noop: () => app.notice("mq.noop"),
     launch: () => app.notice("mq.launch"),
-    palette: () => CMD.openPalette(),
-    help: () => CMD.openHelp(),
+    palette: () => COMMANDES.openPalette(),
+    help: () => COMMANDES.openHelp(),
     build: (element) => startJob(element, REEL.build, "b.real.started", "build"),
     reroute: (element) => startJob(element, REEL.reroute, "nw.created", "route"),
     jobStop: stopJob,
@@ -77,7 +77,7 @@ window.ACTIONS = (() => {
     gInstall: install,
     gUninstall: uninstall,
     palSwap() {
-      NWI.swapEnds();
+      TRACE_ACTES.swapEnds();
       app.go("carte");
     },
     palTheme() {
@@ -125,7 +125,7 @@ window.ACTIONS = (() => {
     for (const link of element.parentElement.children) link.classList.toggle("is-on", link === element);
     document
       .getElementById(S.setOn)
-      ?.scrollIntoView({ block: "start", behavior: U.reducedMotion() ? "auto" : "smooth" });
+      ?.scrollIntoView({ block: "start", behavior: UTILES.reducedMotion() ? "auto" : "smooth" });
   }
 
   function selectStage(element) {

@@ -13,17 +13,17 @@
   const prefersLight = matchMedia("(prefers-color-scheme: light)");
 
   const S = {
-    lang: I18N.first(),
-    theme: U.stored.get("theme") ?? "sys",
+    lang: LANGUE.first(),
+    theme: UTILES.stored.get("theme") ?? "sys",
     filter: "all",
     libq: "",
     lib: { sel: "montvernier" },
-    nw: NW.S0(),
+    nw: ECRAN_NOUVELLE.S0(),
     draft: {},
-    map: IMP.wholeRouteView(),
-    imp: IMP.S0(),
-    ep: EP.S0(),
-    ed: ED.S0(),
+    map: ECRAN_IMPORT.wholeRouteView(),
+    imp: ECRAN_IMPORT.S0(),
+    ep: EPREUVES.S0(),
+    ed: ECRAN_EDITEUR.S0(),
     jobSel: null,
     jobLog: null,
     logf: "all",
@@ -31,6 +31,14 @@
     gameBusy: false, // an install or an uninstall is under way
     set: { auto: true, close: false },
     setOn: null,
+  };
+
+  /** What the scripts above may read of the shell. */
+  window.APP = {
+    /** The id of the stage that the screens show. */
+    get selectedId() {
+      return S.lib.sel;
+    },
   };
 
   /** What the screens and their hooks get from the shell. */
@@ -45,9 +53,9 @@
     setTheme,
     shownTheme,
     act: ACTIONS.run,
-    toast: CMD.toast,
-    notice: (key) => CMD.toast(t(key), { mock: true }),
-    fail: (error, key = "b.real.err") => CMD.toast(t(key, error.message), { icon: "warn" }),
+    toast: COMMANDES.toast,
+    notice: (key) => COMMANDES.toast(t(key), { mock: true }),
+    fail: (error, key = "b.real.err") => COMMANDES.toast(t(key, error.message), { icon: "warn" }),
   };
 
   /**
@@ -56,21 +64,32 @@
    * `parts` holds, by element id, the HTML functions of what can be drawn again without the rest.
    */
   const SCREENS = {
-    bibliotheque: { html: E.library, after: BIBLIO.setup, key: BIBLIO.key, isStale: htmlHasChanged },
-    carte: { html: NW.screen, after: NW.setup, key: NWI.key },
-    import: { html: IMP.screen, after: G.impSetup, key: IMP.key },
-    epreuves: { html: EP.screen, after: EP.after },
-    editeur: { html: E.editor, after: EDG.setup, key: EDG.key, isStale: EDG.isStale, parts: ED.PARTS },
-    construction: { html: E.build, after: E.buildSetup, isStale: htmlHasChanged },
-    lanceur: { html: E.game, isStale: htmlHasChanged },
-    parametres: { html: E.settings, isStale: htmlHasChanged, scrolls: true },
+    bibliotheque: {
+      html: ECRAN_BIBLIO.library,
+      after: ECRAN_BIBLIO.setup,
+      key: ECRAN_BIBLIO.key,
+      isStale: htmlHasChanged,
+    },
+    carte: { html: ECRAN_NOUVELLE.screen, after: ECRAN_NOUVELLE.setup, key: TRACE_ACTES.key },
+    import: { html: ECRAN_IMPORT.screen, after: GESTES.impSetup, key: ECRAN_IMPORT.key },
+    epreuves: { html: EPREUVES.screen, after: EPREUVES.after },
+    editeur: {
+      html: ECRAN_EDITEUR.editor,
+      after: GESTES_EDITEUR.setup,
+      key: GESTES_EDITEUR.key,
+      isStale: GESTES_EDITEUR.isStale,
+      parts: ECRAN_EDITEUR.PARTS,
+    },
+    construction: { html: ECRAN_CONSTRUCTION.build, after: ECRAN_CONSTRUCTION.buildSetup, isStale: htmlHasChanged },
+    lanceur: { html: ECRAN_JEU.game, isStale: htmlHasChanged },
+    parametres: { html: ECRAN_PARAMETRES.settings, isStale: htmlHasChanged, scrolls: true },
   };
 
   const shown = { screen: null, html: "", rail: "" };
   const input = { keyboardLast: false, pointerDown: false, afterRelease: new Set() };
 
   function t(key, ...args) {
-    return I18N.t(S.lang, key, ...args);
+    return LANGUE.t(S.lang, key, ...args);
   }
 
   function route() {
@@ -92,12 +111,12 @@
 
   function applyTheme() {
     root.dataset.theme = shownTheme();
-    if (window.V3?.inited) V3.recolor();
+    if (window.VUE3D?.inited) VUE3D.recolor();
   }
 
   function setTheme(theme) {
     S.theme = theme;
-    U.stored.set("theme", theme);
+    UTILES.stored.set("theme", theme);
     applyTheme();
   }
 
@@ -108,7 +127,7 @@
     const names = ["href", ...IDENTIFYING_ATTRIBUTES.map((name) => `data-${name}`)];
     const present = names.filter((name) => element.hasAttribute(name));
     if (!present.length) return null;
-    const attributes = U.each(present, (name) => `[${name}="${CSS.escape(element.getAttribute(name))}"]`);
+    const attributes = UTILES.each(present, (name) => `[${name}="${CSS.escape(element.getAttribute(name))}"]`);
     return (element.classList.length ? `.${CSS.escape(element.classList[0])}` : "") + attributes;
   }
 
@@ -145,13 +164,13 @@
   // Rendering
 
   function publishState() {
-    U.lang = S.lang;
+    UTILES.lang = S.lang;
     root.lang = S.lang;
-    if (E.STAGES.length && !E.stage(S.lib.sel)) S.lib.sel = E.STAGES[0].id;
+    if (ECRANS.STAGES.length && !ECRANS.stage(S.lib.sel)) S.lib.sel = ECRANS.STAGES[0].id;
   }
 
   function renderRail() {
-    const html = NAVI.top(S, t, route());
+    const html = NAVIGATION.top(S, t, route());
     if (html === shown.rail) return;
     const restoreFocus = rememberFocus(rail);
     rail.innerHTML = shown.rail = html;
@@ -183,7 +202,7 @@
     screen.after?.(app);
     restoreFocus();
     keepSpinnersTurning();
-    CMD.hideTip();
+    COMMANDES.hideTip();
   }
 
   function renderParts() {
@@ -193,7 +212,7 @@
     }
     restoreFocus();
     keepSpinnersTurning();
-    CMD.hideTip();
+    COMMANDES.hideTip();
   }
 
   /** Replacing the element under a pressed button would swallow the click or cut the drag short. */
@@ -213,7 +232,7 @@
 
   function showServerNews() {
     const typing = main.contains(document.activeElement) && CLAVIER.isTextField(document.activeElement);
-    if (typing || CMD.isOpen()) return;
+    if (typing || COMMANDES.isOpen()) return;
     publishState();
     if (SCREENS[route()].isStale?.(app)) render();
     else renderRail();
@@ -238,13 +257,23 @@
   }
 
   function start() {
-    Object.defineProperty(window, "BRIX_SEL", { get: () => S.lib.sel });
     watchInputDevices();
-    for (const module of [ACTIONS, CMD, NWI, IMP, EP, G, EDG, RT, RREG]) module.init(app);
+    for (const module of [
+      ACTIONS,
+      COMMANDES,
+      TRACE_ACTES,
+      ECRAN_IMPORT,
+      EPREUVES,
+      GESTES,
+      GESTES_EDITEUR,
+      RETOUCHES,
+      RENDU_REGLAGES,
+    ])
+      module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
     addEventListener("hashchange", () => {
-      CMD.close();
+      COMMANDES.close();
       render();
     });
     prefersLight.addEventListener("change", () => {

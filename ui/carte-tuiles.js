@@ -1,16 +1,16 @@
 // The picture tiles under the slippy map.
 "use strict";
 
-window.TUILES = (() => {
+window.CARTE_TUILES = (() => {
   const SIZE_PX = 256;
   const ZOOM = { min: 5, max: 18 };
   const MAX_BACKDROP_TILES = 160;
 
   /** The tiles of one zoom level that cover the viewport {left, top, width, height, z}, given in world pixels. */
   function covering({ left, top, width, height, z }) {
-    const zoom = U.clamp(Math.round(z), ZOOM.min, ZOOM.max);
+    const zoom = UTILES.clamp(Math.round(z), ZOOM.min, ZOOM.max);
     const side = SIZE_PX * 2 ** (z - zoom);
-    const indices = (start, length) => U.multiples(1, Math.floor(start / side), (start + length) / side);
+    const indices = (start, length) => UTILES.multiples(1, Math.floor(start / side), (start + length) / side);
     const rows = indices(top, height).filter((row) => row >= 0 && row < 2 ** zoom);
     return rows.flatMap((row) => indices(left, width).map((column) => ({ zoom, column, row })));
   }
@@ -53,7 +53,7 @@ window.TUILES = (() => {
       image.referrerPolicy = "no-referrer";
       image.addEventListener("load", () => image.classList.add("is-loaded"));
       for (const type of ["load", "error"]) image.addEventListener(type, dropBackdrop);
-      image.src = IGN.tileUrl(shownLayer, tile.zoom, ((tile.column % columns) + columns) % columns, tile.row);
+      image.src = GEOPLATEFORME.tileUrl(shownLayer, tile.zoom, ((tile.column % columns) + columns) % columns, tile.row);
       container.append(image);
       return { ...tile, image };
     }

@@ -1,4 +1,4 @@
-// CARTE: the slippy map, in Web Mercator. One element, moved into whichever screen attaches it.
+// The slippy map, in Web Mercator. One element, moved into whichever screen attaches it.
 //
 // Its overlay marks what the pointer can take: `data-pin` on a pin, `data-line` on a line, each with an index.
 "use strict";
@@ -18,7 +18,7 @@ window.CARTE = (() => {
     <div class="slippy-tiles"></div><svg class="slippy-overlay"></svg>
     <div class="scale-bar"></div><div class="map-credit"></div>`;
   const [tileContainer, overlay, scaleBar, credit] = element.children;
-  const showTiles = TUILES.createLayer(tileContainer);
+  const showTiles = CARTE_TUILES.createLayer(tileContainer);
 
   const view = { lat: 46.6, lon: 2.4, z: 6 };
   let baseLayer = "plan";
@@ -29,17 +29,17 @@ window.CARTE = (() => {
   // Projection
 
   const radians = (degrees) => (degrees * Math.PI) / 180;
-  const worldSize = (z) => TUILES.SIZE_PX * 2 ** z;
+  const worldSize = (z) => CARTE_TUILES.SIZE_PX * 2 ** z;
 
   function toWorld(lat, lon, z) {
-    const sine = Math.sin(radians(U.clamp(lat, -MAX_LATITUDE, MAX_LATITUDE)));
+    const sine = Math.sin(radians(UTILES.clamp(lat, -MAX_LATITUDE, MAX_LATITUDE)));
     const y = 0.5 - Math.log((1 + sine) / (1 - sine)) / (4 * Math.PI);
     return [((lon + 180) / 360) * worldSize(z), y * worldSize(z)];
   }
 
   function fromWorld(x, y, z) {
     const lat = (Math.atan(Math.sinh(Math.PI * (1 - (2 * y) / worldSize(z)))) * 180) / Math.PI;
-    return [U.clamp(lat, -MAX_LATITUDE, MAX_LATITUDE), (x / worldSize(z)) * 360 - 180];
+    return [UTILES.clamp(lat, -MAX_LATITUDE, MAX_LATITUDE), (x / worldSize(z)) * 360 - 180];
   }
 
   function size() {
@@ -79,7 +79,7 @@ window.CARTE = (() => {
     const metresPerPixel = (EQUATOR_M * Math.cos(radians(view.lat))) / worldSize(view.z);
     const metres = SCALE_LENGTHS_M.findLast((length) => length / metresPerPixel <= SCALE_BAR_PX) ?? 1;
     scaleBar.style.width = `${metres / metresPerPixel}px`;
-    scaleBar.textContent = metres < 1000 ? U.m(metres) : U.km(metres, 0);
+    scaleBar.textContent = metres < 1000 ? UTILES.m(metres) : UTILES.km(metres, 0);
   }
 
   function draw() {
@@ -105,18 +105,18 @@ window.CARTE = (() => {
   }
 
   function zoomAround(pixel, z) {
-    holdUnder(unproject(pixel), pixel, U.clamp(z, ZOOM.min, ZOOM.max));
+    holdUnder(unproject(pixel), pixel, UTILES.clamp(z, ZOOM.min, ZOOM.max));
   }
 
   function zoom(steps) {
-    goTo(view.lat, view.lon, U.clamp(view.z + steps, ZOOM.min, ZOOM.max));
+    goTo(view.lat, view.lon, UTILES.clamp(view.z + steps, ZOOM.min, ZOOM.max));
   }
 
   function fit(points, margin = 60) {
     const [width, height] = size();
-    const [left, top, right, bottom] = D.bbox(points.map(([lat, lon]) => toWorld(lat, lon, 0)));
+    const [left, top, right, bottom] = DESSIN.bbox(points.map(([lat, lon]) => toWorld(lat, lon, 0)));
     const fits = (z) => (right - left) * 2 ** z <= width - 2 * margin && (bottom - top) * 2 ** z <= height - 2 * margin;
-    const z = U.multiples(ZOOM.fitStep, ZOOM.min, ZOOM.fitFrom).findLast(fits) ?? ZOOM.min;
+    const z = UTILES.multiples(ZOOM.fitStep, ZOOM.min, ZOOM.fitFrom).findLast(fits) ?? ZOOM.min;
     goTo(...fromWorld((left + right) / 2, (top + bottom) / 2, 0), Math.min(z, ZOOM.fitMax));
   }
 
@@ -146,14 +146,14 @@ window.CARTE = (() => {
 
   function onPointerDown(down) {
     const isLeft = down.button === 0;
-    const start = U.pointer(down, element);
+    const start = UTILES.pointer(down, element);
     const grabbed = unproject(start);
     const line = isLeft ? indexUnder(down, "line") : null;
     let pin = isLeft ? indexUnder(down, "pin") : null;
     let dragging = false;
 
     function onMove(event) {
-      const pixel = U.pointer(event, element);
+      const pixel = UTILES.pointer(event, element);
       if (!dragging && Math.hypot(pixel[0] - start[0], pixel[1] - start[1]) < DRAG_THRESHOLD_PX) return;
       const takesPin = !dragging && pin !== null;
       if (!dragging && pin === null && line !== null) pin = handlers.onLineDrag(line, unproject(pixel));
@@ -172,17 +172,17 @@ window.CARTE = (() => {
     // No text selection and no middle-button scrolling, but the keys must come back from any field.
     down.preventDefault();
     document.activeElement?.blur();
-    U.followDrag(onMove, onRelease);
+    UTILES.followDrag(onMove, onRelease);
   }
 
   function onWheel(event) {
     event.preventDefault();
-    zoomAround(U.pointer(event, element), view.z - Math.sign(event.deltaY) * ZOOM.wheelStep);
+    zoomAround(UTILES.pointer(event, element), view.z - Math.sign(event.deltaY) * ZOOM.wheelStep);
   }
 
   element.addEventListener("pointerdown", onPointerDown);
   element.addEventListener("wheel", onWheel, { passive: false });
-  element.addEventListener("dblclick", (event) => zoomAround(U.pointer(event, element), Math.round(view.z) + 1));
+  element.addEventListener("dblclick", (event) => zoomAround(UTILES.pointer(event, element), Math.round(view.z) + 1));
   element.addEventListener("contextmenu", (event) => event.preventDefault());
   new ResizeObserver(onResize).observe(element);
 

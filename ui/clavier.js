@@ -20,7 +20,7 @@ window.CLAVIER = (() => {
   function goToNumberedScreen(app, event) {
     // The physical key, because digits need Shift on a French keyboard.
     const digit = /^Digit(\d)$/.exec(event.code)?.[1] ?? event.key;
-    const destination = E.NAV[Number(digit) - 1];
+    const destination = ECRANS.NAV[Number(digit) - 1];
     if (destination) app.go(destination[0]);
     return Boolean(destination);
   }
@@ -40,7 +40,7 @@ window.CLAVIER = (() => {
     const { key, ctrl, alt } = press;
 
     if (ctrl && key === "k") {
-      CMD.openPalette();
+      COMMANDES.openPalette();
       return true;
     }
     if (isField(event.target)) {
@@ -49,7 +49,7 @@ window.CLAVIER = (() => {
     }
     if (alt) return goToNumberedScreen(app, event);
     if (key === "?") {
-      CMD.openHelp();
+      COMMANDES.openHelp();
       return true;
     }
     if (key === "/" && !ctrl) return focusSearchField();
@@ -58,12 +58,12 @@ window.CLAVIER = (() => {
 
   function init(app, screenKey) {
     document.addEventListener("keydown", (event) => {
-      if (!CMD.isOpen() && handle(app, event, screenKey)) event.preventDefault();
+      if (!COMMANDES.isOpen() && handle(app, event, screenKey)) event.preventDefault();
     });
   }
 
   /** The shortcuts, as [title key, [[label key, keys], …]] groups. */
-  E.KEYS = function KEYS(t) {
+  function KEYS(t) {
     const ctrl = t("k.ctrl");
     const history = { "k.undo": `${ctrl} Z`, "k.redo": `${ctrl} ${t("k.shift")} Z` };
     const groups = {
@@ -93,15 +93,15 @@ window.CLAVIER = (() => {
       },
     };
     return Object.entries(groups).map(([title, entries]) => [title, Object.entries(entries)]);
-  };
+  }
 
-  E.keysHTML = function keysHTML(t) {
+  function keysHTML(t) {
     const group = ([title, entries]) => {
-      const rows = entries.map(([label, keys]) => [t(label), E.kbd(keys)]);
-      return `<div><h3 class="kick">${t(title)}</h3>${E.props(rows)}</div>`;
+      const rows = entries.map(([label, keys]) => [t(label), ECRANS.kbd(keys)]);
+      return `<div><h3 class="kick">${t(title)}</h3>${ECRANS.props(rows)}</div>`;
     };
-    return `<div class="keys">${U.each(E.KEYS(t), group)}</div>`;
-  };
+    return `<div class="keys">${UTILES.each(KEYS(t), group)}</div>`;
+  }
 
-  return { init, isTextField, pressOf };
+  return { init, isTextField, pressOf, KEYS, keysHTML };
 })();

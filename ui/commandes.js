@@ -1,7 +1,7 @@
-// CMD: what floats above the screens: the tooltip, the toasts, the modal layer and the help dialog.
+// What floats above the screens: the tooltip, the toasts, the modal layer and the help dialog.
 "use strict";
 
-window.CMD = (() => {
+window.COMMANDES = (() => {
   const TIP_DELAY_MS = 350;
   const TIP_GAP_PX = 8;
   const MAX_TOASTS = 3;
@@ -23,11 +23,11 @@ window.CMD = (() => {
 
   function showTip(owner) {
     if (!owner.isConnected) return;
-    tooltip.innerHTML = `<span>${U.esc(owner.dataset.tip)}</span>${E.kbd(owner.dataset.keys)}`;
+    tooltip.innerHTML = `<span>${UTILES.esc(owner.dataset.tip)}</span>${ECRANS.kbd(owner.dataset.keys)}`;
     tooltip.hidden = false;
     const box = owner.getBoundingClientRect();
     const { offsetWidth: width, offsetHeight: height } = tooltip;
-    const left = U.clamp(box.left + (box.width - width) / 2, TIP_GAP_PX, innerWidth - width - TIP_GAP_PX);
+    const left = UTILES.clamp(box.left + (box.width - width) / 2, TIP_GAP_PX, innerWidth - width - TIP_GAP_PX);
     const fitsBelow = box.bottom + TIP_GAP_PX + height <= innerHeight - TIP_GAP_PX;
     const top = fitsBelow ? box.bottom + TIP_GAP_PX : box.top - TIP_GAP_PX - height;
     tooltip.style.translate = `${Math.round(left)}px ${Math.round(top)}px`;
@@ -58,8 +58,8 @@ window.CMD = (() => {
   function toast(text, { icon = "check", action, mock } = {}) {
     toasts ??= appendElement(document.body, `<div class="toasts" role="status"></div>`);
     const shownIcon = mock ? "info" : icon;
-    const button = action ? E.btn({ label: U.esc(action.label), kind: "small" }) : "";
-    const content = `${E.ico(shownIcon)}<span>${U.esc(text)}</span>${button}`;
+    const button = action ? ECRANS.btn({ label: UTILES.esc(action.label), kind: "small" }) : "";
+    const content = `${ECRANS.ico(shownIcon)}<span>${UTILES.esc(text)}</span>${button}`;
     // The same words said again take the place of the first, rather than piling up.
     const said = action ? "" : `${shownIcon} ${text}`;
     for (const shown of [...toasts.children]) if (said && shown.dataset.said === said) shown.remove();
@@ -95,7 +95,7 @@ window.CMD = (() => {
   function open({ className, label, content, onKey }) {
     close();
     hideTip();
-    const attributes = `role="dialog" aria-modal="true" aria-label="${U.esc(label)}" tabindex="-1"`;
+    const attributes = `role="dialog" aria-modal="true" aria-label="${UTILES.esc(label)}" tabindex="-1"`;
     const scrim = appendElement(document.body, `<div class="scrim"></div>`);
     const dialog = appendElement(scrim, `<div class="dialog ${className}" ${attributes}>${content}</div>`);
     modal = { scrim, opener: document.activeElement };
@@ -116,11 +116,11 @@ window.CMD = (() => {
 
   function openHelp() {
     const { t } = app;
-    const closeButton = E.btn({ icon: "x", kind: "quiet", tip: t("pal.close"), keys: t("k.escK") });
+    const closeButton = ECRANS.btn({ icon: "x", kind: "quiet", tip: t("pal.close"), keys: t("k.escK") });
     const dialog = open({
       className: "help",
       label: t("set.keys"),
-      content: `<header><h2>${t("set.keys")}</h2>${closeButton}</header>${E.keysHTML(t)}`,
+      content: `<header><h2>${t("set.keys")}</h2>${closeButton}</header>${CLAVIER.keysHTML(t)}`,
       onKey(event) {
         if (event.key === "?") close();
       },

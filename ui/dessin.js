@@ -1,103 +1,7 @@
-// U: numbers and texts in the user's language, and small helpers. D: route maps and sparklines, as SVG text.
+// Route maps and sparklines, as SVG text.
 "use strict";
 
-window.U = (() => {
-  const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
-  const numberFormats = new Map();
-
-  function loc() {
-    return I18N.LOCALES[U.lang] ?? "en-GB";
-  }
-
-  function n(value, decimals = 0) {
-    const key = `${loc()} ${decimals}`;
-    if (!numberFormats.has(key)) {
-      const digits = { minimumFractionDigits: decimals, maximumFractionDigits: decimals };
-      numberFormats.set(key, new Intl.NumberFormat(loc(), digits));
-    }
-    return numberFormats.get(key).format(value);
-  }
-
-  /** Local storage under "brix.", which a browser may refuse: then nothing is read and nothing kept. */
-  const stored = {
-    get(name) {
-      try {
-        return localStorage.getItem(`brix.${name}`);
-      } catch {
-        return null;
-      }
-    },
-    set(name, value) {
-      try {
-        localStorage.setItem(`brix.${name}`, value);
-      } catch {
-        // The setting lasts as long as the page.
-      }
-    },
-  };
-
-  /** The pointer's position inside `element`, in pixels. */
-  function pointer({ clientX, clientY }, element) {
-    const { left, top } = element.getBoundingClientRect();
-    return [clientX - left, clientY - top];
-  }
-
-  /** Follows the pressed pointer wherever it goes, even if what it pressed is drawn anew, until its release. */
-  function followDrag(onMove, onRelease) {
-    const drag = new AbortController();
-    const { signal } = drag;
-    function end(event) {
-      drag.abort();
-      onRelease?.(event);
-    }
-    addEventListener("pointermove", onMove, { signal });
-    addEventListener("pointerup", end, { signal });
-    addEventListener("pointercancel", end, { signal });
-  }
-
-  /** Calls `draw` now and whenever `element` changes size, for as long as it is in the page. */
-  function drawToSize(element, draw) {
-    const observer = new ResizeObserver(() => (element.isConnected ? draw() : observer.disconnect()));
-    observer.observe(element);
-    draw();
-  }
-
-  return {
-    lang: "fr",
-    loc,
-    n,
-    stored,
-    pointer,
-    followDrag,
-    drawToSize,
-    m: (metres) => `${n(Math.round(metres))} m`,
-    km: (metres, decimals = 2) => `${n(metres / 1000, decimals)} km`,
-    signed: (value, decimals) => (value > 0 ? "+" : "") + n(value, decimals),
-    twoDigits: (number) => String(number).padStart(2, "0"),
-    strip: (html) => html.replace(/<[^>]*>/g, "").trim(),
-    /** Every text that is not the page's own goes through this, once, where it enters HTML. */
-    esc: (text) => String(text).replace(/[&<>"']/g, (character) => ESCAPES[character]),
-    /** The first `count` characters, never half of one. */
-    cut: (text, count) => [...String(text)].slice(0, count).join(""),
-    /** The parts that are not empty, with a middle dot between them. */
-    dotted: (...parts) => parts.filter(Boolean).join(" · "),
-    /** The markup of each item, one after the other. */
-    each: (items, draw) => items.map(draw).join(""),
-    fromBase64: (text) => Uint8Array.from(atob(text), (character) => character.charCodeAt(0)),
-    clamp: (value, low, high) => Math.min(Math.max(value, low), high),
-    round: (value, decimals) => Math.round(value * 10 ** decimals) / 10 ** decimals,
-    sum: (values) => values.reduce((total, value) => total + value, 0),
-    /** The multiples of `step` from `low` to `high`. */
-    multiples(step, low, high) {
-      const first = Math.ceil(low / step);
-      const count = Math.max(0, Math.floor(high / step) - first + 1);
-      return Array.from({ length: count }, (_, index) => (first + index) * step);
-    },
-    reducedMotion: () => matchMedia("(prefers-reduced-motion: reduce)").matches,
-  };
-})();
-
-window.D = (() => {
+window.DESSIN = (() => {
   const DEFAULT_MARGIN = 0.14;
   const BACKGROUND_REACH = 5000;
   const TICK_SPACING_M = 500;
@@ -107,7 +11,7 @@ window.D = (() => {
 
   /** SVG path data through the points. */
   function line(points) {
-    return U.each(points, ([x, y], index) => `${index ? "L" : "M"}${x.toFixed(1)} ${y.toFixed(1)}`);
+    return UTILES.each(points, ([x, y], index) => `${index ? "L" : "M"}${x.toFixed(1)} ${y.toFixed(1)}`);
   }
 
   /** SVG path data of the area between the points and the level `floor`. */
@@ -123,7 +27,7 @@ window.D = (() => {
   }
 
   function viewStart(centre, size, mapSize) {
-    return size > mapSize ? (mapSize - size) / 2 : U.clamp(centre - size / 2, 0, mapSize - size);
+    return size > mapSize ? (mapSize - size) / 2 : UTILES.clamp(centre - size / 2, 0, mapSize - size);
   }
 
   /** A view box [x, y, width, height] of that aspect around the route, inside the map when it can be. */
@@ -150,16 +54,16 @@ window.D = (() => {
   function ground({ map }, layers) {
     const reach = BACKGROUND_REACH;
     const contour = ([level, path]) =>
-      `<path class="m-line m-contour ${level % map.idx === 0 ? "is-index" : ""}" d="${U.esc(path)}"/>`;
+      `<path class="m-line m-contour ${level % map.idx === 0 ? "is-index" : ""}" d="${UTILES.esc(path)}"/>`;
     return `
       <rect class="m-ground" x="${-reach}" y="${-reach}" width="${map.w + 2 * reach}" height="${map.h + 2 * reach}"/>
-      ${layers.forest ? `<path class="m-forest" d="${U.esc(map.forest)}"/>` : ""}
-      ${layers.relief ? U.each(map.contours, contour) : ""}`;
+      ${layers.forest ? `<path class="m-forest" d="${UTILES.esc(map.forest)}"/>` : ""}
+      ${layers.relief ? UTILES.each(map.contours, contour) : ""}`;
   }
 
   function sideRoads(route, weight) {
-    const casings = U.each(route.arms, (arm) => stroke("m-casing", arm.pts, 5 * weight));
-    return casings + U.each(route.arms, (arm) => stroke("m-road", arm.pts, 3 * weight));
+    const casings = UTILES.each(route.arms, (arm) => stroke("m-casing", arm.pts, 5 * weight));
+    return casings + UTILES.each(route.arms, (arm) => stroke("m-road", arm.pts, 3 * weight));
   }
 
   function selectedRoad(route, { a, b, weight }) {
@@ -170,7 +74,7 @@ window.D = (() => {
       return first < last ? stroke("m-bridge", route.axis.slice(first, last + 1), 9 * weight) : "";
     };
     const casing = stroke("m-casing", points, 9 * weight);
-    return casing + U.each(route.bridges, bridge) + stroke("m-route", points, 4.5 * weight);
+    return casing + UTILES.each(route.bridges, bridge) + stroke("m-route", points, 4.5 * weight);
   }
 
   /** Draws `content`, given in screen pixels, around a point of the map. */
@@ -179,15 +83,15 @@ window.D = (() => {
   }
 
   function distanceTicks(route, { a, b, px, reverse }) {
-    const distances = U.multiples(TICK_SPACING_M, 1, (b - a - 1) * route.every);
+    const distances = UTILES.multiples(TICK_SPACING_M, 1, (b - a - 1) * route.every);
     // On a long route the figures would run into each other: a crowded tick keeps only its dot.
     const labelled = [route.axis[a], route.axis[b]];
-    return U.each(distances, (distance) => {
+    return UTILES.each(distances, (distance) => {
       const samples = Math.round(distance / route.every);
       const point = route.axis[reverse ? b - samples : a + samples];
       const hasRoom = labelled.every(([x, y]) => Math.hypot(x - point[0], y - point[1]) > 28 * px);
       if (hasRoom) labelled.push(point);
-      const label = hasRoom ? `<text x="7" y="-6">${U.n(distance / 1000, 1)}</text>` : "";
+      const label = hasRoom ? `<text x="7" y="-6">${UTILES.n(distance / 1000, 1)}</text>` : "";
       return marker(point, px, "m-tick", `<circle r="3"/>${label}`);
     });
   }
@@ -196,7 +100,7 @@ window.D = (() => {
     return `
       <g transform="translate(${cx} ${cy}) rotate(${-deg})">
         <rect class="m-line m-box" x="${-w / 2}" y="${-h / 2}" width="${w}" height="${h}"/>
-        ${marker([-w / 2, -h / 2], px, "m-tick", `<text x="8" y="18">${U.esc(label)}</text>`)}
+        ${marker([-w / 2, -h / 2], px, "m-tick", `<text x="8" y="18">${UTILES.esc(label)}</text>`)}
       </g>`;
   }
 
@@ -223,7 +127,7 @@ window.D = (() => {
       !view.noRoute && selectedRoad(route, view),
       view.trace && stroke("m-trace", view.trace, 3),
       view.ticks && !view.noRoute && distanceTicks(route, view),
-      view.spots && U.each(view.spots, (spot) => marker(spot, view.px, "m-spot", `<circle r="16"/>`)),
+      view.spots && UTILES.each(view.spots, (spot) => marker(spot, view.px, "m-spot", `<circle r="16"/>`)),
       view.box && turnedBox(view.box, view.px),
       !view.noPins && !view.noRoute && pins(route, view),
     ];
@@ -249,18 +153,18 @@ window.D = (() => {
       [170, 116], [260, 110], [330, 96], [352, 70], [330, 48], [270, 40], [250, 22],
     ];
     const inner = points.slice(1, -1);
-    const curves = U.each(inner, ([x, y], index) => {
+    const curves = UTILES.each(inner, ([x, y], index) => {
       const [nextX, nextY] = points[index + 2];
       return `Q${x} ${y} ${(x + nextX) / 2} ${(y + nextY) / 2}`;
     });
     const road = `M${points[0]}${curves}L${points.at(-1)}`;
-    const grid = U.each(U.multiples(24, 0, 480), (at) => `M${at} 0V300M0 ${at}H480`);
+    const grid = UTILES.each(UTILES.multiples(24, 0, 480), (at) => `M${at} 0V300M0 ${at}H480`);
     const content = `
       <path class="m-line m-contour" d="${grid}"/>
       <path class="m-line m-casing" d="${road}" stroke-width="8"/>
       <path class="m-line m-route" d="${road}" stroke-width="4"/>
-      ${U.each(inner, ([x, y]) => `<rect class="m-handle" x="${x - 3}" y="${y - 3}" width="6" height="6"/>`)}
-      ${U.each([points[0], points.at(-1)], ([x, y]) => `<circle class="m-handle" cx="${x}" cy="${y}" r="10"/>`)}`;
+      ${UTILES.each(inner, ([x, y]) => `<rect class="m-handle" x="${x - 3}" y="${y - 3}" width="6" height="6"/>`)}
+      ${UTILES.each([points[0], points.at(-1)], ([x, y]) => `<circle class="m-handle" cx="${x}" cy="${y}" r="10"/>`)}`;
     return picture([20, 0, 420, 300], content, "meet");
   }
 

@@ -1,7 +1,7 @@
 // The library: the gallery of the user's stages, and the inspector of the selected one.
 "use strict";
 
-window.BIBLIO = (() => {
+window.ECRAN_BIBLIO = (() => {
   const MAX_QUERY_LENGTH = 80;
   const MAX_NAME_LENGTH = 120;
   const FILTERS = ["all", "built", "draft"];
@@ -13,7 +13,7 @@ window.BIBLIO = (() => {
   ];
 
   function stagesIn(filter) {
-    return E.STAGES.filter((stage) => filter === "all" || stage.status === filter);
+    return ECRANS.STAGES.filter((stage) => filter === "all" || stage.status === filter);
   }
 
   const searchText = (stage) => `${stage.name} ${stage.region}`.toLowerCase();
@@ -35,31 +35,41 @@ window.BIBLIO = (() => {
   }
 
   function statusBadge(t, stage) {
-    if (stage.status !== "building") return E.st(E.STG[stage.status], t(`st.${stage.status}`));
+    if (stage.status !== "building") return ECRANS.st(ECRANS.STG[stage.status], t(`st.${stage.status}`));
     const job = currentJob(stage);
-    return E.st("run", U.dotted(t(job.type === "route" ? "st.routing" : "st.building"), E.jobTime(job)));
+    return ECRANS.st(
+      "run",
+      UTILES.dotted(t(job.type === "route" ? "st.routing" : "st.building"), ECRAN_CONSTRUCTION.jobTime(job)),
+    );
   }
 
   // The gallery
 
   function header(t) {
-    const count = REEL.st.loaded ? `<span class="count">${E.STAGES.length}</span>` : "";
+    const count = REEL.st.loaded ? `<span class="count">${ECRANS.STAGES.length}</span>` : "";
     const actions =
-      E.btn({ href: "#import", icon: "fileUp", label: t("lib.fromFile") }) +
-      E.btn({ href: "#carte", icon: "plus", label: t("nav.map"), kind: "primary", tip: t("lib.fromMap.p"), keys: "N" });
-    return E.head("Stagewright", t("lib.title") + count, "", "", actions);
+      ECRANS.btn({ href: "#import", icon: "fileUp", label: t("lib.fromFile") }) +
+      ECRANS.btn({
+        href: "#carte",
+        icon: "plus",
+        label: t("nav.map"),
+        kind: "primary",
+        tip: t("lib.fromMap.p"),
+        keys: "N",
+      });
+    return ECRANS.head("Stagewright", t("lib.title") + count, "", "", actions);
   }
 
   function firstStart(t) {
     const tile = ({ screen, icon, title, text, keys }) =>
-      `<a class="start-tile" href="#${screen}">${E.ico(icon)}<b>${t(title)}${E.kbd(keys)}</b><p>${t(text)}</p></a>`;
+      `<a class="start-tile" href="#${screen}">${ECRANS.ico(icon)}<b>${t(title)}${ECRANS.kbd(keys)}</b><p>${t(text)}</p></a>`;
     return `
       <section class="panel first-start scrolls">
         <div class="first-start-hero">
           <div><h2>${t("lib.empty.t")}</h2><p>${t("lib.empty.p")}</p></div>
-          ${D.map(BRIX_SAMPLES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
+          ${DESSIN.map(DONNEES.montvernier, { aspect: 1.5, w: 800, pad: 0.2 })}
         </div>
-        <div class="start-tiles">${U.each(STARTING_POINTS, tile)}</div>
+        <div class="start-tiles">${UTILES.each(STARTING_POINTS, tile)}</div>
       </section>`;
   }
 
@@ -67,8 +77,8 @@ window.BIBLIO = (() => {
     const choices = FILTERS.map((name) => [name, `${t(`lib.f.${name}`)} <small>${stagesIn(name).length}</small>`]);
     return `
       <div class="toolbar">
-        ${E.seg("filter", S.filter, choices, "", t("lib.filter"))}
-        ${E.search("libq", S.libq, t("lib.search"))}
+        ${ECRANS.seg("filter", S.filter, choices, "", t("lib.filter"))}
+        ${ECRANS.search("libq", S.libq, t("lib.search"))}
         <span class="grow"></span>
         <span class="muted" id="libshown">${t("lib.shown", shownStages(S).length)}</span>
       </div>`;
@@ -76,24 +86,24 @@ window.BIBLIO = (() => {
 
   function card(t, stage, selected) {
     const preview = REEL.preview(stage.id);
-    const attributes = E.attrs({
+    const attributes = ECRANS.attrs({
       "data-lib": stage.id,
       "data-search": searchText(stage),
       "aria-pressed": `${selected}`,
     });
     // Until its road is drawn a stage has no length or surface to show.
     const known = preview || stage.route;
-    const length = known ? U.km(preview?.length ?? stage.len) : "—";
-    const figures = U.dotted(length, preview && `+${U.m(preview.stats.up)}`);
-    const surfaces = known ? U.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
+    const length = known ? UTILES.km(preview?.length ?? stage.len) : "—";
+    const figures = UTILES.dotted(length, preview && `+${UTILES.m(preview.stats.up)}`);
+    const surfaces = known ? UTILES.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
     const lastWord = preview ? t("spec.hp", preview.stats.hairpins) : stage.status === "draft" ? t("st.draft") : "";
     return `
       <button class="card" ${attributes}>
         <span class="card-map">
-          ${preview ? D.map(preview, { aspect: 1.5, w: 300, thin: true }) : D.free()}${statusBadge(t, stage)}
+          ${preview ? DESSIN.map(preview, { aspect: 1.5, w: 300, thin: true }) : DESSIN.free()}${statusBadge(t, stage)}
         </span>
-        <b class="card-name">${U.esc(stage.name)}</b>
-        <span class="card-line"><span>${U.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
+        <b class="card-name">${UTILES.esc(stage.name)}</b>
+        <span class="card-line"><span>${UTILES.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
         <span class="card-line">
           <span>${surfaces}</span><span>${lastWord}</span>
         </span>
@@ -102,40 +112,42 @@ window.BIBLIO = (() => {
 
   function gallery(t, stages, selected) {
     if (!stages.length) {
-      const showAll = E.btn({ label: t("lib.showAll"), data: { seg: "filter", v: "all" } });
-      return `<div class="panel">${E.empty("filter", t("lib.emptyF"), "", showAll)}</div>`;
+      const showAll = ECRANS.btn({ label: t("lib.showAll"), data: { seg: "filter", v: "all" } });
+      return `<div class="panel">${ECRANS.empty("filter", t("lib.emptyF"), "", showAll)}</div>`;
     }
     return `
       <div class="scrolls" id="libscroll">
-        <div class="gallery" id="libgrid">${U.each(stages, (stage) => card(t, stage, stage === selected))}</div>
-        <div id="libnone" hidden>${E.empty("search", t("lib.noMatch"))}</div>
+        <div class="gallery" id="libgrid">${UTILES.each(stages, (stage) => card(t, stage, stage === selected))}</div>
+        <div id="libnone" hidden>${ECRANS.empty("search", t("lib.noMatch"))}</div>
       </div>`;
   }
 
   // The inspector
 
   function stateBlock(S, t, stage) {
-    const mainButton = (options) => E.btn({ kind: "primary wide", data: { id: stage.id }, ...options });
+    const mainButton = (options) => ECRANS.btn({ kind: "primary wide", data: { id: stage.id }, ...options });
     switch (stage.status) {
       case "built":
         return `
-          ${E.props([
+          ${ECRANS.props([
             [t("lib.k.built"), stage.date || "—"],
-            [t("lib.k.build"), U.esc(REEL.st.jeu?.build ?? "—"), true],
-            [t("lib.k.size"), E.unit(S, stage.size, "mb"), true],
+            [t("lib.k.build"), UTILES.esc(REEL.st.jeu?.build ?? "—"), true],
+            [t("lib.k.size"), ECRANS.unit(S, stage.size, "mb"), true],
           ])}
           <p class="hint">${t("lib.instSoon")}</p>
           ${mainButton({ act: "build", icon: "build", label: t("b.real.again") })}`;
       case "building": {
         const job = currentJob(stage);
         return `
-          ${E.props([[t(job.type === "route" ? "st.routing" : "nav.build"), E.jobTime(job), true]])}
-          ${E.bar(null)}
-          <p class="hint mono one-line">${U.esc(job.journal.at(-1) ?? "")}</p>
+          ${ECRANS.props([[t(job.type === "route" ? "st.routing" : "nav.build"), ECRAN_CONSTRUCTION.jobTime(job), true]])}
+          ${ECRANS.bar(null)}
+          <p class="hint mono one-line">${UTILES.esc(job.journal.at(-1) ?? "")}</p>
           ${mainButton({ href: "#construction", icon: "eye", label: t("a.watch") })}`;
       }
       case "failed":
-        return E.note("err", t("lib.routeFail")) + mainButton({ act: "reroute", icon: "route", label: t("a.reroute") });
+        return (
+          ECRANS.note("err", t("lib.routeFail")) + mainButton({ act: "reroute", icon: "route", label: t("a.reroute") })
+        );
       default:
         return `
           <p class="hint">${t("lib.never")}</p>
@@ -145,7 +157,7 @@ window.BIBLIO = (() => {
 
   function secondaryActions(t, stage) {
     const canRedraw = stage.fromMap && stage.status !== "building";
-    const button = (options) => E.btn({ kind: "small", ...options });
+    const button = (options) => ECRANS.btn({ kind: "small", ...options });
     return `
       <div class="btn-row">
         ${button({ href: "#editeur", icon: "sliders", label: t("a.open") })}
@@ -155,60 +167,60 @@ window.BIBLIO = (() => {
   }
 
   function heightProfile(t, { z }) {
-    const ends = `<div class="spread hint num"><span>${U.m(z[0])}</span><span>${U.m(z.at(-1))}</span></div>`;
-    return E.section(t("ed.profile"), D.spark(z) + ends);
+    const ends = `<div class="spread hint num"><span>${UTILES.m(z[0])}</span><span>${UTILES.m(z.at(-1))}</span></div>`;
+    return ECRANS.section(t("ed.profile"), DESSIN.spark(z) + ends);
   }
 
   function facts(t, stage, preview) {
     const stats = preview?.stats;
-    return E.props([
-      [t("map.len"), U.km(preview?.length ?? stage.len), true],
-      [t("map.climb"), stats ? `+${U.m(stats.up)}` : "—", true],
-      [t("map.grade"), stats ? `${U.n(stats.grade)} %` : "—", true],
-      [t("map.hp"), stats ? U.n(stats.hairpins) : "—", true],
+    return ECRANS.props([
+      [t("map.len"), UTILES.km(preview?.length ?? stage.len), true],
+      [t("map.climb"), stats ? `+${UTILES.m(stats.up)}` : "—", true],
+      [t("map.grade"), stats ? `${UTILES.n(stats.grade)} %` : "—", true],
+      [t("map.hp"), stats ? UTILES.n(stats.hairpins) : "—", true],
       [t("lib.state"), statusBadge(t, stage)],
-      stage.event && [t("lib.k.event"), U.esc(stage.event)],
+      stage.event && [t("lib.k.event"), UTILES.esc(stage.event)],
     ]);
   }
 
   function identity(t, stage) {
     const origin = t(stage.a || stage.fromMap ? "lib.fromMapP" : "lib.created");
-    const name = E.attrs({ value: stage.name, "data-id": stage.id, "aria-label": t("lib.rename") });
+    const name = ECRANS.attrs({ value: stage.name, "data-id": stage.id, "aria-label": t("lib.rename") });
     return `
       <section class="sect tight">
         <span class="kick">${t(`st.${stage.status}`)}</span>
-        <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${E.tip(t("lib.rename"))}>
-        <p class="hint">${U.esc(U.dotted(stage.region, stage.routeName)) || origin}</p>
+        <input type="text" class="title-field" id="libname" spellcheck="false" ${name} ${ECRANS.tip(t("lib.rename"))}>
+        <p class="hint">${UTILES.esc(UTILES.dotted(stage.region, stage.routeName)) || origin}</p>
       </section>`;
   }
 
   function inspector(S, t, stage) {
-    if (!stage) return E.empty("pointer", t("lib.none.t"), t("lib.none.p"));
+    if (!stage) return ECRANS.empty("pointer", t("lib.none.t"), t("lib.none.p"));
     const preview = REEL.preview(stage.id);
     return `
-      <div class="side-map">${preview ? D.map(preview, { aspect: 1.6, w: 380, ticks: true }) : D.free()}</div>
+      <div class="side-map">${preview ? DESSIN.map(preview, { aspect: 1.6, w: 380, ticks: true }) : DESSIN.free()}</div>
       ${identity(t, stage)}
-      ${E.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
+      ${ECRANS.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
       ${preview ? heightProfile(t, preview) : ""}
-      ${E.section("", facts(t, stage, preview) + E.surfBar(t, stage.surf))}`;
+      ${ECRANS.section("", facts(t, stage, preview) + ECRANS.surfBar(t, stage.surf))}`;
   }
 
-  E.library = function library(S, t) {
+  function library(S, t) {
     const { loaded, err } = REEL.st;
     if (!loaded && !err) return `${header(t)}<p class="boot">${t("lib.loading")}</p>`;
-    if (loaded && !E.STAGES.length) return header(t) + E.down(t) + firstStart(t);
+    if (loaded && !ECRANS.STAGES.length) return header(t) + ECRANS.down(t) + firstStart(t);
 
     const stages = stagesIn(S.filter);
     const selected = inspected(S, shownStages(S));
     // The editor and the build screen must open on the stage that the inspector shows.
     if (selected) S.lib.sel = selected.id;
     return `
-      ${header(t)}${filterRow(S, t)}${E.down(t)}
+      ${header(t)}${filterRow(S, t)}${ECRANS.down(t)}
       <div class="library">
         ${gallery(t, stages, selected)}
-        <aside class="panel scrolls" id="libside" data-shows="${U.esc(selected?.id ?? "")}" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
+        <aside class="panel scrolls" id="libside" data-shows="${UTILES.esc(selected?.id ?? "")}" aria-label="${t("lib.insp")}">${inspector(S, t, selected)}</aside>
       </div>`;
-  };
+  }
 
   function bindRename(app) {
     document.getElementById("libname")?.addEventListener("change", ({ target }) => rename(app, target));
@@ -234,7 +246,7 @@ window.BIBLIO = (() => {
   // Behaviour
 
   async function rename(app, field) {
-    const name = U.cut(field.value.trim(), MAX_NAME_LENGTH);
+    const name = UTILES.cut(field.value.trim(), MAX_NAME_LENGTH);
     try {
       if (name) {
         await REEL.rename(field.dataset.id, name);
@@ -248,8 +260,8 @@ window.BIBLIO = (() => {
 
   function setup(app) {
     const grid = document.getElementById("libgrid");
-    E.bindSearch("libq", grid, "libnone", (text) => {
-      app.S.libq = U.cut(text, MAX_QUERY_LENGTH);
+    ECRANS.bindSearch("libq", grid, "libnone", (text) => {
+      app.S.libq = UTILES.cut(text, MAX_QUERY_LENGTH);
       showSearchResult(app);
     });
     bindRename(app);
@@ -261,7 +273,7 @@ window.BIBLIO = (() => {
   function moveSelection(app, offset) {
     const ids = [...document.querySelectorAll("#libgrid .card:not([hidden])")].map(({ dataset }) => dataset.lib);
     if (!ids.length) return;
-    app.S.lib.sel = ids[U.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
+    app.S.lib.sel = ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
     app.render();
     document.querySelector('#libgrid [aria-pressed="true"]').focus();
   }
@@ -281,5 +293,5 @@ window.BIBLIO = (() => {
     return true;
   }
 
-  return { setup, key };
+  return { library, setup, key };
 })();

@@ -2,7 +2,7 @@
 // head, side panel, map frame and profile dock around it.
 "use strict";
 
-(() => {
+window.ECRAN_CARTE = (() => {
   const SMOOTHING_SAMPLES = 3;
   const GRADE_SAMPLES = 4;
   const HAIRPIN = { segments: 12, turn: 2.6, skip: 16 };
@@ -19,7 +19,7 @@
   function smoothed(values) {
     return values.map((_, index) => {
       const around = values.slice(Math.max(0, index - SMOOTHING_SAMPLES), index + SMOOTHING_SAMPLES + 1);
-      return U.sum(around) / around.length;
+      return UTILES.sum(around) / around.length;
     });
   }
 
@@ -61,7 +61,7 @@
 
   const rangeOf = (values) => [Math.min(...values), Math.max(...values)];
 
-  E.routeStats = function routeStats(route, a, b) {
+  function routeStats(route, a, b) {
     const [start, end] = [a * route.every, Math.min(route.length, b * route.every)];
     const heights = route.z.slice(a, b + 1);
     const profile = smoothed(heights);
@@ -69,8 +69,8 @@
     const steepest = Math.max(0, ...differences(profile, GRADE_SAMPLES).map(Math.abs));
     return {
       len: end - start,
-      up: U.sum(steps.filter((step) => step > 0)),
-      down: -U.sum(steps.filter((step) => step < 0)),
+      up: UTILES.sum(steps.filter((step) => step > 0)),
+      down: -UTILES.sum(steps.filter((step) => step < 0)),
       grade: (steepest / (GRADE_SAMPLES * route.every)) * 100,
       hairpins: countHairpins(route.axis.slice(a, b + 1)),
       surf: surfaceParts(route, start, end),
@@ -79,7 +79,7 @@
       bridges: route.bridges.filter(([from, to]) => to > start && from < end),
       arms: route.arms.filter(({ kind, at }) => kind === "embranchement" && at >= start && at <= end),
     };
-  };
+  }
 
   // The play zone
 
@@ -90,7 +90,7 @@
 
   /** The room that the points need in a rectangle turned by `deg`, and the zone that would give it. */
   function needAt(points, deg) {
-    const [left, top, right, bottom] = D.bbox(points.map((point) => rotated(point, deg)));
+    const [left, top, right, bottom] = DESSIN.bbox(points.map((point) => rotated(point, deg)));
     const need = [right - left + 2 * ZONE.margin, bottom - top + 2 * ZONE.margin];
     const [cx, cy] = rotated([(left + right) / 2, (top + bottom) / 2], -deg);
     return { deg, cx, cy, need, zone: need.map((side, axis) => Math.max(side, ZONE.host[axis])) };
@@ -101,7 +101,7 @@
   }
 
   function bestFit(points) {
-    const candidates = U.multiples(1, 0, 179).map((deg) => needAt(points, deg));
+    const candidates = UTILES.multiples(1, 0, 179).map((deg) => needAt(points, deg));
     const excess = ({ need }) => Math.max(need[0] - ZONE.host[0], need[1] - ZONE.host[1]);
     const tightest = least(candidates, excess);
     if (excess(tightest) <= 0) return { state: "fits", ...tightest };
@@ -113,31 +113,32 @@
   let lastFit = {};
 
   /** How the samples a to b fit the play zone: {state: "fits" | "grown" | "over", deg, cx, cy, need, zone}. */
-  E.fit = function fit(route, a, b) {
+  function fit(route, a, b) {
     if (lastFit.route !== route || lastFit.a !== a || lastFit.b !== b) {
       lastFit = { route, a, b, result: bestFit(route.axis.slice(a, b + 1)) };
     }
     return lastFit.result;
-  };
+  }
 
   /** The play zone as the `box` of a map. */
-  E.boxOn = function boxOn(t, route, { a, b }) {
-    const { cx, cy, deg, zone } = E.fit(route, a, b);
+  function boxOn(t, route, { a, b }) {
+    const { cx, cy, deg, zone } = fit(route, a, b);
     return { cx, cy, deg, w: zone[0], h: zone[1], label: t("zone.t") };
-  };
+  }
 
   function zoneStatus(t, { state, zone }) {
-    const km = (metres) => U.n(metres / 1000, 1);
-    if (state === "fits") return E.st("ok", t("zone.fits"));
+    const km = (metres) => UTILES.n(metres / 1000, 1);
+    if (state === "fits") return ECRANS.st("ok", t("zone.fits"));
     return state === "grown"
-      ? E.st("warn", t("zone.grown", ...zone.map(km)))
-      : E.st("err", t("zone.over", km(ZONE.cap)));
+      ? ECRANS.st("warn", t("zone.grown", ...zone.map(km)))
+      : ECRANS.st("err", t("zone.over", km(ZONE.cap)));
   }
 
   function zonePanel(t, fit, [lowest, highest]) {
     const share = (metres) => `${Math.min(100, (metres / ZONE.scale) * 100)}%`;
-    const size = ([width, height]) => `${U.n(width / 1000, 1)} × ${U.km(height, 1)}`;
-    const mark = ([metres, key]) => `<b style="left: ${share(metres)}" ${E.tip(t(key))}>${U.n(metres / 1000, 1)}</b>`;
+    const size = ([width, height]) => `${UTILES.n(width / 1000, 1)} × ${UTILES.km(height, 1)}`;
+    const mark = ([metres, key]) =>
+      `<b style="left: ${share(metres)}" ${ECRANS.tip(t(key))}>${UTILES.n(metres / 1000, 1)}</b>`;
     const marks = [
       [ZONE.host[1], "zone.host"],
       [ZONE.seenInGame, "zone.rolled"],
@@ -145,113 +146,118 @@
     ];
     const climb = highest - lowest;
     const limit = climb > HEIGHT_RANGES_M.host ? HEIGHT_RANGES_M.seenInGame : HEIGHT_RANGES_M.host;
-    const gauge = `<i style="width: ${share(Math.max(...fit.need))}"></i>${U.each(marks, mark)}`;
-    const sizes = E.props([
+    const gauge = `<i style="width: ${share(Math.max(...fit.need))}"></i>${UTILES.each(marks, mark)}`;
+    const sizes = ECRANS.props([
       [t("zone.need"), size(fit.need), true],
       [t("zone.box"), size(fit.zone), true],
-      [t("zone.h"), `${U.m(climb)} / ${U.m(limit)}`, true],
+      [t("zone.h"), `${UTILES.m(climb)} / ${UTILES.m(limit)}`, true],
     ]);
-    return E.section(t("zone.t"), `${zoneStatus(t, fit)}<div class="gauge is-${fit.state}">${gauge}</div>${sizes}`);
+    return ECRANS.section(
+      t("zone.t"),
+      `${zoneStatus(t, fit)}<div class="gauge is-${fit.state}">${gauge}</div>${sizes}`,
+    );
   }
 
   // Pieces of screens
 
   /** The step bar, with the choice of where a new stage starts from. */
-  E.subNew = function subNew(S, t, screen) {
+  function subNew(S, t, screen) {
     const link = ([target, icon, label]) => {
-      const attributes = E.attrs({ href: `#${target}`, "aria-current": target === screen && "page" });
-      return `<a ${attributes}>${E.ico(icon)}${t(label)}</a>`;
+      const attributes = ECRANS.attrs({ href: `#${target}`, "aria-current": target === screen && "page" });
+      return `<a ${attributes}>${ECRANS.ico(icon)}${t(label)}</a>`;
     };
-    const choice = `<nav class="seg small" aria-label="${t("ep.source")}">${U.each(STARTING_POINTS, link)}</nav>`;
-    return NAVI.steps(
+    const choice = `<nav class="seg small" aria-label="${t("ep.source")}">${UTILES.each(STARTING_POINTS, link)}</nav>`;
+    return NAVIGATION.steps(
       S,
       t,
       screen,
       `<div class="start-choice"><span class="kick">${t("ep.source")}</span>${choice}</div>`,
     );
-  };
+  }
 
-  E.pin = function pin(label) {
+  function pin(label) {
     return `<i class="pin is-${label.toLowerCase()}">${label}</i>`;
-  };
+  }
 
-  E.roadNames = function roadNames(names) {
-    return names.length ? `<div class="chips">${U.each(names, (name) => E.chip(U.esc(name)))}</div>` : "";
-  };
+  function roadNames(names) {
+    return names.length
+      ? `<div class="chips">${UTILES.each(names, (name) => ECRANS.chip(UTILES.esc(name)))}</div>`
+      : "";
+  }
 
-  E.dataSources = function dataSources(t, usesRoads) {
+  function dataSources(t, usesRoads) {
     const rows = [
       [t("map.d.osm"), usesRoads ? "OpenStreetMap (Overpass)" : t("nwp.d.none")],
       [t("map.d.relief"), "IGN LiDAR HD, RGE ALTI"],
       [t("map.d.trees"), "LiDAR HD, BD Forêt"],
       [t("map.d.photo"), "IGN BD ORTHO"],
     ];
-    return E.fold("sources", t("map.data"), `${E.props(rows)}<p class="hint">${t("nw.france")}</p>`);
-  };
+    return ECRANS.fold("sources", t("map.data"), `${ECRANS.props(rows)}<p class="hint">${t("nw.france")}</p>`);
+  }
 
-  E.zoomButtons = function zoomButtons(t, zoomIn, zoomOut) {
+  function zoomButtons(t, zoomIn, zoomOut) {
     return `
       <div class="zoom-buttons">
-        ${E.btn({ icon: "zin", tip: t("map.zin"), keys: "+", ...zoomIn })}
-        ${E.btn({ icon: "zout", tip: t("map.zout"), keys: "−", ...zoomOut })}
+        ${ECRANS.btn({ icon: "zin", tip: t("map.zin"), keys: "+", ...zoomIn })}
+        ${ECRANS.btn({ icon: "zout", tip: t("map.zout"), keys: "−", ...zoomOut })}
       </div>`;
-  };
+  }
 
-  E.mapHead = function mapHead(S, t, route, kicker, actions) {
-    const { len, up, down, hairpins } = E.routeStats(route, S.map.a, S.map.b);
-    const chips = [U.km(len), t("chip.up", U.m(S.map.swap ? down : up)), t("spec.hp", hairpins)];
-    const name = U.esc(S.draft.name || route.label);
-    return E.head(
+  function mapHead(S, t, route, kicker, actions) {
+    const { len, up, down, hairpins } = routeStats(route, S.map.a, S.map.b);
+    const chips = [UTILES.km(len), t("chip.up", UTILES.m(S.map.swap ? down : up)), t("spec.hp", hairpins)];
+    const name = UTILES.esc(S.draft.name || route.label);
+    return ECRANS.head(
       kicker,
       name,
-      U.esc(route.region),
-      U.each(chips, (text) => E.chip(text)),
+      UTILES.esc(route.region),
+      UTILES.each(chips, (text) => ECRANS.chip(text)),
       actions,
     );
-  };
+  }
 
   function endPoints(t, route, { a, b, swap }) {
     const end = (label, sample) => `
       <div class="row">
-        ${E.pin(label)}
-        ${E.rowText(t(`nwp.pt${label}`), U.m(route.z[sample]))}
+        ${pin(label)}
+        ${ECRANS.rowText(t(`nwp.pt${label}`), UTILES.m(route.z[sample]))}
       </div>`;
     const ends = `<div class="rows grow">${end("A", swap ? b : a)}${end("B", swap ? a : b)}</div>`;
-    return E.section(
+    return ECRANS.section(
       t("map.iti"),
-      `<div class="spread">${ends}${E.btn({ act: "swap", icon: "swap", tip: t("map.swap") })}</div>`,
+      `<div class="spread">${ends}${ECRANS.btn({ act: "swap", icon: "swap", tip: t("map.swap") })}</div>`,
     );
   }
 
   /** The four figures that sum a route up. */
-  E.routeFigures = function routeFigures(t, length, { up, down, grade, hairpins }) {
+  function routeFigures(t, length, { up, down, grade, hairpins }) {
     return `
       <div class="stats two">
-        ${E.stat(t("map.len"), U.n(length / 1000, 2), "km")}
-        ${E.stat(t("map.climb"), `+${U.n(up)}`, "m", `−${U.m(down)}`)}
-        ${E.stat(t("map.grade"), U.n(grade), "%")}
-        ${E.stat(t("map.hp"), hairpins)}
+        ${ECRANS.stat(t("map.len"), UTILES.n(length / 1000, 2), "km")}
+        ${ECRANS.stat(t("map.climb"), `+${UTILES.n(up)}`, "m", `−${UTILES.m(down)}`)}
+        ${ECRANS.stat(t("map.grade"), UTILES.n(grade), "%")}
+        ${ECRANS.stat(t("map.hp"), hairpins)}
       </div>`;
-  };
+  }
 
   function statistics(t, route, stats, swap) {
     const [up, down] = swap ? [stats.down, stats.up] : [stats.up, stats.down];
     const names = new Set([route.name, ...stats.arms.map(({ name }) => name)].filter(Boolean));
     const content = `
-      ${E.routeFigures(t, stats.len, { ...stats, up, down })}
-      ${E.surfBar(t, E.surfTotals(stats.surf), swap)}
-      ${E.props([
-        [t("map.width"), `${stats.widths.map((width) => U.n(width, 1)).join(" – ")} m`, true],
+      ${routeFigures(t, stats.len, { ...stats, up, down })}
+      ${ECRANS.surfBar(t, ECRANS.surfTotals(stats.surf), swap)}
+      ${ECRANS.props([
+        [t("map.width"), `${stats.widths.map((width) => UTILES.n(width, 1)).join(" – ")} m`, true],
         [t("map.l.arms"), stats.arms.length, true],
         [t("map.bridgesK"), stats.bridges.length, true],
       ])}
-      ${E.roadNames([...names])}`;
-    return E.section("", content);
+      ${roadNames([...names])}`;
+    return ECRANS.section("", content);
   }
 
-  E.mapSide = function mapSide(S, t, route) {
+  function mapSide(S, t, route) {
     const { a, b, swap } = S.map;
-    const stats = E.routeStats(route, a, b);
+    const stats = routeStats(route, a, b);
     const name = { id: "stname", label: t("name.l"), value: S.draft.name, placeholder: route.label, maxlength: 80 };
     const event = {
       id: "stev",
@@ -262,38 +268,55 @@
     };
     return `
       <aside class="work-side panel scrolls" id="mapside">
-        ${E.section("", E.field(name) + E.field(event))}${endPoints(t, route, S.map)}
-        ${statistics(t, route, stats, swap)}${zonePanel(t, E.fit(route, a, b), stats.heights)}${E.dataSources(t, true)}
+        ${ECRANS.section("", ECRANS.field(name) + ECRANS.field(event))}${endPoints(t, route, S.map)}
+        ${statistics(t, route, stats, swap)}${zonePanel(t, fit(route, a, b), stats.heights)}${dataSources(t, true)}
       </aside>`;
-  };
+  }
 
-  E.layers = function layers(S, t) {
+  function layers(S, t) {
     const toggle = ([name, on]) => {
       const label = t(`map.l.${name}`);
-      return `<label class="switch-label">${E.sw(`lyr-${name}`, on, label)}${label}</label>`;
+      return `<label class="switch-label">${ECRANS.sw(`lyr-${name}`, on, label)}${label}</label>`;
     };
-    return `<div class="toolbar wraps">${U.each(Object.entries(S.map.layers), toggle)}</div>`;
-  };
+    return `<div class="toolbar wraps">${UTILES.each(Object.entries(S.map.layers), toggle)}</div>`;
+  }
 
-  /** The frame of the flat map, which `G` draws into. */
-  E.canvas = function canvas(t) {
+  /** The frame of the flat map, which `GESTES` draws into. */
+  function canvas(t) {
     return `
       <section class="panel viewer">
         <div class="viewport">
           <svg id="mapsvg" class="map" preserveAspectRatio="xMidYMid meet"></svg>
-          ${E.zoomButtons(t, { act: "zin" }, { act: "zout" })}
+          ${zoomButtons(t, { act: "zin" }, { act: "zout" })}
           <div class="scale-bar" id="scalebar">200 m</div>
         </div>
       </section>`;
-  };
+  }
 
-  /** The frame of the long profile, which `G` draws into. */
-  E.dock = function dock(t) {
+  /** The frame of the long profile, which `GESTES` draws into. */
+  function dock(t) {
     return `
       <section class="panel dock tall">
         <div class="chart">
           <svg id="mprof" role="img" aria-label="${t("ed.profile")}"></svg><div class="reading" id="mtip" hidden></div>
         </div>
       </section>`;
+  }
+
+  return {
+    routeStats,
+    fit,
+    boxOn,
+    subNew,
+    pin,
+    roadNames,
+    dataSources,
+    zoomButtons,
+    mapHead,
+    routeFigures,
+    mapSide,
+    layers,
+    canvas,
+    dock,
   };
 })();

@@ -1,7 +1,7 @@
 // The build screen: the queue of route and build jobs, and the progress and journal of one of them.
 "use strict";
 
-(() => {
+window.ECRAN_CONSTRUCTION = (() => {
   const MAX_PAST_JOBS = 12;
   const MAX_JOURNAL_LINES = 800;
   const MIN_VISIBLE_PERCENT = 2;
@@ -13,42 +13,42 @@
   // What other screens also say of a job
 
   /** Plain text. */
-  E.jobTitle = function jobTitle(t, job) {
-    const stage = E.stage(job.speciale);
-    return stage && I18N.has(`job.${job.type}`) ? t(`job.${job.type}`, stage.name) : job.titre;
-  };
+  function jobTitle(t, job) {
+    const stage = ECRANS.stage(job.speciale);
+    return stage && LANGUE.has(`job.${job.type}`) ? t(`job.${job.type}`, stage.name) : job.titre;
+  }
 
-  E.jobTime = function jobTime(job) {
+  function jobTime(job) {
     const seconds = Math.max(0, Math.round((job.fin ?? Date.now() / 1000) - (job.debut ?? job.cree)));
     const minutes = Math.floor(seconds / 60);
-    if (minutes >= 60) return `${Math.floor(minutes / 60)} h ${U.twoDigits(minutes % 60)}`;
-    return minutes ? `${minutes} min ${U.twoDigits(seconds % 60)}` : `${seconds} s`;
-  };
+    if (minutes >= 60) return `${Math.floor(minutes / 60)} h ${UTILES.twoDigits(minutes % 60)}`;
+    return minutes ? `${minutes} min ${UTILES.twoDigits(seconds % 60)}` : `${seconds} s`;
+  }
 
   /** Null when the job does not tell how far it is. */
-  E.jobPercent = function jobPercent({ etat, etape: step }) {
+  function jobPercent({ etat, etape: step }) {
     if (etat !== "en-cours" || !step) return null;
     if (step.de !== STEP_NAMES.length) return Math.round((100 * (step.n - 1)) / step.de);
-    return Math.max(MIN_VISIBLE_PERCENT, U.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
-  };
+    return Math.max(MIN_VISIBLE_PERCENT, UTILES.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
+  }
 
-  E.shownJob = function shownJob(S) {
-    return REEL.job(S.jobSel) ?? REEL.jobFor(E.selStage()?.id) ?? REEL.active() ?? REEL.st.jobs[0] ?? null;
-  };
+  function shownJob(S) {
+    return REEL.job(S.jobSel) ?? REEL.jobFor(ECRANS.selStage()?.id) ?? REEL.active() ?? REEL.st.jobs[0] ?? null;
+  }
 
   // The queue
 
   function queueItem(t, job, shown) {
-    const detail = job.etat === "en-cours" ? E.jobTime(job) : t(`b.real.st.${job.etat}`);
+    const detail = job.etat === "en-cours" ? jobTime(job) : t(`b.real.st.${job.etat}`);
     return `
       <button class="row" data-job="${job.id}" aria-pressed="${job === shown}">
         <i class="g ${JOB_TONES[job.etat]}"></i>
-        ${E.rowText(U.esc(E.jobTitle(t, job)), detail)}
+        ${ECRANS.rowText(UTILES.esc(jobTitle(t, job)), detail)}
       </button>`;
   }
 
   function queue(t, shown) {
-    const list = (jobs) => U.each(jobs, (job) => queueItem(t, job, shown));
+    const list = (jobs) => UTILES.each(jobs, (job) => queueItem(t, job, shown));
     const past = REEL.st.jobs.filter((job) => !REEL.isActive(job)).slice(0, MAX_PAST_JOBS);
     return `
       <aside class="work-rail panel scrolls" id="jobrail">
@@ -78,7 +78,7 @@
 
   function journalLine(t, line) {
     const level = lineLevel(line);
-    return `<li class="${level}">${level && `<b>${t(`b.lv.${level}`)}</b>`}${U.esc(line)}</li>`;
+    return `<li class="${level}">${level && `<b>${t(`b.lv.${level}`)}</b>`}${UTILES.esc(line)}</li>`;
   }
 
   function journal(S, t, job) {
@@ -92,10 +92,10 @@
     return `
       <section class="panel journal">
         <header class="panel-head">
-          <h3>${t("b.log")} <small>${U.n(job.lignes)}</small></h3>${E.seg("logf", S.logf, filters, "small")}
+          <h3>${t("b.log")} <small>${UTILES.n(job.lignes)}</small></h3>${ECRANS.seg("logf", S.logf, filters, "small")}
         </header>
         <ol id="log" class="log ${live ? "is-live" : ""}" tabindex="0">
-          ${U.each(S.logf === "warn" ? alerts : lines, (line) => journalLine(t, line))}
+          ${UTILES.each(S.logf === "warn" ? alerts : lines, (line) => journalLine(t, line))}
         </ol>
       </section>`;
   }
@@ -103,7 +103,7 @@
   // The state of the shown job
 
   function stepText(t, name) {
-    return I18N.has(`b.step.${name}`) ? t(`b.step.${name}`) : U.esc(name);
+    return LANGUE.has(`b.step.${name}`) ? t(`b.step.${name}`) : UTILES.esc(name);
   }
 
   function stepList(t, job) {
@@ -111,10 +111,10 @@
     const item = (name, index) => {
       const number = index + 1;
       const done = number < job.etape.n;
-      const attributes = E.attrs({ class: done && "done", "aria-current": number === job.etape.n && "step" });
-      return `<li ${attributes}><i>${done ? E.ico("check") : number}</i><span>${stepText(t, name)}</span></li>`;
+      const attributes = ECRANS.attrs({ class: done && "done", "aria-current": number === job.etape.n && "step" });
+      return `<li ${attributes}><i>${done ? ECRANS.ico("check") : number}</i><span>${stepText(t, name)}</span></li>`;
     };
-    return `<ol class="build-steps">${U.each(STEP_NAMES, item)}</ol>`;
+    return `<ol class="build-steps">${UTILES.each(STEP_NAMES, item)}</ol>`;
   }
 
   function activeState(t, job) {
@@ -123,14 +123,14 @@
     const step = running && job.etape;
     return {
       icon: running ? "spin" : "clock",
-      kicker: U.esc(E.jobTitle(t, job)),
+      kicker: UTILES.esc(jobTitle(t, job)),
       heading: t(running ? runningKey : "b.real.wait"),
-      line: step ? t("b.real.step", step.n, step.de, stepText(t, step.nom)) : U.esc(job.journal.at(-1) ?? ""),
+      line: step ? t("b.real.step", step.n, step.de, stepText(t, step.nom)) : UTILES.esc(job.journal.at(-1) ?? ""),
     };
   }
 
   function finishedState(t, job, stageName) {
-    const heading = job.type === "construction" ? t("b.real.done", stageName) : U.esc(E.jobTitle(t, job));
+    const heading = job.type === "construction" ? t("b.real.done", stageName) : UTILES.esc(jobTitle(t, job));
     return { icon: "check", kicker: t("b.real.ok"), heading, line: "" };
   }
 
@@ -138,11 +138,11 @@
     const error = journalLines(S, job).findLast((line) => lineLevel(line) === "e");
     const exit = Number.isInteger(job.code) ? t("b.real.exit", job.code) : "";
     const heading = t(job.etat === "arrete" ? "b.real.stop" : "b.real.fail");
-    return { icon: "warn", kicker: t("b.real.ko"), heading, line: error ? U.esc(error) : exit };
+    return { icon: "warn", kicker: t("b.real.ko"), heading, line: error ? UTILES.esc(error) : exit };
   }
 
   function describeState(S, t, job, stageName) {
-    if (REEL.isActive(job)) return { tone: "run", percent: E.jobPercent(job), ...activeState(t, job) };
+    if (REEL.isActive(job)) return { tone: "run", percent: jobPercent(job), ...activeState(t, job) };
     if (job.etat === "fini") return { tone: "ok", percent: 100, ...finishedState(t, job, stageName) };
     return { tone: "err", percent: 100, ...failedState(S, t, job) };
   }
@@ -152,23 +152,29 @@
     return `
       <section class="panel job-state ${tone}">
         <div class="job-summary">
-          <span class="job-mark is-${icon}">${E.ico(icon)}</span>
+          <span class="job-mark is-${icon}">${ECRANS.ico(icon)}</span>
           <div class="grow"><span class="kick one-line">${kicker}</span><h2>${heading}</h2><p>${line}</p></div>
-          <div class="job-time"><b>${E.jobTime(job)}</b>${REEL.isActive(job) ? t("b.real.elapsed") : ""}</div>
+          <div class="job-time"><b>${jobTime(job)}</b>${REEL.isActive(job) ? t("b.real.elapsed") : ""}</div>
         </div>
-        ${E.bar(percent, tone)}${stepList(t, job)}
+        ${ECRANS.bar(percent, tone)}${stepList(t, job)}
       </section>`;
   }
 
   function jobButtons(t, job) {
     if (REEL.isActive(job)) {
-      const stop = E.btn({ act: "jobStop", icon: "x", label: t("b.real.stopB"), kind: "danger", data: { n: job.id } });
-      return E.btn({ href: "#bibliotheque", label: t("b.bg") }) + stop;
+      const stop = ECRANS.btn({
+        act: "jobStop",
+        icon: "x",
+        label: t("b.real.stopB"),
+        kind: "danger",
+        data: { n: job.id },
+      });
+      return ECRANS.btn({ href: "#bibliotheque", label: t("b.bg") }) + stop;
     }
-    const back = E.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
+    const back = ECRANS.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
     const build = (key) =>
-      E.btn({ act: "build", icon: "build", label: t(key), kind: "primary", data: { id: job.speciale } });
-    if (!E.stage(job.speciale)) return back;
+      ECRANS.btn({ act: "build", icon: "build", label: t(key), kind: "primary", data: { id: job.speciale } });
+    if (!ECRANS.stage(job.speciale)) return back;
     if (job.etat === "fini") return back + build(job.type === "route" ? "a.buildOnly" : "b.real.again");
     return job.type === "construction" ? back + build("b.retry") : back;
   }
@@ -176,61 +182,65 @@
   // Where the result goes
 
   function container(S, t, stage) {
-    const name = stage?.built ? U.esc(stage.built.fichier.replace(/\.utoc$/, "")) : "brix_s_…_P";
-    const status = stage?.built ? E.st("ok", E.unit(S, stage.size, "mb")) : E.st("off", t("b.wait"));
-    return `<div class="file-card">${E.ico("pkg")}<code>${name} .utoc · .ucas · .pak</code>${status}</div>`;
+    const name = stage?.built ? UTILES.esc(stage.built.fichier.replace(/\.utoc$/, "")) : "brix_s_…_P";
+    const status = stage?.built ? ECRANS.st("ok", ECRANS.unit(S, stage.size, "mb")) : ECRANS.st("off", t("b.wait"));
+    return `<div class="file-card">${ECRANS.ico("pkg")}<code>${name} .utoc · .ucas · .pak</code>${status}</div>`;
   }
 
   function routePicture(preview) {
     return `
-      <div class="framed-map">${D.map(preview, { aspect: 1.7, w: 340, thin: true })}</div>
-      <p class="hint">${U.dotted(U.esc(preview.name ?? ""), U.km(preview.length))}</p>`;
+      <div class="framed-map">${DESSIN.map(preview, { aspect: 1.7, w: 340, thin: true })}</div>
+      <p class="hint">${UTILES.dotted(UTILES.esc(preview.name ?? ""), UTILES.km(preview.length))}</p>`;
   }
 
   function outputPanel(S, t, job, stage) {
     const folder = `${REEL.st.etat?.bibliotheque ?? ""}/${job.speciale}/construit/`;
-    const where = `<p class="hint">${t("b.real.out")}</p>${E.path(folder)}`;
-    const toGame = stage?.built ? E.btn({ href: "#lanceur", icon: "flag", label: t("nav.game"), kind: "small" }) : "";
+    const where = `<p class="hint">${t("b.real.out")}</p>${ECRANS.path(folder)}`;
+    const toGame = stage?.built
+      ? ECRANS.btn({ href: "#lanceur", icon: "flag", label: t("nav.game"), kind: "small" })
+      : "";
     const preview = REEL.preview(job.speciale);
     return `
       <aside class="work-side panel scrolls" id="jobside">
-        ${E.section(t("b.where"), where + container(S, t, stage))}
-        ${E.section("", E.note("ok", `<b>${t("b.nogame")}</b><p>${t("b.real.noInst")}</p>${toGame}`))}
-        ${preview ? E.section("", routePicture(preview)) : ""}
+        ${ECRANS.section(t("b.where"), where + container(S, t, stage))}
+        ${ECRANS.section("", ECRANS.note("ok", `<b>${t("b.nogame")}</b><p>${t("b.real.noInst")}</p>${toGame}`))}
+        ${preview ? ECRANS.section("", routePicture(preview)) : ""}
       </aside>`;
   }
 
   function jobChips(t, job, stage) {
     const length = REEL.preview(job.speciale)?.length ?? stage?.len;
     const build = REEL.st.jeu?.build;
-    return (length ? E.chip(U.km(length)) : "") + (build ? E.chip(t("b.chip.build", U.esc(build))) : "");
+    return (
+      (length ? ECRANS.chip(UTILES.km(length)) : "") + (build ? ECRANS.chip(t("b.chip.build", UTILES.esc(build))) : "")
+    );
   }
 
   function noJob(t) {
-    const toLibrary = E.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
+    const toLibrary = ECRANS.btn({ href: "#bibliotheque", icon: "lib", label: t("nav.lib") });
     return `
-      ${E.head(t("b.kick"), t("b.real.none"))}${E.down(t)}
+      ${ECRANS.head(t("b.kick"), t("b.real.none"))}${ECRANS.down(t)}
       <div class="work no-side">
-        ${queue(t, null)}<div class="panel">${E.empty("build", t("b.real.none"), t("b.real.noneP"), toLibrary)}</div>
+        ${queue(t, null)}<div class="panel">${ECRANS.empty("build", t("b.real.none"), t("b.real.noneP"), toLibrary)}</div>
       </div>`;
   }
 
-  E.build = function build(S, t) {
-    const steps = NAVI.steps(S, t, "construction");
-    const job = E.shownJob(S);
+  function build(S, t) {
+    const steps = NAVIGATION.steps(S, t, "construction");
+    const job = shownJob(S);
     if (!job) return steps + noJob(t);
 
-    const stage = E.stage(job.speciale);
-    const name = U.esc(stage?.name ?? job.speciale);
-    const place = U.esc(U.dotted(stage?.region, stage?.routeName));
+    const stage = ECRANS.stage(job.speciale);
+    const name = UTILES.esc(stage?.name ?? job.speciale);
+    const place = UTILES.esc(UTILES.dotted(stage?.region, stage?.routeName));
     return `
-      ${steps}${E.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${E.down(t)}
+      ${steps}${ECRANS.head(t("b.kick"), name, place, jobChips(t, job, stage), jobButtons(t, job))}${ECRANS.down(t)}
       <div class="work">
         ${queue(t, job)}
         <div class="work-main">${stateBlock(S, t, job, name)}${journal(S, t, job)}</div>
         ${outputPanel(S, t, job, stage)}
       </div>`;
-  };
+  }
 
   // The job list holds only the last lines of each journal; the whole of it is fetched for the shown job.
 
@@ -244,7 +254,7 @@
   }
 
   async function fetchJournal(app) {
-    const job = E.shownJob(app.S);
+    const job = shownJob(app.S);
     if (!job || fetchingJournal || journalIsCurrent(app.S, job)) return;
     fetchingJournal = true;
     const answer = await REEL.log(job.id).catch(() => null);
@@ -255,9 +265,11 @@
     if (app.route() === "construction") app.refresh();
   }
 
-  E.buildSetup = function buildSetup(app) {
+  function buildSetup(app) {
     const log = document.getElementById("log");
     log?.scrollTo(0, log.scrollHeight);
     fetchJournal(app);
-  };
+  }
+
+  return { jobTitle, jobTime, jobPercent, shownJob, build, buildSetup };
 })();

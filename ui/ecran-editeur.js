@@ -1,7 +1,7 @@
-// ED: the editor screen: a stage in 3D with its long profile, between the rail and the panel of the active edit tool.
+// The editor screen: a stage in 3D with its long profile, between the rail and the panel of the active edit tool.
 "use strict";
 
-window.ED = (() => {
+window.ECRAN_EDITEUR = (() => {
   const VIEWS = ["34", "hood", "top"];
 
   function S0() {
@@ -16,19 +16,19 @@ window.ED = (() => {
 
   /** The route to show: the sample when the stage has none, and null while the stage's own is on its way. */
   function shownRoute() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     const isComing = stage
       ? stage.status !== "failed" && !REEL.st.failed.has(stage.id)
       : !REEL.st.loaded && !REEL.st.err;
-    return REEL.preview(stage?.id) ?? (isComing ? null : E.RC());
+    return REEL.preview(stage?.id) ?? (isComing ? null : ECRANS.RC());
   }
 
-  const isSample = (route) => route !== REEL.preview(E.selStage()?.id);
+  const isSample = (route) => route !== REEL.preview(ECRANS.selStage()?.id);
 
   /** The runs of one surface, as {from, to, surface} in metres. */
   function segments({ surface: runs, length }) {
     const endOf = (index) => Math.min(length, runs[index + 1]?.[0] ?? length);
-    return runs.map(([from, , surface], index) => ({ from, to: endOf(index), surface: E.surfKind(surface) }));
+    return runs.map(([from, , surface], index) => ({ from, to: endOf(index), surface: ECRANS.surfKind(surface) }));
   }
 
   const junctions = ({ arms }) => arms.filter(({ kind }) => kind === "embranchement");
@@ -36,52 +36,58 @@ window.ED = (() => {
   // The head and the tool bar
 
   function headActions(S, t) {
-    const stage = E.selStage();
-    const { undo = [], redo = [] } = RT.activeTool() ? RT.etat() : {};
-    const { doc, save } = stage ? RT.etat() : {};
+    const stage = ECRANS.selStage();
+    const { undo = [], redo = [] } = RETOUCHES.activeTool() ? RETOUCHES.etat() : {};
+    const { doc, save } = stage ? RETOUCHES.etat() : {};
     const ctrl = t("k.ctrl");
     const build = { act: "build", icon: "build", label: t("a.build"), tip: t("a.build"), keys: `${ctrl} B` };
     return `
-      <span class="saved-word ${doc && !save ? "" : "is-off"}">${E.ico("check")}${t("ed.saved")}</span>
-      ${E.btn({ act: "undo", icon: "undo", tip: t("ed.undo"), keys: `${ctrl} Z`, disabled: !undo.length })}
-      ${E.btn({ act: "redo", icon: "redo", tip: t("ed.redo"), keys: `${ctrl} ${t("k.shift")} Z`, disabled: !redo.length })}
-      ${E.btn({ ...build, kind: "primary", disabled: !stage })}`;
+      <span class="saved-word ${doc && !save ? "" : "is-off"}">${ECRANS.ico("check")}${t("ed.saved")}</span>
+      ${ECRANS.btn({ act: "undo", icon: "undo", tip: t("ed.undo"), keys: `${ctrl} Z`, disabled: !undo.length })}
+      ${ECRANS.btn({ act: "redo", icon: "redo", tip: t("ed.redo"), keys: `${ctrl} ${t("k.shift")} Z`, disabled: !redo.length })}
+      ${ECRANS.btn({ ...build, kind: "primary", disabled: !stage })}`;
   }
 
   function chips(t, route) {
     const { length, stats } = route;
     const texts = [
-      U.km(length),
-      t("chip.up", U.m(stats.up)),
+      UTILES.km(length),
+      t("chip.up", UTILES.m(stats.up)),
       t("ed.chip.segs", segments(route).length),
       t("spec.hp", stats.hairpins),
     ];
-    return U.each(texts, (text) => E.chip(text));
+    return UTILES.each(texts, (text) => ECRANS.chip(text));
   }
 
   function head(S, t, route) {
-    const name = E.selStage()?.name ?? route?.label ?? t("rt.loading");
+    const name = ECRANS.selStage()?.name ?? route?.label ?? t("rt.loading");
     const otherName = route && !isSample(route) && route.name !== name ? route.name : "";
     const actions = `<div class="head-actions" id="edactions">${headActions(S, t)}</div>`;
-    return E.head(t("ed.kick"), U.esc(name), U.esc(otherName ?? ""), route ? chips(t, route) : "", actions);
+    return ECRANS.head(
+      t("ed.kick"),
+      UTILES.esc(name),
+      UTILES.esc(otherName ?? ""),
+      route ? chips(t, route) : "",
+      actions,
+    );
   }
 
   function toolBar({ ed }, t) {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     const canRedraw = stage?.fromMap && stage.status !== "building";
     const toolButton = ([name, { icon, title }]) =>
-      `<button data-act="edOutil" data-v="${name}" aria-pressed="${name === ed.outil}">${E.ico(icon)}${t(title)}</button>`;
+      `<button data-act="edOutil" data-v="${name}" aria-pressed="${name === ed.outil}">${ECRANS.ico(icon)}${t(title)}</button>`;
     const views = VIEWS.map((view, index) => [view, t(`ed.v.${view}`), `${index + 1}`]);
     const docks = ["chart", "table"].map((dock) => [dock, t(`ed.${dock}`), "T"]);
     return `
       <div class="toolbar">
-        ${E.btn({ act: "nwEdit", icon: "pen", label: t("nwp.tb.trace"), tip: t("nwp.editTrace"), disabled: !canRedraw })}
+        ${ECRANS.btn({ act: "nwEdit", icon: "pen", label: t("nwp.tb.trace"), tip: t("nwp.editTrace"), disabled: !canRedraw })}
         <div class="seg edit-tools" role="group" aria-label="${t("rt.list")}">
-          ${U.each(Object.entries(RT.tools), toolButton)}
+          ${UTILES.each(Object.entries(RETOUCHES.tools), toolButton)}
         </div>
         <div class="grow"></div>
-        ${E.seg("view", ed.view, views, "small", t("ed.views"), !V3.ok)}
-        ${E.seg("edtable", ed.table ? "table" : "chart", docks, "small", t("ed.profile"))}
+        ${ECRANS.seg("view", ed.view, views, "small", t("ed.views"), !VUE3D.ok)}
+        ${ECRANS.seg("edtable", ed.table ? "table" : "chart", docks, "small", t("ed.profile"))}
       </div>`;
   }
 
@@ -90,24 +96,24 @@ window.ED = (() => {
   function overviewRail(t) {
     const toolRow = ([name, tool]) => `
       <button class="row" data-act="edOutil" data-v="${name}">
-        ${E.ico(tool.icon)}${E.rowText(t(tool.title))}<span class="row-count">${RTP.recordsOf(tool).length}</span>
+        ${ECRANS.ico(tool.icon)}${ECRANS.rowText(t(tool.title))}<span class="row-count">${RETOUCHES_PANNEAU.recordsOf(tool).length}</span>
       </button>`;
     return `
-      ${E.tool("01", t("ed.t.line"), t("ed.t.lineD"), "", true)}
+      ${ECRANS.tool("01", t("ed.t.line"), t("ed.t.lineD"), "", true)}
       <h3 class="kick">${t("rt.list")}</h3>
-      ${RTP.obstacle() || U.each(Object.entries(RT.tools), toolRow)}
-      ${RTP.railTip("ed.tip")}`;
+      ${RETOUCHES_PANNEAU.obstacle() || UTILES.each(Object.entries(RETOUCHES.tools), toolRow)}
+      ${RETOUCHES_PANNEAU.railTip("ed.tip")}`;
   }
 
   function figures(t, route) {
     const { length, stats, width, bridges, osm } = route;
-    const range = (values, decimals) => `${values.map((value) => U.n(value, decimals)).join(" – ")} m`;
-    const surfaces = E.surfTotals(segments(route).map(({ from, to, surface }) => [surface, to - from]));
-    const isInvented = isSample(route) || E.selStage().world;
+    const range = (values, decimals) => `${values.map((value) => UTILES.n(value, decimals)).join(" – ")} m`;
+    const surfaces = ECRANS.surfTotals(segments(route).map(({ from, to, surface }) => [surface, to - from]));
+    const isInvented = isSample(route) || ECRANS.selStage().world;
     const source = isInvented ? t("ed.line.world") : osm.length ? t("nw.ways", osm.length) : t("ed.line.drawn");
     const heading = `<div><span class="kick">${t("ed.insp")}</span><h2>${t("ed.t.line")}</h2></div>`;
-    const main = E.routeFigures(t, length, stats) + E.surfBar(t, surfaces);
-    const details = E.props([
+    const main = ECRAN_CARTE.routeFigures(t, length, stats) + ECRANS.surfBar(t, surfaces);
+    const details = ECRANS.props([
       [t("hud.alt"), range([stats.zmin, stats.zmax], 0), true],
       [t("map.width"), range([...new Set([Math.min(...width), Math.max(...width)])], 1), true],
       [t("map.l.arms"), junctions(route).length, true],
@@ -115,45 +121,45 @@ window.ED = (() => {
       [t("ed.line.src"), source],
     ]);
     return [`${heading}<p class="hint">${t("ed.line.p")}</p>`, main, details]
-      .map((part) => E.section("", part))
+      .map((part) => ECRANS.section("", part))
       .join("");
   }
 
   function rail(S, t) {
-    return RT.activeTool() ? RTP.rail(RT.activeTool()) : overviewRail(t);
+    return RETOUCHES.activeTool() ? RETOUCHES_PANNEAU.rail(RETOUCHES.activeTool()) : overviewRail(t);
   }
 
   function panel(S, t) {
-    if (RT.activeTool()) return RTP.panel(RT.activeTool());
+    if (RETOUCHES.activeTool()) return RETOUCHES_PANNEAU.panel(RETOUCHES.activeTool());
     return shownRoute() ? figures(t, shownRoute()) : "";
   }
 
   // The view and the dock
 
   function hint({ ed }, t) {
-    if (!V3.ok) return t("ed.no3d");
+    if (!VUE3D.ok) return t("ed.no3d");
     if (ed.view === "hood") return t("ed.hint.hood");
-    const tool = RT.activeTool();
+    const tool = RETOUCHES.activeTool();
     return t(tool?.hints?.[tool.P.sub] ?? tool?.hint ?? "ed.hint.orbit");
   }
 
   function viewContent(t, route) {
-    if (!route) return E.empty("mountain", t("rt.loading"), "", E.bar(null));
+    if (!route) return ECRANS.empty("mountain", t("rt.loading"), "", ECRANS.bar(null));
     const reading = (name) => `<div><dt>${t(`hud.${name}`)}</dt><dd id="hud-${name}"></dd></div>`;
     return `
-      ${V3.ok ? "" : D.map(route, { ticks: true, w: 640 })}
-      <dl class="hud">${U.each(["dist", "alt", "grade"], reading)}</dl>
+      ${VUE3D.ok ? "" : DESSIN.map(route, { ticks: true, w: 640 })}
+      <dl class="hud">${UTILES.each(["dist", "alt", "grade"], reading)}</dl>
       ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}`;
   }
 
   function viewer(S, t, route) {
     const surfaces = route ? [...new Set(segments(route).map(({ surface }) => surface))] : [];
-    const entry = (surface) => `<span><i class="swatch ${E.surfCls(surface)}"></i>${t(`surf.${surface}`)}</span>`;
-    const isEditing = RT.activeTool() && S.ed.view !== "hood";
+    const entry = (surface) => `<span><i class="swatch ${ECRANS.surfCls(surface)}"></i>${t(`surf.${surface}`)}</span>`;
+    const isEditing = RETOUCHES.activeTool() && S.ed.view !== "hood";
     return `
       <section class="panel viewer">
         <div class="viewport ${isEditing ? "is-editing" : ""}" id="edview">${viewContent(t, route)}</div>
-        <footer class="viewer-hint"><span id="edhint">${hint(S, t)}</span><span class="legend">${U.each(surfaces, entry)}</span></footer>
+        <footer class="viewer-hint"><span id="edhint">${hint(S, t)}</span><span class="legend">${UTILES.each(surfaces, entry)}</span></footer>
       </section>`;
   }
 
@@ -162,19 +168,19 @@ window.ED = (() => {
       const widths = route.width.slice(Math.floor(from / route.every), Math.ceil(to / route.every) + 1);
       return `
         <tr data-act="edGoTo" data-v="${(from + to) / 2}">
-          <td class="rank">${U.twoDigits(index + 1)}</td>
-          <td><i class="swatch ${E.surfCls(surface)}"></i>${t(`surf.${surface}`)}</td>
-          <td class="num">${U.n(from / 1000, 2)} – ${U.km(to)}</td>
-          <td class="num">${U.m(to - from)}</td>
-          <td class="num">${U.n(U.sum(widths) / widths.length, 1)} m</td>
+          <td class="rank">${UTILES.twoDigits(index + 1)}</td>
+          <td><i class="swatch ${ECRANS.surfCls(surface)}"></i>${t(`surf.${surface}`)}</td>
+          <td class="num">${UTILES.n(from / 1000, 2)} – ${UTILES.km(to)}</td>
+          <td class="num">${UTILES.m(to - from)}</td>
+          <td class="num">${UTILES.n(UTILES.sum(widths) / widths.length, 1)} m</td>
         </tr>`;
     };
-    const numeric = U.each(["ed.at", "map.len", "map.width"], (key) => `<th class="num">${t(key)}</th>`);
+    const numeric = UTILES.each(["ed.at", "map.len", "map.width"], (key) => `<th class="num">${t(key)}</th>`);
     return `
       <div class="scrolls" id="edtable">
         <table class="table">
           <thead><tr><th></th><th>${t("ed.trk.surf")}</th>${numeric}</tr></thead>
-          <tbody>${U.each(segments(route), row)}</tbody>
+          <tbody>${UTILES.each(segments(route), row)}</tbody>
         </table>
       </div>`;
   }
@@ -185,36 +191,36 @@ window.ED = (() => {
     const slider = { role: "slider", tabindex: 0, "aria-label": t("ed.profile"), "aria-valuemax": route.length };
     return `
       <section class="panel dock tall">
-        <div class="chart"><svg id="edprof" aria-valuemin="0" ${E.attrs(slider)}></svg></div>
+        <div class="chart"><svg id="edprof" aria-valuemin="0" ${ECRANS.attrs(slider)}></svg></div>
       </section>`;
   }
 
   function readiness(S, t) {
-    const route = REEL.preview(E.selStage()?.id);
-    const state = route && RT.etat();
+    const route = REEL.preview(ECRANS.selStage()?.id);
+    const state = route && RETOUCHES.etat();
     const checks = [
-      route ? ["ok", t("ed.r.line", U.km(route.length))] : ["todo", t("nw.r.noRoad")],
+      route ? ["ok", t("ed.r.line", UTILES.km(route.length))] : ["todo", t("nw.r.noRoad")],
       route && ["ok", t("ed.chip.segs", segments(route).length)],
-      state?.doc && ["ok", t("ed.r.edits", RT.actives(state).length)],
-      state?.err && ["err", U.esc(state.err)],
+      state?.doc && ["ok", t("ed.r.edits", RETOUCHES.actives(state).length)],
+      state?.err && ["err", UTILES.esc(state.err)],
     ].filter(Boolean);
-    return E.ready(t(checks.every(([tone]) => tone === "ok") ? "ed.ready.ok" : "ed.ready.no"), checks);
+    return ECRANS.ready(t(checks.every(([tone]) => tone === "ok") ? "ed.ready.ok" : "ed.ready.no"), checks);
   }
 
-  E.editor = function editor(S, t) {
+  function editor(S, t) {
     const route = shownRoute();
     return `
-      ${NAVI.steps(S, t, "editeur")}${head(S, t, route)}${toolBar(S, t)}
+      ${NAVIGATION.steps(S, t, "editeur")}${head(S, t, route)}${toolBar(S, t)}
       <div class="work editor">
         <aside class="work-rail panel scrolls" id="edrail">${rail(S, t)}</aside>
         <div class="work-main">${viewer(S, t, route)}${dock(S, t, route)}</div>
         <aside class="work-side panel scrolls" id="edside" aria-label="${t("ed.insp")}">${panel(S, t)}</aside>
       </div>
       <div id="edready">${readiness(S, t)}</div>`;
-  };
+  }
 
   /** What an edit changes on the screen, by element id. */
   const PARTS = { edactions: headActions, edhint: hint, edrail: rail, edside: panel, edready: readiness };
 
-  return { VIEWS, PARTS, S0, shownRoute, segments, junctions };
+  return { VIEWS, PARTS, S0, shownRoute, segments, junctions, editor };
 })();

@@ -1,8 +1,8 @@
-// IMP: the import screen. It demonstrates the flow only: a file or a link is checked by its name, size or address,
+// The import screen. It demonstrates the flow only: a file or a link is checked by its name, size or address,
 // never read, and the screen then shows the sample route with a made-up track.
 "use strict";
 
-window.IMP = (() => {
+window.ECRAN_IMPORT = (() => {
   const THR = 15; // metres between the track and the road beyond which the user is asked
   const MAX_FILE_BYTES = 20 * 1024 * 1024;
   const MAX_NAME_LENGTH = 80;
@@ -11,7 +11,7 @@ window.IMP = (() => {
   const STEP_MS = 500;
   const DEVIATION_VIEW_M = 600;
   const SAMPLE_FILE = { name: "exemple-montvernier.gpx", size: 61440, ext: "GPX" };
-  const route = BRIX_SAMPLES.montvernier;
+  const route = DONNEES.montvernier;
 
   let app = null;
   let timers = [];
@@ -74,8 +74,8 @@ window.IMP = (() => {
     const offsets = route.axis.map((_, index) => sidewaysError(index * route.every));
     const pts = offsets.map((metres, index) => movedLeft(index, metres));
     const dev = offsets.map(Math.abs);
-    const len = U.sum(pts.slice(1).map(([x, y], index) => Math.hypot(x - pts[index][0], y - pts[index][1])));
-    return { pts, dev, len, mean: U.sum(dev) / dev.length, max: Math.max(...dev), ranges: deviationRanges(dev) };
+    const len = UTILES.sum(pts.slice(1).map(([x, y], index) => Math.hypot(x - pts[index][0], y - pts[index][1])));
+    return { pts, dev, len, mean: UTILES.sum(dev) / dev.length, max: Math.max(...dev), ranges: deviationRanges(dev) };
   }
 
   function sample() {
@@ -97,14 +97,14 @@ window.IMP = (() => {
 
   function start(file) {
     reset({ st: "read", file });
-    const stepMs = U.reducedMotion() ? 0 : STEP_MS;
+    const stepMs = UTILES.reducedMotion() ? 0 : STEP_MS;
     timers = STEPS.map((_, index) => setTimeout(finishStep, (index + 1) * stepMs, index + 1));
   }
 
   function takeFile({ name, size }) {
     const err = check({ name, size });
     if (err) reset({ err });
-    else start({ name: U.cut(name, MAX_NAME_LENGTH), size, ext: name.slice(-3).toUpperCase(), real: true });
+    else start({ name: UTILES.cut(name, MAX_NAME_LENGTH), size, ext: name.slice(-3).toUpperCase(), real: true });
   }
 
   function takeLink() {
@@ -113,7 +113,7 @@ window.IMP = (() => {
     if (err) return reset({ err: `link.${err}`, link });
     const { host, pathname } = new URL(link);
     start({
-      name: U.cut(host + pathname, MAX_NAME_LENGTH),
+      name: UTILES.cut(host + pathname, MAX_NAME_LENGTH),
       ext: pathname.slice(-3).toUpperCase(),
       link: true,
       real: true,
@@ -148,8 +148,8 @@ window.IMP = (() => {
   }
 
   function onInput({ target }) {
-    if (target.id === "stname") app.S.draft.name = U.cut(target.value, MAX_NAME_LENGTH);
-    if (target.id === "stev") app.S.draft.event = U.cut(target.value, NWI.MAX_TEXT_LENGTH);
+    if (target.id === "stname") app.S.draft.name = UTILES.cut(target.value, MAX_NAME_LENGTH);
+    if (target.id === "stev") app.S.draft.event = UTILES.cut(target.value, TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function init(shell) {
@@ -173,30 +173,30 @@ window.IMP = (() => {
   function dropZone(t, { err }) {
     return `
       <section class="drop-zone">
-        ${E.ico("fileUp")}<h2>${t("imp.drop")}</h2><p>${t("imp.dropP")}</p>
+        ${ECRANS.ico("fileUp")}<h2>${t("imp.drop")}</h2><p>${t("imp.dropP")}</p>
         <input type="file" id="impfile" accept=".gpx,.kml" hidden>
         <div class="btn-row">
-          ${E.btn({ act: "impChoose", icon: "folderOpen", label: t("imp.choose"), kind: "primary" })}
-          ${E.btn({ act: "impSample", icon: "file", label: t("mq.impSample") })}
+          ${ECRANS.btn({ act: "impChoose", icon: "folderOpen", label: t("imp.choose"), kind: "primary" })}
+          ${ECRANS.btn({ act: "impSample", icon: "file", label: t("mq.impSample") })}
         </div>
-        ${err ? E.note("err", t(`imp.err.${err}`)) : ""}
+        ${err ? ECRANS.note("err", t(`imp.err.${err}`)) : ""}
       </section>`;
   }
 
   function dropScreen(S, t) {
-    const link = E.field({ id: "implink", label: t("imp.link"), value: S.imp.link, placeholder: "https://…" });
-    const formats = E.props([
+    const link = ECRANS.field({ id: "implink", label: t("imp.link"), value: S.imp.link, placeholder: "https://…" });
+    const formats = ECRANS.props([
       ["GPX", t("imp.f.gpx")],
       ["KML", t("imp.f.kml")],
       [t("imp.f.linkK"), t("imp.f.link")],
     ]);
     return `
-      ${E.head(t("map.kick"), t("lib.fromFile"))}
+      ${ECRANS.head(t("map.kick"), t("lib.fromFile"))}
       <div class="work no-rail">
         ${dropZone(t, S.imp)}
         <aside class="work-side panel scrolls">
-          ${E.section("", link + E.btn({ act: "impLink", icon: "link", label: t("imp.read") }))}
-          ${E.section(t("imp.formats"), formats)}${E.section("", E.note("ok", t("imp.local")))}
+          ${ECRANS.section("", link + ECRANS.btn({ act: "impLink", icon: "link", label: t("imp.read") }))}
+          ${ECRANS.section(t("imp.formats"), formats)}${ECRANS.section("", ECRANS.note("ok", t("imp.local")))}
         </aside>
       </div>`;
   }
@@ -205,26 +205,26 @@ window.IMP = (() => {
 
   function fileCard(S, t) {
     const { name, size, ext, link } = S.imp.file;
-    const detail = U.dotted(ext, link ? t("imp.f.linkK") : E.unit(S, Math.max(0.1, size / 1e6), "mb"));
+    const detail = UTILES.dotted(ext, link ? t("imp.f.linkK") : ECRANS.unit(S, Math.max(0.1, size / 1e6), "mb"));
     return `
       <div class="row">
-        ${E.ico(link ? "link" : "file")}${E.rowText(U.esc(name), detail)}
+        ${ECRANS.ico(link ? "link" : "file")}${ECRANS.rowText(UTILES.esc(name), detail)}
       </div>
-      ${E.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
+      ${ECRANS.btn({ act: "impReset", label: t("imp.change"), kind: "small" })}`;
   }
 
   function stepLights(t, doneCount) {
     const { pts, ranges } = sample();
-    const results = [t("imp.pts", U.n(pts.length)), route.osm.length, U.km(route.length), ranges.length];
+    const results = [t("imp.pts", UTILES.n(pts.length)), route.osm.length, UTILES.km(route.length), ranges.length];
     const light = (label, index) => {
       if (index < doneCount) return [t(label), "ok", results[index]];
       return [t(label), index === doneCount ? "run" : "off", ""];
     };
-    return E.lamps(STEPS.map(light), "stacked compact");
+    return ECRANS.lamps(STEPS.map(light), "stacked compact");
   }
 
   function deviationCard(t, { focus, dev }, { from, to, max }, index) {
-    const see = E.btn({ act: "impSee", label: t("imp.see"), kind: "small", data: { i: index } });
+    const see = ECRANS.btn({ act: "impSee", label: t("imp.see"), kind: "small", data: { i: index } });
     const choices = [
       ["osm", t("imp.keepOsm")],
       ["trace", t("imp.keepTrace")],
@@ -232,52 +232,52 @@ window.IMP = (() => {
     return `
       <div class="deviation ${focus === index ? "is-on" : ""}">
         <div class="spread">
-          ${E.rowText(`${U.n(from)} – ${U.m(to)}`, t("imp.devMax", U.m(max)))}${see}
+          ${ECRANS.rowText(`${UTILES.n(from)} – ${UTILES.m(to)}`, t("imp.devMax", UTILES.m(max)))}${see}
         </div>
-        ${E.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
+        ${ECRANS.seg(`impdev-${index}`, dev[index] ?? "osm", choices, "small stacked")}
       </div>`;
   }
 
   function rail(S, t) {
     const { imp } = S;
-    const cards = U.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
+    const cards = UTILES.each(sample().ranges, (range, index) => deviationCard(t, imp, range, index));
     return `
       <aside class="work-rail panel scrolls spaced" id="imprail">
-        ${fileCard(S, t)}${E.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
+        ${fileCard(S, t)}${ECRANS.note("info", t(imp.file.real ? "mq.impReal" : "mq.impEx"))}
         ${stepLights(t, imp.k)}
         ${imp.st === "done" ? `<h3 class="kick">${t("imp.devs", THR)}</h3>${cards}` : ""}
       </aside>`;
   }
 
   function readingScreen(S, t) {
-    const progress = E.empty("magnet", t("imp.reading"), "", E.bar((100 * S.imp.k) / STEPS.length));
+    const progress = ECRANS.empty("magnet", t("imp.reading"), "", ECRANS.bar((100 * S.imp.k) / STEPS.length));
     return `
-      ${E.head(t("lib.fromFile"), U.esc(S.imp.file.name))}
+      ${ECRANS.head(t("lib.fromFile"), UTILES.esc(S.imp.file.name))}
       <div class="work no-side">${rail(S, t)}<div class="panel">${progress}</div></div>`;
   }
 
   function readiness(t) {
     const see = `<button class="link" data-act="impSee" data-i="0">${t("imp.see")}</button>`;
-    return E.ready(t("imp.ready"), [
+    return ECRANS.ready(t("imp.ready"), [
       ["ok", t("imp.s.read")],
-      ["ok", t("imp.r.snap", U.km(route.length))],
+      ["ok", t("imp.r.snap", UTILES.km(route.length))],
       ["warn", t("imp.r.devs", sample().ranges.length, THR), see],
     ]);
   }
 
   function doneScreen(S, t) {
-    const open = E.btn({ href: "#editeur", icon: "sliders", label: t("a.open"), kind: "primary" });
+    const open = ECRANS.btn({ href: "#editeur", icon: "sliders", label: t("a.open"), kind: "primary" });
     return `
-      ${E.mapHead(S, t, route, t("lib.fromFile"), open)}
+      ${ECRAN_CARTE.mapHead(S, t, route, t("lib.fromFile"), open)}
       <div class="work">
-        ${rail(S, t)}<div class="work-main">${E.layers(S, t)}${E.canvas(t)}${E.dock(t)}</div>${E.mapSide(S, t, route)}
+        ${rail(S, t)}<div class="work-main">${ECRAN_CARTE.layers(S, t)}${ECRAN_CARTE.canvas(t)}${ECRAN_CARTE.dock(t)}</div>${ECRAN_CARTE.mapSide(S, t, route)}
       </div>
       ${readiness(t)}`;
   }
 
   function screen(S, t) {
     const draw = { drop: dropScreen, done: doneScreen }[S.imp.st] ?? readingScreen;
-    return E.subNew(S, t, "import") + draw(S, t);
+    return ECRAN_CARTE.subNew(S, t, "import") + draw(S, t);
   }
 
   return { THR, route, S0, wholeRouteView, check, checkLink, sample, takeFile, init, key, screen };

@@ -1,14 +1,14 @@
 // The game screen: is the game ready, what is left to install, and what lies in its ~mods folder.
 "use strict";
 
-(() => {
+window.ECRAN_JEU = (() => {
   const REGISTRY_CONTAINER = "zz_brix_registry_9999_P";
   const KIND_ICONS = { reg: "archive", stage: "route", mod: "pkg" };
   const HEADLINE_TONES = { nogame: "err", running: "warn", empty: "off", todo: "warn", ok: "ok" };
 
   /** The built stages, each with its entry in the last install and whether it needs installing. */
   function builtStages(installedEntries) {
-    return E.STAGES.filter((stage) => stage.built).map((stage) => {
+    return ECRANS.STAGES.filter((stage) => stage.built).map((stage) => {
       const entry = installedEntries.find(({ speciale }) => speciale === stage.id);
       return { stage, entry, toInstall: !entry || stage.built.date > (entry.date ?? 0) };
     });
@@ -56,17 +56,17 @@
       [t("nav.s.lib"), ...stagesLamp(t, game)],
       [t("g.l.closed"), ...(game.jeuLance ? ["err", t("g.r.open")] : ["ok", t("g.e.ready")])],
     ];
-    return E.lamps(rows.filter(Boolean), "stacked");
+    return ECRANS.lamps(rows.filter(Boolean), "stacked");
   }
 
   function notes(t, game) {
-    const build = (id) => U.esc(id ?? "?");
+    const build = (id) => UTILES.esc(id ?? "?");
     const lacksMappings = game.trouve && !game.usmap?.trouve;
     const shown = [
-      !game.trouve && E.note("err", t("g.r.missingHow")),
-      REEL.active() && E.note("warn", t("g.r.busy")),
-      game.registryGone && E.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
-      lacksMappings && E.note("info", t("g.r.usmapHow", U.esc(game.usmap?.chemin ?? "—"))),
+      !game.trouve && ECRANS.note("err", t("g.r.missingHow")),
+      REEL.active() && ECRANS.note("warn", t("g.r.busy")),
+      game.registryGone && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
+      lacksMappings && ECRANS.note("info", t("g.r.usmapHow", UTILES.esc(game.usmap?.chemin ?? "—"))),
     ];
     return shown.filter(Boolean).join("");
   }
@@ -74,7 +74,7 @@
   function buttons(S, t, game) {
     const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !S.gameBusy;
     const useful = game.toInstall || !game.installe || game.registryGone;
-    const install = E.btn({
+    const install = ECRANS.btn({
       act: "gInstall",
       icon: "down",
       label: t(game.installe ? "g.r.update" : "g.r.install"),
@@ -82,16 +82,16 @@
       disabled: !(possible && useful),
     });
     const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
-    return install + (game.installe ? E.btn({ ...uninstall, disabled: game.jeuLance || S.gameBusy }) : "");
+    return install + (game.installe ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || S.gameBusy }) : "");
   }
 
   function folders(t, game) {
     const rows = [
-      [t("g.r.mods"), E.path(game.mods)],
-      [t("g.folder"), E.path(game.paks)],
-      game.build && [t("g.r.build"), U.esc(game.build), true],
+      [t("g.r.mods"), ECRANS.path(game.mods)],
+      [t("g.folder"), ECRANS.path(game.paks)],
+      game.build && [t("g.r.build"), UTILES.esc(game.build), true],
     ];
-    return `${E.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
+    return `${ECRANS.props(rows)}<p class="hint">${t("g.r.how")}</p><p class="hint">${t("g.offline")}</p>`;
   }
 
   function plate(S, t, game) {
@@ -101,8 +101,8 @@
         <header class="plate-head ${HEADLINE_TONES[state]}">
           <span class="kick">${t("g.ready")}</span><h2>${t(`g.r.h.${state}`, game.toInstall)}</h2>
         </header>
-        ${E.section("", lamps(t, game) + notes(t, game) + buttons(S, t, game))}
-        ${E.section("", folders(t, game))}
+        ${ECRANS.section("", lamps(t, game) + notes(t, game) + buttons(S, t, game))}
+        ${ECRANS.section("", folders(t, game))}
       </section>`;
   }
 
@@ -120,20 +120,20 @@
   }
 
   function size(S, bytes) {
-    return bytes >= 1e9 ? E.unit(S, bytes / 1e9, "gb") : E.unit(S, Math.max(0.1, bytes / 1e6), "mb");
+    return bytes >= 1e9 ? ECRANS.unit(S, bytes / 1e9, "gb") : ECRANS.unit(S, Math.max(0.1, bytes / 1e6), "mb");
   }
 
   function containerTable(S, t, game, selected) {
     const row = (container, index) => {
       const name = displayName(t, game, container);
-      const subtitle = name === container.nom ? t(`m.t.${kindOf(container)}`) : U.esc(container.nom);
-      const identity = `data-mod="${U.esc(container.nom)}"`;
+      const subtitle = name === container.nom ? t(`m.t.${kindOf(container)}`) : UTILES.esc(container.nom);
+      const identity = `data-mod="${UTILES.esc(container.nom)}"`;
       return `
         <tr ${identity} aria-selected="${container === selected}">
-          <td class="rank">${U.twoDigits(index + 1)}</td>
+          <td class="rank">${UTILES.twoDigits(index + 1)}</td>
           <td>
-            <button class="cell-button" ${identity}>${U.esc(name)}</button>
-            ${container.notre ? E.chip("Stagewright", "tag") : ""}<small>${subtitle}</small>
+            <button class="cell-button" ${identity}>${UTILES.esc(name)}</button>
+            ${container.notre ? ECRANS.chip("Stagewright", "tag") : ""}<small>${subtitle}</small>
           </td>
           <td class="num">${size(S, container.octets)}</td>
         </tr>`;
@@ -141,7 +141,7 @@
     return `
       <table class="table">
         <thead><tr><th class="rank">#</th><th>${t("m.c.name")}</th><th class="num">${t("m.c.size")}</th></tr></thead>
-        <tbody>${U.each(game.conteneurs, row)}</tbody>
+        <tbody>${UTILES.each(game.conteneurs, row)}</tbody>
       </table>`;
   }
 
@@ -151,7 +151,7 @@
         <header class="sect tight">
           <h2>${t("g.r.content")} · ${game.conteneurs.length}</h2><p class="hint">${t("g.r.contentSub")}</p>
         </header>
-        ${selected ? containerTable(S, t, game, selected) : E.empty("folderOpen", t("g.r.emptyMods"))}
+        ${selected ? containerTable(S, t, game, selected) : ECRANS.empty("folderOpen", t("g.r.emptyMods"))}
       </section>`;
   }
 
@@ -159,13 +159,13 @@
     const kind = kindOf(container);
     return `
       <section class="sect">
-        <span class="kick">${E.ico(KIND_ICONS[kind])}${t(`m.t.${kind}`)}</span>
-        <h2>${U.esc(displayName(t, game, container))}</h2>
+        <span class="kick">${ECRANS.ico(KIND_ICONS[kind])}${t(`m.t.${kind}`)}</span>
+        <h2>${UTILES.esc(displayName(t, game, container))}</h2>
         <p class="hint">${t(container.notre ? "g.r.oursP" : "g.r.theirsP")}</p>
-        ${kind === "reg" ? E.note("info", t("m.why.reg")) : ""}
-        ${E.props([
+        ${kind === "reg" ? ECRANS.note("info", t("m.why.reg")) : ""}
+        ${ECRANS.props([
           [t("m.c.size"), size(S, container.octets), true],
-          [t("g.r.file"), E.path(container.nom)],
+          [t("g.r.file"), ECRANS.path(container.nom)],
         ])}
       </section>`;
   }
@@ -173,17 +173,17 @@
   function stageStates(t, game) {
     const row = ({ stage, entry, toInstall }) => {
       const pending = t(entry ? "g.r.rebuilt" : "g.r.notYet");
-      return [U.esc(stage.name), toInstall ? E.st("wait", pending) : E.st("ok", t("g.r.upToDate"))];
+      return [UTILES.esc(stage.name), toInstall ? ECRANS.st("wait", pending) : ECRANS.st("ok", t("g.r.upToDate"))];
     };
-    const content = game.built.length ? E.props(game.built.map(row)) : `<p class="hint">${t("g.r.none")}</p>`;
-    return E.section(t("nav.lib"), content);
+    const content = game.built.length ? ECRANS.props(game.built.map(row)) : `<p class="hint">${t("g.r.none")}</p>`;
+    return ECRANS.section(t("nav.lib"), content);
   }
 
-  E.game = function gameScreen(S, t) {
-    const refresh = E.btn({ act: "gRefresh", icon: "redo2", label: t("g.r.refresh") });
-    const header = E.head("Stagewright", t("nav.game"), "", "", refresh) + E.down(t);
+  function gameScreen(S, t) {
+    const refresh = ECRANS.btn({ act: "gRefresh", icon: "redo2", label: t("g.r.refresh") });
+    const header = ECRANS.head("Stagewright", t("nav.game"), "", "", refresh) + ECRANS.down(t);
     const { jeu, jeuErr } = REEL.st;
-    if (!jeu) return `${header}<p class="boot">${jeuErr ? t("g.r.err", U.esc(jeuErr)) : t("g.r.loading")}</p>`;
+    if (!jeu) return `${header}<p class="boot">${jeuErr ? t("g.r.err", UTILES.esc(jeuErr)) : t("g.r.loading")}</p>`;
 
     const game = assess(jeu);
     const selected = game.conteneurs.find(({ nom }) => nom === S.modSel) ?? game.conteneurs[0];
@@ -195,5 +195,7 @@
           ${selected ? containerDetails(S, t, game, selected) : ""}${stageStates(t, game)}
         </aside>
       </div>`;
-  };
+  }
+
+  return { game: gameScreen };
 })();

@@ -1,7 +1,7 @@
-// NW: the screen where a stage is drawn on the map, or where the plan of a stored one is changed.
+// The screen where a stage is drawn on the map, or where the plan of a stored one is changed.
 "use strict";
 
-window.NW = (() => {
+window.ECRAN_NOUVELLE = (() => {
   const MAX_OWN_STAGES = 8;
   const STEEP_GRADE_PERCENT = 16;
   /** The server's radius where the road does not bend: one over the least curvature that it counts. */
@@ -86,7 +86,7 @@ window.NW = (() => {
   async function namePlace(places, point) {
     if (placeKey(point) in places) return;
     places[placeKey(point)] = null;
-    places[placeKey(point)] = await IGN.reverse(point).catch(() => null);
+    places[placeKey(point)] = await GEOPLATEFORME.reverse(point).catch(() => null);
     refresh();
   }
 
@@ -107,12 +107,12 @@ window.NW = (() => {
   function proposed(t) {
     const { trace, monde } = nw();
     const weights = new Map();
-    for (const { i0, i1, way } of TRC.runs(trace)) {
+    for (const { i0, i1, way } of TRACE_CARTE.runs(trace)) {
       const name = trace.voies[way]?.nom;
       if (name) weights.set(name, (weights.get(name) ?? 0) + i1 - i0);
     }
     const [heaviest] = [...weights].sort(([, first], [, second]) => second - first);
-    return U.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), NWI.MAX_TEXT_LENGTH);
+    return UTILES.cut(heaviest?.[0] ?? (monde ? lieu(t) : t("nw.noname")), TRACE_ACTES.MAX_TEXT_LENGTH);
   }
 
   function title(t) {
@@ -132,12 +132,12 @@ window.NW = (() => {
     const drawn = secs.filter(({ mode }) => mode === "dessin").length;
     const ways = new Set(trace.voies.filter(({ dessin }) => !dessin).map(({ id }) => id)).size;
     const texts = [
-      U.km(trace.longueur),
+      UTILES.km(trace.longueur),
       drawn && t("nwp.chipDrawn", drawn),
       trace.osm && t("nw.ways", ways),
       prof.length && t("nwp.chipH", prof.length),
     ];
-    return U.each(texts.filter(Boolean), (text) => E.chip(text));
+    return UTILES.each(texts.filter(Boolean), (text) => ECRANS.chip(text));
   }
 
   function headButtons(t, { hist, fut, pts, edit }) {
@@ -156,31 +156,37 @@ window.NW = (() => {
         disabled: !canSave(),
       },
     ];
-    return U.each(buttons.filter(Boolean), E.btn);
+    return UTILES.each(buttons.filter(Boolean), ECRANS.btn);
   }
 
   function head(t, state) {
     // An unnamed stage on a world already bears that world's name.
     const where = state.monde && !state.name.trim() ? "" : lieu(t);
     const kicker = t(state.edit ? "nwp.editTrace" : "map.kick");
-    return E.head(kicker, U.esc(title(t)), U.esc(U.dotted(state.ev, where)), chips(t, state), headButtons(t, state));
+    return ECRANS.head(
+      kicker,
+      UTILES.esc(title(t)),
+      UTILES.esc(UTILES.dotted(state.ev, where)),
+      chips(t, state),
+      headButtons(t, state),
+    );
   }
 
   function ownStages(t) {
-    const stages = E.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
+    const stages = ECRANS.STAGES.filter((stage) => stage.a).slice(0, MAX_OWN_STAGES);
     const row = ({ id, name }) => `
-      <button class="row" data-act="nwMine" data-id="${U.esc(id)}">
-        ${E.ico("pin")}${E.rowText(U.esc(name))}
+      <button class="row" data-act="nwMine" data-id="${UTILES.esc(id)}">
+        ${ECRANS.ico("pin")}${ECRANS.rowText(UTILES.esc(name))}
       </button>`;
-    return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${U.each(stages, row)}` : "";
+    return stages.length ? `<h3 class="kick">${t("nw.mine")}</h3>${UTILES.each(stages, row)}` : "";
   }
 
   function toolRail(t, state) {
     const tool = ({ name, key, label, help }) =>
-      E.tool(key, t(label), t(help), `data-act="nwTool" data-v="${name}"`, name === state.tool);
+      ECRANS.tool(key, t(label), t(help), `data-act="nwTool" data-v="${name}"`, name === state.tool);
     return `
       <aside class="work-rail panel scrolls" id="nwrail">
-        ${U.each(TOOLS, tool)}${state.monde ? "" : ownStages(t)}
+        ${UTILES.each(TOOLS, tool)}${state.monde ? "" : ownStages(t)}
         <p class="rail-tip">${t(PLACE_TIPS[placeKind()])}</p>
       </aside>`;
   }
@@ -188,18 +194,18 @@ window.NW = (() => {
   function placeSearch(t, { q, found }) {
     const row = ({ label }, index) => `
       <button class="row" data-act="nwFound" data-i="${index}">
-        ${E.ico("pin")}${E.rowText(U.esc(label))}
+        ${ECRANS.ico("pin")}${ECRANS.rowText(UTILES.esc(label))}
       </button>`;
-    const results = found.length ? `<div class="popover">${U.each(found, row)}</div>` : "";
-    return `<div class="place-search">${E.search("nwq", q, t("nw.search"))}${results}</div>`;
+    const results = found.length ? `<div class="popover">${UTILES.each(found, row)}</div>` : "";
+    return `<div class="place-search">${ECRANS.search("nwq", q, t("nw.search"))}${results}</div>`;
   }
 
   function mapBar(t, state) {
     const mode = state.sel?.k === "sec" ? state.secs[state.sel.i].mode : PLAN.newMode(state);
-    const modes = NWP.modeSwitch(t, "nwMode", mode, Boolean(state.monde), "small");
+    const modes = TRACE_PANNEAU.modeSwitch(t, "nwMode", mode, Boolean(state.monde), "small");
     if (state.monde) return `<div class="toolbar">${modes}</div>`;
     const layers = ["plan", "photo"].map((layer) => [layer, t(`nw.${layer}`)]);
-    const layerSwitch = E.seg("nwLayer", state.layer ?? "plan", layers, "small", t("nw.layer"));
+    const layerSwitch = ECRANS.seg("nwLayer", state.layer ?? "plan", layers, "small", t("nw.layer"));
     return `<div class="toolbar">${placeSearch(t, state)}${modes}${layerSwitch}</div>`;
   }
 
@@ -208,7 +214,7 @@ window.NW = (() => {
     return `
       <section class="panel viewer">
         <div class="viewport tool-${state.tool}" id="nwmap">
-          ${E.zoomButtons(t, { act: "nwZoom", data: { v: 1 } }, { act: "nwZoom", data: { v: -1 } })}
+          ${ECRAN_CARTE.zoomButtons(t, { act: "nwZoom", data: { v: 1 } }, { act: "nwZoom", data: { v: -1 } })}
         </div>
         <footer class="viewer-hint"><span>${t(hint)}</span><span>${t("nwp.mouse")}</span></footer>
       </section>`;
@@ -217,35 +223,38 @@ window.NW = (() => {
   function roadCheck(t, { trace, secs }) {
     if (!trace) return ["todo", t("nw.r.noRoad")];
     const allOnRoads = trace.osm && secs.every(({ mode }) => mode === "route");
-    return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", U.km(trace.longueur))];
+    return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", UTILES.km(trace.longueur))];
   }
 
   function bendCheck(t, { rayon_mini: radius, virages: bends }) {
     if (!Number.isFinite(radius) || radius >= STRAIGHT_RADIUS_M) return null;
-    const text = `${U.n(radius, 1)} m`;
+    const text = `${UTILES.n(radius, 1)} m`;
     return bends.rouverts > 0 ? ["warn", t("nwp.r.reopen", bends.rouverts, text)] : ["ok", t("nwp.r.radius", text)];
   }
 
   function readiness(t, state) {
     const { pts, trace, profil, err } = state;
-    return E.ready(t("nw.ready"), [
+    return ECRANS.ready(t("nw.ready"), [
       pts.length >= 1 ? ["ok", t("nw.r.a")] : ["todo", t("nw.needA")],
       pts.length >= 2 ? ["ok", t("nw.r.b")] : ["todo", t("nw.needB")],
       // The side panel may be showing a selection, so the reason why there is no road is given here too.
-      err ? ["err", `${t("nw.noRoute")} · ${U.esc(err)}`] : roadCheck(t, state),
+      err ? ["err", `${t("nw.noRoute")} · ${UTILES.esc(err)}`] : roadCheck(t, state),
       trace && bendCheck(t, trace),
-      profil && [profil.pente_max > STEEP_GRADE_PERCENT ? "warn" : "ok", t("nwp.r.grade", U.n(profil.pente_max, 1))],
+      profil && [
+        profil.pente_max > STEEP_GRADE_PERCENT ? "warn" : "ok",
+        t("nwp.r.grade", UTILES.n(profil.pente_max, 1)),
+      ],
     ]);
   }
 
   function screen(S, t) {
     const state = S.nw;
     return `
-      ${E.subNew(S, t, "carte")}${head(t, state)}
+      ${ECRAN_CARTE.subNew(S, t, "carte")}${head(t, state)}
       <div class="work">
         ${toolRail(t, state)}
-        <div class="work-main">${mapBar(t, state)}${mapFrame(t, state)}${PT.html(t, state)}</div>
-        ${NWP.html(t, state)}
+        <div class="work-main">${mapBar(t, state)}${mapFrame(t, state)}${PROFIL_TRACE.html(t, state)}</div>
+        ${TRACE_PANNEAU.html(t, state)}
       </div>
       ${readiness(t, state)}`;
   }
@@ -258,8 +267,8 @@ window.NW = (() => {
   function setup() {
     const state = nw();
     state.hover = null;
-    TRC.attach(app);
-    PT.setup(state, { refresh, ask: TRC.askProfile, hover });
+    TRACE_CARTE.attach(app);
+    PROFIL_TRACE.setup(state, { refresh, ask: TRACE_CARTE.askProfile, hover });
     if (state.sel !== revealedSelection) document.getElementById("nwpane")?.scrollIntoView({ block: "nearest" });
     revealedSelection = state.sel;
   }

@@ -1,7 +1,7 @@
 // The settings screen: a rail of links beside one column of sections.
 "use strict";
 
-(() => {
+window.ECRAN_PARAMETRES = (() => {
   const VERSION = "0.1.0";
 
   /** A line of a settings card: a title, its explanation and its control, all HTML. */
@@ -19,36 +19,36 @@
   }
 
   function placeholderButton(label) {
-    return E.btn({ act: "noop", label, kind: "small", data: { v: label } });
+    return ECRANS.btn({ act: "noop", label, kind: "small", data: { v: label } });
   }
 
   function gameSection(S, t) {
     const game = REEL.st.jeu ?? {};
     const status = game.trouve
-      ? E.st("ok", t("set.detected", U.esc(game.build ?? "?")))
-      : E.st("err", t("g.r.h.nogame"));
+      ? ECRANS.st("ok", t("set.detected", UTILES.esc(game.build ?? "?")))
+      : ECRANS.st("err", t("g.r.h.nogame"));
     const folderButtons = placeholderButton(t("set.change")) + placeholderButton(t("set.rescan"));
     const rows = [
-      row(t("set.folder"), E.path(game.paks) + status, folderButtons),
-      row(t("set.mods"), E.path(game.mods), placeholderButton(t("g.openMods"))),
-      row(t("set.auto"), t("set.autoP"), E.sw("set-auto", S.set.auto, t("set.auto"))),
-      row(t("set.close"), "", E.sw("set-close", S.set.close, t("set.close"))),
+      row(t("set.folder"), ECRANS.path(game.paks) + status, folderButtons),
+      row(t("set.mods"), ECRANS.path(game.mods), placeholderButton(t("g.openMods"))),
+      row(t("set.auto"), t("set.autoP"), ECRANS.sw("set-auto", S.set.auto, t("set.auto"))),
+      row(t("set.close"), "", ECRANS.sw("set-close", S.set.close, t("set.close"))),
     ];
     return group("", rows.join(""));
   }
 
   function lookSection(S, t) {
-    const languages = I18N.LANGS.map((lang) => [lang, I18N.NAMES[lang]]);
+    const languages = LANGUE.LANGS.map((lang) => [lang, LANGUE.NAMES[lang]]);
     const themes = ["dark", "light", "sys"].map((theme) => [theme, t(`set.th.${theme}`)]);
     const rows = [
-      row(t("set.lang"), t("set.langP"), E.seg("lang", S.lang, languages, "small", t("set.lang"))),
-      row(t("set.theme"), "", E.seg("theme", S.theme, themes, "small", t("set.theme"))),
+      row(t("set.lang"), t("set.langP"), ECRANS.seg("lang", S.lang, languages, "small", t("set.lang"))),
+      row(t("set.theme"), "", ECRANS.seg("theme", S.theme, themes, "small", t("set.theme"))),
     ];
-    return group("", rows.join("")) + RREG.html(t, row, group);
+    return group("", rows.join("")) + RENDU_REGLAGES.html(t, row, group);
   }
 
   function keysSection(S, t) {
-    return `<p class="hint">${t("set.keysP")}</p>${group("", E.keysHTML(t))}`;
+    return `<p class="hint">${t("set.keysP")}</p>${group("", CLAVIER.keysHTML(t))}`;
   }
 
   function geodataSection(S, t) {
@@ -57,9 +57,9 @@
   }
 
   function aboutSection(S, t) {
-    const version = t("about.ver", U.esc(REEL.st.etat?.version ?? VERSION));
+    const version = t("about.ver", UTILES.esc(REEL.st.etat?.version ?? VERSION));
     const text = `<div class="set-text"><b>${version}</b><p>${t("about.local")}</p></div>`;
-    return group("", `<div class="set-row">${E.MARK("", 40)}${text}</div>`);
+    return group("", `<div class="set-row">${ECRANS.MARK("", 40)}${text}</div>`);
   }
 
   function gameWasUpdated() {
@@ -78,7 +78,7 @@
   function railLink(S, t, { id, icon, title, alert }) {
     return `
       <button class="set-link ${S.setOn === id ? "is-on" : ""}" data-scroll="${id}">
-        ${E.ico(icon)}<span>${t(title)}</span>${alert?.() ? `<i class="g warn"></i>` : ""}
+        ${ECRANS.ico(icon)}<span>${t(title)}</span>${alert?.() ? `<i class="g warn"></i>` : ""}
       </button>`;
   }
 
@@ -86,17 +86,17 @@
     return `<section class="set-section" id="${id}"><h2>${t(title)}</h2>${content(S, t)}</section>`;
   }
 
-  E.setRow = row;
-
-  E.settings = function settings(S, t) {
+  function settings(S, t) {
     const updates = window.MAJ ? [{ id: "maj", icon: "down", title: "upd.title", alert: MAJ.alert }] : [];
     return `
-      ${E.head("Stagewright", t("set.title"))}
+      ${ECRANS.head("Stagewright", t("set.title"))}
       <div class="settings">
-        <nav class="set-rail">${U.each([...updates, ...SECTIONS], (entry) => railLink(S, t, entry))}</nav>
+        <nav class="set-rail">${UTILES.each([...updates, ...SECTIONS], (entry) => railLink(S, t, entry))}</nav>
         <div class="set-column">
-          ${window.MAJ?.pane(S, t) ?? ""}${U.each(SECTIONS, (entry) => section(S, t, entry))}
+          ${window.MAJ?.pane(S, t) ?? ""}${UTILES.each(SECTIONS, (entry) => section(S, t, entry))}
         </div>
       </div>`;
-  };
+  }
+
+  return { setRow: row, settings };
 })();

@@ -1,10 +1,10 @@
-// E: the stage list and the widgets that every screen shares. The screens add their own functions to it.
+// The stage list and the widgets that every screen shares.
 //
 // Widgets return HTML. What they show as content is HTML too, so callers escape any outside text in it;
 // what they put into attributes (tooltips, values, data) is plain text, which they escape themselves.
 "use strict";
 
-window.E = (() => {
+window.ECRANS = (() => {
   const STAGES = [];
   const NAV = [
     ["bibliotheque", "nav.lib", "lib"],
@@ -26,12 +26,12 @@ window.E = (() => {
   }
 
   function selStage() {
-    return stage(window.BRIX_SEL) ?? STAGES[0];
+    return stage(APP.selectedId) ?? STAGES[0];
   }
 
   /** The route of the selected stage, or the sample while that stage has no preview. */
   function RC() {
-    return REEL.preview(window.BRIX_SEL) ?? BRIX_SAMPLES.montvernier;
+    return REEL.preview(APP.selectedId) ?? DONNEES.montvernier;
   }
 
   /** The game knows two surfaces: "asphalt" and "gravel". */
@@ -53,16 +53,16 @@ window.E = (() => {
   /** HTML attributes from an object. Null, undefined and false leave the attribute out; true writes it bare. */
   function attrs(values) {
     const present = Object.entries(values).filter(([, value]) => (value ?? false) !== false);
-    return present.map(([name, value]) => (value === true ? name : `${name}="${U.esc(value)}"`)).join(" ");
+    return present.map(([name, value]) => (value === true ? name : `${name}="${UTILES.esc(value)}"`)).join(" ");
   }
 
   function ico(name, className = "") {
-    return `<svg class="ico ${className}" viewBox="0 0 24 24" aria-hidden="true">${ICONS[name] ?? ""}</svg>`;
+    return `<svg class="ico ${className}" viewBox="0 0 24 24" aria-hidden="true">${ICONES[name] ?? ""}</svg>`;
   }
 
   function kbd(keys) {
     if (!keys) return "";
-    return `<span class="kbd">${U.each(keys.split(" "), (key) => `<kbd>${U.esc(key)}</kbd>`)}</span>`;
+    return `<span class="kbd">${UTILES.each(keys.split(" "), (key) => `<kbd>${UTILES.esc(key)}</kbd>`)}</span>`;
   }
 
   function tip(text, keys) {
@@ -79,7 +79,7 @@ window.E = (() => {
 
   /** A file or folder, given as plain text; a dash when it is not known. */
   function path(text) {
-    return `<code class="path">${U.esc(text ?? "—")}</code>`;
+    return `<code class="path">${UTILES.esc(text ?? "—")}</code>`;
   }
 
   function MARK(className = "", size = 30) {
@@ -88,7 +88,7 @@ window.E = (() => {
 
   function unit(S, value, name) {
     const symbols = S.lang === "fr" ? { gb: "Go", mb: "Mo" } : { gb: "GB", mb: "MB" };
-    return `${U.n(value, value < 10 && !Number.isInteger(value) ? 1 : 0)} ${symbols[name]}`;
+    return `${UTILES.n(value, value < 10 && !Number.isInteger(value) ? 1 : 0)} ${symbols[name]}`;
   }
 
   // Controls
@@ -115,10 +115,10 @@ window.E = (() => {
   function seg(group, current, items, className = "", label = null, disabled = false) {
     const button = ([value, text, keys]) => {
       const state = attrs({ "data-seg": group, "data-v": value, "aria-pressed": `${value === current}`, disabled });
-      return `<button ${state} ${keys ? tip(U.strip(text), keys) : ""}>${text}</button>`;
+      return `<button ${state} ${keys ? tip(UTILES.strip(text), keys) : ""}>${text}</button>`;
     };
     const name = attrs({ "aria-label": label });
-    return `<div class="seg ${className}" role="group" ${name}>${U.each(items, button)}</div>`;
+    return `<div class="seg ${className}" role="group" ${name}>${UTILES.each(items, button)}</div>`;
   }
 
   function sw(name, on, label, disabled = false) {
@@ -185,7 +185,7 @@ window.E = (() => {
   function props(rows) {
     const row = ([term, value, numeric]) =>
       `<div><dt>${term}</dt><dd class="${numeric ? "num" : ""}">${value}</dd></div>`;
-    return `<dl class="props">${U.each(rows.filter(Boolean), row)}</dl>`;
+    return `<dl class="props">${UTILES.each(rows.filter(Boolean), row)}</dl>`;
   }
 
   function stat(label, value, unitText, remark) {
@@ -227,7 +227,7 @@ window.E = (() => {
   function down(t) {
     const message = REEL.st.err;
     if (!message) return "";
-    const detail = message === t("lib.down") ? "" : ` ${U.esc(message)}`;
+    const detail = message === t("lib.down") ? "" : ` ${UTILES.esc(message)}`;
     return `<div class="banner" role="alert">${ico("offline")}<b>${t("lib.down")}</b>${detail}</div>`;
   }
 
@@ -247,14 +247,14 @@ window.E = (() => {
   function ready(title, checks) {
     const check = ([state, text, extra = ""]) =>
       `<li class="${state}"><i>${state === "ok" ? "✓" : "!"}</i>${text}${extra}</li>`;
-    return `<ul class="ready"><li class="kick">${title}</li>${U.each(checks.filter(Boolean), check)}</ul>`;
+    return `<ul class="ready"><li class="kick">${title}</li>${UTILES.each(checks.filter(Boolean), check)}</ul>`;
   }
 
   /** A row of [label, tone, value] lamps. */
   function lamps(items, className = "") {
     const lamp = ([label, tone, value]) =>
       `<div class="lamp"><i class="g ${tone}"></i><span>${label}</span><b>${value}</b></div>`;
-    return `<div class="lamps ${className}" style="--count: ${items.length}">${U.each(items, lamp)}</div>`;
+    return `<div class="lamps ${className}" style="--count: ${items.length}">${UTILES.each(items, lamp)}</div>`;
   }
 
   function surfCls(surface) {
@@ -265,13 +265,13 @@ window.E = (() => {
   function surfBar(t, runs, reversed = false, legend = true) {
     const ordered = reversed ? [...runs].reverse() : runs;
     const nameOf = (surface) => t(`surf.${surface}`);
-    const summary = ordered.map(([surface, metres]) => `${nameOf(surface)} ${U.km(metres, 1)}`).join(", ");
+    const summary = ordered.map(([surface, metres]) => `${nameOf(surface)} ${UTILES.km(metres, 1)}`).join(", ");
     const piece = ([surface, metres]) => `<i class="${surfCls(surface)}" style="flex-grow: ${metres}"></i>`;
     const entry = ([surface, metres]) =>
-      `<span><i class="swatch ${surfCls(surface)}"></i>${nameOf(surface)} <b>${U.km(metres, 1)}</b></span>`;
+      `<span><i class="swatch ${surfCls(surface)}"></i>${nameOf(surface)} <b>${UTILES.km(metres, 1)}</b></span>`;
     return `
-      <div class="surfbar" role="img" aria-label="${U.esc(summary)}">${U.each(ordered, piece)}</div>
-      ${legend ? `<div class="legend">${U.each(ordered, entry)}</div>` : ""}`;
+      <div class="surfbar" role="img" aria-label="${UTILES.esc(summary)}">${UTILES.each(ordered, piece)}</div>
+      ${legend ? `<div class="legend">${UTILES.each(ordered, entry)}</div>` : ""}`;
   }
 
   // prettier-ignore

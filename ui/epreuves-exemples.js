@@ -1,7 +1,7 @@
 // Example events, shown when Wikidata cannot be reached. Their stages and distances are illustrations, not records.
 "use strict";
 
-window.BRIX_EPREUVES = [
+window.EPREUVES_EXEMPLES = [
   {
     id: "ex:hautes-combes",
     name: "Rallye national des Hautes Combes",

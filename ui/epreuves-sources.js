@@ -2,7 +2,7 @@
 // Anyone can write there, so everything read is bounded and cleaned.
 "use strict";
 
-window.EPSRC = (() => {
+window.EPREUVES_SOURCES = (() => {
   const SPARQL_URL = "https://query.wikidata.org/sparql";
   const WIKIPEDIA_API_URL = "https://en.wikipedia.org/w/api.php";
   const ARTICLE_PREFIX = "https://en.wikipedia.org/wiki/";
@@ -56,7 +56,7 @@ window.EPSRC = (() => {
   /** One line of bounded length, without control characters or marks that reorder text. */
   function cleanText(text) {
     const spaced = text.replace(/[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069\s]+/g, " ");
-    return U.cut(spaced.trim(), LIMITS.text);
+    return UTILES.cut(spaced.trim(), LIMITS.text);
   }
 
   // The list of events

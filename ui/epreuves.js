@@ -1,7 +1,7 @@
-// EP: the screen of real rallies, where a stage of one lends its names to a new stage.
+// The screen of real rallies, where a stage of one lends its names to a new stage.
 "use strict";
 
-window.EP = (() => {
+window.EPREUVES = (() => {
   const MAX_QUERY_LENGTH = 80;
   const PLACEHOLDER_ROWS = { events: 9, stages: 5 };
 
@@ -13,7 +13,7 @@ window.EP = (() => {
   }
 
   function shownEvents(ep) {
-    if (ep.st === "fail" || ep.sample) return BRIX_EPREUVES;
+    if (ep.st === "fail" || ep.sample) return EPREUVES_EXEMPLES;
     return ep.st === "ok" ? ep.api : [];
   }
 
@@ -31,7 +31,7 @@ window.EP = (() => {
     loadingList = true;
     ep.st = "loading";
     try {
-      const events = await EPSRC.listEvents(lang);
+      const events = await EPREUVES_SOURCES.listEvents(lang);
       // An event that is already known keeps its stages, and takes its name in the new language.
       const merge = (event) => Object.assign(ep.api.find(({ id }) => id === event.id) ?? event, { name: event.name });
       Object.assign(ep, { st: "ok", lang, api: events.map(merge) });
@@ -45,7 +45,7 @@ window.EP = (() => {
   async function loadStages(event) {
     event.stSt = "loading";
     try {
-      const { surface, place, stages } = await EPSRC.loadStages(event);
+      const { surface, place, stages } = await EPREUVES_SOURCES.loadStages(event);
       Object.assign(event, { stSt: "ok", surface, stages, place: place ?? event.place });
     } catch (error) {
       Object.assign(event, { stSt: "fail", why: error.why ?? "format" });
@@ -56,7 +56,7 @@ window.EP = (() => {
   function after({ S }) {
     const { ep } = S;
     const list = document.getElementById("eplist");
-    E.bindSearch("epq", list, "epnone", (text) => (ep.q = U.cut(text, MAX_QUERY_LENGTH)));
+    ECRANS.bindSearch("epq", list, "epnone", (text) => (ep.q = UTILES.cut(text, MAX_QUERY_LENGTH)));
     const outdated = ep.st === "idle" || (ep.st === "ok" && ep.lang !== S.lang);
     if (outdated && !loadingList) loadList(ep, S.lang);
   }
@@ -65,7 +65,7 @@ window.EP = (() => {
 
   function dates({ start, end, year }) {
     if (!end) return `${year ?? ""}`;
-    const format = new Intl.DateTimeFormat(U.loc(), {
+    const format = new Intl.DateTimeFormat(UTILES.loc(), {
       day: "numeric",
       month: "short",
       year: "numeric",
@@ -75,7 +75,7 @@ window.EP = (() => {
   }
 
   function country(event) {
-    return event.country ? new Intl.DisplayNames(U.loc(), { type: "region" }).of(event.country) : "";
+    return event.country ? new Intl.DisplayNames(UTILES.loc(), { type: "region" }).of(event.country) : "";
   }
 
   function surfaces(t, event) {
@@ -85,7 +85,7 @@ window.EP = (() => {
   function stageCount(t, { stages }) {
     if (!stages?.length) return "—";
     if (!stages.every(({ passes }) => passes)) return `${stages.length}`;
-    return t("ep.nKm", stages.length, U.km(1000 * U.sum(stages.map(({ km, passes }) => km * passes)), 1));
+    return t("ep.nKm", stages.length, UTILES.km(1000 * UTILES.sum(stages.map(({ km, passes }) => km * passes)), 1));
   }
 
   const passesText = ({ passes }) => (passes ? `×${passes}` : "—");
@@ -95,8 +95,8 @@ window.EP = (() => {
 
   function listStatus(t, ep) {
     if (ep.st === "fail") {
-      const retry = E.btn({ act: "epRetry", icon: "redo2", label: t("ep.retry"), kind: "small" });
-      return E.note("warn", `<p>${t("ep.sample", t(`ep.why.${ep.why}`))}</p>${retry}`);
+      const retry = ECRANS.btn({ act: "epRetry", icon: "redo2", label: t("ep.retry"), kind: "small" });
+      return ECRANS.note("warn", `<p>${t("ep.sample", t(`ep.why.${ep.why}`))}</p>${retry}`);
     }
     if (ep.st !== "ok") return `<p class="hint">${t("ep.loading")}</p>`;
     const toggle = `<button class="link" data-act="epToggle">${t(ep.sample ? "ep.showApi" : "ep.showSample")}</button>`;
@@ -104,7 +104,7 @@ window.EP = (() => {
   }
 
   function eventRow(ep, event) {
-    const attributes = E.attrs({
+    const attributes = ECRANS.attrs({
       "data-id": event.id,
       "data-search": [event.name, dates(event), country(event), event.place].join(" ").toLowerCase(),
       "aria-pressed": `${event.id === ep.sel}`,
@@ -112,7 +112,7 @@ window.EP = (() => {
     return `
       <button class="row" data-act="epEvent" ${attributes}>
         <i class="country">${event.country ?? "—"}</i>
-        ${E.rowText(U.esc(event.name), U.dotted(dates(event), country(event)))}
+        ${ECRANS.rowText(UTILES.esc(event.name), UTILES.dotted(dates(event), country(event)))}
       </button>`;
   }
 
@@ -120,10 +120,10 @@ window.EP = (() => {
     const waiting = ep.st === "idle" || ep.st === "loading";
     const rows = waiting
       ? placeholders(PLACEHOLDER_ROWS.events)
-      : U.each(shownEvents(ep), (event) => eventRow(ep, event));
+      : UTILES.each(shownEvents(ep), (event) => eventRow(ep, event));
     return `
       <aside class="work-rail panel spaced">
-        ${E.search("epq", ep.q, t("ep.filter"))}${listStatus(t, ep)}
+        ${ECRANS.search("epq", ep.q, t("ep.filter"))}${listStatus(t, ep)}
         <div class="rows scrolls grow" id="eplist">${rows}<p class="hint" id="epnone" hidden>${t("ep.none")}</p></div>
         <p class="rail-tip">${t("ep.natl")} <a class="link" href="#import">${t("ep.natlA")}</a></p>
       </aside>`;
@@ -135,10 +135,10 @@ window.EP = (() => {
     const longest = Math.max(...stages.map(({ km }) => km));
     const row = (stage, index) => `
       <tr data-act="epStage" data-i="${index}" aria-selected="${index === ep.stage}">
-        <td class="rank">${U.twoDigits(index + 1)}</td>
-        <td><button class="cell-button" data-act="epStage" data-i="${index}">${U.esc(stage.name)}</button></td>
+        <td class="rank">${UTILES.twoDigits(index + 1)}</td>
+        <td><button class="cell-button" data-act="epStage" data-i="${index}">${UTILES.esc(stage.name)}</button></td>
         <td class="length-bar"><i style="width: ${(100 * stage.km) / longest}%"></i></td>
-        <td class="num">${U.n(stage.km, 2)}</td><td class="num">${passesText(stage)}</td>
+        <td class="num">${UTILES.n(stage.km, 2)}</td><td class="num">${passesText(stage)}</td>
       </tr>`;
     return `
       <table class="table">
@@ -148,63 +148,69 @@ window.EP = (() => {
             <th class="num">km</th><th class="num">${t("ep.passesK")}</th>
           </tr>
         </thead>
-        <tbody>${U.each(stages, row)}</tbody>
+        <tbody>${UTILES.each(stages, row)}</tbody>
       </table>`;
   }
 
   function stageList(t, ep, event) {
-    if (event.stSt === "fail") return E.section("", E.note("warn", t("ep.stErr", t(`ep.why.${event.why}`))));
+    if (event.stSt === "fail") return ECRANS.section("", ECRANS.note("warn", t("ep.stErr", t(`ep.why.${event.why}`))));
     if (!event.stages)
-      return E.section("", `<p class="hint">${t("ep.stLoading")}</p>${placeholders(PLACEHOLDER_ROWS.stages)}`);
-    return event.stages.length ? stageTable(t, ep, event.stages) : E.section("", E.note("info", t("ep.stNone")));
+      return ECRANS.section("", `<p class="hint">${t("ep.stLoading")}</p>${placeholders(PLACEHOLDER_ROWS.stages)}`);
+    return event.stages.length
+      ? stageTable(t, ep, event.stages)
+      : ECRANS.section("", ECRANS.note("info", t("ep.stNone")));
   }
 
   function articleLink(t, { wiki }) {
     if (!wiki) return "";
-    const attributes = E.attrs({ href: EPSRC.articleUrl(wiki), target: "_blank", rel: "noopener noreferrer" });
-    return `<a class="btn small" ${attributes}>${E.ico("ext")}<span>${t("ep.article")}</span></a>`;
+    const attributes = ECRANS.attrs({
+      href: EPREUVES_SOURCES.articleUrl(wiki),
+      target: "_blank",
+      rel: "noopener noreferrer",
+    });
+    return `<a class="btn small" ${attributes}>${ECRANS.ico("ext")}<span>${t("ep.article")}</span></a>`;
   }
 
   function eventPane(t, ep, event) {
-    if (!event) return E.empty("flag", t("ep.pick"), t("ep.pickP"));
-    const facts = E.props([
+    if (!event) return ECRANS.empty("flag", t("ep.pick"), t("ep.pickP"));
+    const facts = ECRANS.props([
       [t("ep.k.dates"), dates(event) || "—"],
-      [t("ep.k.place"), U.esc(event.place ?? "—")],
+      [t("ep.k.place"), UTILES.esc(event.place ?? "—")],
       [t("ep.k.country"), country(event) || "—"],
       [t("ep.k.surface"), surfaces(t, event)],
       [t("nav.s.lib"), stageCount(t, event)],
     ]);
     return `
-      ${E.section("", `<div class="spread"><h2>${t("ep.facts")}</h2>${articleLink(t, event)}</div>${facts}`)}
+      ${ECRANS.section("", `<div class="spread"><h2>${t("ep.facts")}</h2>${articleLink(t, event)}</div>${facts}`)}
       ${stageList(t, ep, event)}
-      ${E.section("", `<p class="hint">${t(event.src === "wd" ? "ep.srcWd" : "ep.exList")}</p>`)}`;
+      ${ECRANS.section("", `<p class="hint">${t(event.src === "wd" ? "ep.srcWd" : "ep.exList")}</p>`)}`;
   }
 
   function stagePane(t, event, stage) {
-    if (!stage) return E.empty("route", t("ep.pickStage"), t("ep.pickStageP"));
-    const facts = E.props([
-      [t("map.len"), U.km(1000 * stage.km), true],
+    if (!stage) return ECRANS.empty("route", t("ep.pickStage"), t("ep.pickStageP"));
+    const facts = ECRANS.props([
+      [t("map.len"), UTILES.km(1000 * stage.km), true],
       [t("ep.passesK"), passesText(stage), true],
       [t("ep.k.surface"), surfaces(t, event)],
     ]);
-    const names = E.props([
-      [t("name.l"), U.esc(stage.name)],
-      [t("name.ev"), U.esc(event.name)],
+    const names = ECRANS.props([
+      [t("name.l"), UTILES.esc(stage.name)],
+      [t("name.ev"), UTILES.esc(event.name)],
     ]);
-    const propose = E.btn({ act: "epPropose", icon: "map", label: t("ep.propose"), kind: "primary wide" });
+    const propose = ECRANS.btn({ act: "epPropose", icon: "map", label: t("ep.propose"), kind: "primary wide" });
     return `
-      ${E.section("", `<div><h2>${U.esc(stage.name)}</h2><p class="hint">${U.esc(event.name)}</p></div>${facts}`)}
-      ${E.section(t("ep.nameT"), `${names}<p class="hint">${t("ep.nameP")}</p>`)}
-      ${E.section("", E.note("info", t("ep.noLine")) + propose)}`;
+      ${ECRANS.section("", `<div><h2>${UTILES.esc(stage.name)}</h2><p class="hint">${UTILES.esc(event.name)}</p></div>${facts}`)}
+      ${ECRANS.section(t("ep.nameT"), `${names}<p class="hint">${t("ep.nameP")}</p>`)}
+      ${ECRANS.section("", ECRANS.note("info", t("ep.noLine")) + propose)}`;
   }
 
   function screen(S, t) {
     const { ep } = S;
     const event = selectedEvent(ep);
-    const title = event ? U.esc(event.name) : t("ep.pick");
+    const title = event ? UTILES.esc(event.name) : t("ep.pick");
     return `
-      ${E.subNew(S, t, "epreuves")}
-      ${E.head(t("ep.modeEv"), title, event ? U.dotted(dates(event), country(event)) : "")}
+      ${ECRAN_CARTE.subNew(S, t, "epreuves")}
+      ${ECRANS.head(t("ep.modeEv"), title, event ? UTILES.dotted(dates(event), country(event)) : "")}
       <div class="work events">
         ${rail(t, ep)}
         <section class="panel scrolls" id="epevent">${eventPane(t, ep, event)}</section>
@@ -223,7 +229,7 @@ window.EP = (() => {
 
   function propose() {
     const event = selectedEvent(app.S.ep);
-    NW.propose(event.stages[app.S.ep.stage].name, event.name);
+    ECRAN_NOUVELLE.propose(event.stages[app.S.ep.stage].name, event.name);
   }
 
   function init(shell) {
@@ -237,5 +243,5 @@ window.EP = (() => {
     });
   }
 
-  return { S0, init, screen, after, api: EPSRC };
+  return { S0, init, screen, after, api: EPREUVES_SOURCES };
 })();

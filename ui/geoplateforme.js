@@ -1,7 +1,7 @@
 // The IGN Géoplateforme as the page uses it: map tiles, address search and reverse geocoding.
 "use strict";
 
-window.IGN = (() => {
+window.GEOPLATEFORME = (() => {
   const ORIGIN = "https://data.geopf.fr";
   const TILE_LAYERS = {
     plan: { LAYER: "GEOGRAPHICALGRIDSYSTEMS.PLANIGNV2", FORMAT: "image/png" },
@@ -34,7 +34,7 @@ window.IGN = (() => {
 
   function toPlace(feature) {
     const [lon, lat] = feature.geometry?.coordinates ?? [];
-    return { label: U.cut(feature.properties?.label ?? "", 120), kind: feature.properties?.type, lat, lon };
+    return { label: UTILES.cut(feature.properties?.label ?? "", 120), kind: feature.properties?.type, lat, lon };
   }
 
   /** The places whose address matches `text`, as {label, kind, lat, lon}. */
@@ -49,7 +49,7 @@ window.IGN = (() => {
     const [feature] = await geocode("reverse", { lat: lat.toFixed(5), lon: lon.toFixed(5), limit: 1 });
     // The context reads "73, Savoie, Auvergne-Rhône-Alpes".
     const [, department = ""] = String(feature?.properties?.context ?? "").split(",");
-    return { city: U.cut(feature?.properties?.city ?? "", 80), dep: U.cut(department.trim(), 60) };
+    return { city: UTILES.cut(feature?.properties?.city ?? "", 80), dep: UTILES.cut(department.trim(), 60) };
   }
 
   return { tileUrl, search, reverse };

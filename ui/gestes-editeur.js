@@ -1,7 +1,7 @@
-// EDG: what the editor screen does: mounting the 3D view, the cursor along the road, its actions and its keys.
+// What the editor screen does: mounting the 3D view, the cursor along the road, its actions and its keys.
 "use strict";
 
-window.EDG = (() => {
+window.GESTES_EDITEUR = (() => {
   const CURSOR_STEP_M = { plain: 10, withShift: 100 };
   const GRADE_REACH_M = 10;
   const LEVEL_GRADE_PERCENT = 0.5;
@@ -17,11 +17,11 @@ window.EDG = (() => {
   function showStation(station) {
     const { route } = app.S.ed;
     if (!byId("hud-dist")) return;
-    const heightAt = (offset) => D.heightAt(route, U.clamp(station + offset, 0, route.length));
+    const heightAt = (offset) => PROFIL_LONG.heightAt(route, UTILES.clamp(station + offset, 0, route.length));
     const grade = ((heightAt(GRADE_REACH_M) - heightAt(-GRADE_REACH_M)) / (2 * GRADE_REACH_M)) * 100;
-    byId("hud-dist").textContent = U.km(station);
-    byId("hud-alt").textContent = U.m(heightAt(0));
-    byId("hud-grade").textContent = `${grade > LEVEL_GRADE_PERCENT ? "+" : ""}${U.n(Math.round(grade) || 0)} %`;
+    byId("hud-dist").textContent = UTILES.km(station);
+    byId("hud-alt").textContent = UTILES.m(heightAt(0));
+    byId("hud-grade").textContent = `${grade > LEVEL_GRADE_PERCENT ? "+" : ""}${UTILES.n(Math.round(grade) || 0)} %`;
     byId("edprof")?.setAttribute("aria-valuenow", Math.round(station));
     chart?.place(station);
   }
@@ -29,14 +29,14 @@ window.EDG = (() => {
   function setCur(station) {
     const { ed } = app.S;
     if (!ed.route) return;
-    ed.cur = U.clamp(station, 0, ed.route.length);
+    ed.cur = UTILES.clamp(station, 0, ed.route.length);
     showStation(ed.cur);
-    V3.setCursor(ed.cur);
+    VUE3D.setCursor(ed.cur);
   }
 
   function goTo(station) {
     setCur(station);
-    V3.goTo(station);
+    VUE3D.goTo(station);
   }
 
   // After a render
@@ -47,13 +47,13 @@ window.EDG = (() => {
       len: route.length,
       every: route.every,
       z: route.z,
-      segs: ED.segments(route),
+      segs: ECRAN_EDITEUR.segments(route),
       bridges: route.bridges,
-      arms: ED.junctions(route),
+      arms: ECRAN_EDITEUR.junctions(route),
       lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), marks: t("ed.trk.marks") },
     };
-    const stationOf = (event) => chart.inv(U.pointer(event, svg)[0]);
-    U.drawToSize(svg, () => (chart = D.timeline(svg, { ...options, cur: S.ed.cur })));
+    const stationOf = (event) => chart.inv(UTILES.pointer(event, svg)[0]);
+    UTILES.drawToSize(svg, () => (chart = PROFIL_LONG.timeline(svg, { ...options, cur: S.ed.cur })));
     svg.addEventListener("pointermove", (event) => (event.buttons ? setCur : showStation)(stationOf(event)));
     svg.addEventListener("pointerleave", () => showStation(S.ed.cur));
     svg.addEventListener("click", (event) => setCur(stationOf(event)));
@@ -61,18 +61,18 @@ window.EDG = (() => {
 
   function mountView(route) {
     const { view, cur } = app.S.ed;
-    if (V3.route !== route) {
-      RT3.debrancher();
-      V3.init(route, { cur, onCursor: setCur });
+    if (VUE3D.route !== route) {
+      RETOUCHES_3D.debrancher();
+      VUE3D.init(route, { cur, onCursor: setCur });
     }
-    V3.mount(byId("edview"));
-    V3.setMode(view);
+    VUE3D.mount(byId("edview"));
+    VUE3D.setMode(view);
   }
 
   function serverData() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     const facts = [stage?.id, stage?.name, stage?.status, stage?.reliefSuivi, stage?.built?.date];
-    return [ED.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
+    return [ECRAN_EDITEUR.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
   }
 
   /** The editor is costly to draw: news from the server concern it only when they change what it shows. */
@@ -82,14 +82,14 @@ window.EDG = (() => {
 
   function setup() {
     const { ed } = app.S;
-    const route = ED.shownRoute();
+    const route = ECRAN_EDITEUR.shownRoute();
     drawnFrom = serverData();
     chart = null;
     if (route !== ed.route) Object.assign(ed, { route, cur: 0 });
     if (byId("edprof")) setUpStrip(byId("edprof"), route);
-    if (route && V3.ok) mountView(route);
+    if (route && VUE3D.ok) mountView(route);
     showStation(ed.cur);
-    RT.after();
+    RETOUCHES.after();
   }
 
   // Actions and keys
@@ -102,9 +102,9 @@ window.EDG = (() => {
   function commandOf({ key, ctrl, shift }) {
     const { cur, table } = app.S.ed;
     const step = shift ? CURSOR_STEP_M.withShift : CURSOR_STEP_M.plain;
-    const view = ED.VIEWS[Number(key) - 1];
+    const view = ECRAN_EDITEUR.VIEWS[Number(key) - 1];
     if (ctrl) return key === "b" && (() => app.act("build"));
-    if (view) return V3.ok && (() => change({ view }));
+    if (view) return VUE3D.ok && (() => change({ view }));
     if (key === "t") return () => change({ table: !table });
     const stations = { ArrowLeft: cur - step, ArrowRight: cur + step, Home: 0, End: Infinity };
     return key in stations && (() => setCur(stations[key]));

@@ -1,12 +1,12 @@
-// G: the gestures of the import screen: its flat map, its profile strip, and files dropped anywhere on the page.
+// The gestures of the import screen: its flat map, its profile strip, and files dropped anywhere on the page.
 "use strict";
 
-window.G = (() => {
+window.GESTES = (() => {
   const FRAME_MARGIN = 0.22;
   const VIEW_WIDTH_M = { min: 250, max: 4000 };
   const ZOOM = { in: 0.7, out: 1.4, perWheelUnit: 0.0015 };
   const SCALE_BAR_M = 200;
-  const { route } = IMP;
+  const { route } = ECRAN_IMPORT;
 
   let app = null;
   const byId = (id) => document.getElementById(id);
@@ -29,7 +29,7 @@ window.G = (() => {
 
   function chooseView(svg, view) {
     const [width, height] = sizeOf(svg);
-    view.vb ??= D.frame(route, width / height, FRAME_MARGIN, view.a, view.b);
+    view.vb ??= DESSIN.frame(route, width / height, FRAME_MARGIN, view.a, view.b);
     if (!view.zoomTo) return;
     const { x, y, w } = view.zoomTo;
     const h = (w * height) / width;
@@ -41,8 +41,8 @@ window.G = (() => {
     chooseView(svg, view);
     applyViewBox(svg);
     const px = metresPerPixel(svg);
-    const track = IMP.sample();
-    const content = D.mapInner(route, {
+    const track = ECRAN_IMPORT.sample();
+    const content = DESSIN.mapInner(route, {
       px,
       a: view.a,
       b: view.b,
@@ -51,7 +51,7 @@ window.G = (() => {
       ticks: true,
       trace: track.pts,
       spots: track.ranges.map(({ sample }) => route.axis[sample]),
-      box: view.layers.box && E.boxOn(app.t, route, view),
+      box: view.layers.box && ECRAN_CARTE.boxOn(app.t, route, view),
     });
     svg.innerHTML = `${content}<circle id="mapcur" class="map-cursor" r="${6 * px}" visibility="hidden"/>`;
     byId("scalebar").style.width = `${SCALE_BAR_M / px}px`;
@@ -62,7 +62,7 @@ window.G = (() => {
     const svg = byId("mapsvg");
     if (!svg) return;
     const [x, y, width, height] = app.S.map.vb;
-    const scale = U.clamp(width * factor, VIEW_WIDTH_M.min, VIEW_WIDTH_M.max) / width;
+    const scale = UTILES.clamp(width * factor, VIEW_WIDTH_M.min, VIEW_WIDTH_M.max) / width;
     const fromCentre = (axis) => (pixel ? (pixel[axis] - sizeOf(svg)[axis] / 2) * metresPerPixel(svg) : 0);
     const shift = (size, axis) => (size / 2 + fromCentre(axis)) * (1 - scale);
     app.S.map.vb = [x + shift(width, 0), y + shift(height, 1), width * scale, height * scale];
@@ -74,7 +74,7 @@ window.G = (() => {
     const px = metresPerPixel(svg);
     let frame = 0;
     down.preventDefault();
-    U.followDrag(({ clientX, clientY }) => {
+    UTILES.followDrag(({ clientX, clientY }) => {
       app.S.map.vb = [x - (clientX - down.clientX) * px, y - (clientY - down.clientY) * px, width, height];
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => applyViewBox(svg));
@@ -84,9 +84,9 @@ window.G = (() => {
   function mapSetup(svg) {
     function onWheel(event) {
       event.preventDefault();
-      zoom(Math.exp(event.deltaY * ZOOM.perWheelUnit), U.pointer(event, svg));
+      zoom(Math.exp(event.deltaY * ZOOM.perWheelUnit), UTILES.pointer(event, svg));
     }
-    U.drawToSize(svg, () => drawMap(svg));
+    UTILES.drawToSize(svg, () => drawMap(svg));
     svg.addEventListener("pointerdown", (event) => pan(svg, event));
     svg.addEventListener("wheel", onWheel, { passive: false });
     svg.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -109,15 +109,15 @@ window.G = (() => {
   function profileOptions() {
     const { t, S } = app;
     const { a, b, swap } = S.map;
-    const { len, surf } = E.routeStats(route, a, b);
-    const track = IMP.sample();
+    const { len, surf } = ECRAN_CARTE.routeStats(route, a, b);
+    const track = ECRAN_IMPORT.sample();
     const focused = track.ranges[S.imp.focus];
     return {
       len,
       every: route.every,
       z: alongSelection(route.z),
       dev: alongSelection(track.dev),
-      devMax: IMP.THR,
+      devMax: ECRAN_IMPORT.THR,
       segs: laidEndToEnd(swap ? surf.reverse() : surf),
       lab: { prof: t("ed.trk.prof"), surf: t("ed.trk.surf"), dev: t("imp.trk.dev") },
       cur: focused && (swap ? b - focused.sample : focused.sample - a) * route.every,
@@ -130,12 +130,12 @@ window.G = (() => {
     let chart = null;
 
     function onHover(event) {
-      const distance = chart.inv(U.pointer(event, svg)[0]);
+      const distance = chart.inv(UTILES.pointer(event, svg)[0]);
       const sample = Math.min(Math.round(distance / route.every), points.length - 1);
-      const deviation = app.t("imp.dev1", U.m(options.dev[sample]));
-      const text = U.dotted(`<b>${U.m(chart.zAt(distance))}</b>`, U.km(distance), deviation);
+      const deviation = app.t("imp.dev1", UTILES.m(options.dev[sample]));
+      const text = UTILES.dotted(`<b>${UTILES.m(chart.zAt(distance))}</b>`, UTILES.km(distance), deviation);
       chart.place(distance);
-      D.showReading(byId("mtip"), chart.X(distance), text);
+      DESSIN.showReading(byId("mtip"), chart.X(distance), text);
       byId("mapcur").setAttribute("transform", `translate(${points[sample]})`);
       byId("mapcur").setAttribute("visibility", "visible");
     }
@@ -146,7 +146,7 @@ window.G = (() => {
       byId("mapcur").setAttribute("visibility", "hidden");
     }
 
-    U.drawToSize(svg, () => (chart = D.timeline(svg, options)));
+    UTILES.drawToSize(svg, () => (chart = PROFIL_LONG.timeline(svg, options)));
     svg.addEventListener("pointermove", onHover);
     svg.addEventListener("pointerleave", onLeave);
   }
@@ -173,7 +173,7 @@ window.G = (() => {
     onFiles("dragover");
     onFiles("drop", ([file]) => {
       setDepth(0);
-      if (file) IMP.takeFile(file);
+      if (file) ECRAN_IMPORT.takeFile(file);
     });
   }
 
@@ -183,7 +183,7 @@ window.G = (() => {
       profileSetup(byId("mprof"));
     }
     byId("impfile")?.addEventListener("change", ({ target }) => {
-      if (target.files.length) IMP.takeFile(target.files[0]);
+      if (target.files.length) ECRAN_IMPORT.takeFile(target.files[0]);
     });
     byId("implink")?.addEventListener("keydown", ({ key }) => {
       if (key === "Enter") app.act("impLink");

@@ -1,7 +1,7 @@
 // Choice of the language and lookup in the six translation tables.
 "use strict";
 
-(() => {
+window.LANGUE = (() => {
   const LANGS = ["en", "fr", "de", "es", "it", "pt"];
   const NAMES = { en: "English", fr: "Français", de: "Deutsch", es: "Español", it: "Italiano", pt: "Português" };
   const LOCALES = { en: "en-GB", fr: "fr-FR", de: "de-DE", es: "es-ES", it: "it-IT", pt: "pt-BR" };
@@ -19,15 +19,15 @@
   /** The language to start in: the stored choice, else the first of the browser's that the page speaks. */
   function first() {
     const preferred = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
-    const candidates = [U.stored.get("lang"), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
+    const candidates = [UTILES.stored.get("lang"), ...preferred.map((tag) => tag.slice(0, 2).toLowerCase())];
     return candidates.find((code) => LANGS.includes(code)) ?? "en";
   }
 
   function save(lang) {
-    U.stored.set("lang", lang);
+    UTILES.stored.set("lang", lang);
   }
 
-  Object.assign(I18N, { LANGS, NAMES, LOCALES, has, t, first, save });
+  return { LANGS, NAMES, LOCALES, has, t, first, save };
 
   document.documentElement.lang = first();
   document.querySelector("#app .boot").textContent = t(first(), "boot");

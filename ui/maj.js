@@ -1,4 +1,4 @@
-// MAJ: the "Updates" section of the settings screen. The server keeps every outcome, so this only polls and shows.
+// The "Updates" section of the settings screen. The server keeps every outcome, so this only polls and shows.
 "use strict";
 
 window.MAJ = (() => {
@@ -24,29 +24,33 @@ window.MAJ = (() => {
 
   /** A text whose arguments come from the server. */
   function say(key, ...args) {
-    return shown.t(key, ...args.map((arg) => U.esc(arg ?? "")));
+    return shown.t(key, ...args.map((arg) => UTILES.esc(arg ?? "")));
   }
 
   function megabytes(bytes) {
-    return `${U.n(bytes / 1e6, bytes < 1e7 ? 1 : 0)} ${say("upd.mb")}`;
+    return `${UTILES.n(bytes / 1e6, bytes < 1e7 ? 1 : 0)} ${say("upd.mb")}`;
   }
 
   function longDate(unixSeconds) {
-    return new Date(unixSeconds * 1000).toLocaleDateString(U.loc(), { day: "numeric", month: "long", year: "numeric" });
+    return new Date(unixSeconds * 1000).toLocaleDateString(UTILES.loc(), {
+      day: "numeric",
+      month: "long",
+      year: "numeric",
+    });
   }
 
   function timeOfDay(unixSeconds) {
-    return new Date(unixSeconds * 1000).toLocaleTimeString(U.loc(), { hour: "2-digit", minute: "2-digit" });
+    return new Date(unixSeconds * 1000).toLocaleTimeString(UTILES.loc(), { hour: "2-digit", minute: "2-digit" });
   }
 
   // The card
 
   function button(action, label, kind = "", disabled = false) {
-    return E.btn({ label, kind, disabled, data: { maj: action } });
+    return ECRANS.btn({ label, kind, disabled, data: { maj: action } });
   }
 
   function header() {
-    return `Stagewright ${U.esc(state.version)} ${state.canal === "essai" ? E.chip(say("upd.trial"), "tag") : ""}`;
+    return `Stagewright ${UTILES.esc(state.version)} ${state.canal === "essai" ? ECRANS.chip(say("upd.trial"), "tag") : ""}`;
   }
 
   function progressRow({ fichier, nombre, octets, total }) {
@@ -54,17 +58,17 @@ window.MAJ = (() => {
       ? say("upd.progress", fichier, nombre, megabytes(octets), megabytes(total))
       : say("upd.checking");
     const percent = total ? Math.round((100 * octets) / total) : 0;
-    return E.setRow(say("upd.downloading", state.offre?.version), text) + E.bar(percent);
+    return ECRAN_PARAMETRES.setRow(say("upd.downloading", state.offre?.version), text) + ECRANS.bar(percent);
   }
 
   function readyRow({ version, ancienne }) {
     const busy = Boolean(REEL.active());
-    const row = E.setRow(
+    const row = ECRAN_PARAMETRES.setRow(
       say(ancienne ? "upd.readyOld" : "upd.ready", version),
       `${say("upd.installed", state.version)}. ${say("upd.readyP")}`,
       button("redemarrer", say("upd.restart"), "primary", busy) + button("abandonner", say("upd.discard")),
     );
-    return row + (busy ? E.note("warn", say("upd.e.travail")) : "");
+    return row + (busy ? ECRANS.note("warn", say("upd.e.travail")) : "");
   }
 
   function offerRow({ version, sens, fichiers, octets, date, notes }) {
@@ -76,12 +80,15 @@ window.MAJ = (() => {
         ? button("ancienne", say("upd.goBack", version))
         : button("telecharger", say(sens === "meme" ? "upd.repairBtn" : "upd.download"), "primary");
     const note = notes[shown.S.lang] ?? notes.en ?? notes.fr;
-    return E.setRow(title, facts.join(" · "), control) + (note ? `<p class="release-notes">${U.esc(note)}</p>` : "");
+    return (
+      ECRAN_PARAMETRES.setRow(title, facts.join(" · "), control) +
+      (note ? `<p class="release-notes">${UTILES.esc(note)}</p>` : "")
+    );
   }
 
   function idleRow({ version, offre, erreur, cherche, verifie }) {
     const lastCheck = verifie ? say("upd.checked", timeOfDay(verifie)) : "";
-    return E.setRow(
+    return ECRAN_PARAMETRES.setRow(
       verifie && !erreur ? say("upd.upToDate", offre?.version ?? version) : header(),
       cherche ? say("upd.checking") : lastCheck,
       button("verifier", say("upd.check"), "", cherche),
@@ -89,26 +96,26 @@ window.MAJ = (() => {
   }
 
   function mainRow() {
-    if (restarting || state.ferme) return E.setRow(header(), say("upd.closing"));
+    if (restarting || state.ferme) return ECRAN_PARAMETRES.setRow(header(), say("upd.closing"));
     if (state.progres) return progressRow(state.progres);
     if (state.pret) return readyRow(state.pret);
     return state.offre?.fichiers ? offerRow(state.offre) : idleRow(state);
   }
 
   function eventNote({ echec, derniere }) {
-    if (echec) return E.note("warn", say("upd.failed", echec.vers, echec.de, echec.raison));
+    if (echec) return ECRANS.note("warn", say("upd.failed", echec.vers, echec.de, echec.raison));
     const isRecent = derniere && Date.now() / 1000 - derniere.date < RECENT_S;
-    return isRecent ? E.note("ok", say("upd.done", derniere.de, derniere.vers, longDate(derniere.date))) : "";
+    return isRecent ? ECRANS.note("ok", say("upd.done", derniere.de, derniere.vers, longDate(derniere.date))) : "";
   }
 
   function errorNote({ code, texte, args }) {
     const key = `upd.e.${code}`;
-    return E.note("err", I18N.has(key) ? say(key, ...args) : U.esc(texte));
+    return ECRANS.note("err", LANGUE.has(key) ? say(key, ...args) : UTILES.esc(texte));
   }
 
   function card() {
-    if (!state) return E.setRow(say("upd.title"), say("upd.loading"));
-    if (!state.actif) return E.setRow(header(), say("upd.off"));
+    if (!state) return ECRAN_PARAMETRES.setRow(say("upd.title"), say("upd.loading"));
+    if (!state.actif) return ECRAN_PARAMETRES.setRow(header(), say("upd.off"));
     const error = state.erreur && !state.progres ? errorNote(state.erreur) : "";
     return `${mainRow()}${eventNote(state.evenements)}${error}<p class="hint">${say("upd.hint")}</p>`;
   }

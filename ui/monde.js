@@ -1,4 +1,4 @@
-// MONDE: the invented world under the drawing, as a shaded relief with its forests and a metric grid.
+// The invented world under the drawing, as a shaded relief with its forests and a metric grid.
 "use strict";
 
 window.MONDE = (() => {
@@ -31,7 +31,7 @@ window.MONDE = (() => {
   // Painting
 
   function rampColour(share) {
-    const position = U.clamp(share, 0, 1);
+    const position = UTILES.clamp(share, 0, 1);
     const upper = HEIGHT_RAMP.findIndex(([stop], index) => index > 0 && stop >= position);
     const [[start, from], [end, to]] = HEIGHT_RAMP.slice(upper - 1, upper + 1);
     const blend = (position - start) / (end - start);
@@ -40,7 +40,7 @@ window.MONDE = (() => {
 
   /** How bright a node is under a sun in the north-west. Heights are in decimetres. */
   function brightness({ n, h, pas: [stepX, stepY] }, column, row) {
-    const metresAt = (x, y) => h[U.clamp(y, 0, n - 1) * n + U.clamp(x, 0, n - 1)] / 10;
+    const metresAt = (x, y) => h[UTILES.clamp(y, 0, n - 1) * n + UTILES.clamp(x, 0, n - 1)] / 10;
     const east = (metresAt(column + 1, row) - metresAt(column - 1, row)) / (2 * stepX);
     const north = (metresAt(column, row - 1) - metresAt(column, row + 1)) / (2 * stepY);
     const light = Math.max(0, (0.5 * east - 0.5 * north + 0.7) / Math.hypot(east, north, 1)) / 0.95;
@@ -66,7 +66,7 @@ window.MONDE = (() => {
   function visibleBox() {
     return CARTE.bounds().map((degrees, index) => {
       const axis = index % 2;
-      return U.clamp(degrees, toDegrees(-MAX_REACH_M, axis), toDegrees(MAX_REACH_M, axis));
+      return UTILES.clamp(degrees, toDegrees(-MAX_REACH_M, axis), toDegrees(MAX_REACH_M, axis));
     });
   }
 
@@ -75,7 +75,7 @@ window.MONDE = (() => {
     const box = visibleBox();
     const [south, west, north, east] = box;
     if (south >= north || west >= east) return;
-    const n = U.clamp(Math.round(Math.max(...CARTE.size()) / PIXELS_PER_NODE), NODES.min, NODES.max);
+    const n = UTILES.clamp(Math.round(Math.max(...CARTE.size()) / PIXELS_PER_NODE), NODES.min, NODES.max);
     const grid = await API.post("monde", { monde: world, boite: box, n }).catch(() => null);
     if (!grid || request !== latestRequest) return;
     picture = { url: paint(grid), box };
@@ -118,8 +118,8 @@ window.MONDE = (() => {
     const pixelsPerMetre = project(origin[LAT], toDegrees(1, LON))[0] - project(...origin)[0];
     const spacing = GRID_SPACINGS_M.find((gap) => gap * pixelsPerMetre >= MIN_GRID_GAP_PX) ?? GRID_SPACINGS_M.at(-1);
     const lines = (axis, low, high, ends) =>
-      U.each(U.multiples(spacing, toMetres(low, axis), toMetres(high, axis)), (metres) => {
-        const path = D.line(ends(toDegrees(metres, axis)));
+      UTILES.each(UTILES.multiples(spacing, toMetres(low, axis), toMetres(high, axis)), (metres) => {
+        const path = DESSIN.line(ends(toDegrees(metres, axis)));
         return `<path class="world-grid ${metres % (5 * spacing) === 0 ? "is-major" : ""}" d="${path}"/>`;
       });
     const parallels = lines(LAT, south, north, (lat) => [project(lat, west), project(lat, east)]);

@@ -1,7 +1,7 @@
 // The navigation rail at the left of the window, and the step bar above the work screens.
 "use strict";
 
-window.NAVI = (() => {
+window.NAVIGATION = (() => {
   const FAILURE_SHOWN_S = 600;
   const STEPS = [
     { screen: "carte", label: "step.trace", keys: "Alt 2" },
@@ -15,23 +15,23 @@ window.NAVI = (() => {
   // The rail
 
   function destinationOf(screen) {
-    if (E.NEW.includes(screen)) return "carte";
+    if (ECRANS.NEW.includes(screen)) return "carte";
     return screen === "editeur" || screen === "construction" ? "bibliotheque" : screen;
   }
 
   function link(screen, current, { icon, label, tip, keys }) {
-    const attributes = E.attrs({ href: `#${screen}`, "aria-current": screen === current && "page" });
-    return `<a class="nav-item" ${attributes} ${E.tip(tip, keys)}>${E.ico(icon)}<span>${label}</span></a>`;
+    const attributes = ECRANS.attrs({ href: `#${screen}`, "aria-current": screen === current && "page" });
+    return `<a class="nav-item" ${attributes} ${ECRANS.tip(tip, keys)}>${ECRANS.ico(icon)}<span>${label}</span></a>`;
   }
 
   function button(act, { icon, label, tip, keys }) {
-    const attributes = `data-act="${act}" ${E.tip(tip, keys)}`;
-    return `<button class="nav-item" ${attributes}>${E.ico(icon)}<span>${label}</span></button>`;
+    const attributes = `data-act="${act}" ${ECRANS.tip(tip, keys)}`;
+    return `<button class="nav-item" ${attributes}>${ECRANS.ico(icon)}<span>${label}</span></button>`;
   }
 
   function activityItem(tone, title, label, percent) {
     return `
-      <a class="nav-item activity ${tone}" href="#construction" ${E.tip(title)}>
+      <a class="nav-item activity ${tone}" href="#construction" ${ECRANS.tip(title)}>
         <svg class="ring ${percent === null ? "endless" : ""}" viewBox="0 0 24 24" aria-hidden="true">
           <circle cx="12" cy="12" r="9"/>
           <circle cx="12" cy="12" r="9" pathLength="100" stroke-dasharray="${percent ?? 28} 100"/>
@@ -43,17 +43,23 @@ window.NAVI = (() => {
 
   function activity(t) {
     const active = REEL.active();
-    if (active) return activityItem("busy", E.jobTitle(t, active), E.jobTime(active), E.jobPercent(active));
+    if (active)
+      return activityItem(
+        "busy",
+        ECRAN_CONSTRUCTION.jobTitle(t, active),
+        ECRAN_CONSTRUCTION.jobTime(active),
+        ECRAN_CONSTRUCTION.jobPercent(active),
+      );
     const [newest] = REEL.st.jobs;
     const justFailed = newest?.etat === "echec" && Date.now() / 1000 - newest.fin < FAILURE_SHOWN_S;
-    return justFailed ? activityItem("err", E.jobTitle(t, newest), t("nav.act.err"), 100) : "";
+    return justFailed ? activityItem("err", ECRAN_CONSTRUCTION.jobTitle(t, newest), t("nav.act.err"), 100) : "";
   }
 
   function top(S, t, screen) {
     const current = destinationOf(screen);
     return `
       <nav class="nav" aria-label="${t("top.nav")}">
-        <a class="nav-logo" href="#bibliotheque" aria-label="Stagewright" ${E.tip("Stagewright")}>${E.MARK("", 32)}</a>
+        <a class="nav-logo" href="#bibliotheque" aria-label="Stagewright" ${ECRANS.tip("Stagewright")}>${ECRANS.MARK("", 32)}</a>
         ${link("bibliotheque", current, { icon: "lib", label: t("nav.s.lib"), tip: t("nav.lib"), keys: "Alt 1" })}
         ${link("carte", current, { icon: "plus", label: t("nav.s.new"), tip: t("nav.map"), keys: "Alt 2" })}
         ${link("lanceur", current, { icon: "flag", label: t("nav.s.game"), tip: t("nav.game"), keys: "Alt 5" })}
@@ -68,7 +74,7 @@ window.NAVI = (() => {
   // The step bar
 
   function currentStep(screen) {
-    if (E.NEW.includes(screen)) return ROUTE_STEP;
+    if (ECRANS.NEW.includes(screen)) return ROUTE_STEP;
     return screen === "editeur" ? EDITOR_STEP : BUILD_STEP;
   }
 
@@ -81,12 +87,12 @@ window.NAVI = (() => {
       const routeIsReady = screen === "carte" || (screen === "import" && S.imp.st === "done");
       return index === EDITOR_STEP && routeIsReady ? "" : "off";
     }
-    if (index === BUILD_STEP) return BUILD_STEP_STATES[E.selStage()?.status] ?? "";
+    if (index === BUILD_STEP) return BUILD_STEP_STATES[ECRANS.selStage()?.status] ?? "";
     return index === GAME_STEP ? "off" : "";
   }
 
   function stepMark(state, index, isCurrent) {
-    if (state === "done" && !isCurrent) return E.ico("check");
+    if (state === "done" && !isCurrent) return ECRANS.ico("check");
     return state === "err" ? "!" : index + 1;
   }
 
@@ -94,19 +100,19 @@ window.NAVI = (() => {
     const { screen: target, label, keys } = STEPS[index];
     const state = stepState(S, screen, index);
     const isCurrent = index === currentStep(screen);
-    const job = state === "run" && REEL.jobFor(E.selStage().id);
-    const time = job ? `<small>${E.jobTime(job)}</small>` : "";
+    const job = state === "run" && REEL.jobFor(ECRANS.selStage().id);
+    const time = job ? `<small>${ECRAN_CONSTRUCTION.jobTime(job)}</small>` : "";
     const content = `<i>${stepMark(state, index, isCurrent)}</i><span>${t(label)}</span>${time}`;
     if (state === "off") {
       const reason = t(index === EDITOR_STEP ? "step.lockedEd" : "step.locked");
-      return `<span class="step off" ${E.tip(reason)}>${content}</span>`;
+      return `<span class="step off" ${ECRANS.tip(reason)}>${content}</span>`;
     }
-    const attributes = E.attrs({ href: `#${target}`, "aria-current": isCurrent && "step" });
-    return `<a class="step ${state}" ${attributes} ${E.tip(t(label), keys)}>${content}</a>`;
+    const attributes = ECRANS.attrs({ href: `#${target}`, "aria-current": isCurrent && "step" });
+    return `<a class="step ${state}" ${attributes} ${ECRANS.tip(t(label), keys)}>${content}</a>`;
   }
 
   function steps(S, t, screen, extra = "") {
-    const items = STEPS.map((_, index) => step(S, t, screen, index)).join(E.ico("chev", "step-gap"));
+    const items = STEPS.map((_, index) => step(S, t, screen, index)).join(ECRANS.ico("chev", "step-gap"));
     return `<div class="stepbar"><nav class="steps" aria-label="${t("step.aria")}">${items}</nav>${extra}</div>`;
   }
 

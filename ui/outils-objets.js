@@ -17,26 +17,26 @@
 
   /** The same angle from −180° to 180°, to a tenth. */
   function normalised(degrees) {
-    return U.round(((((degrees + 180) % 360) + 360) % 360) - 180, 1);
+    return UTILES.round(((((degrees + 180) % 360) + 360) % 360) - 180, 1);
   }
 
   /** Shows a message; null is what a gesture that comes to nothing starts with. */
   function refuse(icon, key, ...args) {
-    RT.A.toast(RT.A.t(key, ...args), { icon });
+    RETOUCHES.A.toast(RETOUCHES.A.t(key, ...args), { icon });
     return null;
   }
 
   // Adding and removing
 
   function startAdding(point) {
-    const { s, d } = RT3.abscisse(point.x, point.y);
+    const { s, d } = RETOUCHES_3D.abscisse(point.x, point.y);
     if (d > MAX_OFFSET_M) return refuse("warn", "rt.o.loin", MAX_OFFSET_M);
-    const angle = normalised((RT3.axe(s).dir * 180) / Math.PI + P.tourne);
+    const angle = normalised((RETOUCHES_3D.axe(s).dir * 180) / Math.PI + P.tourne);
     return { type: "objet", action: "ajouter", modele: P.modele, pos: geoOf(point), angle };
   }
 
   function startRemoving(point) {
-    const item = RT3.objetSous(point);
+    const item = RETOUCHES_3D.objetSous(point);
     if (!item) return false;
     if (item.kind === "repere") return refuse("info", "rt.o.repFixe");
     return { type: "objet", action: "retirer", modele: item.o.m, pos: geoOf(item.o) };
@@ -60,17 +60,17 @@
   let hasMoved = false;
 
   function startMoving(point) {
-    const item = RT3.objetSous(point);
+    const item = RETOUCHES_3D.objetSous(point);
     hasMoved = false;
     if (!item) return false;
     return item.kind === "repere" ? { type: "repere", quoi: item.o.q, pos: geoOf(item.o) } : turned(item.o, 0);
   }
 
   function followPointer(record, point) {
-    const onAxis = () => RT3.axe(RT3.abscisse(point.x, point.y).s);
+    const onAxis = () => RETOUCHES_3D.axe(RETOUCHES_3D.abscisse(point.x, point.y).s);
     const moved = { ...record, ...(record.type === "repere" ? { pos: geoOf(onAxis()) } : { vers: geoOf(point) }) };
     hasMoved = true;
-    RT3.objetsMaj(moved);
+    RETOUCHES_3D.objetsMaj(moved);
     return moved;
   }
 
@@ -80,13 +80,13 @@
       depart - controle >= LEAST_M.controlToStart &&
       arrivee - depart >= LEAST_M.timed &&
       stop - arrivee >= LEAST_M.finishToStop &&
-      RT.route().length - stop >= LEAST_M.afterStop
+      RETOUCHES.route().length - stop >= LEAST_M.afterStop
     );
   }
 
   function acceptMove(record) {
     if (!hasMoved) return false;
-    return record.type !== "repere" || leavesRoomToRace(RT3.reperes(record)) || refuse("warn", "rt.o.refus");
+    return record.type !== "repere" || leavesRoomToRace(RETOUCHES_3D.reperes(record)) || refuse("warn", "rt.o.refus");
   }
 
   // Pointing and turning
@@ -99,12 +99,12 @@
 
   function turnNewObject(degrees) {
     P.tourne = normalised(P.tourne + degrees);
-    RT.redessiner();
+    RETOUCHES.redessiner();
     return true;
   }
 
   function turnHighlighted(degrees) {
-    return RT3.survol?.kind === "objet" && Boolean(RT.ajouter(turned(RT3.survol.o, degrees)));
+    return RETOUCHES_3D.survol?.kind === "objet" && Boolean(RETOUCHES.ajouter(turned(RETOUCHES_3D.survol.o, degrees)));
   }
 
   /** The gesture, with a highlight on what a press would take. */
@@ -112,10 +112,11 @@
     return {
       ...gesture,
       key: onTurnKey(turnHighlighted),
-      move: (point, _, pressed) => (pressed ? gesture.move(point) : RT3.survoler(RT3.objetSous(point))),
+      move: (point, _, pressed) =>
+        pressed ? gesture.move(point) : RETOUCHES_3D.survoler(RETOUCHES_3D.objetSous(point)),
       reset() {
         gesture.reset();
-        RT3.survoler(null);
+        RETOUCHES_3D.survoler(null);
       },
     };
   }
@@ -123,31 +124,31 @@
   // The panel
 
   function markerList(t) {
-    const stations = RT3.reperes();
+    const stations = RETOUCHES_3D.reperes();
     if (!stations) return "";
     const row = ([name, colour]) => [
       `<i class="swatch" style="background: ${colour}"></i>${t(`rt.o.rep.${name}`)}`,
-      U.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
+      UTILES.km(stations[name]) + (stations.voulu.has(name) ? " ·" : ""),
       true,
     ];
-    return E.props(Object.entries(RTOBJ.MARKER_COLOURS).map(row));
+    return ECRANS.props(Object.entries(RETOUCHES_OBJETS.MARKER_COLOURS).map(row));
   }
 
   function missingBuild(t) {
-    const { objets } = RT.etat();
+    const { objets } = RETOUCHES.etat();
     if (objets?.base && objets.reperes) return "";
-    return E.note("info", t(objets || !E.selStage()?.built ? "rt.o.noBuild" : "rt.loading"));
+    return ECRANS.note("info", t(objets || !ECRANS.selStage()?.built ? "rt.o.noBuild" : "rt.loading"));
   }
 
   function panel({ sub, tourne }, { t, choices, hint }) {
-    const names = MODELS.map((model) => [model, RTP.modelName(model)]);
-    const rotation = E.props([[t("rt.o.angle"), RTP.FORMATS.deg(tourne), true]]);
+    const names = MODELS.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
+    const rotation = ECRANS.props([[t("rt.o.angle"), RETOUCHES_PANNEAU.FORMATS.deg(tourne), true]]);
     const settings = {
       ajouter: choices("modele", "rt.o.modele", names) + rotation + hint("rt.o.turn"),
       deplacer: markerList(t) + hint("rt.o.turn"),
       retirer: markerList(t),
     };
-    return E.section("", missingBuild(t) + settings[sub]);
+    return ECRANS.section("", missingBuild(t) + settings[sub]);
   }
 
   OUTILS.register("objets", {

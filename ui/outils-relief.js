@@ -8,12 +8,12 @@
   const P = { sub: "monter", rayon: 15, force: 0.5, douceur: 0.5, bord: 8 };
 
   function strokeFields(shape, { z }) {
-    return { type: "relief", outil: P.sub, ...shape, ...(P.sub === "aplanir" && { hauteur: U.round(z, 2) }) };
+    return { type: "relief", outil: P.sub, ...shape, ...(P.sub === "aplanir" && { hauteur: UTILES.round(z, 2) }) };
   }
 
   /** Only the stroke's last segment is new to the previewed ground. */
   function previewLastSegment(record) {
-    RT3.reliefTouche({ ...record, pts: record.pts.slice(-4) });
+    RETOUCHES_3D.reliefTouche({ ...record, pts: record.pts.slice(-4) });
   }
 
   function latticeInside({ boite: [left, bottom, right, top], dedans }) {
@@ -26,23 +26,25 @@
   }
 
   function meanAltitude(points) {
-    const altitudes = points.map(([x, y]) => RT3.altitude(x, y)).filter(Number.isFinite);
-    return altitudes.length ? U.sum(altitudes) / altitudes.length : null;
+    const altitudes = points.map(([x, y]) => RETOUCHES_3D.altitude(x, y)).filter(Number.isFinite);
+    return altitudes.length ? UTILES.sum(altitudes) / altitudes.length : null;
   }
 
   function zoneFields(shape, corners) {
-    const altitude = meanAltitude(latticeInside(RTC.poly(corners))) ?? meanAltitude(corners);
-    return altitude === null ? null : { type: "zone-plane", ...shape, hauteur: U.round(altitude, 2), bord: P.bord };
+    const altitude = meanAltitude(latticeInside(RETOUCHES_CALCUL.poly(corners))) ?? meanAltitude(corners);
+    return altitude === null
+      ? null
+      : { type: "zone-plane", ...shape, hauteur: UTILES.round(altitude, 2), bord: P.bord };
   }
 
   // On an invented world the road can be laid again over the edited ground.
 
   async function layRoad(button) {
-    const { t, toast, fail } = RT.A;
-    const { id } = E.selStage();
+    const { t, toast, fail } = RETOUCHES.A;
+    const { id } = ECRANS.selStage();
     button.disabled = true;
     try {
-      await RT.saved(id);
+      await RETOUCHES.saved(id);
       await REEL.reroute(id);
       toast(t("rt.w.started"), { icon: "route" });
     } catch (error) {
@@ -54,15 +56,18 @@
   function roadBlock(t, stage) {
     if (!stage?.world) return "";
     const busy = stage.status === "building";
-    if (!busy && stage.reliefSuivi !== false) return E.section(t("rt.w.t"), E.note("ok", t("rt.w.ok")));
-    const state = busy ? E.note("run", t("rt.w.busy")) : E.note("warn", t("rt.w.stale"));
-    return E.section(t("rt.w.t"), E.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }) + state);
+    if (!busy && stage.reliefSuivi !== false) return ECRANS.section(t("rt.w.t"), ECRANS.note("ok", t("rt.w.ok")));
+    const state = busy ? ECRANS.note("run", t("rt.w.busy")) : ECRANS.note("warn", t("rt.w.stale"));
+    return ECRANS.section(
+      t("rt.w.t"),
+      ECRANS.btn({ act: "rtLay", icon: "route", label: t("rt.w.go"), disabled: busy }) + state,
+    );
   }
 
   function panel({ sub }, { t, sliders, hint }) {
     const settings =
       sub === "zone" ? sliders("bord") + hint("rt.zone.how") : sliders("rayon", "force", "douceur") + hint("rt.p.keys");
-    return E.section("", settings) + roadBlock(t, E.selStage());
+    return ECRANS.section("", settings) + roadBlock(t, ECRANS.selStage());
   }
 
   const brush = OUTILS.stroke(P, strokeFields, previewLastSegment);
@@ -73,7 +78,7 @@
     title: "nwp.tb.relief",
     hint: "rt.r.hint",
     icon: "mountain",
-    cle: (sub) => (sub === "retablir" && E.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
+    cle: (sub) => (sub === "retablir" && ECRANS.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
     types: ["relief", "zone-plane"],
     min: 3,
     fmt: { ...OUTILS.BRUSH, bord: { label: "rt.p.bord", unit: "m", range: [0, 60, 1] } },

@@ -22,8 +22,8 @@
     return { densite, hauteur, ...(essence && { essence }) };
   }
 
-  const previewTrees = (record) => RT3.arbresPlus(record);
-  const previewPaint = (record) => RT3.calquePlus(record);
+  const previewTrees = (record) => RETOUCHES_3D.arbresPlus(record);
+  const previewPaint = (record) => RETOUCHES_3D.calquePlus(record);
   const brush = (type, outil, preview, extra) =>
     OUTILS.stroke(P, (shape) => ({ type, outil, ...shape, ...extra?.() }), preview);
   const zone = (type, extra) =>
@@ -34,11 +34,11 @@
 
   // Single trees
 
-  const curseur = () => [RTC.PRISE, 0];
+  const curseur = () => [RETOUCHES_CALCUL.PRISE, 0];
 
   /** The start of a gesture on the tree under the pointer, whose record `fields` gives from its position. */
   const onTree = (fields) => (point) => {
-    const tree = RT3.arbreProche(point);
+    const tree = RETOUCHES_3D.arbreProche(point);
     return tree && { type: "arbre", ...fields(geoOf(tree)) };
   };
 
@@ -71,7 +71,7 @@
       vide: hint("rt.zone.how"),
     };
     if (sub === "retirer" || sub === "deplacer") return "";
-    return E.section("", settings[sub] ?? brushSliders + hint("rt.p.keys"));
+    return ECRANS.section("", settings[sub] ?? brushSliders + hint("rt.p.keys"));
   }
 
   OUTILS.register("vegetation", {

@@ -1,4 +1,4 @@
-// OUTILS: the gestures that the edit tools are made of, and the tool that hands the pointer to one of them.
+// The gestures that the edit tools are made of, and the tool that hands the pointer to one of them.
 //
 // A gesture has `down`, `move`, `up`, `key`, `reset` and `curseur`, all optional. The points it gets are those of the
 // overlay: {x, y} in local metres, z the ground's altitude, and the place on the screen.
@@ -17,16 +17,16 @@ window.OUTILS = (() => {
     douceur: { label: "rt.p.douceur", unit: "pc", range: [0, 1, 0.05] },
   };
 
-  const geoOf = ({ x, y }) => RT.geo([x, y]);
+  const geoOf = ({ x, y }) => RETOUCHES.geo([x, y]);
   const distance = ([ax, ay], { x, y }) => Math.hypot(x - ax, y - ay);
 
   /** Takes a record that will not be added out of the preview. */
   function discard({ type }) {
-    RT3.maj(RT.etat(), type);
+    RETOUCHES_3D.maj(RETOUCHES.etat(), type);
   }
 
   function commit(record) {
-    if (!RT.ajouter(record)) discard(record);
+    if (!RETOUCHES.ajouter(record)) discard(record);
   }
 
   /**
@@ -62,7 +62,10 @@ window.OUTILS = (() => {
   function stroke(P, fields, preview) {
     function start(point) {
       const { rayon, force, douceur } = P;
-      const record = fields({ o: RT.origine(), pts: RT.plat([[point.x, point.y]]), rayon, force, douceur }, point);
+      const record = fields(
+        { o: RETOUCHES.origine(), pts: RETOUCHES.plat([[point.x, point.y]]), rayon, force, douceur },
+        point,
+      );
       preview(record);
       return record;
     }
@@ -70,7 +73,7 @@ window.OUTILS = (() => {
       const leastStep = Math.max(STROKE_STEP.leastM, record.rayon * STROKE_STEP.perRadius);
       if (distance(record.pts.slice(-2), point) <= leastStep) return record;
       if (record.pts.length >= 2 * MAX_STROKE_POINTS) return gesture.up();
-      record.pts.push(...RT.plat([[point.x, point.y]]));
+      record.pts.push(...RETOUCHES.plat([[point.x, point.y]]));
       preview(record);
       return record;
     }
@@ -86,13 +89,13 @@ window.OUTILS = (() => {
     let corners = [];
     function setCorners(list) {
       corners = list;
-      RT3.traceMaj(corners);
+      RETOUCHES_3D.traceMaj(corners);
     }
     function close() {
       if (corners.length < 3) return;
-      const record = fields({ o: RT.origine(), poly: RT.plat(corners) }, corners);
+      const record = fields({ o: RETOUCHES.origine(), poly: RETOUCHES.plat(corners) }, corners);
       setCorners([]);
-      if (record) RT.ajouter(record);
+      if (record) RETOUCHES.ajouter(record);
     }
     const removeLast = () => setCorners(corners.slice(0, -1));
     const reset = () => setCorners([]);
@@ -106,7 +109,7 @@ window.OUTILS = (() => {
         return true;
       },
       move({ x, y }) {
-        if (corners.length) RT3.traceMaj([...corners, [x, y]], corners.length >= 2);
+        if (corners.length) RETOUCHES_3D.traceMaj([...corners, [x, y]], corners.length >= 2);
       },
       key(key) {
         const command = corners.length > 0 && commands[key];
@@ -121,7 +124,7 @@ window.OUTILS = (() => {
     const gesture = () => tool.subs.find(([sub]) => sub === tool.P.sub)[2];
     const callbacks = ["down", "move", "up", "key", "reset", "curseur"];
     const forward = (callback) => [callback, (...args) => gesture()[callback]?.(...args)];
-    RT.outil(name, { ...tool, ...Object.fromEntries(callbacks.map(forward)) });
+    RETOUCHES.outil(name, { ...tool, ...Object.fromEntries(callbacks.map(forward)) });
   }
 
   return { BRUSH, geoOf, drag, stroke, polygon, register };

@@ -24,7 +24,7 @@ window.PALETTE = (() => {
   }
 
   function stageItems({ S, t, go }) {
-    return E.STAGES.map((stage) => ({
+    return ECRANS.STAGES.map((stage) => ({
       group: t("pal.g.stages"),
       label: stage.name,
       detail: t(`st.${stage.status}`),
@@ -39,14 +39,14 @@ window.PALETTE = (() => {
 
   function actionItems({ S, t, act, shownTheme }) {
     const item = (label, icon, run, keys) => ({ group: t("pal.g.act"), label, icon, keys, run });
-    const languageItem = (lang) => item(t("pal.lang", I18N.NAMES[lang]), "globe", () => act("palLang", lang));
+    const languageItem = (lang) => item(t("pal.lang", LANGUE.NAMES[lang]), "globe", () => act("palLang", lang));
     return [
       item(t("a.build"), "build", () => act("build"), `${t("k.ctrl")} B`),
       item(t("top.launch"), "play", () => act("launch")),
       item(t("map.swap"), "swap", () => act("palSwap"), "S"),
       item(t(shownTheme() === "light" ? "pal.dark" : "pal.light"), "half", () => act("palTheme")),
       item(t("pal.keys"), "keys", () => act("help"), "?"),
-      ...I18N.LANGS.filter((lang) => lang !== S.lang).map(languageItem),
+      ...LANGUE.LANGS.filter((lang) => lang !== S.lang).map(languageItem),
     ];
   }
 
@@ -66,30 +66,30 @@ window.PALETTE = (() => {
     return `
       ${startsGroup ? `<li class="kick" role="presentation">${item.group}</li>` : ""}
       <li role="option" id="pal-${index}" data-index="${index}">
-        ${E.ico(item.icon)}<span>${U.esc(item.label)}</span><small>${U.esc(item.detail ?? "")}</small>
-        ${E.kbd(item.keys)}
+        ${ECRANS.ico(item.icon)}<span>${UTILES.esc(item.label)}</span><small>${UTILES.esc(item.detail ?? "")}</small>
+        ${ECRANS.kbd(item.keys)}
       </li>`;
   }
 
   function dialogHtml(t) {
     return `
       <label class="palette-field">
-        ${E.ico("search")}
+        ${ECRANS.ico("search")}
         <input type="text" role="combobox" aria-expanded="true" aria-controls="pal-list" autocomplete="off"
                spellcheck="false" placeholder="${t("pal.ph")}">
       </label>
       <ul id="pal-list" role="listbox"></ul>
       <footer>
-        <span>${E.kbd("↑ ↓")}${t("pal.move")}</span>
-        <span>${E.kbd(t("k.enter"))}${t("pal.run")}</span>
-        <span>${E.kbd("?")}${t("pal.keys")}</span>
+        <span>${ECRANS.kbd("↑ ↓")}${t("pal.move")}</span>
+        <span>${ECRANS.kbd(t("k.enter"))}${t("pal.run")}</span>
+        <span>${ECRANS.kbd("?")}${t("pal.keys")}</span>
       </footer>`;
   }
 
   function open(app) {
     const { t } = app;
     const items = [...destinationItems(app), ...stageItems(app), ...actionItems(app)];
-    const dialog = CMD.open({ className: "palette", label: t("pal.title"), content: dialogHtml(t), onKey });
+    const dialog = COMMANDES.open({ className: "palette", label: t("pal.title"), content: dialogHtml(t), onKey });
     const field = dialog.querySelector("input");
     const list = dialog.querySelector("ul");
     let shown = [];
@@ -107,13 +107,13 @@ window.PALETTE = (() => {
 
     function filter() {
       shown = matching(items, field.value);
-      list.innerHTML = U.each(shown, itemHtml) || `<li class="palette-none">${t("pal.none")}</li>`;
+      list.innerHTML = UTILES.each(shown, itemHtml) || `<li class="palette-none">${t("pal.none")}</li>`;
       select(0);
     }
 
     function runSelected() {
       if (!shown.length) return;
-      CMD.close();
+      COMMANDES.close();
       shown[selected].run();
     }
 
@@ -121,7 +121,7 @@ window.PALETTE = (() => {
       if (event.key === "ArrowDown") select(selected + 1);
       else if (event.key === "ArrowUp") select(selected - 1);
       else if (event.key === "Enter") runSelected();
-      else if (event.key === "?" && !field.value) CMD.openHelp();
+      else if (event.key === "?" && !field.value) COMMANDES.openHelp();
       else return;
       event.preventDefault();
     }

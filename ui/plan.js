@@ -1,4 +1,4 @@
-// PLAN: the road as the user asks for it (points, intervals, profile edits, invented world), with its undo history.
+// The road as the user asks for it (points, intervals, profile edits, invented world), with its undo history.
 //
 // A plan is {pts, secs, prof, monde, hist, fut, mode}: points are [lat, lon], and interval i joins points i and i + 1.
 "use strict";
@@ -204,7 +204,7 @@ window.PLAN = (() => {
 
   /** The height that the edits add at distance `s`. */
   function delta(edits, s) {
-    return U.sum(edits.map((edit) => edit.dz * bump((s - edit.s) / reach(edit))));
+    return UTILES.sum(edits.map((edit) => edit.dz * bump((s - edit.s) / reach(edit))));
   }
 
   // The invented world

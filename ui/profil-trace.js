@@ -1,7 +1,7 @@
-// PT: the strip under the map of a new stage: the ground, the road, and the handles that raise or lower the road.
+// The strip under the map of a new stage: the ground, the road, and the handles that raise or lower the road.
 "use strict";
 
-window.PT = (() => {
+window.PROFIL_TRACE = (() => {
   const MARGIN = { left: 44, right: 12, top: 10, bottom: 20 };
   const MIN_HEIGHT_RANGE_M = 20;
   const MAX_EDIT_M = 30;
@@ -11,7 +11,7 @@ window.PT = (() => {
 
   function message(t, nw) {
     if (nw.pts.length < 2) return t("nwp.profNone");
-    if (nw.perr) return U.esc(nw.perr);
+    if (nw.perr) return UTILES.esc(nw.perr);
     if (nw.err) return t("nw.noRoute");
     return nw.profil ? "" : t("nwp.profBusy");
   }
@@ -19,8 +19,8 @@ window.PT = (() => {
   function grades(t, { profil, secs }) {
     if (!profil) return "";
     const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > MAX_DRAWN_GRADE_PERCENT;
-    const warning = tamed ? E.chip(t("nwp.gradeSol", U.n(profil.pente_sol)), "warn") : "";
-    return E.chip(t("nwp.gradeMax", U.n(profil.pente_max, 1))) + warning;
+    const warning = tamed ? ECRANS.chip(t("nwp.gradeSol", UTILES.n(profil.pente_sol)), "warn") : "";
+    return ECRANS.chip(t("nwp.gradeMax", UTILES.n(profil.pente_max, 1))) + warning;
   }
 
   function html(t, nw) {
@@ -29,7 +29,7 @@ window.PT = (() => {
       <section class="panel dock">
         <header class="dock-head">
           <h3 class="kick">${t("nwp.prof")}</h3>${grades(t, nw)}
-          <span class="hint one-line" ${E.tip(t("nwp.profHelp"))}>${t("nwp.profHelp")}</span>
+          <span class="hint one-line" ${ECRANS.tip(t("nwp.profHelp"))}>${t("nwp.profHelp")}</span>
         </header>
         <div class="chart">
           <svg id="nwprof"></svg><div class="reading" id="nwtip" hidden></div>
@@ -71,8 +71,8 @@ window.PT = (() => {
       perMetreUp,
       X: (distance) => MARGIN.left + distance * perMetreAlong,
       Y: (height) => MARGIN.top + (high - height) * perMetreUp,
-      distanceAt: (x) => U.clamp((x - MARGIN.left) / perMetreAlong, 0, length),
-      sampleAt: (distance) => U.clamp(Math.round((distance - s[0]) / step), 0, s.length - 1),
+      distanceAt: (x) => UTILES.clamp((x - MARGIN.left) / perMetreAlong, 0, length),
+      sampleAt: (distance) => UTILES.clamp(Math.round((distance - s[0]) / step), 0, s.length - 1),
     };
   }
 
@@ -82,12 +82,12 @@ window.PT = (() => {
       if (height === null) pieces.push([]);
       else pieces.at(-1).push([X(s[index]), Y(height)]);
     });
-    return `<path class="c-ground" d="${U.each(pieces, (points) => (points.length ? D.area(points, floor) : ""))}"/>`;
+    return `<path class="c-ground" d="${UTILES.each(pieces, (points) => (points.length ? DESSIN.area(points, floor) : ""))}"/>`;
   }
 
   function intervalBounds({ X, floor }, starts) {
-    return U.each(starts.slice(1), (distance, before) => {
-      const marked = NW.isSelected("sec", before) || NW.isSelected("sec", before + 1);
+    return UTILES.each(starts.slice(1), (distance, before) => {
+      const marked = ECRAN_NOUVELLE.isSelected("sec", before) || ECRAN_NOUVELLE.isSelected("sec", before + 1);
       return `<path class="c-bound ${marked ? "is-on" : ""}" d="M${X(distance)} ${MARGIN.top}V${floor}"/>`;
     });
   }
@@ -104,26 +104,26 @@ window.PT = (() => {
   function labels(chart) {
     const { X, Y, low, high, floor } = chart;
     const heightLabel = (height) =>
-      `<text class="c-label is-end" x="${MARGIN.left - 6}" y="${Y(height) + 4}">${U.n(height)}</text>`;
+      `<text class="c-label is-end" x="${MARGIN.left - 6}" y="${Y(height) + 4}">${UTILES.n(height)}</text>`;
     const distanceLabel = (distance) => {
-      const text = U.km(distance, distance % 1000 === 0 ? 0 : 2);
+      const text = UTILES.km(distance, distance % 1000 === 0 ? 0 : 2);
       return `<text class="c-label is-middle" x="${X(distance)}" y="${floor + 14}">${text}</text>`;
     };
-    const distances = U.multiples(labelSpacing(chart), 0, chart.length - 12 / chart.perMetreAlong);
-    return U.each([low, (low + high) / 2, high], heightLabel) + U.each(distances, distanceLabel);
+    const distances = UTILES.multiples(labelSpacing(chart), 0, chart.length - 12 / chart.perMetreAlong);
+    return UTILES.each([low, (low + high) / 2, high], heightLabel) + UTILES.each(distances, distanceLabel);
   }
 
   function handles({ X, Y, road, length, sampleAt }, edits) {
-    return U.each(edits, ({ s }, index) => {
+    return UTILES.each(edits, ({ s }, index) => {
       const place = `cx="${X(Math.min(s, length))}" cy="${Y(road[sampleAt(s)])}" r="6"`;
-      return `<circle class="c-handle ${NW.isSelected("h", index) ? "is-on" : ""}" data-handle="${index}" ${place}/>`;
+      return `<circle class="c-handle ${ECRAN_NOUVELLE.isSelected("h", index) ? "is-on" : ""}" data-handle="${index}" ${place}/>`;
     });
   }
 
   function draw(svg, nw) {
     const { profil } = nw;
     const chart = layOut(svg, nw);
-    const curve = (heights) => D.line(heights.map((height, index) => [chart.X(profil.s[index]), chart.Y(height)]));
+    const curve = (heights) => DESSIN.line(heights.map((height, index) => [chart.X(profil.s[index]), chart.Y(height)]));
     svg.innerHTML = `
       ${groundArea(chart, profil)}${intervalBounds(chart, profil.troncons)}
       <path class="c-before" d="${curve(profil.base)}"/><path class="c-road" d="${curve(chart.road)}"/>
@@ -139,8 +139,13 @@ window.PT = (() => {
     const before = Math.max(0, sample - 1);
     const grade = ((road[sample] - road[before]) / Math.max(0.1, s[sample] - s[before])) * 100;
     const gap = ground[sample] === null ? 0 : road[sample] - ground[sample];
-    const earthwork = Math.abs(gap) > NOTABLE_EARTHWORK_M && `${gap > 0 ? "▲" : "▼"} ${U.n(Math.abs(gap), 1)} m`;
-    return U.dotted(`<b>${U.m(road[sample])}</b>`, U.km(distance), `${U.signed(grade, 1)} %`, earthwork);
+    const earthwork = Math.abs(gap) > NOTABLE_EARTHWORK_M && `${gap > 0 ? "▲" : "▼"} ${UTILES.n(Math.abs(gap), 1)} m`;
+    return UTILES.dotted(
+      `<b>${UTILES.m(road[sample])}</b>`,
+      UTILES.km(distance),
+      `${UTILES.signed(grade, 1)} %`,
+      earthwork,
+    );
   }
 
   // Gestures. A strip is {svg, reading, nw, chart, dragging} with the screen's callbacks.
@@ -150,14 +155,14 @@ window.PT = (() => {
   }
 
   function distanceUnder({ svg, chart }, event) {
-    return chart.distanceAt(U.pointer(event, svg)[0]);
+    return chart.distanceAt(UTILES.pointer(event, svg)[0]);
   }
 
   function pointAt({ svg, reading, chart, hover }, distance, text) {
     const cursor = svg.querySelector(".c-cursor");
     cursor.style.display = "";
     cursor.setAttribute("transform", `translate(${chart.X(distance)} 0)`);
-    D.showReading(reading, chart.X(distance), text);
+    DESSIN.showReading(reading, chart.X(distance), text);
     hover(distance);
   }
 
@@ -196,14 +201,14 @@ window.PT = (() => {
     function onMove(event) {
       const raised = start.dz - (event.clientY - down.clientY) / perMetreUp;
       const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / perMetreAlong);
-      const dz = U.clamp(U.round(raised, 1), -MAX_EDIT_M, MAX_EDIT_M);
-      const s = Math.round(U.clamp(shifted, 0, length));
+      const dz = UTILES.clamp(UTILES.round(raised, 1), -MAX_EDIT_M, MAX_EDIT_M);
+      const s = Math.round(UTILES.clamp(shifted, 0, length));
       selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
       moved = true;
       nw.hstale = true;
       nw.pseq++; // a profile still on its way knows nothing of this move
       redraw(strip);
-      pointAt(strip, s, U.dotted(`<b>${U.signed(dz, 1)} m</b>`, U.km(s)));
+      pointAt(strip, s, UTILES.dotted(`<b>${UTILES.signed(dz, 1)} m</b>`, UTILES.km(s)));
     }
 
     function onRelease() {
@@ -212,7 +217,7 @@ window.PT = (() => {
       strip.refresh();
     }
 
-    U.followDrag(onMove, onRelease);
+    UTILES.followDrag(onMove, onRelease);
   }
 
   /** Draws the chart and binds the pointer. Callbacks: refresh(), ask() for a new profile, hover(distance or null). */
@@ -220,7 +225,7 @@ window.PT = (() => {
     if (!nw.profil) return;
     const svg = document.getElementById("nwprof");
     const strip = { svg, reading: document.getElementById("nwtip"), nw, chart: null, dragging: false, ...callbacks };
-    U.drawToSize(svg, () => redraw(strip));
+    UTILES.drawToSize(svg, () => redraw(strip));
     svg.addEventListener("pointermove", (event) => onHover(strip, event));
     svg.addEventListener("pointerleave", () => onLeave(strip));
     svg.addEventListener("dblclick", (event) => addHandle(strip, event));

@@ -1,7 +1,8 @@
-// The species and the shapes of the plain trees (RARB). Every model is one unit high and coloured by its vertices.
+// The species and the shapes of the plain trees (RENDU_ARBRES). Every model is one unit high and coloured by its
+// vertices.
 "use strict";
 
-window.RARB_MODELES = (() => {
+window.RENDU_ARBRES_MODELES = (() => {
   const ESS = ["feuillu", "bouleau", "pin", "epicea", "meleze"];
   /** The shares of the species, by class of the forest map. */
   const MIXTURES = {
@@ -26,7 +27,7 @@ window.RARB_MODELES = (() => {
   /** A number in [0, 1) for an integer. */
   function hash(integer) {
     const bits = (integer + 2654435769) >>> 0;
-    return ROUTIL.scatter(bits ^ (bits >>> 16));
+    return RENDU_OUTILS.scatter(bits ^ (bits >>> 16));
   }
 
   /** The species, as an index of ESS, of the tree that a seed stands for in a class of forest. */
@@ -70,7 +71,7 @@ window.RARB_MODELES = (() => {
   }
 
   function model(...shapes) {
-    return ROUTIL.merge(shapes, ["position", "normal", "color"]);
+    return RENDU_OUTILS.merge(shapes, ["position", "normal", "color"]);
   }
 
   function nearModels() {

@@ -2,8 +2,8 @@
 // A tree is {X, Y, Z, h, e}: its foot in the scene, its height, its species.
 "use strict";
 
-window.RARB = (() => {
-  const { ESS, hash, essence } = RARB_MODELES;
+window.RENDU_ARBRES = (() => {
+  const { ESS, hash, essence } = RENDU_ARBRES_MODELES;
   /** Where the near band and the medium band end, in metres. */
   const BANDS = { bas: [45, 160], moyen: [70, 240], haut: [110, 360] };
   const ENDLESS_M = 1e9;
@@ -28,8 +28,8 @@ window.RARB = (() => {
       const body = shader.vertexShader.replace("#include <begin_vertex>", `$&${collapse}`);
       shader.vertexShader = `uniform vec3 uCam;\nuniform vec2 uBand;\n${body}`;
     }
-    const mat = ROUTIL.patch(new THREE.MeshLambertMaterial({ vertexColors: true }), "rendu-arbres", hook);
-    return { band, mat, depth: RPL.ombre(null, 0, Object.assign(hook, { cle: "bande" })), teinte: true };
+    const mat = RENDU_OUTILS.patch(new THREE.MeshLambertMaterial({ vertexColors: true }), "rendu-arbres", hook);
+    return { band, mat, depth: RENDU_PLANTES.ombre(null, 0, Object.assign(hook, { cle: "bande" })), teinte: true };
   }
 
   /** Gives a tree its own width, turn and colour. */
@@ -47,7 +47,7 @@ window.RARB = (() => {
   }
 
   function place(matrices, offset, tree) {
-    ROUTIL.writeUpright(matrices, offset, tree, tree.width, tree.h, tree.turn);
+    RENDU_OUTILS.writeUpright(matrices, offset, tree, tree.width, tree.h, tree.turn);
   }
 
   function boundsOf(trees) {
@@ -62,11 +62,11 @@ window.RARB = (() => {
   /** One batch for the far trees of each square and shape, so that those out of sight cost nothing. */
   function farBatches(group, trees, level) {
     const square = (metres) => Math.floor(metres / FAR_SQUARE_M);
-    const keyOf = ({ X, Z, e }) => 2 * ROUTIL.cellKey(square(X), square(Z)) + (e >= FIRST_CONIFER ? 1 : 0);
-    return [...ROUTIL.groupBy(trees, keyOf).values()].map((members) => {
-      const geo = RARB_MODELES.farModel(members[0].e >= FIRST_CONIFER);
+    const keyOf = ({ X, Z, e }) => 2 * RENDU_OUTILS.cellKey(square(X), square(Z)) + (e >= FIRST_CONIFER ? 1 : 0);
+    return [...RENDU_OUTILS.groupBy(trees, keyOf).values()].map((members) => {
+      const geo = RENDU_ARBRES_MODELES.farModel(members[0].e >= FIRST_CONIFER);
       Object.assign(geo, { boundingSphere: boundsOf(members), userData: { boundsItsInstances: true } });
-      const batch = ROUTIL.instances(group, [{ geo, ...level }]);
+      const batch = RENDU_OUTILS.instances(group, [{ geo, ...level }]);
       batch.show(members, place);
       return { geo, batch };
     });
@@ -86,13 +86,16 @@ window.RARB = (() => {
   }
 
   function creer() {
-    const group = ROUTIL.namedGroup("rendu-arbres");
+    const group = RENDU_OUTILS.namedGroup("rendu-arbres");
     const uCam = { value: new THREE.Vector3() };
     const levels = { near: makeLevel(uCam), medium: makeLevel(uCam), far: makeLevel(uCam) };
     const batchesOf = (models, level) =>
-      models.map((geo) => ({ geo, batch: ROUTIL.instances(group, [{ geo, ...level }], { least: 256, spare: 1.5 }) }));
-    const near = batchesOf(RARB_MODELES.nearModels(), levels.near);
-    const medium = batchesOf(RARB_MODELES.mediumModels(), levels.medium);
+      models.map((geo) => ({
+        geo,
+        batch: RENDU_OUTILS.instances(group, [{ geo, ...level }], { least: 256, spare: 1.5 }),
+      }));
+    const near = batchesOf(RENDU_ARBRES_MODELES.nearModels(), levels.near);
+    const medium = batchesOf(RENDU_ARBRES_MODELES.mediumModels(), levels.medium);
     let far = [];
     let list = { count: 0, exact: true, within: () => [] };
     let last = null; // the {position, version, time, count} of the last refresh
@@ -102,27 +105,27 @@ window.RARB = (() => {
       const trees = plainTrees.map(individual);
       releaseBatches(far);
       far = farBatches(group, trees, levels.far);
-      list = { count: trees.length, exact, within: ROUTIL.spatialIndex(trees) };
+      list = { count: trees.length, exact, within: RENDU_OUTILS.spatialIndex(trees) };
       last = null;
     }
 
     function refresh(position, ground) {
       const trees = list.within(position.x, position.z, levels.medium.band.y + REFRESH_MARGIN_M);
       for (const tree of trees) tree.Y = footHeight(tree, ground, list.exact);
-      const bySpecies = ROUTIL.groupBy(trees, ({ e }) => e);
+      const bySpecies = RENDU_OUTILS.groupBy(trees, ({ e }) => e);
       for (const level of [near, medium]) level.forEach(({ batch }, e) => batch.show(bySpecies.get(e) ?? [], place));
       last = { position: position.clone(), version: ground.version(), time: performance.now(), count: trees.length };
     }
 
     function maj({ position }, ground, reliefChanged) {
       uCam.value.copy(position);
-      const moved = ROUTIL.travelled(position, last?.position) >= REFRESH_M;
+      const moved = RENDU_OUTILS.travelled(position, last?.position) >= REFRESH_M;
       const refined = last && last.version !== ground.version() && performance.now() - last.time > GROUND_PAUSE_MS;
       if (moved || refined || reliefChanged) refresh(position, ground);
     }
 
     function reglages(detail) {
-      const [nearEnd, mediumEnd] = ROUTIL.byDetail(BANDS, detail);
+      const [nearEnd, mediumEnd] = RENDU_OUTILS.byDetail(BANDS, detail);
       levels.near.band.set(0, nearEnd);
       levels.medium.band.set(nearEnd, mediumEnd);
       levels.far.band.set(mediumEnd, ENDLESS_M);

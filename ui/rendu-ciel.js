@@ -1,7 +1,7 @@
 // The sky of the full render: its dome, the sun of a latitude and an hour, the shadows that it casts, and the haze.
 "use strict";
 
-window.RCIEL = (() => {
+window.RENDU_CIEL = (() => {
   const DECLINATION = (15 * Math.PI) / 180; // the sun of early May
   const LOWEST_SUN = 0.07; // sine of its height: the stage is never shown by night
   const HAZE_PER_M = 0.000095;
@@ -61,7 +61,7 @@ window.RCIEL = (() => {
 
   /** Aims the shadow map at `focus`, by whole texels and in steps of size, so that shadows do not crawl. */
   function aimShadows(sun, direction, focus, wantedReach) {
-    const steps = Math.ceil(Math.log(U.clamp(wantedReach, ...SHADOW_REACH_M)) / Math.log(SHADOW_REACH_STEP));
+    const steps = Math.ceil(Math.log(UTILES.clamp(wantedReach, ...SHADOW_REACH_M)) / Math.log(SHADOW_REACH_STEP));
     const reach = SHADOW_REACH_STEP ** steps;
     const texel = (2 * reach) / SHADOW_MAP_PX;
     const toScene = new THREE.Matrix4().lookAt(direction, new THREE.Vector3(), sun.up);
@@ -84,8 +84,8 @@ window.RCIEL = (() => {
     const ambience = new THREE.HemisphereLight(0, 0x8a8570);
     sun.shadow.mapSize.setScalar(SHADOW_MAP_PX);
     const colours = { uZenith: zenith, uHorizon: fog.color, uSunCol: sun.color };
-    const dome = makeDome({ ...colours, uSunDir: direction, uNoise: RMAT.bruit });
-    const group = ROUTIL.namedGroup("rendu-ciel").add(dome, sun, sun.target, ambience);
+    const dome = makeDome({ ...colours, uSunDir: direction, uNoise: RENDU_MATIERE.bruit });
+    const group = RENDU_OUTILS.namedGroup("rendu-ciel").add(dome, sun, sun.target, ambience);
 
     function reglages(hour, shadows) {
       direction.copy(sunDirection(latitude, hour));
@@ -113,7 +113,7 @@ window.RCIEL = (() => {
       reglages,
       /** Casts shadows within `reach` metres of `focus`. */
       maj: (focus, reach) => aimShadows(sun, direction, focus, reach),
-      defaire: () => V3SCENE.dispose(group),
+      defaire: () => VUE3D_SCENE.dispose(group),
     };
   }
 

@@ -2,10 +2,10 @@
 // to the build's own vegetation as soon as the server has placed it. Both follow the edits in progress.
 //
 // Both kinds are {groupe, maj, reglages, attend, stats, defaire}. `maj` is given the view's `ext()` and the news of the
-// frame (see RSUIVI); `context` is the stage's {id, meta, a0, a1, base, ground, sky, redessiner}.
+// frame (see RENDU_SUIVI); `context` is the stage's {id, meta, a0, a1, base, ground, sky, redessiner}.
 "use strict";
 
-window.RFLORE = (() => {
+window.RENDU_FLORE = (() => {
   const GRASS_ORBIT_M = { plain: 230, placed: 400 }; // no grass when the camera orbits farther than this
   const RELOAD_MS = 300;
   const SAVE_DELAY_MS = 2500; // time enough for an edit to reach the server
@@ -23,22 +23,25 @@ window.RFLORE = (() => {
 
   function withSpecies(tree, forestClass) {
     const seed = Math.imul(Math.round(10 * tree.X), 73856093) ^ Math.imul(Math.round(10 * tree.Z), 19349663);
-    return { ...tree, e: RARB.essence(forestClass, seed) };
+    return { ...tree, e: RENDU_ARBRES.essence(forestClass, seed) };
   }
 
   async function fetchTreeList({ id, a0, a1, base }) {
-    const data = new DataView(await ROUTIL.fetchBytes(API.stagePath(id, "rendu", "arbres")));
+    const data = new DataView(await RENDU_OUTILS.fetchBytes(API.stagePath(id, "rendu", "arbres")));
     const count = Math.min(data.getUint32(0, true), Math.floor((data.byteLength - 4) / LIST_BYTES_PER_TREE));
     return Array.from({ length: count }, (_, index) => {
       const [x, y, z, h] = [0, 4, 8, 12].map((field) => data.getFloat32(4 + 16 * index + field, true));
-      return withSpecies({ X: x + a0, Y: z - base - RARB.SINK_M, Z: a1 - y, h }, data.getUint8(4 + 16 * count + index));
+      return withSpecies(
+        { X: x + a0, Y: z - base - RENDU_ARBRES.SINK_M, Z: a1 - y, h },
+        data.getUint8(4 + 16 * count + index),
+      );
     });
   }
 
   /** The class of the manifest's forest map under a point of the scene; 0 off the map. */
   function forestMap({ meta: { foret }, a0, a1 }) {
     if (!foret) return () => 0;
-    const classes = U.fromBase64(foret.b64);
+    const classes = UTILES.fromBase64(foret.b64);
     return ({ X, Z }) => {
       const [column, row] = [X - a0 - foret.x0, a1 - Z - foret.y0].map((metres) => Math.floor(metres / foret.step));
       return column >= 0 && column < foret.nx ? (classes[row * foret.nx + column] ?? 0) : 0;
@@ -47,7 +50,7 @@ window.RFLORE = (() => {
 
   function plainVegetation(context) {
     const { ground, redessiner } = context;
-    const [trees, grass] = [RARB.creer(), RHERBE.creer(context)];
+    const [trees, grass] = [RENDU_ARBRES.creer(), RENDU_HERBE.creer(context)];
     const classAt = forestMap(context);
     let serverList = [];
     let listed; // the overlay's trees, or the server's, as last given to `trees`
@@ -110,7 +113,9 @@ window.RFLORE = (() => {
     async function reload() {
       if (running) return soon.restart(); // the running one may have left before the last edit
       running = true;
-      const payload = await RVEG.arbres(context.id, context).catch((error) => console.warn("végétation", error));
+      const payload = await RENDU_VEGETATION.arbres(context.id, context).catch((error) =>
+        console.warn("végétation", error),
+      );
       running = false;
       if (payload && !stopped) onPayload(payload);
     }
@@ -127,8 +132,8 @@ window.RFLORE = (() => {
   function placedVegetation(context, kit, firstPayload) {
     const { ground, sky, redessiner } = context;
     const reloads = reloader(context, onReload);
-    const forest = RFOR.creer({ ...context, kit });
-    const cover = RGAZ.creer({ ...context, kit, relire: reloads.soon });
+    const forest = RENDU_FORET.creer({ ...context, kit });
+    const cover = RENDU_GAZON.creer({ ...context, kit, relire: reloads.soon });
     const seen = { overlayTrees: null, groundVersion: 0, payload: null };
     let payload = firstPayload;
     let grassOn = true;
@@ -149,7 +154,7 @@ window.RFLORE = (() => {
 
     function editedTrees(overlayTrees) {
       if (!overlayTrees) return payload.trees;
-      const { gardes, ajouts } = RVEG.ecart(payload, overlayTrees, context);
+      const { gardes, ajouts } = RENDU_VEGETATION.ecart(payload, overlayTrees, context);
       return [...gardes, ...ajouts.map(sapling)];
     }
 
@@ -196,7 +201,7 @@ window.RFLORE = (() => {
 
   /** The vegetation of a stage. `settings` is the live object of the render settings. */
   function creer(context, settings) {
-    const group = ROUTIL.namedGroup("rendu-flore");
+    const group = RENDU_OUTILS.namedGroup("rendu-flore");
     let shown = null;
     let loads = Promise.resolve();
     let pendingLoads = 0;
@@ -212,11 +217,14 @@ window.RFLORE = (() => {
     }
 
     async function load() {
-      if (!RJEU.st.plantes && !RJEU.st.erreur) await RJEU.etat();
-      const withGame = settings.mode !== "ign" && RJEU.st.plantes;
+      if (!RENDU_JEU.st.plantes && !RENDU_JEU.st.erreur) await RENDU_JEU.etat();
+      const withGame = settings.mode !== "ign" && RENDU_JEU.st.plantes;
       if (gone || withGame === loadedWithGame) return;
       loadedWithGame = withGame;
-      const [kit, trees] = await Promise.allSettled([RPL.charger(withGame), RVEG.arbres(context.id, context)]);
+      const [kit, trees] = await Promise.allSettled([
+        RENDU_PLANTES.charger(withGame),
+        RENDU_VEGETATION.arbres(context.id, context),
+      ]);
       const failure = kit.reason ?? trees.reason;
       error = failure?.message ?? null;
       if (failure) console.warn("végétation", failure);

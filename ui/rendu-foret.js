@@ -2,7 +2,7 @@
 // The set's materials make the exact switch, tree by tree; the near layer only has to hold enough of them.
 "use strict";
 
-window.RFOR = (() => {
+window.RENDU_FORET = (() => {
   const SWITCH_FACTORS = { bas: 0.6, moyen: 1, haut: 1.5 };
   const NEAR_REFRESH_M = 6;
   const NEAR_MARGIN_M = 12;
@@ -12,7 +12,7 @@ window.RFOR = (() => {
   const TINT_SALT = 2654435769;
 
   function colourOf(photo, conifer, index) {
-    const shade = 0.85 + 0.3 * ROUTIL.scatter(index ^ TINT_SALT);
+    const shade = 0.85 + 0.3 * RENDU_OUTILS.scatter(index ^ TINT_SALT);
     const plain = conifer ? [0.3, 0.42, 0.24] : [0.45, 0.56, 0.28];
     const colour = photo ? [1.9 * photo[0] + 0.04, 1.9 * photo[1] + 0.05, 1.7 * photo[2] + 0.03] : plain;
     return colour.map((channel) => Math.min(1, channel) * shade);
@@ -25,11 +25,11 @@ window.RFOR = (() => {
     let pause = 0;
 
     function tint(tree, index, ground) {
-      tree.colour = colourOf(RVEG.photo(ground, tree.X, tree.Z, frame), kit.arbres[tree.m].conifere, index);
+      tree.colour = colourOf(RENDU_VEGETATION.photo(ground, tree.X, tree.Z, frame), kit.arbres[tree.m].conifere, index);
     }
 
     function isDue(position, ground) {
-      if (ROUTIL.travelled(position, last?.position) >= TINT_REFRESH_M) return true;
+      if (RENDU_OUTILS.travelled(position, last?.position) >= TINT_REFRESH_M) return true;
       if (ground.version() === last.version) return false;
       const wait = last.time + TINT_PAUSE_MS - performance.now();
       if (wait > 0) pause = setTimeout(redessiner, wait);
@@ -69,18 +69,18 @@ window.RFOR = (() => {
   /** The instances of one model. Without an impostor its meshes serve at every distance. */
   function makeStand(group, model) {
     // Flat cards would only stripe one another with their shadows.
-    const far = ROUTIL.instances(group, model.imp ? [model.imp] : model.parts, {
+    const far = RENDU_OUTILS.instances(group, model.imp ? [model.imp] : model.parts, {
       spare: 1.1,
       receiveShadow: !model.imp,
     });
-    const near = ROUTIL.instances(group, model.parts, { least: 64, spare: 1.5 });
+    const near = RENDU_OUTILS.instances(group, model.parts, { least: 64, spare: 1.5 });
     return { model, far, near, trees: [], within: null, largestScale: 0 };
   }
 
   function plant(stand, trees) {
     const largestScale = trees.reduce((largest, { s }) => Math.max(largest, s), 0);
-    Object.assign(stand, { trees, within: ROUTIL.spatialIndex(trees), largestScale });
-    stand.far.show(trees, RVEG.matrice);
+    Object.assign(stand, { trees, within: RENDU_OUTILS.spatialIndex(trees), largestScale });
+    stand.far.show(trees, RENDU_VEGETATION.matrice);
   }
 
   /** Fills the near layer of a stand and returns the number of its trees. */
@@ -88,14 +88,14 @@ window.RFOR = (() => {
     if (!model.kImp) return 0;
     const reach = (scale) => model.uK.value * scale + NEAR_MARGIN_M;
     const trees = within(x, z, reach(largestScale)).filter(({ X, Z, s }) => Math.hypot(X - x, Z - z) < reach(s));
-    near.show(trees, RVEG.matrice);
+    near.show(trees, RENDU_VEGETATION.matrice);
     return trees.length;
   }
 
   /** A forest of the set `kit`, in the view's frame {a0, a1}. It is empty until `donner`. */
   function creer(options) {
     const { kit } = options;
-    const group = ROUTIL.namedGroup("rendu-foret");
+    const group = RENDU_OUTILS.namedGroup("rendu-foret");
     const stands = kit.arbres.map((model) => makeStand(group, model));
     const tints = kit.jeu ? null : tinter(options);
     let payload = null;
@@ -113,12 +113,12 @@ window.RFOR = (() => {
 
     function donner(decoded) {
       payload = decoded;
-      payloadWithin = ROUTIL.spatialIndex(payload.trees);
+      payloadWithin = RENDU_OUTILS.spatialIndex(payload.trees);
       retouches(payload.trees);
     }
 
     function relief(ground) {
-      for (const tree of payload.trees) tree.Y = tree.Y0 + RVEG.lift(payload.head, ground, tree);
+      for (const tree of payload.trees) tree.Y = tree.Y0 + RENDU_VEGETATION.lift(payload.head, ground, tree);
       planted = false;
     }
 
@@ -131,7 +131,7 @@ window.RFOR = (() => {
 
     function replant(ground) {
       tints?.tintNewcomers(trees, ground);
-      const byModel = ROUTIL.groupBy(trees, ({ m }) => m);
+      const byModel = RENDU_OUTILS.groupBy(trees, ({ m }) => m);
       stands.forEach((stand, model) => plant(stand, byModel.get(model) ?? []));
       planted = true;
       near = null;
@@ -148,7 +148,7 @@ window.RFOR = (() => {
       else if (tinted) for (const stand of stands) stand.far.recolour(stand.trees);
 
       if (!tinted && near?.lens === lens && near.position.distanceTo(position) < NEAR_REFRESH_M) return;
-      near = { position: position.clone(), lens, count: U.sum(stands.map((stand) => showNear(stand, position))) };
+      near = { position: position.clone(), lens, count: UTILES.sum(stands.map((stand) => showNear(stand, position))) };
     }
 
     function defaire() {
@@ -164,7 +164,7 @@ window.RFOR = (() => {
       voisin,
       maj,
       defaire,
-      reglages: (detail) => (switchFactor = ROUTIL.byDetail(SWITCH_FACTORS, detail)),
+      reglages: (detail) => (switchFactor = RENDU_OUTILS.byDetail(SWITCH_FACTORS, detail)),
       occupe: () => Boolean(tints?.isBusy()),
       stats: () => ({ arbres: trees.length, proches: near?.count ?? 0, jeu: kit.jeu }),
     };

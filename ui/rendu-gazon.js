@@ -1,7 +1,7 @@
 // The stage's ground cover, drawn with a plant set and fetched cell by cell around the camera.
 "use strict";
 
-window.RGAZ = (() => {
+window.RENDU_GAZON = (() => {
   const REACH_FACTORS = { bas: 0.5, moyen: 0.8, haut: 1 };
   const REFRESH_M = 5;
   const CELL_RADIUS_SHARE = 0.72; // of its side: a little over half its diagonal
@@ -23,7 +23,7 @@ window.RGAZ = (() => {
     async function fetchCell(cell) {
       const askedFor = cells;
       inFlight++;
-      const answer = await RVEG.herbe(id, cell.i, cell.j, frame);
+      const answer = await RENDU_VEGETATION.herbe(id, cell.i, cell.j, frame);
       inFlight--;
       if (askedFor === cells) {
         cell.stale = Boolean(answer) && answer.cle !== key;
@@ -35,7 +35,7 @@ window.RGAZ = (() => {
 
     /** The plants of a cell, or null while they are awaited. */
     function plantsOf([i, j]) {
-      const cellKey = ROUTIL.cellKey(i, j);
+      const cellKey = RENDU_OUTILS.cellKey(i, j);
       if (!cells.has(cellKey) && inFlight < MAX_REQUESTS) {
         cells.set(cellKey, { i, j, plants: null, stale: false });
         fetchCell(cells.get(cellKey));
@@ -58,7 +58,7 @@ window.RGAZ = (() => {
   /** Plants thin out between the two fade distances of their kind. */
   function fadeDistance({ X, Z, m }, { effacement }) {
     const [start, end] = effacement[m];
-    return start + (end - start) * ROUTIL.scatter(Math.round(100 * X) ^ Math.round(37 * Z) ^ FADE_SALT);
+    return start + (end - start) * RENDU_OUTILS.scatter(Math.round(100 * X) ^ Math.round(37 * Z) ^ FADE_SALT);
   }
 
   function colourOf(photo) {
@@ -68,8 +68,8 @@ window.RGAZ = (() => {
   /** The ground cover of stage `id` with the set `kit`. `relire` asks for the vegetation again: its key has changed. */
   function creer(options) {
     const { kit, a0, a1 } = options;
-    const group = ROUTIL.namedGroup("rendu-gazon");
-    const kinds = kit.plantes.map(({ parts }) => ROUTIL.instances(group, parts, { least: 256, spare: 1.4 }));
+    const group = RENDU_OUTILS.namedGroup("rendu-gazon");
+    const kinds = kit.plantes.map(({ parts }) => RENDU_OUTILS.instances(group, parts, { least: 256, spare: 1.4 }));
     const cache = cellCache(options);
     let head = null;
     let listed = new Set();
@@ -80,7 +80,7 @@ window.RGAZ = (() => {
 
     function donner(newHead) {
       head = newHead;
-      listed = new Set(head.cases.map(([i, j]) => ROUTIL.cellKey(i, j)));
+      listed = new Set(head.cases.map(([i, j]) => RENDU_OUTILS.cellKey(i, j)));
       cache.reset(head.cle);
       drawnFrom = null;
     }
@@ -97,36 +97,38 @@ window.RGAZ = (() => {
       const reach = reachFactor * Math.max(...head.effacement.map(([, end]) => end));
       const distance = (i, j) => Math.hypot((i + 0.5) * head.case - x, (j + 0.5) * head.case - y);
       const isWanted = ([i, j]) =>
-        listed.has(ROUTIL.cellKey(i, j)) && distance(i, j) <= reach + CELL_RADIUS_SHARE * head.case;
-      const cells = ROUTIL.cellsAround(x, y, reach, head.case).filter(isWanted).map(cache.plantsOf);
+        listed.has(RENDU_OUTILS.cellKey(i, j)) && distance(i, j) <= reach + CELL_RADIUS_SHARE * head.case;
+      const cells = RENDU_OUTILS.cellsAround(x, y, reach, head.case).filter(isWanted).map(cache.plantsOf);
       if (cache.size() > MAX_CELLS) cache.drop(({ i, j }) => distance(i, j) > KEPT_REACHES * reach);
       awaiting = cells.includes(null);
       return cells.flatMap((plants) => plants ?? []);
     }
 
     function dress(plant, ground) {
-      const colour = kit.plantes[plant.m].rvt ? colourOf(RVEG.photo(ground, plant.X, plant.Z, options)) : null;
-      return { ...plant, Y: plant.Y + RVEG.lift(head, ground, plant), colour };
+      const colour = kit.plantes[plant.m].rvt
+        ? colourOf(RENDU_VEGETATION.photo(ground, plant.X, plant.Z, options))
+        : null;
+      return { ...plant, Y: plant.Y + RENDU_VEGETATION.lift(head, ground, plant), colour };
     }
 
     /** `changed` says that the ground is not what it was at the last call. */
     function maj({ position }, ground, changed) {
       if (changed) drawnFrom = null;
-      if (!group.visible || (!awaiting && ROUTIL.travelled(position, drawnFrom) < REFRESH_M)) return;
+      if (!group.visible || (!awaiting && RENDU_OUTILS.travelled(position, drawnFrom) < REFRESH_M)) return;
       drawnFrom = position.clone();
       const isInSight = (plant) =>
         Math.hypot(plant.X - position.x, plant.Z - position.z) < reachFactor * fadeDistance(plant, head);
       const plants = gather(position).filter(isInSight);
-      const byKind = ROUTIL.groupBy(
+      const byKind = RENDU_OUTILS.groupBy(
         plants.map((plant) => dress(plant, ground)),
         ({ m }) => m,
       );
-      kinds.forEach((kind, m) => kind.show(byKind.get(m) ?? [], RVEG.matrice));
+      kinds.forEach((kind, m) => kind.show(byKind.get(m) ?? [], RENDU_VEGETATION.matrice));
       count = plants.length;
     }
 
     function reglages(detail) {
-      reachFactor = ROUTIL.byDetail(REACH_FACTORS, detail);
+      reachFactor = RENDU_OUTILS.byDetail(REACH_FACTORS, detail);
       drawnFrom = null;
     }
 

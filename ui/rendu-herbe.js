@@ -1,7 +1,7 @@
-// Plain grass along the road, sown by the page where the photo is green. It goes with the plain trees (RARB).
+// Plain grass along the road, sown by the page where the photo is green. It goes with the plain trees (RENDU_ARBRES).
 "use strict";
 
-window.RHERBE = (() => {
+window.RENDU_HERBE = (() => {
   const RADII_M = { bas: 30, moyen: 45, haut: 65 };
   /** [distance from the road's edge up to which it holds, clumps a square metre] */
   // prettier-ignore
@@ -49,7 +49,7 @@ window.RHERBE = (() => {
       if (!sample || sample.t.s > LARGEST_TILE_M) return null;
       const crowding = (hash(i, j, 3 * candidate + 2) * CANDIDATES) / CELL_M ** 2;
       if (crowding >= densityAt(sample.e) || isSteep(ground, X, Z)) continue;
-      const photo = RVEG.photo(ground, X, Z, frame);
+      const photo = RENDU_VEGETATION.photo(ground, X, Z, frame);
       if (!isGreen(photo)) continue;
       const size = 0.26 + 0.3 * hash(i, j, candidate + 99) * Math.min(1, sample.e / 3);
       const colour = [0.7 * photo[0] + 0.11, 0.7 * photo[1] + 0.15, 0.6 * photo[2] + 0.05];
@@ -60,16 +60,20 @@ window.RHERBE = (() => {
 
   /** Grass in the view's frame {a0, a1}. */
   function creer(frame) {
-    const group = ROUTIL.namedGroup("rendu-herbe");
-    const part = { geo: ROUTIL.tuft(0.04), mat: new THREE.MeshLambertMaterial({ vertexColors: true }), teinte: true };
-    const batch = ROUTIL.instances(group, [part], { least: 4096, spare: 1.4 });
+    const group = RENDU_OUTILS.namedGroup("rendu-herbe");
+    const part = {
+      geo: RENDU_OUTILS.tuft(0.04),
+      mat: new THREE.MeshLambertMaterial({ vertexColors: true }),
+      teinte: true,
+    };
+    const batch = RENDU_OUTILS.instances(group, [part], { least: 4096, spare: 1.4 });
     const cells = new Map();
     let radius = RADII_M.moyen;
     let last = null; // the {centre, time, count} of the last update
     let waiting = false;
 
     function clumpsOf(i, j, ground) {
-      const key = ROUTIL.cellKey(i, j);
+      const key = RENDU_OUTILS.cellKey(i, j);
       const clumps = cells.get(key) ?? sow(i, j, ground, frame);
       if (clumps) cells.set(key, clumps);
       if (cells.size > MAX_CELLS) cells.delete(cells.keys().next().value);
@@ -78,13 +82,13 @@ window.RHERBE = (() => {
 
     function update(centre, ground) {
       const distance = (X, Z) => Math.hypot(X - centre.x, Z - centre.z);
-      const gathered = ROUTIL.cellsAround(centre.x, centre.z, radius + CELL_M, CELL_M)
+      const gathered = RENDU_OUTILS.cellsAround(centre.x, centre.z, radius + CELL_M, CELL_M)
         .filter(([i, j]) => distance((i + 0.5) * CELL_M, (j + 0.5) * CELL_M) <= radius + CELL_M)
         .map(([i, j]) => clumpsOf(i, j, ground));
       const clumps = gathered.flatMap((cell) => cell ?? []);
       batch.show(clumps, (matrices, offset, clump) => {
         const size = clump.size * (1 - Math.min(1, distance(clump.X, clump.Z) / radius) ** 6);
-        ROUTIL.writeUpright(matrices, offset, clump, 1.3 * size, size, (7.13 * clump.X + 3.71 * clump.Z) % 6.283);
+        RENDU_OUTILS.writeUpright(matrices, offset, clump, 1.3 * size, size, (7.13 * clump.X + 3.71 * clump.Z) % 6.283);
       });
       // Once the ground is complete, a cell that is still too coarse will stay so.
       waiting = gathered.includes(null) && ground.occupe();
@@ -97,18 +101,18 @@ window.RHERBE = (() => {
         last = null;
       }
       if (!group.visible) return;
-      waiting ||= ground.occupe() || ROUTIL.travelled(centre, last?.centre) >= REFRESH_M;
+      waiting ||= ground.occupe() || RENDU_OUTILS.travelled(centre, last?.centre) >= REFRESH_M;
       if (waiting && (!last || performance.now() - last.time >= PAUSE_MS)) update(centre, ground);
     }
 
     function reglages(detail) {
-      radius = ROUTIL.byDetail(RADII_M, detail);
+      radius = RENDU_OUTILS.byDetail(RADII_M, detail);
       last = null;
     }
 
     function defaire() {
       batch.release();
-      RPL.release([{ parts: [part] }], []);
+      RENDU_PLANTES.release([{ parts: [part] }], []);
     }
 
     return {

@@ -1,7 +1,7 @@
 // A distant tree of the game: one card that faces the camera and shows the nearest of the views in the tree's atlas.
 "use strict";
 
-window.RIMP = (() => {
+window.RENDU_IMPOSTEUR = (() => {
   const VERTEX = /* glsl */ `
     #include <fog_pars_vertex>
     uniform vec3 uPivot, uCam;

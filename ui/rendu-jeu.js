@@ -1,7 +1,7 @@
 // The game's ground textures: whether the server has them ready, their preparation, and their use by the ground.
 "use strict";
 
-window.RJEU = (() => {
+window.RENDU_JEU = (() => {
   const ANISOTROPY = 8;
   const MODES_WITHOUT_GAME = ["ign", "simple"];
 
@@ -45,8 +45,8 @@ window.RJEU = (() => {
 
   async function loadPictures(sources) {
     const textures = {};
-    for (const layer of RMAT.LAYERS.filter((name) => name in sources)) {
-      const texture = await ROUTIL.fetchRepeatingTexture(`rendu/jeu/${layer}.jpg`, ANISOTROPY).catch(() => null);
+    for (const layer of RENDU_MATIERE.LAYERS.filter((name) => name in sources)) {
+      const texture = await RENDU_OUTILS.fetchRepeatingTexture(`rendu/jeu/${layer}.jpg`, ANISOTROPY).catch(() => null);
       if (texture) textures[layer] = texture;
     }
     return textures;
@@ -62,12 +62,12 @@ window.RJEU = (() => {
   async function appliquer(mode) {
     const application = ++latestApplication;
     const textures = MODES_WITHOUT_GAME.includes(mode) ? {} : await readyTextures();
-    if (application === latestApplication) change({ charge: RMAT.couches(textures, st.couches ?? {}) });
+    if (application === latestApplication) change({ charge: RENDU_MATIERE.couches(textures, st.couches ?? {}) });
   }
 
   function defaire() {
-    st.charge = RMAT.couches({});
-    pictures?.then((textures) => Object.values(textures).forEach(ROUTIL.freeTexture));
+    st.charge = RENDU_MATIERE.couches({});
+    pictures?.then((textures) => Object.values(textures).forEach(RENDU_OUTILS.freeTexture));
     pictures = null;
   }
 

@@ -1,8 +1,8 @@
-// The ground's shader, as pieces that RMAT grafts onto three.js's Phong material. The photo always gives the colour;
-// noise, or the game's layers, give the grain that it lacks up close.
+// The ground's shader, as pieces that RENDU_MATIERE grafts onto three.js's Phong material. The photo always gives the
+// colour; noise, or the game's layers, give the grain that it lacks up close.
 "use strict";
 
-window.RMAT_GLSL = (() => {
+window.RENDU_MATIERE_GLSL = (() => {
   const VARYINGS = /* glsl */ `
     varying vec4 vRoad, vArm; // offset from the axis, station, half width, surface class
     varying float vArmIndex;

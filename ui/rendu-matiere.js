@@ -1,7 +1,7 @@
 // The material of the terrain tiles, and the values that all of them share: noise, the game's layers, the edit overlay.
 "use strict";
 
-window.RMAT = (() => {
+window.RENDU_MATIERE = (() => {
   const NOISE_PX = 256;
   /** For each channel, the [lattice size, seed] of its two octaves. */
   // prettier-ignore
@@ -27,7 +27,7 @@ window.RMAT = (() => {
 
   /** A function of the texel that repeats with the texture. */
   function valueNoise([size, seed]) {
-    const lattice = Array.from({ length: size * size }, ROUTIL.generator(1664525, 1013904223, seed));
+    const lattice = Array.from({ length: size * size }, RENDU_OUTILS.generator(1664525, 1013904223, seed));
     const at = (column, row) => lattice[(row % size) * size + (column % size)];
     const { lerp, smoothstep } = THREE.MathUtils;
     return (column, row) => {
@@ -59,8 +59,8 @@ window.RMAT = (() => {
   function init(anisotropy) {
     if (blank) return uniforms;
     blank = new THREE.DataTexture(new Uint8Array(4), 1, 1);
-    RMAT.bruit = makeNoise(anisotropy);
-    set({ uNoise: RMAT.bruit, uBasCote: 1.5, uDetail: 1 });
+    RENDU_MATIERE.bruit = makeNoise(anisotropy);
+    set({ uNoise: RENDU_MATIERE.bruit, uBasCote: 1.5, uDetail: 1 });
     calque(null);
     couches({});
     return uniforms;
@@ -97,7 +97,7 @@ window.RMAT = (() => {
   }
 
   function graft(shader) {
-    const { VERTEX_HEAD, VERTEX_BODY, FRAGMENT_HEAD, COLOUR, SPECULAR, NORMAL } = RMAT_GLSL;
+    const { VERTEX_HEAD, VERTEX_BODY, FRAGMENT_HEAD, COLOUR, SPECULAR, NORMAL } = RENDU_MATIERE_GLSL;
     shader.vertexShader = shader.vertexShader.replace("void main() {", `${VERTEX_HEAD} $& ${VERTEX_BODY}`);
     shader.fragmentShader = shader.fragmentShader
       .replace("void main() {", `${FRAGMENT_HEAD} $&`)
@@ -111,7 +111,9 @@ window.RMAT = (() => {
     const material = new THREE.MeshPhongMaterial({ specular: 0x2a2a2a, shininess: 18 });
     const own = { uPhoto: { value: photo }, uRoadOn: { value: roadOn ? 1 : 0 } };
     material.extensions = { derivatives: true };
-    return ROUTIL.patch(material, "rendu-sol-3", graft, (shader) => Object.assign(shader.uniforms, uniforms, own));
+    return RENDU_OUTILS.patch(material, "rendu-sol-3", graft, (shader) =>
+      Object.assign(shader.uniforms, uniforms, own),
+    );
   }
 
   return { U: uniforms, bruit: null, LAYERS: Object.keys(LAYERS), init, calque, couches, tuile };

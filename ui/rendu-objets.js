@@ -1,7 +1,7 @@
-// ROBJ: the start and finish gantries of the full 3D render.
+// The start and finish gantries of the full 3D render.
 "use strict";
 
-window.ROBJ = (() => {
+window.RENDU_OBJETS = (() => {
   const CHECKS = { width: 64, height: 16, side: 4 };
   const COLOURS = {
     start: "#2f9e5a",
@@ -40,7 +40,7 @@ window.ROBJ = (() => {
   }
 
   function gantry({ T3, route, base }, station, colour) {
-    const sample = Math.floor(U.clamp(station / route.every, 0, route.axis.length - 1));
+    const sample = Math.floor(UTILES.clamp(station / route.every, 0, route.axis.length - 1));
     const halfSpan = (route.width[sample] ?? DEFAULT_ROAD_WIDTH_M) / 2 + POST.fromEdge;
     const post = (x) => box(T3, [POST.side, POST.length, POST.side], [x, 2.4, 0], { color: COLOURS.post });
     const posts = [post(-halfSpan), post(halfSpan)];

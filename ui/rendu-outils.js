@@ -1,7 +1,7 @@
 // What the parts of the full render share: files from the server, repeatable randomness, instanced drawing.
 "use strict";
 
-window.ROUTIL = (() => {
+window.RENDU_OUTILS = (() => {
   const TWO_POW_32 = 4294967296;
   const BIN_M = 64;
   const TUFT_BLADES = 9;

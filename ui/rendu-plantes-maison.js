@@ -1,7 +1,7 @@
 // The home-made plant set: the models of the game's kit, in the same order and sizes, made without any file of the game.
 "use strict";
 
-window.RPLM = (() => {
+window.RENDU_PLANTES_MAISON = (() => {
   const HAUT = [19.7, 13, 13.3, 22.1, 18.2, 10.2, 22.8, 15.5, 9, 22.6, 11.5, 18.9];
   const SPECIES_OF_TREE = [0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 4];
   const ROCK_SIZES = [0.022, 0.03, 0.04];
@@ -54,7 +54,7 @@ window.RPLM = (() => {
   function cardsGeometry(cards) {
     const corner = ({ centre, side, up }, [i, j]) => centre.clone().addScaledVector(side, i).addScaledVector(up, j);
     const perCorner = (valuesOf) => cards.flatMap((card) => CARD_CORNERS.flatMap((at) => valuesOf(card, at)));
-    return ROUTIL.geometryOf({
+    return RENDU_OUTILS.geometryOf({
       position: perCorner((card, at) => corner(card, at).toArray()),
       normal: perCorner(({ normal }) => normal.toArray()),
       uv: perCorner(({ band = WHOLE_PICTURE }, [i, j]) => [(1 + i) / 2, band.centre - j * band.halfHeight]),
@@ -117,8 +117,8 @@ window.RPLM = (() => {
   function leafyPart(geo, map, alphaTest, hook) {
     const material = new THREE.MeshLambertMaterial({ map, alphaTest, side: THREE.DoubleSide });
     material.color.fromArray(hook.cle === "loin" ? FAR_SHADE : FOLIAGE_SHADE);
-    const mat = ROUTIL.patch(material, `rplm-${hook.cle}`, hook, RPL.litAlike, unpremultiply);
-    return { geo, mat, depth: RPL.ombre(map, alphaTest, hook), teinte: true };
+    const mat = RENDU_OUTILS.patch(material, `rplm-${hook.cle}`, hook, RENDU_PLANTES.litAlike, unpremultiply);
+    return { geo, mat, depth: RENDU_PLANTES.ombre(map, alphaTest, hook), teinte: true };
   }
 
   function plainMaterial(colour) {
@@ -128,14 +128,18 @@ window.RPLM = (() => {
   function trunkPart({ trunk, bark }, height, hook) {
     const length = trunk * height;
     const geo = new THREE.CylinderGeometry(0.006 * height, 0.012 * height, length, 6).translate(0, length / 2, 0);
-    return { geo, mat: ROUTIL.patch(plainMaterial(bark), "rplm-tronc", hook), depth: RPL.ombre(null, 0, hook) };
+    return {
+      geo,
+      mat: RENDU_OUTILS.patch(plainMaterial(bark), "rplm-tronc", hook),
+      depth: RENDU_PLANTES.ombre(null, 0, hook),
+    };
   }
 
   function makeTree(height, number, lights, pictures) {
     const species = SPECIES[number];
     const [uK, pivot] = [{ value: 0 }, new THREE.Vector3(0, height / 2, 0)];
-    const [nearHook, farHook] = [false, true].map((loin) => RPL.pres(lights, uK, { value: pivot }, loin));
-    const draw = RPEINT.random(31 + 7 * number + Math.round(10 * height));
+    const [nearHook, farHook] = [false, true].map((loin) => RENDU_PLANTES.pres(lights, uK, { value: pivot }, loin));
+    const draw = RENDU_PLANTES_PEINTES.random(31 + 7 * number + Math.round(10 * height));
     const cards = Array.from({ length: species.crown.cards }, () => foliageCard(species, height, draw));
     const sprig = species.conifer ? pictures.needles : pictures.leaves;
     return {
@@ -162,7 +166,7 @@ window.RPLM = (() => {
       stick(0.012, 0.018, 0.45, 0.6, 0.1),
       stick(0.01, 0.015, 0.35, -0.7, -0.2),
     ];
-    return ROUTIL.merge(sticks, ["position", "normal"]);
+    return RENDU_OUTILS.merge(sticks, ["position", "normal"]);
   }
 
   function groundPlants() {
@@ -171,18 +175,18 @@ window.RPLM = (() => {
     const rock = new THREE.IcosahedronGeometry(1, 0).scale(1, 0.5, 0.8).translate(0, 0.15, 0);
     return [
       ...inSizes(ROCK_SIZES, rock, plainMaterial([0.4, 0.38, 0.35]), false),
-      ...inSizes(TUFT_SIZES, ROUTIL.tuft(0.05), new THREE.MeshLambertMaterial({ vertexColors: true }), true),
+      ...inSizes(TUFT_SIZES, RENDU_OUTILS.tuft(0.05), new THREE.MeshLambertMaterial({ vertexColors: true }), true),
       ...inSizes(BRANCH_SIZES, branchesGeometry(), plainMaterial([0.36, 0.28, 0.2]), false),
     ];
   }
 
   /** The set, lit by the given light values. */
   function creer(lights) {
-    const far = SPECIES.map(({ picture }, number) => RPEINT.farTree(picture, 11 + 97 * number));
-    const pictures = { far, leaves: RPEINT.leaves(), needles: RPEINT.needles() };
+    const far = SPECIES.map(({ picture }, number) => RENDU_PLANTES_PEINTES.farTree(picture, 11 + 97 * number));
+    const pictures = { far, leaves: RENDU_PLANTES_PEINTES.leaves(), needles: RENDU_PLANTES_PEINTES.needles() };
     const arbres = HAUT.map((height, model) => makeTree(height, SPECIES_OF_TREE[model], lights, pictures));
     const plantes = groundPlants();
-    const defaire = () => RPL.release([...arbres, ...plantes], Object.values(pictures).flat());
+    const defaire = () => RENDU_PLANTES.release([...arbres, ...plantes], Object.values(pictures).flat());
     return { jeu: false, U: lights, gain: { value: 1 }, arbres, plantes, defaire };
   }
 

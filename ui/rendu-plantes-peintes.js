@@ -1,7 +1,7 @@
 // The pictures of the home-made trees, painted in grey for the forest to tint. They are the same at every run.
 "use strict";
 
-window.RPEINT = (() => {
+window.RENDU_PLANTES_PEINTES = (() => {
   const TREE_PX = { width: 256, height: 512 };
   const LEAVES_PX = 128;
   const TRUNK_PX = 12;
@@ -10,7 +10,7 @@ window.RPEINT = (() => {
   const DISCS_PER_TIER = 26;
 
   function random(seed) {
-    return ROUTIL.generator(1103515245, 12345, seed);
+    return RENDU_OUTILS.generator(1103515245, 12345, seed);
   }
 
   function leafGrey(level, blueShare) {
@@ -31,7 +31,7 @@ window.RPEINT = (() => {
   }
 
   function leafDisc(context, x, y, radius, shade) {
-    context.fillStyle = leafGrey(150 + 90 * U.clamp(shade, 0, 1), 0.92);
+    context.fillStyle = leafGrey(150 + 90 * UTILES.clamp(shade, 0, 1), 0.92);
     fillDisc(context, x, y, radius);
   }
 
@@ -81,7 +81,7 @@ window.RPEINT = (() => {
     for (let leaf = 0; leaf < count; leaf++) {
       const [angle, reach] = [2 * Math.PI * draw(), 54 * Math.sqrt(draw())];
       const [right, down] = [Math.cos(angle) * reach, Math.sin(angle) * reach * 0.8];
-      const shade = U.clamp(0.62 - down / 110 - right / 180 + (draw() - 0.5) * 0.45, 0, 1);
+      const shade = UTILES.clamp(0.62 - down / 110 - right / 180 + (draw() - 0.5) * 0.45, 0, 1);
       context.fillStyle = leafGrey(140 + 100 * shade, 0.9);
       context.setTransform(1, 0, 0, 1, LEAVES_PX / 2 + right, LEAVES_PX / 2 + down);
       context.rotate(draw() * Math.PI);

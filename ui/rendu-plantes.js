@@ -1,11 +1,11 @@
 // The plant set that the forest and the ground cover draw: twelve trees and fourteen ground plants, from the game's
-// kit when it is there and sound, else home-made (RPLM).
+// kit when it is there and sound, else home-made (RENDU_PLANTES_MAISON).
 //
 // A model is {parts, imp, kImp, uK, haut, rvt}. A part is {geo, mat, depth, teinte}: `depth` casts its shadow, `teinte`
 // says that it takes the instance's colour. Beyond uK times its scale, a tree gives way to `imp`, its impostor.
 "use strict";
 
-window.RPL = (() => {
+window.RENDU_PLANTES = (() => {
   const FOLDER = "rendu/jeu/plantes";
   const TREE_COUNT = 12;
   const MODEL_COUNT = 26;
@@ -49,7 +49,7 @@ window.RPL = (() => {
   /** The material of a part in the shadow pass. */
   function ombre(map, alphaTest, hook) {
     const material = new THREE.MeshDepthMaterial({ depthPacking: THREE.RGBADepthPacking, map, alphaTest });
-    return ROUTIL.patch(material, `rpl-ombre-${hook.cle}`, hook);
+    return RENDU_OUTILS.patch(material, `rpl-ombre-${hook.cle}`, hook);
   }
 
   /** For leaves whose normal stands for the whole plant: their back is lit like their front. */
@@ -99,9 +99,9 @@ window.RPL = (() => {
     if (!map) mat.color.fromArray(BARE_COLOUR);
     if (number >= TREE_COUNT && number < FIRST_TUFT) mat.color.fromArray(ROCK_COLOUR);
 
-    if (nearHook) ROUTIL.patch(mat, "rpl-arbre", nearHook);
-    else if (entry.rvt) ROUTIL.patch(mat, "rpl-rvt", tintedByGround, litAlike);
-    else ROUTIL.patch(mat, "rpl-plante", litAlike);
+    if (nearHook) RENDU_OUTILS.patch(mat, "rpl-arbre", nearHook);
+    else if (entry.rvt) RENDU_OUTILS.patch(mat, "rpl-rvt", tintedByGround, litAlike);
+    else RENDU_OUTILS.patch(mat, "rpl-plante", litAlike);
     const depth = nearHook && ombre(alphaTest ? map : null, alphaTest, nearHook);
     return {
       geo,
@@ -133,7 +133,7 @@ window.RPL = (() => {
     const model = { parts, rayon: entry.rayon, pivot, uK, kImp: 0, haut: top, rvt: Boolean(entry.rvt) };
     if (!impostor) return model;
     const kImp = entry.rayon / (0.5 * (entry.ecrans[impostor.lod] || DEFAULT_SCREEN_SIZE));
-    return { ...model, kImp, imp: RIMP.creer(impostor, textures, { ...lights, uGain: gain, uPivot, uK }) };
+    return { ...model, kImp, imp: RENDU_IMPOSTEUR.creer(impostor, textures, { ...lights, uGain: gain, uPivot, uK }) };
   }
 
   /** Frees the models of a set, and its textures. */
@@ -141,7 +141,7 @@ window.RPL = (() => {
     for (const part of models.flatMap(({ parts, imp }) => (imp ? [...parts, imp] : parts))) {
       for (const resource of [part.geo, part.mat, part.depth]) resource?.dispose();
     }
-    textures.forEach(ROUTIL.freeTexture);
+    textures.forEach(RENDU_OUTILS.freeTexture);
   }
 
   function isSound({ format, modeles }) {
@@ -152,8 +152,8 @@ window.RPL = (() => {
     const kit = await API.get(`${FOLDER}/plantes.json`);
     if (!isSound(kit)) return null;
     const fetchAll = (entries, fetchOne) => Promise.all(entries.map(({ fichier }) => fetchOne(`${FOLDER}/${fichier}`)));
-    const textures = await fetchAll(kit.textures, (path) => ROUTIL.fetchRepeatingTexture(path, ANISOTROPY));
-    const files = await fetchAll(kit.modeles, ROUTIL.fetchBytes);
+    const textures = await fetchAll(kit.textures, (path) => RENDU_OUTILS.fetchRepeatingTexture(path, ANISOTROPY));
+    const files = await fetchAll(kit.modeles, RENDU_OUTILS.fetchBytes);
     const [lights, gain] = [lightUniforms(), { value: 1 }];
     const models = kit.modeles.map((entry, n) => makeModel(entry, n, { file: files[n], textures, lights, gain }));
 
@@ -172,7 +172,7 @@ window.RPL = (() => {
   /** The game's set when `jeu` asks for it and it loads; the home-made set otherwise. */
   async function charger(jeu) {
     const gameSet = jeu && (await loadGameSet().catch((error) => console.warn("plantes du jeu", error)));
-    return gameSet || RPLM.creer(lightUniforms());
+    return gameSet || RENDU_PLANTES_MAISON.creer(lightUniforms());
   }
 
   return { charger, pres, ombre, litAlike, release };

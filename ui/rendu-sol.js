@@ -2,7 +2,7 @@
 // Lower-case x, y, z are in the route's frame (east, north, up); X = x + a0, Z = a1 − y, Y = z − base in the scene.
 "use strict";
 
-window.RSOL = (() => {
+window.RENDU_SOL = (() => {
   /** A tile splits when the camera is closer than this many times its side. */
   const SPLIT_FACTORS = { bas: 1.4, moyen: 2, haut: 2.7 };
   const MAX_REQUESTS = 6;
@@ -58,7 +58,7 @@ window.RSOL = (() => {
 
     function forget(tile) {
       if (!tiles.delete(tile)) return;
-      RTUILE.release(tile);
+      RENDU_TUILE.release(tile);
       for (const child of tile.children) if (child) forget(child);
       if (tile.parent) tile.parent.children[tile.parent.children.indexOf(tile)] = null;
     }
@@ -77,7 +77,7 @@ window.RSOL = (() => {
   /** The ground of stage `id`, as its manifest `meta` describes it. `redessiner` asks the view for a frame. */
   function creer(options) {
     const { id, meta, base, a0, a1, anisotropie, redessiner } = options;
-    const group = ROUTIL.namedGroup("rendu-sol");
+    const group = RENDU_OUTILS.namedGroup("rendu-sol");
     const tree = quadtree(meta);
     const counts = { pass: 0, inFlight: 0, received: 0, bytes: 0 };
     let queue = [];
@@ -86,11 +86,11 @@ window.RSOL = (() => {
     let displacement = null;
 
     async function fetchTile(tile) {
-      const bytes = await ROUTIL.fetchBytes(API.stagePath(id, "rendu", "tuile", tile.z, tile.i, tile.j));
-      const decoded = await RTUILE.decode(bytes, anisotropie);
-      if (!tree.tiles.has(tile)) return ROUTIL.freeTexture(decoded.photo);
-      RTUILE.build(Object.assign(tile, decoded), options);
-      RTUILE.shape(tile, displacement);
+      const bytes = await RENDU_OUTILS.fetchBytes(API.stagePath(id, "rendu", "tuile", tile.z, tile.i, tile.j));
+      const decoded = await RENDU_TUILE.decode(bytes, anisotropie);
+      if (!tree.tiles.has(tile)) return RENDU_OUTILS.freeTexture(decoded.photo);
+      RENDU_TUILE.build(Object.assign(tile, decoded), options);
+      RENDU_TUILE.shape(tile, displacement);
       group.add(tile.mesh);
       counts.received++;
       counts.bytes += bytes.byteLength;
@@ -140,21 +140,21 @@ window.RSOL = (() => {
 
     function hauteur(X, Z) {
       const tile = tree.leafAt(X - a0, a1 - Z);
-      return tile ? RTUILE.heightAt(tile, X - a0, a1 - Z) - base : NaN;
+      return tile ? RENDU_TUILE.heightAt(tile, X - a0, a1 - Z) - base : NaN;
     }
 
     /** {y: height, e: distance to the road's edge, t: tile} under a point of the scene, or null. */
     function echantillon(X, Z) {
       const [x, y] = [X - a0, a1 - Z];
       const tile = tree.leafAt(x, y);
-      return tile && { y: RTUILE.heightAt(tile, x, y) - base, e: RTUILE.edgeDistanceAt(tile, x, y), t: tile };
+      return tile && { y: RENDU_TUILE.heightAt(tile, x, y) - base, e: RENDU_TUILE.edgeDistanceAt(tile, x, y), t: tile };
     }
 
     /** Sets the displacement f(x, y) of the relief edits, or none. `box` bounds where it differs from the last one. */
     function relief(f, box) {
       displacement = f;
       for (const tile of tree.tiles) {
-        if (tile.mesh && (!box || overlaps(tile, box))) RTUILE.shape(tile, displacement);
+        if (tile.mesh && (!box || overlaps(tile, box))) RENDU_TUILE.shape(tile, displacement);
       }
     }
 
@@ -179,7 +179,7 @@ window.RSOL = (() => {
       defaire,
       feuille: tree.leafAt,
       ecart: (X, Z) => displacement?.(X - a0, a1 - Z) ?? 0,
-      detail: (level) => (splitFactor = ROUTIL.byDetail(SPLIT_FACTORS, level)),
+      detail: (level) => (splitFactor = RENDU_OUTILS.byDetail(SPLIT_FACTORS, level)),
       pretRacine: () => Boolean(tree.root.mesh),
       occupe: () => counts.inFlight > 0 || queue.length > 0 || !tree.root.mesh,
       version: () => counts.received,

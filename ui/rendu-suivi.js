@@ -2,7 +2,7 @@
 // of tiles or plant sets: before each frame, what it has done there is read back.
 "use strict";
 
-window.RSUIVI = (() => {
+window.RENDU_SUIVI = (() => {
   const UNCHANGED_M = 0.001;
 
   /** Keeps the ground's relief equal to how far the view's terrain mesh is from its unedited heights. */
@@ -17,7 +17,7 @@ window.RSUIVI = (() => {
     function displacement(x, y) {
       const [column, row] = [(x - west) / step, (y - south) / step];
       if (column < 0 || row < 0 || column > nx - 1 || row > ny - 1) return 0;
-      return V3SCENE.bilinear(offsetAt, nx, ny, column, row);
+      return VUE3D_SCENE.bilinear(offsetAt, nx, ny, column, row);
     }
 
     /** Takes the new offsets and returns the box of those that changed, in the route's frame. */
@@ -72,7 +72,7 @@ window.RSUIVI = (() => {
       const added = scene.children.filter((child) => child.visible && child !== terrain && child !== trees);
       const paint = added.find(({ geometry }) => geometry === terrain.geometry);
       const treeMesh = added.find(({ material }) => material === trees.material);
-      RMAT.calque(paint?.material.map, paintBox);
+      RENDU_MATIERE.calque(paint?.material.map, paintBox);
       const replaced = [paint, treeMesh].filter(Boolean);
       return { reliefChanged: followRelief(), overlayTrees: treesOf(treeMesh), replaced };
     };

@@ -2,7 +2,7 @@
 // south-west corner and side in the route's frame; once loaded it also holds its planes, heights, photo and mesh.
 "use strict";
 
-window.RTUILE = (() => {
+window.RENDU_TUILE = (() => {
   const CELLS = 32;
   const VERTICES = CELLS + 1; // along a side
   const SAMPLES = CELLS + 3; // one more all around, for the normals
@@ -36,7 +36,7 @@ window.RTUILE = (() => {
   /** The triangles and texture coordinates, which are the same for every tile. */
   function sharedBuffers() {
     if (shared) return shared;
-    const triangles = V3SCENE.gridTriangles(VERTICES, VERTICES);
+    const triangles = VUE3D_SCENE.gridTriangles(VERTICES, VERTICES);
     const above = (vertex) => LAYOUT[vertex][1] * VERTICES + LAYOUT[vertex][0];
     for (let hem = SKIRT_START; hem < LAYOUT.length; hem++) {
       if (hem % VERTICES < CELLS) triangles.push(above(hem), hem, above(hem + 1), above(hem + 1), hem, hem + 1);
@@ -55,7 +55,7 @@ window.RTUILE = (() => {
     }
     const size = SAMPLES * SAMPLES;
     const plane = (_, index) => new Float32Array(bytes, HEADER_BYTES + 4 * size * index, size);
-    const photo = await ROUTIL.decodeTexture(new Uint8Array(bytes, PICTURE_OFFSET, pictureBytes), { anisotropy });
+    const photo = await RENDU_OUTILS.decodeTexture(new Uint8Array(bytes, PICTURE_OFFSET, pictureBytes), { anisotropy });
     return { planes: Array.from({ length: PLANE_COUNT }, plane), photo };
   }
 
@@ -88,7 +88,7 @@ window.RTUILE = (() => {
       aArm: roadAttribute(planes, ARM),
       aArmIndex: attributeOf(1, (at) => planes[ARM_INDEX][at]),
     });
-    const mesh = new THREE.Mesh(geometry, RMAT.tuile(tile.photo, tile.s <= meta.routeMax));
+    const mesh = new THREE.Mesh(geometry, RENDU_MATIERE.tuile(tile.photo, tile.s <= meta.routeMax));
     mesh.position.set(tile.x0 + a0, -base, a1 - tile.y0);
     mesh.updateMatrix();
     const castShadow = tile.s <= LARGEST_SHADOW_CASTER_M;
@@ -131,11 +131,11 @@ window.RTUILE = (() => {
   }
 
   function heightAt(tile, x, y) {
-    return V3SCENE.bilinear((at) => tile.heights[at], SAMPLES, SAMPLES, ...sampleCoordinates(tile, x, y));
+    return VUE3D_SCENE.bilinear((at) => tile.heights[at], SAMPLES, SAMPLES, ...sampleCoordinates(tile, x, y));
   }
 
   function edgeDistanceAt(tile, x, y) {
-    const [column, row] = sampleCoordinates(tile, x, y).map((value) => U.clamp(Math.round(value), 0, SAMPLES - 1));
+    const [column, row] = sampleCoordinates(tile, x, y).map((value) => UTILES.clamp(Math.round(value), 0, SAMPLES - 1));
     return edgeDistance(tile.planes, row * SAMPLES + column);
   }
 
@@ -149,7 +149,7 @@ window.RTUILE = (() => {
   /** The photo's [r, g, b], each in [0, 1]. */
   function colourAt(tile, x, y) {
     const { data, width } = (tile.pixels ??= pixelsOf(tile.photo));
-    const pixel = (metres) => U.clamp(Math.floor((metres / tile.s) * width), 0, width - 1);
+    const pixel = (metres) => UTILES.clamp(Math.floor((metres / tile.s) * width), 0, width - 1);
     const at = 4 * (pixel(tile.y0 + tile.s - y) * width + pixel(x - tile.x0));
     return [data[at] / 255, data[at + 1] / 255, data[at + 2] / 255];
   }
@@ -158,8 +158,8 @@ window.RTUILE = (() => {
     if (!mesh) return;
     // Without the shared buffers, which would be freed with it.
     mesh.geometry.setIndex(null).deleteAttribute("uv");
-    V3SCENE.dispose(mesh);
-    ROUTIL.freeTexture(photo);
+    VUE3D_SCENE.dispose(mesh);
+    RENDU_OUTILS.freeTexture(photo);
   }
 
   return { decode, build, shape, heightAt, edgeDistanceAt, colourAt, release };

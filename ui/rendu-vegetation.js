@@ -2,7 +2,7 @@
 // A plant is {X, Y, Z, s, cap, m}: its foot in the scene, its scale, its heading from north toward east, its model.
 "use strict";
 
-window.RVEG = (() => {
+window.RENDU_VEGETATION = (() => {
   const TREES = { magic: "BXV1", headerBytes: 8, recordBytes: 32, lastModel: 11 };
   const GRASS = { magic: "BXH1", headerBytes: 16, recordBytes: 24, lastModel: 13 };
   const SAME_TREE_M = 0.03;
@@ -41,7 +41,7 @@ window.RVEG = (() => {
 
   /** The stage's {head, trees}. `frame` is the view's {a0, a1, base}. */
   async function arbres(id, frame) {
-    const bytes = await ROUTIL.fetchBytes(API.stagePath(id, "rendu", "vegetation"));
+    const bytes = await RENDU_OUTILS.fetchBytes(API.stagePath(id, "rendu", "vegetation"));
     if (!isOfFormat(bytes, TREES)) throw new Error("vegetation : format");
     const data = new DataView(bytes);
     const start = TREES.headerBytes + data.getUint32(4, true);
@@ -53,7 +53,7 @@ window.RVEG = (() => {
 
   /** The {cle, plants} of a cell, or null when it cannot be had. */
   async function herbe(id, i, j, frame) {
-    const bytes = await ROUTIL.fetchBytes(API.stagePath(id, "rendu", "herbe", i, j)).catch(() => null);
+    const bytes = await RENDU_OUTILS.fetchBytes(API.stagePath(id, "rendu", "herbe", i, j)).catch(() => null);
     if (!bytes || !isOfFormat(bytes, GRASS)) return null;
     const data = new DataView(bytes);
     const present = Math.floor((bytes.byteLength - GRASS.headerBytes) / GRASS.recordBytes);
@@ -88,24 +88,24 @@ window.RVEG = (() => {
   /** The ground photo's [r, g, b] under a point of the scene, or null while no tile covers it. */
   function photo(ground, X, Z, { a0, a1 }) {
     const tile = ground.feuille(X - a0, a1 - Z);
-    return tile && RTUILE.colourAt(tile, X - a0, a1 - Z);
+    return tile && RENDU_TUILE.colourAt(tile, X - a0, a1 - Z);
   }
 
   // The edits that the server has not placed yet
 
   function keyOf(x, y) {
-    return ROUTIL.cellKey(Math.round(KEYS_PER_M * x), Math.round(KEYS_PER_M * y));
+    return RENDU_OUTILS.cellKey(Math.round(KEYS_PER_M * x), Math.round(KEYS_PER_M * y));
   }
 
   /** The keys of all points within `reach` of (x, y) along both axes. */
   function keysAround(x, y, reach) {
-    const cells = ROUTIL.cellsAround(KEYS_PER_M * x + 0.5, KEYS_PER_M * y + 0.5, KEYS_PER_M * reach, 1);
-    return cells.map(([i, j]) => ROUTIL.cellKey(i, j));
+    const cells = RENDU_OUTILS.cellsAround(KEYS_PER_M * x + 0.5, KEYS_PER_M * y + 0.5, KEYS_PER_M * reach, 1);
+    return cells.map(([i, j]) => RENDU_OUTILS.cellKey(i, j));
   }
 
   function lookupOf(payload) {
     if (!lookups.has(payload)) {
-      const bySource = ROUTIL.groupBy(payload.trees, ({ sx, sy }) => keyOf(sx, sy));
+      const bySource = RENDU_OUTILS.groupBy(payload.trees, ({ sx, sy }) => keyOf(sx, sy));
       const absent = new Set(payload.head.absents.flatMap(([x, y]) => keysAround(x, y, 1 / KEYS_PER_M)));
       lookups.set(payload, { bySource, absent });
     }

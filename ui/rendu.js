@@ -21,7 +21,7 @@ window.RENDU = (() => {
 
   function storedSettings() {
     try {
-      return JSON.parse(U.stored.get("rendu"));
+      return JSON.parse(UTILES.stored.get("rendu"));
     } catch {
       return null;
     }
@@ -40,7 +40,7 @@ window.RENDU = (() => {
   /** The higher the camera, the farther its near plane can be, which keeps distant ground from flickering. */
   function nearPlane({ mode, camera: { position } }, ground) {
     if (mode === "hood") return DRIVER_NEAR_M;
-    return U.clamp((position.y - ground.hauteur(position.x, position.z)) / 40, 0.5, 20);
+    return UTILES.clamp((position.y - ground.hauteur(position.x, position.z)) / 40, 0.5, 20);
   }
 
   function aimShadows({ mode, camera, orbit }, sky) {
@@ -89,22 +89,32 @@ window.RENDU = (() => {
     const { renderer, scene, route, a0, a1, grid, draw } = view;
     const anisotropie = Math.min(MAX_ANISOTROPY, renderer.capabilities.getMaxAnisotropy());
     Object.assign(renderer.shadowMap, { enabled: true, type: THREE.PCFSoftShadowMap });
-    RMAT.init(anisotropie).uBasCote.value = meta.basCote || DEFAULT_SHOULDER_M;
+    RENDU_MATIERE.init(anisotropie).uBasCote.value = meta.basCote || DEFAULT_SHOULDER_M;
 
     const context = { id, meta, a0, a1, base: grid.base, redessiner: draw };
-    const ground = RSOL.creer({ ...context, anisotropie });
-    const sky = RCIEL.creer(meta.lieu?.lat || DEFAULT_LATITUDE);
-    const flora = RFLORE.creer({ ...context, ground, sky }, settings);
-    const gantries = ROBJ.creer({ T3: THREE, route, base: grid.base });
+    const ground = RENDU_SOL.creer({ ...context, anisotropie });
+    const sky = RENDU_CIEL.creer(meta.lieu?.lat || DEFAULT_LATITUDE);
+    const flora = RENDU_FLORE.creer({ ...context, ground, sky }, settings);
+    const gantries = RENDU_OBJETS.creer({ T3: THREE, route, base: grid.base });
     const parts = [ground, sky, flora, gantries];
-    const group = ROUTIL.namedGroup("rendu").add(...parts.map(({ groupe }) => groupe));
+    const group = RENDU_OUTILS.namedGroup("rendu").add(...parts.map(({ groupe }) => groupe));
     scene.add(Object.assign(group, { visible: false }));
-    return { id, group, parts, ground, sky, flora, gantries, followEdits: RSUIVI.creer(view, ground), dressed: false };
+    return {
+      id,
+      group,
+      parts,
+      ground,
+      sky,
+      flora,
+      gantries,
+      followEdits: RENDU_SUIVI.creer(view, ground),
+      dressed: false,
+    };
   }
 
   function applySettings({ ground, sky, flora }) {
     ground.detail(settings.detail);
-    RMAT.U.uDetail.value = settings.detail === "bas" ? LOW_DETAIL_GRAIN : 1;
+    RENDU_MATIERE.U.uDetail.value = settings.detail === "bas" ? LOW_DETAIL_GRAIN : 1;
     sky.reglages(settings.heure, settings.ombres);
     flora.reglages();
   }
@@ -120,7 +130,7 @@ window.RENDU = (() => {
     view.draw();
     stage.flora.charger();
 
-    await RJEU.appliquer(settings.mode);
+    await RENDU_JEU.appliquer(settings.mode);
     stage.dressed = true;
     stage.flora.charger(); // the game's plants may have been prepared meanwhile, with its ground
   }
@@ -130,7 +140,7 @@ window.RENDU = (() => {
     if (mount?.view === view && mount.route === view.route) return;
     defaire();
     mount = { view, route: view.route, stage: null };
-    const id = Object.keys(BRIX_DATA).find((candidate) => REEL.preview(candidate) === view.route);
+    const id = REEL.stageOfPreview(view.route);
     if (id && settings.mode !== "simple") load(id);
   }
 
@@ -141,13 +151,13 @@ window.RENDU = (() => {
     view.rendu = null;
     stage.group.parent.remove(stage.group);
     for (const part of stage.parts) part.defaire();
-    RMAT.calque(null);
+    RENDU_MATIERE.calque(null);
     view.draw();
   }
 
   function regler(key, value) {
     settings[key] = value;
-    U.stored.set("rendu", JSON.stringify(settings));
+    UTILES.stored.set("rendu", JSON.stringify(settings));
     const { view, stage } = mount ?? {};
     if (view && key === "mode") {
       defaire();

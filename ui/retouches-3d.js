@@ -1,8 +1,8 @@
-// RT3: the edit overlay. It shows the stage in the 3D view as the edits will make it, and hands the pointer to the
+// The edit overlay. It shows the stage in the 3D view as the edits will make it, and hands the pointer to the
 // active tool as points on the ground. A record that a gesture has not added yet is passed to each call as `draft`.
 "use strict";
 
-window.RT3 = (() => {
+window.RETOUCHES_3D = (() => {
   const TREE_GRAB_M = 4;
   const CHANGES = {
     relief: ["tout", "relief", "zone-plane"],
@@ -17,7 +17,7 @@ window.RT3 = (() => {
   const waiting = new Map(); // the previews for the next animation frame, each with its latest draft
 
   function records(draft) {
-    return [...RT.actives(state), ...(draft ? [draft] : [])];
+    return [...RETOUCHES.actives(state), ...(draft ? [draft] : [])];
   }
 
   /** A function that does nothing while the overlay is not set up, and asks for a frame after its work. */
@@ -92,7 +92,7 @@ window.RT3 = (() => {
   // The hooks of the 3D view
 
   function pointAt(event) {
-    const isUsable = tool && V3.mode !== "hood" && RT.canEdit();
+    const isUsable = tool && VUE3D.mode !== "hood" && RETOUCHES.canEdit();
     pointer.point = isUsable ? parts.ground.pick(event) : null;
     return pointer.point;
   }
@@ -137,21 +137,23 @@ window.RT3 = (() => {
   function debrancher() {
     if (!parts) return;
     const { trees, drawings, objects } = parts;
-    parts = state = V3.tool = V3.after = pointer.point = null;
+    parts = state = VUE3D.tool = VUE3D.after = pointer.point = null;
     useTool(null);
     for (const part of [trees, drawings, objects]) part.dispose();
   }
 
   function setUp(view) {
-    const ground = RTSOL.create(view);
-    const [trees, drawings, objects] = [RTARB, RTCAL, RTOBJ].map((module) => module.create(view, ground));
+    const ground = RETOUCHES_SOL.create(view);
+    const [trees, drawings, objects] = [RETOUCHES_ARBRES, RETOUCHES_CALQUE, RETOUCHES_OBJETS].map((module) =>
+      module.create(view, ground),
+    );
     parts = { view, ground, trees, drawings, objects };
-    Object.assign(V3, { tool: POINTER_HOOK, after: afterFrame });
+    Object.assign(VUE3D, { tool: POINTER_HOOK, after: afterFrame });
   }
 
   /** Lays an edit state over the 3D view, with the active tool or none. */
   function brancher(editState, activeTool) {
-    const view = V3.ext();
+    const view = VUE3D.ext();
     const isNew = editState !== state || view.terrain !== parts?.view.terrain;
     if (isNew) {
       debrancher();
@@ -168,11 +170,11 @@ window.RT3 = (() => {
     arbresPlus: oncePerFrame(arbresMaj),
     calquePlus: oncePerFrame(calqueMaj),
     objetSous: (point) => parts?.objects.itemUnder(point) ?? null,
-    arbreProche: ({ x, y }, reach = TREE_GRAB_M) => RTC.nearest(parts?.trees.list() ?? [], [x, y], reach),
+    arbreProche: ({ x, y }, reach = TREE_GRAB_M) => RETOUCHES_CALCUL.nearest(parts?.trees.list() ?? [], [x, y], reach),
     altitude: (x, y) => parts?.ground.altitude(x, y) ?? NaN,
-    abscisse: RTOBJ.abscisse,
-    axe: RTOBJ.axe,
-    reperes: (draft) => (parts ? RTOBJ.stations(state.objets, records(draft)) : null),
+    abscisse: RETOUCHES_OBJETS.abscisse,
+    axe: RETOUCHES_OBJETS.axe,
+    reperes: (draft) => (parts ? RETOUCHES_OBJETS.stations(state.objets, records(draft)) : null),
     get objets() { return parts?.objects.list() ?? []; },
     get survol() { return parts?.objects.hovered() ?? null; },
     get pret() { return parts !== null; },

@@ -1,9 +1,9 @@
-// RTARB: the trees of the edit overlay: the stage's own as the edits leave them, and those that the edits plant.
+// The trees of the edit overlay: the stage's own as the edits leave them, and those that the edits plant.
 //
 // A tree is {x, y, h, k, e}: its place, its height, where it comes from, and its species when one was chosen.
 "use strict";
 
-window.RTARB = (() => {
+window.RETOUCHES_ARBRES = (() => {
   const SOURCE = { stage: 0, painted: 1, placed: 2 };
   const BUCKET_M = 25;
   const EDITED_TINT = [0.72, 0.95, 0.74];
@@ -17,10 +17,10 @@ window.RTARB = (() => {
       const [x, y, h] = triples.subarray(3 * index);
       return { x, y, h, k: SOURCE.stage, uneditedHeight: h };
     });
-    return { triples, trees, ...RTC.cellIndex(trees, BUCKET_M, ({ x, y }) => [x, y]) };
+    return { triples, trees, ...RETOUCHES_CALCUL.cellIndex(trees, BUCKET_M, ({ x, y }) => [x, y]) };
   }
 
-  const isShown = ({ h }) => h >= RTC.MIN_H;
+  const isShown = ({ h }) => h >= RETOUCHES_CALCUL.MIN_H;
 
   /** Brushes and zones, in order. Lowers the stand's trees in place and gives those that are painted. */
   function paint(stand, records, frame) {
@@ -37,13 +37,16 @@ window.RTARB = (() => {
     for (const record of records) {
       const { type, densite, hauteur } = record;
       if (type === "foret") {
-        const stroke = RTC.strokeOf(record, frame);
+        const stroke = RETOUCHES_CALCUL.strokeOf(record, frame);
         if (record.outil === "gommer") lower(stroke.boite, stroke.weight);
-        else plant(RTC.arbresPeints(stroke, densite, hauteur), record);
+        else plant(RETOUCHES_CALCUL.arbresPeints(stroke, densite, hauteur), record);
       } else if (type === "foret-zone") {
-        plant(RTC.arbresZone(frame.local(record.o), RTC.zoneOf(record, frame), densite, hauteur), record);
+        plant(
+          RETOUCHES_CALCUL.arbresZone(frame.local(record.o), RETOUCHES_CALCUL.zoneOf(record, frame), densite, hauteur),
+          record,
+        );
       } else if (type === "vide") {
-        const { boite, dedans } = RTC.zoneOf(record, frame);
+        const { boite, dedans } = RETOUCHES_CALCUL.zoneOf(record, frame);
         lower(boite, (x, y) => Number(dedans(x, y)));
       }
     }
@@ -59,8 +62,10 @@ window.RTARB = (() => {
     }
     function take(position) {
       const point = frame.local(position);
-      const standing = [...stand.within(RTC.grown([...point, ...point], RTC.PRISE))].filter(isShown);
-      const tree = RTC.nearest([...standing, ...others], point, RTC.PRISE);
+      const standing = [...stand.within(RETOUCHES_CALCUL.grown([...point, ...point], RETOUCHES_CALCUL.PRISE))].filter(
+        isShown,
+      );
+      const tree = RETOUCHES_CALCUL.nearest([...standing, ...others], point, RETOUCHES_CALCUL.PRISE);
       const taken = tree && { ...tree };
       if (tree?.k === SOURCE.stage) tree.h = 0;
       else others = others.filter((other) => other !== tree);
@@ -68,7 +73,7 @@ window.RTARB = (() => {
     }
     for (const record of records) {
       if (record.type === "vide") {
-        const { dedans } = RTC.zoneOf(record, frame);
+        const { dedans } = RETOUCHES_CALCUL.zoneOf(record, frame);
         others = others.filter(({ x, y, k }) => k !== SOURCE.placed || !dedans(x, y));
       } else if (record.type === "arbre" && record.action === "ajouter") {
         put(record.pos, record.hauteur, record.essence);
@@ -118,7 +123,7 @@ window.RTARB = (() => {
       if (!stand) return removeMesh();
       makeRoomFor(trees.length);
       trees.forEach(({ x, y, h, k }, index) => {
-        V3SCENE.setTree(mesh, index, ground.above(x, y), h, k === SOURCE.stage ? null : EDITED_TINT);
+        VUE3D_SCENE.setTree(mesh, index, ground.above(x, y), h, k === SOURCE.stage ? null : EDITED_TINT);
       });
       mesh.count = trees.length;
       mesh.instanceMatrix.needsUpdate = mesh.instanceColor.needsUpdate = true;
@@ -127,7 +132,7 @@ window.RTARB = (() => {
     /** Until the stage's trees have come, `triples` is null and the view keeps its own. */
     function update(triples, records) {
       if (stand?.triples !== triples) stand = triples && standOf(triples);
-      trees = stand ? edited(stand, records, RT.frame()) : [];
+      trees = stand ? edited(stand, records, RETOUCHES.frame()) : [];
       seat();
     }
 

@@ -1,10 +1,10 @@
-// RTC: what the edits do to the ground and where they plant trees, worked out in the page for the preview.
+// What the edits do to the ground and where they plant trees, worked out in the page for the preview.
 // The build has its own code for the same rules (marl-retouche): the two must agree. No state, no drawing.
 //
 // Points are [x, y] in metres east and north; a box is [x min, y min, x max, y max].
 "use strict";
 
-window.RTC = (() => {
+window.RETOUCHES_CALCUL = (() => {
   const METRES_PER_DEGREE = 111319.49079327357;
   const PENTE_MAX = 1; // steepest change of the ground, in metres per metre
   const MIN_H = 4; // metres; lower trees are not shown

@@ -1,8 +1,8 @@
-// RTCAL: what the edit overlay draws on the ground: a picture of the strokes and zones, the rings of the brush, and
+// What the edit overlay draws on the ground: a picture of the strokes and zones, the rings of the brush, and
 // the outline of a polygon being drawn.
 "use strict";
 
-window.RTCAL = (() => {
+window.RETOUCHES_CALQUE = (() => {
   const PICTURE = { pixelsPerM: 0.5, maxSide: 1536 };
   const LINE_PX = { least: 2, outline: 2, selected: 4 };
   const GRASS_COLOURS = { gommer: "rgba(176,112,52,.5)", peindre: "rgba(96,180,96,.42)" };
@@ -30,14 +30,14 @@ window.RTCAL = (() => {
     }
 
     function paintStroke(record, strokeStyle) {
-      const points = RT.points(record);
+      const points = RETOUCHES.points(record);
       const [x, y] = points[0];
       trace([[x - 0.01, y], ...points]); // a path of one point would draw nothing
       Object.assign(pen, { strokeStyle, lineWidth: Math.max(LINE_PX.least, 2 * record.rayon * pixelsPerM) }).stroke();
     }
 
     function paintZone(record, [fillStyle, strokeStyle], lineWidth) {
-      trace(RT.points(record));
+      trace(RETOUCHES.points(record));
       pen.closePath();
       Object.assign(pen, { fillStyle, strokeStyle, lineWidth }).fill();
       pen.stroke();
@@ -81,7 +81,7 @@ window.RTCAL = (() => {
   function subdivided(corners) {
     return corners.flatMap(([x, y], index) => {
       const [toX, toY] = corners[index + 1] ?? [x, y];
-      const pieces = U.clamp(Math.ceil(Math.hypot(toX - x, toY - y) / OUTLINE.pieceM), 1, OUTLINE.maxPieces);
+      const pieces = UTILES.clamp(Math.ceil(Math.hypot(toX - x, toY - y) / OUTLINE.pieceM), 1, OUTLINE.maxPieces);
       return Array.from({ length: pieces }, (_, at) => [x + ((toX - x) * at) / pieces, y + ((toY - y) * at) / pieces]);
     });
   }
@@ -128,7 +128,7 @@ window.RTCAL = (() => {
     function dispose() {
       scene.remove(layer);
       [material, map].forEach((resource) => resource.dispose());
-      [...rings, outline].forEach(V3SCENE.dispose);
+      [...rings, outline].forEach(VUE3D_SCENE.dispose);
     }
 
     return { paint, showCursor, showOutline, dispose };

@@ -1,10 +1,10 @@
-// RTOBJ: the race markers and the roadside objects of the edit overlay, where the edits put them.
+// The race markers and the roadside objects of the edit overlay, where the edits put them.
 //
 // An object is {m: model, x, y, a: angle in degrees, k: 1 when an edit changed it}; a marker is {q: name, s: station,
 // x, y, dir, voulu: set by the user}. An item is {kind: "objet" | "repere", o}.
 "use strict";
 
-window.RTOBJ = (() => {
+window.RETOUCHES_OBJETS = (() => {
   const MARKER_COLOURS = { controle: "#e8a33c", depart: "#3cb371", arrivee: "#e5241f", stop: "#8d8d93" };
   const OBJECT_COLOURS = { gantry: "#d9d9dc", changed: "#9be09f", plain: "#b9b9c0" };
   const GANTRY = "portique";
@@ -20,23 +20,23 @@ window.RTOBJ = (() => {
 
   /** The axis point at a station: {x, y, dir}, the direction in radians from east towards north. */
   function axe(station) {
-    const { axis, every } = RT.route();
-    const along = U.clamp(station / every, 0, axis.length - 1);
+    const { axis, every } = RETOUCHES.route();
+    const along = UTILES.clamp(station / every, 0, axis.length - 1);
     // The last sample may repeat the one before it, and would give no direction.
     const lastSegment = axis.length - (axis.at(-1).join() === axis.at(-2).join() ? 3 : 2);
     const index = Math.min(Math.floor(along), lastSegment);
-    const [[x, y], [toX, toY]] = [axis[index], axis[index + 1]].map(([X, Z]) => RT.versLocal(X, Z));
+    const [[x, y], [toX, toY]] = [axis[index], axis[index + 1]].map(([X, Z]) => RETOUCHES.versLocal(X, Z));
     const share = Math.min(1, along - index);
     return { x: x + (toX - x) * share, y: y + (toY - y) * share, dir: Math.atan2(toY - y, toX - x) };
   }
 
   /** The station `s` of the axis point nearest to (x, y), and its distance `d`. */
   function abscisse(x, y) {
-    const { axis, every, length } = RT.route();
-    const [X, Z] = RT.versVue(x, y);
+    const { axis, every, length } = RETOUCHES.route();
+    const [X, Z] = RETOUCHES.versVue(x, y);
     let nearest = { s: 0, d: Infinity };
     for (let index = 0; index + 1 < axis.length; index++) {
-      const { share, distance } = RTC.projection(X, Z, axis[index], axis[index + 1]);
+      const { share, distance } = RETOUCHES_CALCUL.projection(X, Z, axis[index], axis[index + 1]);
       if (distance < nearest.d) nearest = { s: Math.min(length, (index + share) * every), d: distance };
     }
     return nearest;
@@ -49,7 +49,7 @@ window.RTOBJ = (() => {
     const base = placed?.reperes_defaut ?? placed?.reperes;
     if (!base) return null;
     const markers = records.filter(({ type }) => type === "repere");
-    const wanted = Object.fromEntries(markers.map(({ quoi, pos }) => [quoi, abscisse(...RT.local(pos)).s]));
+    const wanted = Object.fromEntries(markers.map(({ quoi, pos }) => [quoi, abscisse(...RETOUCHES.local(pos)).s]));
     const { depart, arrivee } = { ...base, ...wanted };
     // The control follows the start, and the stop the finish, unless they were set too.
     const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
@@ -62,14 +62,18 @@ window.RTOBJ = (() => {
   }
 
   function objectAt(m, position, a, k) {
-    const [x, y] = RT.local(position);
+    const [x, y] = RETOUCHES.local(position);
     return { m, x, y, a, k };
   }
 
   function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }) {
     if (action === "ajouter") return [...objects, objectAt(modele, pos, angle, 1)];
     const alike = objects.filter(({ m }) => m === modele);
-    const taken = RTC.nearest(alike, RT.local(action === "retirer" ? pos : de), RTC.PRISE);
+    const taken = RETOUCHES_CALCUL.nearest(
+      alike,
+      RETOUCHES.local(action === "retirer" ? pos : de),
+      RETOUCHES_CALCUL.PRISE,
+    );
     const others = objects.filter((object) => object !== taken);
     return taken && action === "deplacer" ? [...others, objectAt(modele, vers, angle, 1)] : others;
   }
@@ -80,7 +84,7 @@ window.RTOBJ = (() => {
     for (const record of records) {
       if (record.type === "objet") objects = applyObjectEdit(objects, record);
       if (record.type !== "vide") continue;
-      const { dedans } = RTC.zoneOf(record, RT.frame());
+      const { dedans } = RETOUCHES_CALCUL.zoneOf(record, RETOUCHES.frame());
       objects = objects.filter(({ m, x, y }) => m === GANTRY || !dedans(x, y));
     }
     return objects;
@@ -111,7 +115,9 @@ window.RTOBJ = (() => {
 
   function tagOf({ kind, o }, [left, top]) {
     const isMarker = kind === "repere";
-    const text = isMarker ? `${RT.A.t(`rt.o.rep.${o.q}`)} <b>${U.km(o.s)}</b>` : U.esc(RTP.modelName(o.m));
+    const text = isMarker
+      ? `${RETOUCHES.A.t(`rt.o.rep.${o.q}`)} <b>${UTILES.km(o.s)}</b>`
+      : UTILES.esc(RETOUCHES_PANNEAU.modelName(o.m));
     const style = `left: ${left}px; top: ${top}px; ${isMarker ? `--marker: ${MARKER_COLOURS[o.q]}` : ""}`;
     return `<span class="view-tag ${o.voulu ? "is-set" : ""}" style="${style}">${text}</span>`;
   }
@@ -157,7 +163,8 @@ window.RTOBJ = (() => {
       const itemsOf = (kind, list) => list.map((o) => ({ kind, o, model: kit.modelOf({ kind, o }) }));
       const objects = objectsOf(placed, records);
       // An object that has just been turned stays highlighted, ready for the next turn.
-      const stillHovered = hovered?.kind === "objet" && RTC.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
+      const stillHovered =
+        hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
       items = [...itemsOf("repere", markersOf(placed, records)), ...itemsOf("objet", objects)];
       group.clear();
       for (const { model } of items) group.add(model);
@@ -171,14 +178,16 @@ window.RTOBJ = (() => {
         const pixel = ground.onScreen(item.o.x, item.o.y, HANDLE_LIFT_M[item.kind]);
         return pixel ? { item, x: pixel[0], y: pixel[1] } : [];
       });
-      return RTC.nearest(handles, [sx, sy], GRAB_PX)?.item ?? null;
+      return RETOUCHES_CALCUL.nearest(handles, [sx, sy], GRAB_PX)?.item ?? null;
     }
 
     function placeTags() {
-      const shown = group.visible && V3.mode !== "hood";
+      const shown = group.visible && VUE3D.mode !== "hood";
       const named = shown ? items.filter((item) => item.kind === "repere" || item === hovered) : [];
       const places = named.map((item) => ({ item, pixel: ground.onScreen(item.o.x, item.o.y, TAG_LIFT_M[item.kind]) }));
-      tags.innerHTML = U.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) => tagOf(item, pixel));
+      tags.innerHTML = UTILES.each(stacked(places.filter(({ pixel }) => pixel)), ({ item, pixel }) =>
+        tagOf(item, pixel),
+      );
     }
 
     function dispose() {

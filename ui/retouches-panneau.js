@@ -1,15 +1,15 @@
-// RTP: the rail and the side panel of the active edit tool, with their clicks and their keys.
+// The rail and the side panel of the active edit tool, with their clicks and their keys.
 "use strict";
 
-window.RTP = (() => {
+window.RETOUCHES_PANNEAU = (() => {
   const RADIUS = { factors: { "[": 0.8, "]": 1.25 }, min: 2, max: 150 };
   const FEW_SUB_TOOLS = 6;
   const SLIDER_PREFIX = "rt-";
   const FORMATS = {
-    m: (metres) => `${U.n(metres, metres < 10 && !Number.isInteger(metres) ? 1 : 0)} m`,
-    pc: (share) => `${U.n(share * 100)} %`,
-    ha: (density) => `${U.n(density)} /ha`,
-    deg: (degrees) => `${U.signed(degrees, 0)}°`,
+    m: (metres) => `${UTILES.n(metres, metres < 10 && !Number.isInteger(metres) ? 1 : 0)} m`,
+    pc: (share) => `${UTILES.n(share * 100)} %`,
+    ha: (density) => `${UTILES.n(density)} /ha`,
+    deg: (degrees) => `${UTILES.signed(degrees, 0)}°`,
   };
 
   let app = null;
@@ -23,11 +23,11 @@ window.RTP = (() => {
 
   /** Plain text. A document written by hand may name a model that the page does not know. */
   function modelName(model) {
-    return I18N.has(`rt.m.${model}`) ? t(`rt.m.${model}`) : model;
+    return LANGUE.has(`rt.m.${model}`) ? t(`rt.m.${model}`) : model;
   }
 
   const LABELS = {
-    relief: ({ outil, rayon }) => [t(labelKey(RT.tools.relief, outil)), FORMATS.m(rayon)],
+    relief: ({ outil, rayon }) => [t(labelKey(RETOUCHES.tools.relief, outil)), FORMATS.m(rayon)],
     "zone-plane": ({ hauteur }) => [t("rt.r.zone"), FORMATS.m(hauteur)],
     foret: ({ outil, rayon }) => [t(outil === "gommer" ? "rt.v.gommer" : "rt.v.foret"), FORMATS.m(rayon)],
     herbe: ({ outil, rayon }) => [t(outil === "gommer" ? "rt.v.herbe" : "rt.v.herbeR"), FORMATS.m(rayon)],
@@ -46,17 +46,17 @@ window.RTP = (() => {
   // The rail
 
   function recordsOf(tool) {
-    return RT.etat().doc?.retouches.filter(({ type }) => tool.types.includes(type)) ?? [];
+    return RETOUCHES.etat().doc?.retouches.filter(({ type }) => tool.types.includes(type)) ?? [];
   }
 
   function recordRow(record) {
     const { id, cachee } = record;
-    const [label, detail] = libelle(record).map(U.esc);
-    const button = (act, icon, tip, keys) => E.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
+    const [label, detail] = libelle(record).map(UTILES.esc);
+    const button = (act, icon, tip, keys) => ECRANS.btn({ act, icon, tip, keys, kind: "small quiet", data: { id } });
     return `
-      <li class="edit ${cachee ? "is-hidden" : ""} ${id === RT.etat().sel ? "is-on" : ""}">
-        <button class="row" data-act="rtSelect" data-id="${U.esc(id)}" aria-pressed="${id === RT.etat().sel}">
-          ${E.rowText(label, detail)}
+      <li class="edit ${cachee ? "is-hidden" : ""} ${id === RETOUCHES.etat().sel ? "is-on" : ""}">
+        <button class="row" data-act="rtSelect" data-id="${UTILES.esc(id)}" aria-pressed="${id === RETOUCHES.etat().sel}">
+          ${ECRANS.rowText(label, detail)}
         </button>
         ${button("rtHide", cachee ? "eyeOff" : "eye", t(cachee ? "rt.show" : "rt.hide"), "H")}
         ${button("rtDelete", "trash", t("rt.del"), t("k.del"))}
@@ -65,36 +65,36 @@ window.RTP = (() => {
 
   /** Why the edits cannot be shown yet, as HTML; nothing when they can. */
   function obstacle() {
-    const stage = E.selStage();
+    const stage = ECRANS.selStage();
     if (!stage) return `<p class="hint">${t(REEL.st.loaded ? "ed.sample" : "rt.loading")}</p>`;
-    const { doc, err } = RT.etat();
+    const { doc, err } = RETOUCHES.etat();
     const hasRoute = REEL.preview(stage.id) !== null;
     if (doc && hasRoute) return "";
     const noRoute = REEL.st.failed.get(stage.id) ?? (stage.status === "failed" && t("lib.routeFail"));
     const failure = (!hasRoute && noRoute) || err;
-    return failure ? E.note("err", U.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
+    return failure ? ECRANS.note("err", UTILES.esc(failure)) : `<p class="hint">${t("rt.loading")}</p>`;
   }
 
   function recordList(tool) {
     const title = (count) => `<h3 class="kick spread">${t("rt.list")}<span class="num">${count}</span></h3>`;
     if (obstacle()) return title("") + obstacle();
     const records = recordsOf(tool).reverse();
-    const list = `<ul class="edits">${U.each(records, recordRow)}</ul>`;
+    const list = `<ul class="edits">${UTILES.each(records, recordRow)}</ul>`;
     return title(records.length) + (records.length ? list : `<p class="hint">${t("rt.none")}</p>`);
   }
 
   /** A tip of several shortcuts, one a line. */
   function railTip(key) {
-    return `<ul class="rail-tip">${U.each(t(key).split(" · "), (shortcut) => `<li>${shortcut}</li>`)}</ul>`;
+    return `<ul class="rail-tip">${UTILES.each(t(key).split(" · "), (shortcut) => `<li>${shortcut}</li>`)}</ul>`;
   }
 
   function rail(tool) {
     const subTool = ([sub, letter]) => {
       const key = labelKey(tool, sub);
-      return E.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
+      return ECRANS.tool(letter, t(key), t(`${key}.d`), `data-act="rtSub" data-v="${sub}"`, sub === tool.P.sub);
     };
     return `
-      <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${U.each(tool.subs, subTool)}</div>
+      <div class="sub-tools ${tool.subs.length > FEW_SUB_TOOLS ? "are-many" : ""}">${UTILES.each(tool.subs, subTool)}</div>
       ${recordList(tool)}
       ${railTip("rt.tip")}`;
   }
@@ -114,7 +114,7 @@ window.RTP = (() => {
       const text = valueText(tool, name, value);
       return `
         <div class="setting">
-          ${E.slider({ id: SLIDER_PREFIX + name, label: t(label), text, value, min, max, step })}
+          ${ECRANS.slider({ id: SLIDER_PREFIX + name, label: t(label), text, value, min, max, step })}
           <div class="spread"><span>${valueText(tool, name, min)}</span><span>${valueText(tool, name, max)}</span></div>
         </div>`;
     }
@@ -122,25 +122,30 @@ window.RTP = (() => {
     function choices(name, title, items) {
       const button = ([value, label]) => {
         const state = { "data-rt-pick": `${name}=${value ?? ""}`, "aria-pressed": `${value === tool.P[name]}` };
-        return `<button class="choice" data-act="rtPick" ${E.attrs(state)}>${label}</button>`;
+        return `<button class="choice" data-act="rtPick" ${ECRANS.attrs(state)}>${label}</button>`;
       };
-      return `<h3 class="kick">${t(title)}</h3><div class="choices">${U.each(items, button)}</div>`;
+      return `<h3 class="kick">${t(title)}</h3><div class="choices">${UTILES.each(items, button)}</div>`;
     }
-    return { t, choices, sliders: (...names) => U.each(names, slider), hint: (key) => `<p class="hint">${t(key)}</p>` };
+    return {
+      t,
+      choices,
+      sliders: (...names) => UTILES.each(names, slider),
+      hint: (key) => `<p class="hint">${t(key)}</p>`,
+    };
   }
 
   function saveStatus({ err, save, doc }) {
-    if (err) return E.st("err", U.esc(err));
-    if (save) return E.st("run", t("rt.saving"));
-    return doc ? E.st("ok", t("rt.saved", doc.version)) : E.st("off", t("rt.loading"));
+    if (err) return ECRANS.st("err", UTILES.esc(err));
+    if (save) return ECRANS.st("run", t("rt.saving"));
+    return doc ? ECRANS.st("ok", t("rt.saved", doc.version)) : ECRANS.st("off", t("rt.loading"));
   }
 
   function status() {
-    if (!E.selStage()) return "";
-    const state = RT.etat();
-    const count = RT.actives(state).length;
+    if (!ECRANS.selStage()) return "";
+    const state = RETOUCHES.etat();
+    const count = RETOUCHES.actives(state).length;
     const summary = state.doc ? `<p class="hint">${count ? t("rt.build", count) : t("rt.buildNone")}</p>` : "";
-    return E.section("", `<div id="rtsave" role="status">${saveStatus(state)}</div>${summary}`);
+    return ECRANS.section("", `<div id="rtsave" role="status">${saveStatus(state)}</div>${summary}`);
   }
 
   function panel(tool) {
@@ -148,49 +153,53 @@ window.RTP = (() => {
     const heading = `
       <div><span class="kick">${t(tool.title)}</span><h2>${t(key)}</h2></div>
       <p class="hint">${t(`${key}.p`)}</p>`;
-    return E.section("", heading) + tool.panel(tool.P, widgetsFor(tool)) + status();
+    return ECRANS.section("", heading) + tool.panel(tool.P, widgetsFor(tool)) + status();
   }
 
   // Clicks and keys
 
   function settingsChanged() {
-    RT3.curseurMaj();
-    RT.redessiner();
+    RETOUCHES_3D.curseurMaj();
+    RETOUCHES.redessiner();
   }
 
   function chooseSubTool(sub) {
-    RT.activeTool().reset();
-    RT.P.sub = sub;
+    RETOUCHES.activeTool().reset();
+    RETOUCHES.P.sub = sub;
     settingsChanged();
   }
 
   function pick({ dataset }) {
     const [name, value] = dataset.rtPick.split("=");
-    RT.P[name] = value || null;
+    RETOUCHES.P[name] = value || null;
     settingsChanged();
   }
 
   function onSlide({ target }) {
     if (!target.id.startsWith(SLIDER_PREFIX)) return;
     const name = target.id.slice(SLIDER_PREFIX.length);
-    RT.P[name] = target.valueAsNumber;
-    target.parentElement.querySelector("output").textContent = valueText(RT.activeTool(), name, RT.P[name]);
-    RT3.curseurMaj();
+    RETOUCHES.P[name] = target.valueAsNumber;
+    target.parentElement.querySelector("output").textContent = valueText(
+      RETOUCHES.activeTool(),
+      name,
+      RETOUCHES.P[name],
+    );
+    RETOUCHES_3D.curseurMaj();
   }
 
   function scaleRadius({ P, min = RADIUS.min }, factor) {
-    P.rayon = U.clamp(Math.round(P.rayon * factor), min, RADIUS.max);
+    P.rayon = UTILES.clamp(Math.round(P.rayon * factor), min, RADIUS.max);
     settingsChanged();
   }
 
   /** What a key does when the tool itself has no use for it; nothing when it is left to the screen. */
   function commandOf(tool, { key, ctrl, shift }) {
-    if (ctrl) return { z: shift ? RT.refaire : RT.annuler, y: RT.refaire }[key];
+    if (ctrl) return { z: shift ? RETOUCHES.refaire : RETOUCHES.annuler, y: RETOUCHES.refaire }[key];
     if (key in RADIUS.factors) return tool.P.rayon && (() => scaleRadius(tool, RADIUS.factors[key]));
-    const { sel } = RT.etat();
-    if (sel && (key === "Delete" || key === "Backspace")) return () => RT.supprimer(sel);
-    if (sel && key === "h") return () => RT.basculer(sel);
-    if (sel && key === "Escape") return () => RT.select(null);
+    const { sel } = RETOUCHES.etat();
+    if (sel && (key === "Delete" || key === "Backspace")) return () => RETOUCHES.supprimer(sel);
+    if (sel && key === "h") return () => RETOUCHES.basculer(sel);
+    if (sel && key === "Escape") return () => RETOUCHES.select(null);
     const [sub] = tool.subs.find(([, letter]) => letter.toLowerCase() === key) ?? [];
     return sub && (() => chooseSubTool(sub));
   }
@@ -205,7 +214,7 @@ window.RTP = (() => {
 
   /** Comes before the shell's listener, which leaves every key to a slider that has the focus. */
   function onKey(event) {
-    const tool = app.route() === "editeur" && !CMD.isOpen() && RT.activeTool();
+    const tool = app.route() === "editeur" && !COMMANDES.isOpen() && RETOUCHES.activeTool();
     if (!tool || CLAVIER.isTextField(event.target) || !useKey(tool, CLAVIER.pressOf(event))) return;
     event.preventDefault();
     event.stopPropagation();
@@ -214,14 +223,14 @@ window.RTP = (() => {
   function init(shell) {
     app = shell;
     Object.assign(ACTIONS.table, {
-      undo: RT.annuler,
-      redo: RT.refaire,
+      undo: RETOUCHES.annuler,
+      redo: RETOUCHES.refaire,
       rtSub: ({ dataset }) => chooseSubTool(dataset.v),
-      rtSelect: ({ dataset }) => RT.select(dataset.id === RT.etat().sel ? null : dataset.id),
-      rtHide: ({ dataset }) => RT.basculer(dataset.id),
-      rtDelete: ({ dataset }) => RT.supprimer(dataset.id),
+      rtSelect: ({ dataset }) => RETOUCHES.select(dataset.id === RETOUCHES.etat().sel ? null : dataset.id),
+      rtHide: ({ dataset }) => RETOUCHES.basculer(dataset.id),
+      rtDelete: ({ dataset }) => RETOUCHES.supprimer(dataset.id),
       rtPick: pick,
-      rtLay: (button) => RT.tools.relief.layRoad(button),
+      rtLay: (button) => RETOUCHES.tools.relief.layRoad(button),
     });
     document.addEventListener("input", onSlide);
     document.addEventListener("keydown", onKey, true);

@@ -1,15 +1,15 @@
-// RTSOL: the ground of the edit overlay: the 3D view's terrain reshaped by the relief edits, and what lies under the
+// The ground of the edit overlay: the 3D view's terrain reshaped by the relief edits, and what lies under the
 // pointer. Heights count from the grid's base, as the scene's do.
 "use strict";
 
-window.RTSOL = (() => {
+window.RETOUCHES_SOL = (() => {
   const RAY = { firstM: 1, lastM: 9000, leastStepM: 0.5, stepShare: 0.003, bisections: 12 };
 
   /** The ground over the 3D view `view`. */
   function create(view) {
     const { base, x0, y0, ...size } = view.grid;
     const unedited = Float32Array.from(view.heights, (decimetres) => decimetres / 10);
-    const [left, bottom] = RT.versLocal(x0, y0);
+    const [left, bottom] = RETOUCHES.versLocal(x0, y0);
     const grid = { ...size, x0: left, y0: bottom, z: unedited.slice() };
 
     /** NaN where there is no ground. */
@@ -18,7 +18,7 @@ window.RTSOL = (() => {
       if (Number.isFinite(rendered)) return rendered;
       const [column, row] = [(X - x0) / grid.step, (y0 - Z) / grid.step];
       const inside = column >= 0 && column <= grid.nx - 1 && row >= 0 && row <= grid.ny - 1;
-      return inside ? V3SCENE.bilinear((node) => grid.z[node], grid.nx, grid.ny, column, row) : NaN;
+      return inside ? VUE3D_SCENE.bilinear((node) => grid.z[node], grid.nx, grid.ny, column, row) : NaN;
     }
 
     const height = (x, y) => heightInView(view.a0 + x, view.a1 - y);
@@ -30,7 +30,7 @@ window.RTSOL = (() => {
 
     /** Adds the relief edits among `records` to the ground as it is; true when they reach it. */
     function add(records) {
-      return RTC.relief(grid, RTC.reliefEdits(records, RT.frame(), base)) !== null;
+      return RETOUCHES_CALCUL.relief(grid, RETOUCHES_CALCUL.reliefEdits(records, RETOUCHES.frame(), base)) !== null;
     }
 
     function rebuild(records) {
@@ -70,12 +70,12 @@ window.RTSOL = (() => {
     /** The ground under the pointer: {x, y, z its altitude, sx, sy its place in the view in pixels}, or null. */
     function pick(event) {
       const { T3, host, camera } = view;
-      const [sx, sy] = U.pointer(event, host);
+      const [sx, sy] = UTILES.pointer(event, host);
       const caster = new T3.Raycaster();
       caster.setFromCamera({ x: (2 * sx) / host.clientWidth - 1, y: 1 - (2 * sy) / host.clientHeight }, camera);
       const place = meet(caster.ray);
       if (!place) return null;
-      const [x, y] = RT.versLocal(place.x, place.z);
+      const [x, y] = RETOUCHES.versLocal(place.x, place.z);
       const z = height(x, y) + base;
       return Number.isFinite(z) ? { x, y, z, sx, sy } : null;
     }

@@ -1,10 +1,10 @@
-// RT: the edit document of each stage: its loading, its saving, its history, and the frame its points are in.
+// The edit document of each stage: its loading, its saving, its history, and the frame its points are in.
 //
 // Three frames meet here. Records hold [lat, lon], and offsets in metres from their origin `o`. The page computes in
 // local metres, x east and y north of the road's first point. The 3D view has X east and Z south, from a map corner.
 "use strict";
 
-window.RT = (() => {
+window.RETOUCHES = (() => {
   const MAX_UNDO_STEPS = 200;
   const GEO_DECIMALS = 7;
   const METRE_DECIMALS = 2;
@@ -18,7 +18,7 @@ window.RT = (() => {
 
   /** The route data in use: that of the 3D view once it is built. */
   function route() {
-    return V3.built ? V3.route : E.RC();
+    return VUE3D.built ? VUE3D.route : ECRANS.RC();
   }
 
   /** False while a sample, or another stage's road, stands in: points taken on it would not be this stage's. */
@@ -31,13 +31,13 @@ window.RT = (() => {
     return [lat, lon];
   }
 
-  const frame = () => RTC.frame(...origine());
+  const frame = () => RETOUCHES_CALCUL.frame(...origine());
   const local = (position) => frame().local(position);
 
   function geo(point) {
     return frame()
       .geo(point)
-      .map((degrees) => U.round(degrees, GEO_DECIMALS));
+      .map((degrees) => UTILES.round(degrees, GEO_DECIMALS));
   }
 
   function versLocal(X, Z) {
@@ -50,8 +50,8 @@ window.RT = (() => {
     return [X0 + x, Z0 - y];
   }
 
-  const plat = (path) => path.flat().map((metres) => U.round(metres, METRE_DECIMALS));
-  const points = (record) => RTC.pairs(record.pts ?? record.poly, local(record.o));
+  const plat = (path) => path.flat().map((metres) => UTILES.round(metres, METRE_DECIMALS));
+  const points = (record) => RETOUCHES_CALCUL.pairs(record.pts ?? record.poly, local(record.o));
 
   // The state
 
@@ -94,7 +94,7 @@ window.RT = (() => {
   }
 
   function showChange(state, what) {
-    RT3.maj(state, what);
+    RETOUCHES_3D.maj(state, what);
     redessiner();
   }
 
@@ -134,7 +134,7 @@ window.RT = (() => {
   async function readTrees({ id }) {
     try {
       const { pts } = await API.get(API.stagePath(id, "arbres"));
-      return new Float32Array(U.fromBase64(pts).buffer);
+      return new Float32Array(UTILES.fromBase64(pts).buffer);
     } catch {
       return new Float32Array();
     }
@@ -154,17 +154,17 @@ window.RT = (() => {
 
   /** After each render of the editor: asks for what is missing, and lays the edits over the 3D view. */
   function after() {
-    const stage = E.selStage();
-    if (!stage) return RT3.debrancher();
+    const stage = ECRANS.selStage();
+    if (!stage) return RETOUCHES_3D.debrancher();
     const state = etat();
     loadDocument(state);
     dropWhatIsOutdated(state, stage);
-    if (!V3.built || !isOwnRoute()) return RT3.debrancher();
+    if (!VUE3D.built || !isOwnRoute()) return RETOUCHES_3D.debrancher();
     if (activeTool()) {
       load(state, "objets", readObjects);
       load(state, "arbres", readTrees);
     }
-    RT3.brancher(state, activeTool());
+    RETOUCHES_3D.brancher(state, activeTool());
   }
 
   // Saving
@@ -174,7 +174,7 @@ window.RT = (() => {
       const answer = await API.post(API.stagePath(state.id, "retouches"), state.doc);
       state.doc.version = answer.version;
       state.err = null;
-      const stage = E.stage(state.id);
+      const stage = ECRANS.stage(state.id);
       if (stage?.world) stage.reliefSuivi = answer.relief_suivi ?? stage.reliefSuivi;
     } catch (error) {
       // The stored document is the one that builds: show that rather than edits which exist nowhere else.
@@ -271,7 +271,7 @@ window.RT = (() => {
 
   function init(shell) {
     app = shell;
-    RTP.init(shell);
+    RETOUCHES_PANNEAU.init(shell);
   }
 
   // prettier-ignore
@@ -282,7 +282,7 @@ window.RT = (() => {
     annuler: () => stepThroughHistory("undo", "redo", false),
     refaire: () => stepThroughHistory("redo", "undo", true),
     route, origine, frame, local, geo, versLocal, versVue, plat, points,
-    libelle: (record) => RTP.libelle(record),
+    libelle: (record) => RETOUCHES_PANNEAU.libelle(record),
     get A() { return app; },
     get P() { return activeTool()?.P; },
   };

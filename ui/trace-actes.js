@@ -1,7 +1,7 @@
-// NWI: the actions, fields and keys of the new-stage screen.
+// The actions, fields and keys of the new-stage screen.
 "use strict";
 
-window.NWI = (() => {
+window.TRACE_ACTES = (() => {
   const MAX_TEXT_LENGTH = 120;
   const ZOOM = { place: 14, town: 13, address: 15 };
   const TOOL_KEYS = { a: "a", b: "b", t: "trace", p: "via", v: "move" };
@@ -22,7 +22,7 @@ window.NWI = (() => {
 
   function changeInterval(patch) {
     ops.setSec(nw(), nw().sel.i, patch);
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   function changeHandle(patch) {
@@ -32,18 +32,18 @@ window.NWI = (() => {
 
   function profileChanged() {
     nw().hstale = true;
-    TRC.askProfile();
+    TRACE_CARTE.askProfile();
   }
 
   function changeWorld(patch) {
     ops.setWorld(nw(), { ...nw().monde, ...patch });
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   /** `place` is "real", "world" or "blank". */
   function setPlace(place) {
     const state = nw();
-    if (place === NW.placeKind()) return;
+    if (place === ECRAN_NOUVELLE.placeKind()) return;
     const makeWorld = { world: PLAN.DEF_WORLD, blank: PLAN.BLANK_WORLD }[place];
     const staysInvented = state.monde && makeWorld;
     ops.setWorld(state, makeWorld?.(state.monde?.graine) ?? null);
@@ -54,13 +54,13 @@ window.NWI = (() => {
         CARTE.goTo(...PLAN.WORLD.origin, ZOOM.place);
       }
     }
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   function removePoint(index) {
     ops.remove(nw(), index);
     nw().sel = null;
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   function removeSelection() {
@@ -75,33 +75,33 @@ window.NWI = (() => {
 
   function stepInterval(offset) {
     const { sel, secs } = nw();
-    if (sel?.k === "sec") sel.i = U.clamp(sel.i + offset, 0, secs.length - 1);
+    if (sel?.k === "sec") sel.i = UTILES.clamp(sel.i + offset, 0, secs.length - 1);
   }
 
   function travelInHistory(travel) {
     if (!travel(nw())) return;
     nw().sel = null;
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   function swapEnds() {
     if (!ops.reverse(nw(), nw().trace?.longueur ?? null)) return;
     nw().sel = null;
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   function clear() {
     ops.clear(nw());
     Object.assign(nw(), { sel: null, framed: false, tool: "a" });
-    TRC.ask();
+    TRACE_CARTE.ask();
   }
 
   // Storing the stage
 
   async function create(state) {
-    const name = state.name.trim() || NW.proposed(app.t);
+    const name = state.name.trim() || ECRAN_NOUVELLE.proposed(app.t);
     const body = { nom: name, plan: PLAN.json(state, name), epreuve: state.ev.trim() || undefined };
-    const answer = await REEL.create({ ...body, lieu: NW.lieu(app.t) || undefined });
+    const answer = await REEL.create({ ...body, lieu: ECRAN_NOUVELLE.lieu(app.t) || undefined });
     return { id: answer.id, job: answer.travail, message: app.t("nw.created", name) };
   }
 
@@ -113,18 +113,18 @@ window.NWI = (() => {
 
   async function save() {
     const state = nw();
-    if (!NW.canSave()) return;
+    if (!ECRAN_NOUVELLE.canSave()) return;
     state.saving = true;
     app.render();
     try {
       const { id, job, message } = await (state.edit ? update(state) : create(state));
-      Object.assign(app.S, { nw: NW.S0(), lib: { sel: id }, jobSel: job });
+      Object.assign(app.S, { nw: ECRAN_NOUVELLE.S0(), lib: { sel: id }, jobSel: job });
       app.toast(message, { icon: "route" });
       app.go("construction");
     } catch (error) {
       state.saving = false;
       app.fail(error);
-      NW.refresh();
+      ECRAN_NOUVELLE.refresh();
     }
   }
 
@@ -134,9 +134,9 @@ window.NWI = (() => {
       const { nom, meta } = await API.get(API.stagePath(id));
       const plan = PLAN.from(meta);
       const mode = plan.secs.some((section) => section.mode === "dessin") ? "dessin" : "route";
-      app.S.nw = { ...NW.S0(), ...plan, edit: id, name: nom, ev: meta.epreuve ?? "", tool: "move", mode };
+      app.S.nw = { ...ECRAN_NOUVELLE.S0(), ...plan, edit: id, name: nom, ev: meta.epreuve ?? "", tool: "move", mode };
       if (plan.pts.length) CARTE.fit(plan.pts);
-      TRC.ask();
+      TRACE_CARTE.ask();
       app.go("carte");
     } catch (error) {
       app.fail(error);
@@ -147,16 +147,16 @@ window.NWI = (() => {
 
   async function search(text) {
     const state = nw();
-    const query = U.cut(text.trim(), MAX_TEXT_LENGTH);
+    const query = UTILES.cut(text.trim(), MAX_TEXT_LENGTH);
     try {
-      const places = query ? await IGN.search(query) : [];
+      const places = query ? await GEOPLATEFORME.search(query) : [];
       state.found = places.length === 1 ? [] : places;
       if (places.length === 1) CARTE.goTo(places[0].lat, places[0].lon, ZOOM.place);
       if (query && !places.length) app.toast(app.t("pal.none"), { icon: "info" });
     } catch {
       app.toast(app.t("nw.searchErr"), { icon: "warn" });
     }
-    NW.refresh();
+    ECRAN_NOUVELLE.refresh();
   }
 
   function goToFoundPlace(index) {
@@ -180,9 +180,9 @@ window.NWI = (() => {
     nwUndo: () => travelInHistory(PLAN.undo),
     nwRedo: () => travelInHistory(PLAN.redo),
     nwClear: clear,
-    nwCancel: () => (app.S.nw = NW.S0()),
+    nwCancel: () => (app.S.nw = ECRAN_NOUVELLE.S0()),
     nwFound: ({ i }) => goToFoundPlace(Number(i)),
-    nwMine: ({ id }) => CARTE.goTo(...E.stage(id).a, ZOOM.place),
+    nwMine: ({ id }) => CARTE.goTo(...ECRANS.stage(id).a, ZOOM.place),
     nwZoom: ({ v }) => CARTE.zoom(Number(v)),
   };
 
@@ -196,7 +196,7 @@ window.NWI = (() => {
 
   /** What a slider does when it is released, by id. */
   const SLIDERS = {
-    nwWidth: (metres) => changeInterval({ largeur: U.round(metres, 1) }),
+    nwWidth: (metres) => changeInterval({ largeur: UTILES.round(metres, 1) }),
     nwDz: (dz) => changeHandle({ dz }),
     nwAt: (metres) => changeHandle({ s: Math.round(metres) }),
     nwReach: (metres) => changeHandle({ portee: Math.round(metres) }),
@@ -209,10 +209,10 @@ window.NWI = (() => {
   const TEXT_FIELDS = { nwname: "name", nwev: "ev", nwq: "q" };
 
   function onInput({ target }) {
-    if (target.id in TEXT_FIELDS) nw()[TEXT_FIELDS[target.id]] = U.cut(target.value, MAX_TEXT_LENGTH);
-    if (target.id === "nwname") document.querySelector(".head h1").textContent = NW.title(app.t);
+    if (target.id in TEXT_FIELDS) nw()[TEXT_FIELDS[target.id]] = UTILES.cut(target.value, MAX_TEXT_LENGTH);
+    if (target.id === "nwname") document.querySelector(".head h1").textContent = ECRAN_NOUVELLE.title(app.t);
     if (target.id in SLIDERS)
-      target.previousElementSibling.textContent = NWP.sliderText(target.id, target.valueAsNumber);
+      target.previousElementSibling.textContent = TRACE_PANNEAU.sliderText(target.id, target.valueAsNumber);
   }
 
   function onChange({ target }) {
@@ -254,7 +254,7 @@ window.NWI = (() => {
 
   function init(shell) {
     app = shell;
-    NW.bind(shell);
+    ECRAN_NOUVELLE.bind(shell);
     for (const [name, edit] of Object.entries(EDITS)) {
       ACTIONS.table[name] = (element) => {
         edit(element.dataset);

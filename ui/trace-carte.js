@@ -1,8 +1,8 @@
-// TRC: the link between the plan, the map and the server. Draws the road that the server finds for the plan,
+// The link between the plan, the map and the server. Draws the road that the server finds for the plan,
 // turns gestures on the map into changes of the plan, and paces the requests.
 "use strict";
 
-window.TRC = (() => {
+window.TRACE_CARTE = (() => {
   const TRACE_DELAY_MS = 250;
   const PROFILE_DELAY_MS = 300;
   const METRES_PER_DEGREE = (6371008.8 * Math.PI) / 180;
@@ -66,11 +66,11 @@ window.TRC = (() => {
     const { answer, error = null } = await postPlan("profil", nw);
     if (request !== nw.pseq) return;
     Object.assign(nw, { pbusy: false, perr: error }, answer && { profil: answer, hstale: false });
-    NW.refresh();
+    ECRAN_NOUVELLE.refresh();
   }
 
   function askProfile() {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     if (!nw.trace) return;
     clearTimeout(profileTimer);
     Object.assign(nw, { pbusy: true, perr: null });
@@ -79,7 +79,7 @@ window.TRC = (() => {
 
   function takeDrawing(nw, trace) {
     nw.trace = { ...trace, cum: cumulativeDistances(trace.pts) };
-    NW.namePlaces();
+    ECRAN_NOUVELLE.namePlaces();
     if (!nw.framed) CARTE.fit(trace.pts);
     nw.framed = true;
     askProfile();
@@ -87,16 +87,16 @@ window.TRC = (() => {
 
   async function fetchDrawing(nw, request) {
     const { answer, error = null } = await postPlan("trace", nw);
-    if (request !== nw.seq || nw !== NW.nw()) return;
+    if (request !== nw.seq || nw !== ECRAN_NOUVELLE.nw()) return;
     Object.assign(nw, { busy: false, err: error });
     if (answer) takeDrawing(nw, answer);
     else Object.assign(nw, { trace: null, profil: null });
-    NW.refresh();
+    ECRAN_NOUVELLE.refresh();
   }
 
   /** To be called after each change of the plan. */
   function ask() {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     clearTimeout(traceTimer);
     clearTimeout(profileTimer);
     nw.seq++;
@@ -117,15 +117,15 @@ window.TRC = (() => {
   function road(nw, project) {
     const { trace } = nw;
     const paths = runs(trace).map((run) => ({
-      d: D.line(trace.pts.slice(run.i0, run.i1 + 1).map((point) => project(...point))),
+      d: DESSIN.line(trace.pts.slice(run.i0, run.i1 + 1).map((point) => project(...point))),
       sec: run.sec,
-      flags: classes({ "is-drawn": trace.voies[run.way]?.dessin, "is-on": NW.isSelected("sec", run.sec) }),
+      flags: classes({ "is-drawn": trace.voies[run.way]?.dessin, "is-on": ECRAN_NOUVELLE.isSelected("sec", run.sec) }),
     }));
     return `
       <g class="trace ${nw.busy ? "is-stale" : ""}">
-        ${U.each(paths, ({ d, flags }) => `<path class="trace-casing ${flags}" d="${d}"/>`)}
-        ${U.each(paths, ({ d, flags }) => `<path class="trace-road ${flags}" d="${d}"/>`)}
-        ${U.each(paths, ({ d, sec }) => `<path class="trace-hit" data-line="${sec}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, flags }) => `<path class="trace-casing ${flags}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, flags }) => `<path class="trace-road ${flags}" d="${d}"/>`)}
+        ${UTILES.each(paths, ({ d, sec }) => `<path class="trace-hit" data-line="${sec}" d="${d}"/>`)}
       </g>`;
   }
 
@@ -147,7 +147,7 @@ window.TRC = (() => {
       "is-a": label === "A",
       "is-b": label === "B",
       "is-drawn": [index - 1, index].every((neighbour) => nw.secs[neighbour]?.mode === "dessin"),
-      "is-on": NW.isSelected("pt", index),
+      "is-on": ECRAN_NOUVELLE.isSelected("pt", index),
     });
     return `
       <g class="m-pin ${flags}" data-pin="${index}" transform="translate(${project(...nw.pts[index])})">
@@ -156,7 +156,7 @@ window.TRC = (() => {
   }
 
   function overlay(project) {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     const [first, ...others] = nw.pts.map((_, index) => pin(nw, index, project));
     const world = nw.monde ? MONDE.svg(project) : "";
     return world + road(nw, project) + cursor(nw, project) + others.join("") + (first ?? "");
@@ -190,20 +190,20 @@ window.TRC = (() => {
   };
 
   function onClick(app, position, pinIndex, line) {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     if (pinIndex !== null) nw.sel = { k: "pt", i: pinIndex };
     else if (nw.tool === "move") nw.sel = nw.secs[line] ? { k: "sec", i: line } : null;
     else if (PLACING_TOOLS[nw.tool](nw, position, line)) ask();
     else app.toast(app.t("nwp.limit", PLAN.MAX_POINTS), { icon: "warn" });
-    NW.refresh();
+    ECRAN_NOUVELLE.refresh();
   }
 
   function onPinMove(index, position, phase) {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     if (phase === "end") {
       nw.sel = { k: "pt", i: index };
       ask();
-      NW.refresh();
+      ECRAN_NOUVELLE.refresh();
     } else {
       ops.move(nw, index, position, phase === "start");
       CARTE.redraw();
@@ -211,18 +211,18 @@ window.TRC = (() => {
   }
 
   function onLineDrag(line, position) {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     const index = nw.tool === "move" || nw.tool === "via" ? ops.insert(nw, line, position) : -1;
     return index < 0 ? null : index;
   }
 
   function onView() {
-    const { monde } = NW.nw();
+    const { monde } = ECRAN_NOUVELLE.nw();
     if (monde) MONDE.ask(monde, CARTE.redraw);
   }
 
   function attach(app) {
-    const { monde, layer } = NW.nw();
+    const { monde, layer } = ECRAN_NOUVELLE.nw();
     if (!monde) MONDE.clear();
     CARTE.setCredit(monde ? app.t("nwp.w.credit") : null);
     CARTE.setLayer(monde ? "aucun" : (layer ?? "plan"));
@@ -232,7 +232,7 @@ window.TRC = (() => {
       onPinMove,
       onLineDrag,
       onView,
-      kept: () => (NW.nw().framed ? (NW.nw().trace?.pts ?? []) : []),
+      kept: () => (ECRAN_NOUVELLE.nw().framed ? (ECRAN_NOUVELLE.nw().trace?.pts ?? []) : []),
     });
   }
 

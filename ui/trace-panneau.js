@@ -1,20 +1,20 @@
-// NWP: the side panel of the new-stage screen: names, place, and the pane of what is selected or of the whole road.
+// The side panel of the new-stage screen: names, place, and the pane of what is selected or of the whole road.
 "use strict";
 
-window.NWP = (() => {
+window.TRACE_PANNEAU = (() => {
   const MAX_ROAD_NAMES = 12;
   const MAX_REACH_M = 2000;
   const MODE_LABELS = { route: "nwp.modeRoute", dessin: "nwp.modeDraw" };
 
-  const percent = (share) => `${U.n(share * 100)} %`;
-  const preciseMetres = (metres) => `${U.n(metres, 1)} m`;
+  const percent = (share) => `${UTILES.n(share * 100)} %`;
+  const preciseMetres = (metres) => `${UTILES.n(metres, 1)} m`;
   const SLIDER_TEXTS = {
     nwWidth: preciseMetres,
-    nwDz: (metres) => `${U.signed(metres, 1)} m`,
-    nwAt: U.m,
-    nwReach: U.m,
-    nwHills: U.m,
-    nwHillSize: U.m,
+    nwDz: (metres) => `${UTILES.signed(metres, 1)} m`,
+    nwAt: UTILES.m,
+    nwReach: UTILES.m,
+    nwHills: UTILES.m,
+    nwHillSize: UTILES.m,
     nwRugged: percent,
     nwForest: percent,
   };
@@ -24,7 +24,7 @@ window.NWP = (() => {
   }
 
   function slider(id, label, value, [min, max, step], text = sliderText(id, value)) {
-    return E.slider({ id, label, text, value, min, max, step });
+    return ECRANS.slider({ id, label, text, value, min, max, step });
   }
 
   function coordinates(point) {
@@ -36,42 +36,54 @@ window.NWP = (() => {
       ["route", t(MODE_LABELS.route), "R"],
       ["dessin", t(MODE_LABELS.dessin), "D"],
     ];
-    return E.seg(group, mode, modes, className, t("nwp.mode"), disabled);
+    return ECRANS.seg(group, mode, modes, className, t("nwp.mode"), disabled);
   }
 
   // Names and place
 
   function names(t, nw) {
-    const maxlength = NWI.MAX_TEXT_LENGTH;
-    const name = E.field({ id: "nwname", label: t("name.l"), value: nw.name, placeholder: NW.proposed(t), maxlength });
-    const event = E.field({ id: "nwev", label: t("name.ev"), value: nw.ev, placeholder: t("name.evNone"), maxlength });
-    return E.section("", name + event);
+    const maxlength = TRACE_ACTES.MAX_TEXT_LENGTH;
+    const name = ECRANS.field({
+      id: "nwname",
+      label: t("name.l"),
+      value: nw.name,
+      placeholder: ECRAN_NOUVELLE.proposed(t),
+      maxlength,
+    });
+    const event = ECRANS.field({
+      id: "nwev",
+      label: t("name.ev"),
+      value: nw.ev,
+      placeholder: t("name.evNone"),
+      maxlength,
+    });
+    return ECRANS.section("", name + event);
   }
 
   function worldSettings(t, world) {
-    const newSeed = E.btn({ act: "nwSeed", icon: "redo2", label: t("nwp.w.again"), kind: "small" });
+    const newSeed = ECRANS.btn({ act: "nwSeed", icon: "redo2", label: t("nwp.w.again"), kind: "small" });
     return `
       ${slider("nwHills", t("nwp.w.h"), world.hauteur, [0, 600, 10])}
       ${slider("nwHillSize", t("nwp.w.s"), world.taille, [200, 5000, 50])}
       ${slider("nwRugged", t("nwp.w.r"), world.relief, [0, 1, 0.05])}
       ${slider("nwForest", t("nwp.w.f"), PLAN.forest(world), [0, 1, 0.05])}
-      <div class="spread"><span class="hint num">${t("nwp.w.seed", U.esc(world.graine))}</span>${newSeed}</div>`;
+      <div class="spread"><span class="hint num">${t("nwp.w.seed", UTILES.esc(world.graine))}</span>${newSeed}</div>`;
   }
 
   function place(t, { monde: world }) {
-    const kind = NW.placeKind();
+    const kind = ECRAN_NOUVELLE.placeKind();
     const kinds = ["real", "world", "blank"].map((name) => [name, t(`nwp.${name}`)]);
-    const choice = E.section(t("nwp.place"), E.seg("nwPlace", kind, kinds, "small wide", t("nwp.place")));
+    const choice = ECRANS.section(t("nwp.place"), ECRANS.seg("nwPlace", kind, kinds, "small wide", t("nwp.place")));
     if (kind === "real") return choice;
-    if (kind === "world") return choice + E.section(t("nwp.w.t"), worldSettings(t, world));
-    const explanation = E.section(t("nwp.blank"), `<p class="hint">${t("nwp.b.p")}</p>`);
-    return choice + explanation + E.fold("nwmore", t("nwp.b.more"), worldSettings(t, world));
+    if (kind === "world") return choice + ECRANS.section(t("nwp.w.t"), worldSettings(t, world));
+    const explanation = ECRANS.section(t("nwp.blank"), `<p class="hint">${t("nwp.b.p")}</p>`);
+    return choice + explanation + ECRANS.fold("nwmore", t("nwp.b.more"), worldSettings(t, world));
   }
 
   // The selection
 
   function pane(t, { kicker, title, help, buttons = "", content }) {
-    const back = E.btn({ act: "nwBack", icon: "back", label: t("nwp.back"), kind: "small quiet" });
+    const back = ECRANS.btn({ act: "nwBack", icon: "back", label: t("nwp.back"), kind: "small quiet" });
     return `
       <section class="sect selection" id="nwpane">
         <div class="spread">${back}<div class="btn-row">${buttons}</div></div>
@@ -85,29 +97,37 @@ window.NWP = (() => {
     const width = section.largeur ?? road?.width ?? PLAN.W.drawn;
     const isAuto = section.largeur === null;
     const text = isAuto ? t("nwp.autoW", preciseMetres(width)) : preciseMetres(width);
-    const reset = E.btn({ act: "nwAutoWidth", label: t("nwp.auto"), kind: "small", disabled: isAuto });
+    const reset = ECRANS.btn({ act: "nwAutoWidth", label: t("nwp.auto"), kind: "small", disabled: isAuto });
     const control = slider("nwWidth", t("nwp.width"), width, [PLAN.W.min, PLAN.W.max, 0.1], text);
     return `<div class="spread">${control}${reset}</div>`;
   }
 
   function surfaceControl(t, section, road) {
-    const automatic = U.dotted(t("nwp.auto"), road && t(`nwp.s.${E.surfKind(road.surface)}`));
+    const automatic = UTILES.dotted(t("nwp.auto"), road && t(`nwp.s.${ECRANS.surfKind(road.surface)}`));
     const choices = [["", automatic], ...PLAN.SURF.map(([surface, label]) => [surface, t(label)])];
     return `
       <h3 class="kick">${t("nwp.surface")}</h3>
-      ${E.seg("nwSurface", section.revetement ?? "", choices, "small wraps", t("nwp.surface"))}
+      ${ECRANS.seg("nwSurface", section.revetement ?? "", choices, "small wraps", t("nwp.surface"))}
       <p class="hint">${t("nwp.surfGame")}</p>`;
   }
 
   function intervalPane(t, nw, index) {
     const section = nw.secs[index];
-    const road = TRC.secWays(nw.trace, index);
-    const range = TRC.secRange(nw.trace, index);
+    const road = TRACE_CARTE.secWays(nw.trace, index);
+    const range = TRACE_CARTE.secRange(nw.trace, index);
     const neighbour = (offset, icon, tip, keys) =>
-      E.btn({ act: "nwStep", icon, tip, keys, kind: "small", data: { v: offset }, disabled: !nw.secs[index + offset] });
+      ECRANS.btn({
+        act: "nwStep",
+        icon,
+        tip,
+        keys,
+        kind: "small",
+        data: { v: offset },
+        disabled: !nw.secs[index + offset],
+      });
     const mode = modeSwitch(t, "nwIntervalMode", section.mode, Boolean(nw.monde), "small wide");
     return pane(t, {
-      kicker: range ? `${U.n(range[0] / 1000, 2)} – ${U.km(range[1])}` : "",
+      kicker: range ? `${UTILES.n(range[0] / 1000, 2)} – ${UTILES.km(range[1])}` : "",
       title: t("nwp.sec", index + 1),
       help: t(section.mode === "route" ? "nwp.secRoute" : "nwp.secDraw"),
       buttons: neighbour(-1, "chevl", t("k.segP"), "[") + neighbour(1, "chev", t("k.segN"), "]"),
@@ -116,16 +136,16 @@ window.NWP = (() => {
   }
 
   function removeButton(t, label) {
-    return E.btn({ act: "nwRemove", icon: "trash", label, kind: "danger", tip: label, keys: t("k.del") });
+    return ECRANS.btn({ act: "nwRemove", icon: "trash", label, kind: "danger", tip: label, keys: t("k.del") });
   }
 
   function pointPane(t, nw, index) {
-    const label = TRC.pinLabel(nw, index);
+    const label = TRACE_CARTE.pinLabel(nw, index);
     return pane(t, {
       kicker: "",
       title: { A: t("nwp.ptA"), B: t("nwp.ptB") }[label] ?? t("nwp.pt", index),
       help: t("nwp.ptP"),
-      content: E.props([[t("nwp.coords"), coordinates(nw.pts[index]), true]]) + removeButton(t, t("nw.delVia")),
+      content: ECRANS.props([[t("nwp.coords"), coordinates(nw.pts[index]), true]]) + removeButton(t, t("nw.delVia")),
     });
   }
 
@@ -133,11 +153,11 @@ window.NWP = (() => {
     const edit = nw.prof[index];
     const leastReach = Math.ceil(PLAN.reach({ dz: edit.dz }));
     return pane(t, {
-      kicker: U.km(edit.s),
+      kicker: UTILES.km(edit.s),
       title: t("nwp.h"),
       help: t("nwp.hP"),
       content: `
-        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PT.MAX_EDIT_M, PT.MAX_EDIT_M, 0.1])}
+        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PROFIL_TRACE.MAX_EDIT_M, PROFIL_TRACE.MAX_EDIT_M, 0.1])}
         ${slider("nwAt", t("nwp.hAt"), edit.s, [0, nw.trace?.longueur ?? 1000, 1])}
         ${slider("nwReach", t("nwp.hReach"), PLAN.reach(edit), [leastReach, MAX_REACH_M, 5])}
         ${removeButton(t, t("nwp.hDel"))}`,
@@ -149,29 +169,29 @@ window.NWP = (() => {
   function selectableRow(kind, index, mark, title, detail) {
     return `
       <button class="row" data-act="nwSelect" data-v="${kind}" data-i="${index}">
-        ${mark}${E.rowText(title, detail)}
+        ${mark}${ECRANS.rowText(title, detail)}
       </button>`;
   }
 
   function pointRow(t, nw, index) {
-    const label = TRC.pinLabel(nw, index);
-    const town = U.esc(NW.placeOf(nw.pts[index])?.city ?? "");
+    const label = TRACE_CARTE.pinLabel(nw, index);
+    const town = UTILES.esc(ECRAN_NOUVELLE.placeOf(nw.pts[index])?.city ?? "");
     const position = coordinates(nw.pts[index]);
     const remove = { act: "nwRemovePoint", icon: "x", tip: t("nw.delVia"), kind: "small quiet", data: { i: index } };
-    const row = selectableRow("pt", index, E.pin(label), town || position, town && position);
-    return `<div class="spread">${row}${E.btn(remove)}</div>`;
+    const row = selectableRow("pt", index, ECRAN_CARTE.pin(label), town || position, town && position);
+    return `<div class="spread">${row}${ECRANS.btn(remove)}</div>`;
   }
 
   function intervalRow(t, nw, index) {
     const { mode, largeur } = nw.secs[index];
-    const width = largeur ?? TRC.secWays(nw.trace, index)?.width;
-    const detail = U.dotted(t(MODE_LABELS[mode]), width && preciseMetres(width));
+    const width = largeur ?? TRACE_CARTE.secWays(nw.trace, index)?.width;
+    const detail = UTILES.dotted(t(MODE_LABELS[mode]), width && preciseMetres(width));
     return selectableRow("sec", index, `<i class="mode-swatch is-${mode}"></i>`, t("nwp.sec", index + 1), detail);
   }
 
   function list(title, items, row) {
     if (!items.length) return "";
-    return E.section(title, `<div class="rows">${U.each(items, (_, index) => row(index))}</div>`);
+    return ECRANS.section(title, `<div class="rows">${UTILES.each(items, (_, index) => row(index))}</div>`);
   }
 
   function followsRoads(nw) {
@@ -181,37 +201,37 @@ window.NWP = (() => {
   function figures(t, nw) {
     const { trace, profil } = nw;
     const surfaceOf = (run) => nw.secs[run.sec]?.revetement ?? trace.voies[run.way]?.revetement;
-    const surfaces = E.surfTotals(TRC.runs(trace).map((run) => [surfaceOf(run), run.m]));
+    const surfaces = ECRANS.surfTotals(TRACE_CARTE.runs(trace).map((run) => [surfaceOf(run), run.m]));
     const roadNames = [...new Set(trace.voies.map(({ nom }) => nom).filter(Boolean))].slice(0, MAX_ROAD_NAMES);
     const figure = (label, value, decimals, unit) =>
-      Number.isFinite(value) ? E.stat(label, U.n(value, decimals), unit) : E.stat(label, "—");
+      Number.isFinite(value) ? ECRANS.stat(label, UTILES.n(value, decimals), unit) : ECRANS.stat(label, "—");
     return `
       <div class="stats">
         ${figure(t("map.len"), trace.longueur / 1000, 2, "km")}
         ${figure(t("nwp.rmin"), trace.rayon_mini, 1, "m")}
         ${figure(t("map.gradeMax"), profil?.pente_max, 1, "%")}
       </div>
-      ${E.surfBar(t, surfaces)}${E.roadNames(roadNames)}`;
+      ${ECRANS.surfBar(t, surfaces)}${ECRAN_CARTE.roadNames(roadNames)}`;
   }
 
   function status(t, nw) {
     if (nw.busy)
-      return E.note("run", `<b>${t("nw.busy")}</b><p>${t(followsRoads(nw) ? "nw.busyP" : "nwp.busyDraw")}</p>`);
-    if (nw.err) return E.note("err", `<b>${t("nw.noRoute")}</b><p>${U.esc(nw.err)}</p>`);
-    return nw.trace ? figures(t, nw) : E.note("info", t(nw.pts.length ? "nw.needB" : "nw.needA"));
+      return ECRANS.note("run", `<b>${t("nw.busy")}</b><p>${t(followsRoads(nw) ? "nw.busyP" : "nwp.busyDraw")}</p>`);
+    if (nw.err) return ECRANS.note("err", `<b>${t("nw.noRoute")}</b><p>${UTILES.esc(nw.err)}</p>`);
+    return nw.trace ? figures(t, nw) : ECRANS.note("info", t(nw.pts.length ? "nw.needB" : "nw.needA"));
   }
 
   function sources(t, nw) {
-    if (!nw.monde) return E.dataSources(t, followsRoads(nw));
-    const content = `${E.props([[t("nwp.d.relief"), t("nwp.d.world")]])}<p class="hint">${t("nwp.d.worldP")}</p>`;
-    return E.fold("sources", t("map.data"), content);
+    if (!nw.monde) return ECRAN_CARTE.dataSources(t, followsRoads(nw));
+    const content = `${ECRANS.props([[t("nwp.d.relief"), t("nwp.d.world")]])}<p class="hint">${t("nwp.d.worldP")}</p>`;
+    return ECRANS.fold("sources", t("map.data"), content);
   }
 
   function overview(t, nw) {
     return `
       ${list(t("map.iti"), nw.pts, (index) => pointRow(t, nw, index))}
       ${list(t("nwp.secs"), nw.secs, (index) => intervalRow(t, nw, index))}
-      ${E.section("", status(t, nw))}${sources(t, nw)}`;
+      ${ECRANS.section("", status(t, nw))}${sources(t, nw)}`;
   }
 
   function html(t, nw) {

@@ -2,7 +2,7 @@
 // so it shows at once, and stays when the full render is off. X is east, Z south, Y the height above the grid's base.
 "use strict";
 
-window.V3SCENE = (() => {
+window.VUE3D_SCENE = (() => {
   const DEFAULT_WIDTH_M = 6;
   const ARM_WIDTH_M = 4;
   const SHOULDER_M = 1.5;
@@ -25,7 +25,7 @@ window.V3SCENE = (() => {
   /** The point of the route's axis at a station, in the scene. */
   function axisPoint({ axis, z, every, length, terrain }, station) {
     const last = axis.length - 2;
-    const along = U.clamp(station, 0, length);
+    const along = UTILES.clamp(station, 0, length);
     const index = Math.min(Math.floor(along / every), last);
     // The last piece is what is left of the route, usually shorter than the others.
     const piece = index === last ? length - last * every : every;
@@ -80,10 +80,10 @@ window.V3SCENE = (() => {
 
   /** The bilinear value of a grid at a fractional column and row; past an edge, the value on that edge. */
   function bilinear(valueAt, columns, rows, column, row) {
-    const left = U.clamp(Math.floor(column), 0, columns - 2);
-    const bottom = U.clamp(Math.floor(row), 0, rows - 2);
-    const across = U.clamp(column - left, 0, 1);
-    const up = U.clamp(row - bottom, 0, 1);
+    const left = UTILES.clamp(Math.floor(column), 0, columns - 2);
+    const bottom = UTILES.clamp(Math.floor(row), 0, rows - 2);
+    const across = UTILES.clamp(column - left, 0, 1);
+    const up = UTILES.clamp(row - bottom, 0, 1);
     const corner = bottom * columns + left;
     const south = valueAt(corner) * (1 - across) + valueAt(corner + 1) * across;
     const north = valueAt(corner + columns) * (1 - across) + valueAt(corner + columns + 1) * across;
@@ -123,7 +123,7 @@ window.V3SCENE = (() => {
     return axis.map(([X, Z], index) => {
       const run = surface.find(([, last]) => index * every <= last) ?? surface.at(-1);
       const Y = z[index] - terrain.base + ROAD_LIFT_M;
-      const kind = E.surfKind(run?.[2]);
+      const kind = ECRANS.surfKind(run?.[2]);
       return { X, Y, Z, halfWidth: (width[index] ?? DEFAULT_WIDTH_M) / 2, kind, colour: ROAD_COLOURS[kind] };
     });
   }
@@ -134,7 +134,7 @@ window.V3SCENE = (() => {
   }
 
   function makeArm({ pts, width, surface }, ground) {
-    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: ROAD_COLOURS[E.surfKind(surface)] };
+    const look = { halfWidth: (width ?? ARM_WIDTH_M) / 2, colour: ROAD_COLOURS[ECRANS.surfKind(surface)] };
     const points = pts.map(([X, Z]) => ({ X, Y: ground(X, Z) + ARM_LIFT_M, Z, ...look }));
     return makeRibbon(points, 1);
   }
@@ -161,10 +161,10 @@ window.V3SCENE = (() => {
 
   /** A line along the route, over everything and of constant width on the screen: from afar the road is a hair. */
   function makeTrace(points) {
-    const at = (index) => points[U.clamp(index, 0, points.length - 1)];
+    const at = (index) => points[UTILES.clamp(index, 0, points.length - 1)];
     const direction = (index) => ["X", "Y", "Z"].map((axis) => at(index + 2)[axis] - at(index - 2)[axis]);
     const onBothEdges = (valuesOf) => points.flatMap((point, index) => Array(2).fill(valuesOf(point, index)).flat());
-    const geometry = ROUTIL.geometryOf({
+    const geometry = RENDU_OUTILS.geometryOf({
       position: onBothEdges(({ X, Y, Z }) => [X, Y, Z]),
       normal: onBothEdges((_, index) => direction(index)),
       color: onBothEdges(({ kind }) => new THREE.Color(TRACE_COLOURS[kind]).toArray()),
@@ -191,7 +191,7 @@ window.V3SCENE = (() => {
   }
 
   function makeTrees(packed, ground) {
-    const values = new Int16Array(U.fromBase64(packed).buffer);
+    const values = new Int16Array(UTILES.fromBase64(packed).buffer);
     const count = values.length / 3;
     const cone = new THREE.ConeGeometry(1, 1, 7).translate(0, 0.5, 0);
     const trees = new THREE.InstancedMesh(cone, new THREE.MeshLambertMaterial(), count);
@@ -213,7 +213,7 @@ window.V3SCENE = (() => {
   /** The meshes and lights of a route preview, with `ground(X, Z)`, the height of its terrain mesh. */
   function build(route) {
     const { h, ...grid } = route.terrain;
-    const heights = new Int16Array(U.fromBase64(h).buffer);
+    const heights = new Int16Array(UTILES.fromBase64(h).buffer);
     const terrain = makeTerrain(grid, heights);
     const ground = groundOf(terrain, grid);
     const points = roadPoints(route);

@@ -2,7 +2,7 @@
 // edit tool is asked first.
 "use strict";
 
-window.V3SOURIS = (() => {
+window.VUE3D_SOURIS = (() => {
   const TURN_PER_PX = 0.005;
   const DRIVE_M_PER_PX = 0.5;
   const DRIVE_M_PER_WHEEL_PX = 0.1;
@@ -13,7 +13,7 @@ window.V3SOURIS = (() => {
 
   function turn({ orbit }, dx, dy) {
     orbit.azimuth -= dx * TURN_PER_PX;
-    orbit.tilt = U.clamp(orbit.tilt - dy * TURN_PER_PX, ...TILT);
+    orbit.tilt = UTILES.clamp(orbit.tilt - dy * TURN_PER_PX, ...TILT);
   }
 
   /** Slides the ground under the pointer. */
@@ -28,7 +28,7 @@ window.V3SOURIS = (() => {
 
   /** Where the pointer meets the level of the orbit's target; the target itself when it points near the horizon. */
   function pointedPlace({ orbit, camera, host }, event) {
-    const [x, y] = U.pointer(event, host);
+    const [x, y] = UTILES.pointer(event, host);
     const caster = new THREE.Raycaster();
     caster.setFromCamera({ x: (2 * x) / host.clientWidth - 1, y: 1 - (2 * y) / host.clientHeight }, camera);
     const level = new THREE.Plane(new THREE.Vector3(0, 1, 0), -orbit.target.y);
@@ -38,7 +38,7 @@ window.V3SOURIS = (() => {
 
   function zoom(view, event, pixels) {
     const { orbit } = view;
-    const radius = U.clamp(orbit.radius * Math.exp(pixels * ZOOM_PER_WHEEL_PX), ...RADIUS_M);
+    const radius = UTILES.clamp(orbit.radius * Math.exp(pixels * ZOOM_PER_WHEEL_PX), ...RADIUS_M);
     orbit.target.lerp(pointedPlace(view, event), 1 - radius / orbit.radius);
     orbit.radius = radius;
   }
@@ -48,7 +48,7 @@ window.V3SOURIS = (() => {
     let dragging = false;
 
     function moveCamera(press, dx, dy) {
-      const view = V3.ext();
+      const view = VUE3D.ext();
       if (view.mode === "hood") return drive(dy * DRIVE_M_PER_PX);
       const turns = view.mode === "34" && press.button === 0 && !press.shiftKey;
       (turns ? turn : pan)(view, dx, dy);
@@ -66,10 +66,10 @@ window.V3SOURIS = (() => {
 
     function onPress(press) {
       if (dragging) return;
-      const { tool } = V3;
+      const { tool } = VUE3D;
       const gesture = press.button === 0 && tool?.down(press) ? tool : cameraGesture(press);
       dragging = true;
-      U.followDrag(
+      UTILES.followDrag(
         (event) => gesture.move(event),
         (event) => {
           dragging = false;
@@ -81,14 +81,14 @@ window.V3SOURIS = (() => {
     function onWheel(event) {
       event.preventDefault();
       const pixels = event.deltaY * (event.deltaMode === WheelEvent.DOM_DELTA_PIXEL ? 1 : WHEEL_LINE_PX);
-      if (V3.mode === "hood") return drive(-pixels * DRIVE_M_PER_WHEEL_PX);
-      zoom(V3.ext(), event, pixels);
+      if (VUE3D.mode === "hood") return drive(-pixels * DRIVE_M_PER_WHEEL_PX);
+      zoom(VUE3D.ext(), event, pixels);
       orbitMoved();
     }
 
     host.addEventListener("pointerdown", onPress);
-    host.addEventListener("pointermove", (event) => dragging || V3.tool?.move(event));
-    host.addEventListener("pointerleave", (event) => dragging || V3.tool?.leave(event));
+    host.addEventListener("pointermove", (event) => dragging || VUE3D.tool?.move(event));
+    host.addEventListener("pointerleave", (event) => dragging || VUE3D.tool?.leave(event));
     host.addEventListener("wheel", onWheel, { passive: false });
     host.addEventListener("contextmenu", (event) => event.preventDefault());
   }

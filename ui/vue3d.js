@@ -1,8 +1,9 @@
 // The 3D view of a route preview: one renderer for the life of the page, a camera in three modes, a cursor on the road.
-// A frame is drawn only when something asks for one. The full render (RENDU) and the edit overlay (RT3) hook onto it.
+// A frame is drawn only when something asks for one. The full render (RENDU) and the edit overlay (RETOUCHES_3D) hook
+// onto it.
 "use strict";
 
-window.V3 = (() => {
+window.VUE3D = (() => {
   const FIELD_OF_VIEW = { 34: 42, top: 42, hood: 62 };
   const START_TILT = 1.12; // radians from the vertical
   const START_TURN = 0.35; // radians away from a side view of the route
@@ -35,7 +36,7 @@ window.V3 = (() => {
   // The camera
 
   function groundHeight(X, Z) {
-    const rendered = V3.rendu?.hauteur(X, Z);
+    const rendered = VUE3D.rendu?.hauteur(X, Z);
     return Number.isFinite(rendered) ? rendered : world.ground(X, Z);
   }
 
@@ -43,12 +44,12 @@ window.V3 = (() => {
   function smoothAxisPoint(station) {
     const offsets = [-4, -2, 0, 2, 4];
     const sum = new THREE.Vector3();
-    for (const offset of offsets) sum.add(V3SCENE.axisPoint(V3.route, station + offset));
+    for (const offset of offsets) sum.add(VUE3D_SCENE.axisPoint(VUE3D.route, station + offset));
     return sum.divideScalar(offsets.length);
   }
 
   function placeDriver(camera) {
-    const from = Math.min(cursor, V3.route.length - LOOK_AHEAD_M);
+    const from = Math.min(cursor, VUE3D.route.length - LOOK_AHEAD_M);
     const ahead = smoothAxisPoint(from + LOOK_AHEAD_M).sub(smoothAxisPoint(from));
     camera.position.copy(smoothAxisPoint(cursor)).y += EYE_HEIGHT_M;
     camera.lookAt(ahead.add(camera.position));
@@ -56,7 +57,7 @@ window.V3 = (() => {
 
   function placeOrbiter(camera) {
     const { position } = camera;
-    const [tilt, azimuth] = V3.mode === "top" ? [0.001, 0] : [orbit.tilt, orbit.azimuth];
+    const [tilt, azimuth] = VUE3D.mode === "top" ? [0.001, 0] : [orbit.tilt, orbit.azimuth];
     position.setFromSphericalCoords(orbit.radius, tilt, azimuth).add(orbit.target);
     position.y = Math.max(position.y, groundHeight(position.x, position.z) + CAMERA_CLEARANCE_M);
     camera.lookAt(orbit.target);
@@ -66,9 +67,9 @@ window.V3 = (() => {
   function placeCamera() {
     if (!world) return;
     const { camera, pin } = stage;
-    const driving = V3.mode === "hood";
+    const driving = VUE3D.mode === "hood";
     (driving ? placeDriver : placeOrbiter)(camera);
-    Object.assign(camera, { fov: FIELD_OF_VIEW[V3.mode], near: driving ? 0.5 : orbit.radius / 100, far: FAR_M });
+    Object.assign(camera, { fov: FIELD_OF_VIEW[VUE3D.mode], near: driving ? 0.5 : orbit.radius / 100, far: FAR_M });
     camera.updateProjectionMatrix();
     camera.updateMatrixWorld();
 
@@ -76,7 +77,7 @@ window.V3 = (() => {
     world.trace.material.uniforms.uOpacity.value = traceOpacity;
     world.trace.visible = traceOpacity > 0;
     pin.visible = !driving;
-    pin.position.copy(V3SCENE.axisPoint(V3.route, cursor));
+    pin.position.copy(VUE3D_SCENE.axisPoint(VUE3D.route, cursor));
     pin.scale.setScalar(PIN_SHARE * pin.position.distanceTo(camera.position));
     draw();
   }
@@ -84,15 +85,15 @@ window.V3 = (() => {
   function orbitMoved() {
     const { target } = orbit;
     const { x0, y0, step, nx, ny } = world.grid;
-    target.x = U.clamp(target.x, x0, x0 + nx * step);
-    target.z = U.clamp(target.z, y0 - ny * step, y0);
+    target.x = UTILES.clamp(target.x, x0, x0 + nx * step);
+    target.z = UTILES.clamp(target.z, y0 - ny * step, y0);
     target.y = groundHeight(target.x, target.z);
     placeCamera();
   }
 
   /** Shows the whole route, from its lower side so that the slope faces the camera. */
   function frameRoute({ axis }) {
-    const [left, top, right, bottom] = D.bbox(axis);
+    const [left, top, right, bottom] = DESSIN.bbox(axis);
     const [X, Z] = [(left + right) / 2, (top + bottom) / 2];
     const size = Math.hypot(right - left, bottom - top);
     const side = Math.atan2(axis.at(-1)[0] - axis[0][0], axis.at(-1)[1] - axis[0][1]) + Math.PI / 2;
@@ -108,10 +109,10 @@ window.V3 = (() => {
   /** Draws a frame now. Prefer `draw`, which makes one frame of many requests. */
   function render() {
     const { renderer, scene, camera } = stage;
-    V3.rendu?.avant();
+    VUE3D.rendu?.avant();
     renderer.render(scene, camera);
-    V3.rendu?.apres();
-    V3.after?.();
+    VUE3D.rendu?.apres();
+    VUE3D.after?.();
   }
 
   function draw() {
@@ -157,7 +158,7 @@ window.V3 = (() => {
     const pin = makePin();
     host.append(canvas);
     canvas.addEventListener("webglcontextrestored", draw);
-    V3SOURIS.attach(host, { drive, orbitMoved });
+    VUE3D_SOURIS.attach(host, { drive, orbitMoved });
     new ResizeObserver(resize).observe(host);
     return { renderer, host, pin, scene: new THREE.Scene().add(pin), camera: new THREE.PerspectiveCamera() };
   }
@@ -168,12 +169,12 @@ window.V3 = (() => {
    */
   function init(route, { cur = 0, onCursor, onMode } = {}) {
     stage ??= makeStage();
-    V3.rendu?.defaire();
-    if (world) [...world.parts, world.trace].forEach(V3SCENE.dispose);
-    world = V3SCENE.build(route);
+    VUE3D.rendu?.defaire();
+    if (world) [...world.parts, world.trace].forEach(VUE3D_SCENE.dispose);
+    world = VUE3D_SCENE.build(route);
     stage.scene.add(...world.parts, world.trace);
     callbacks = { onCursor, onMode };
-    Object.assign(V3, { route, built: true, inited: true });
+    Object.assign(VUE3D, { route, built: true, inited: true });
     frameRoute(route);
     recolor();
     setCursor(cur);
@@ -183,41 +184,41 @@ window.V3 = (() => {
   function mount(element) {
     if (stage.host.parentElement !== element) element.prepend(stage.host);
     resize();
-    RENDU.monter(V3);
+    RENDU.monter(VUE3D);
     draw();
   }
 
   function recolor() {
-    V3SCENE.recolor(stage.scene, world);
+    VUE3D_SCENE.recolor(stage.scene, world);
     draw();
   }
 
   function setMode(mode) {
-    if (mode === V3.mode) return;
-    V3.mode = mode;
+    if (mode === VUE3D.mode) return;
+    VUE3D.mode = mode;
     placeCamera();
     callbacks.onMode?.(mode);
   }
 
   function setCursor(station) {
     if (!world) return;
-    cursor = U.clamp(station, 0, V3.route.length);
+    cursor = UTILES.clamp(station, 0, VUE3D.route.length);
     placeCamera();
   }
 
   /** Moves the cursor to a station and the orbit close to it. */
   function goTo(station) {
     if (!world) return;
-    orbit.target.copy(V3SCENE.axisPoint(V3.route, station));
+    orbit.target.copy(VUE3D_SCENE.axisPoint(VUE3D.route, station));
     orbit.radius = Math.min(orbit.radius, CLOSE_RADIUS_M);
     setCursor(station);
   }
 
   /** The inside of the view, for those that draw in it. `heights` are the grid's own, in decimetres above its base. */
   function ext() {
-    const { route, mode } = V3;
+    const { route, mode } = VUE3D;
     const [a0, a1] = route.axis[0];
-    const colorTerrain = () => V3SCENE.colorTerrain(world.terrain);
+    const colorTerrain = () => VUE3D_SCENE.colorTerrain(world.terrain);
     return { T3: THREE, ...stage, ...world, route, mode, orbit, a0, a1, draw, render, colorTerrain };
   }
 

@@ -35,7 +35,7 @@ constexpr std::string_view MISSING_RUNTIME_TEXTS[] = {
 };
 
 constexpr std::string_view close_confirmation_script =
-    "(() => { try { return confirm(I18N.t(I18N.first(), 'fen.fermer')); } catch (e) { return true; } })()";
+    "(() => { try { return confirm(LANGUE.t(LANGUE.first(), 'fen.fermer')); } catch (e) { return true; } })()";
 
 /// The page lives in the browser for as long as the message is open.
 void browser_fallback(const JobTable* jobs, const std::string& address, std::string_view error) {

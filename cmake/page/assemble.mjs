@@ -48,7 +48,7 @@ function addIcons() {
   const names = JSON.parse(fs.readFileSync(path.join(here, "icons.json")));
   const icons = Object.fromEntries(Object.entries(names).map(([name, lucideName]) => [name, iconMarkup(lucideName)]));
   const header = "// Icons of the Lucide set (licences/lucide-ISC.txt), written by the build.";
-  write("icones.js", `${header}\nwindow.ICONS = ${JSON.stringify(icons, null, 2)};\n`);
+  write("icones.js", `${header}\nwindow.ICONES = ${JSON.stringify(icons, null, 2)};\n`);
 }
 
 /** Copies the files that the style sheet of the fonts names. */

@@ -5,7 +5,7 @@ import { drawOnWorld, openPage, press, see, useStagewright, waitForDrawing } fro
 
 const server = await useStagewright({ game: false });
 
-const planOf = (page) => page.evaluate(() => PLAN.json(NW.nw()));
+const planOf = (page) => page.evaluate(() => PLAN.json(ECRAN_NOUVELLE.nw()));
 
 async function drag(page, selector, [dx, dy]) {
   const { x, y, width, height } = await page.locator(selector).boundingBox();
@@ -102,7 +102,7 @@ test("the plan keeps its intervals in step with its points", async (t) => {
   const results = await page.evaluate(() => {
     const { ops } = PLAN;
     function planThrough(points) {
-      const plan = NW.S0();
+      const plan = ECRAN_NOUVELLE.S0();
       points.forEach((point) => ops.append(plan, point));
       plan.secs.forEach((section, index) => (section.largeur = 3 + index));
       return plan;
@@ -141,14 +141,14 @@ test("the readiness list gives no radius to a straight road, and the tightest be
   await page.evaluate(() => (Math.random = () => 0.5));
   await press(page, "Monde inventé");
   const { x, y, width, height } = await page.locator("#nwmap").boundingBox();
-  await page.evaluate(() => (NW.nw().framed = true));
+  await page.evaluate(() => (ECRAN_NOUVELLE.nw().framed = true));
   const click = (dx, dy) => page.mouse.click(x + width / 2 + dx, y + height / 2 + dy);
 
   await click(-65, 0);
   await click(65, 0);
   await waitForDrawing(page);
   // A line has no curvature: the server gives the radius of the least curvature that it counts.
-  assert.equal(await page.evaluate(() => NW.nw().trace.rayon_mini), 1e9);
+  assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().trace.rayon_mini), 1e9);
   await see(page, "Départ posé");
   assert.equal(await page.getByText("Virage le plus serré").count(), 0);
 
@@ -161,7 +161,7 @@ test("in the smallest window the new-stage screen keeps its words whole and its 
   const page = await openPage(t, server, { screen: "carte" });
   await drawOnWorld(page);
   // The road as the first drawing frames it: across the whole map.
-  await page.evaluate(() => CARTE.fit(NW.nw().trace.pts));
+  await page.evaluate(() => CARTE.fit(ECRAN_NOUVELLE.nw().trace.pts));
   await page.setViewportSize({ width: 1024, height: 640 });
   await page.waitForFunction(() => document.querySelector("#nwmap").clientWidth < 600);
   const outside = await page.evaluate(async () => {
@@ -191,7 +191,7 @@ test("start and finish swap from the key S and from the palette, and the swap ca
   const page = await openPage(t, server, { screen: "carte" });
   await drawOnWorld(page);
   const before = await page.evaluate(() => {
-    const nw = NW.nw();
+    const nw = ECRAN_NOUVELLE.nw();
     nw.secs[0].largeur = 4;
     nw.prof.push({ s: 100, dz: 2, portee: 60 });
     return { ...PLAN.json(nw), longueur: nw.trace.longueur };

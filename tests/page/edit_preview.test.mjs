@@ -11,14 +11,14 @@ globalThis.window = globalThis;
 for (const name of ["ui/retouches-calcul.js", "ui/retouches-arbres.js"]) vm.runInThisContext(read(name));
 
 const ORIGIN = [45.5, 4.25];
-const frame = RTC.frame(...ORIGIN);
+const frame = RETOUCHES_CALCUL.frame(...ORIGIN);
 
 test("the relief is the one that the build makes of the same list", () => {
   // marl-retouche's own tests hold the build to this same file.
   const { retouches, before, after } = JSON.parse(read("marl-retouche/tests/relief_reference.json"));
   const side = before.length;
   const grid = { x0: -24, y0: -24, step: 3, nx: side, ny: side, z: Float32Array.from(before.flat(), (z) => z ?? NaN) };
-  RTC.relief(grid, RTC.reliefEdits(retouches, frame));
+  RETOUCHES_CALCUL.relief(grid, RETOUCHES_CALCUL.reliefEdits(retouches, frame));
   after.flat().forEach((expected, node) => {
     const z = grid.z[node];
     assert.ok(
@@ -29,7 +29,7 @@ test("the relief is the one that the build makes of the same list", () => {
 });
 
 test("edits lower, remove, add and move trees in the order of the list", () => {
-  const stand = RTARB.standOf(Float32Array.of(0, 0, 20, 30, 0, 20, 60, 0, 6));
+  const stand = RETOUCHES_ARBRES.standOf(Float32Array.of(0, 0, 20, 30, 0, 20, 60, 0, 6));
   const at = (x, y = 0) => frame.geo([x, y]);
   const erase = { type: "foret", outil: "gommer", o: ORIGIN, pts: [30, 0, 60, 0], rayon: 10, force: 0.5, douceur: 0 };
   const add = (x) => ({ type: "arbre", action: "ajouter", pos: at(x), hauteur: 9 });
@@ -45,13 +45,19 @@ test("edits lower, remove, add and move trees in the order of the list", () => {
     [[], "0:20 30:20 60:6"],
   ];
   for (const [records, expected] of cases) {
-    const trees = RTARB.edited(stand, records, frame);
+    const trees = RETOUCHES_ARBRES.edited(stand, records, frame);
     assert.equal(trees.map(({ x, h }) => `${Math.round(x)}:${h}`).join(" "), expected);
   }
 });
 
 test("a forest zone has its density, and two zones share their trees where they overlap", () => {
-  const zone = (side) => RTC.arbresZone([0, 0], RTC.poly(RTC.pairs([0, 0, side, 0, side, side, 0, side])), 250, 20);
+  const zone = (side) =>
+    RETOUCHES_CALCUL.arbresZone(
+      [0, 0],
+      RETOUCHES_CALCUL.poly(RETOUCHES_CALCUL.pairs([0, 0, side, 0, side, side, 0, side])),
+      250,
+      20,
+    );
   const hectare = zone(100);
   assert.ok(Math.abs(hectare.length - 250) < 15);
   assert.ok(hectare.every(([, , height]) => height >= 15 && height < 25));

@@ -28,25 +28,27 @@ const wasToasted = (page, text) => page.waitForFunction((wanted) => window.toast
 
 async function useTool(page, name) {
   await page.locator(".edit-tools").getByText(name).click();
-  await page.waitForFunction(() => RT3.pret && RT.canEdit() && RT.etat().arbres && RT.etat().objets);
+  await page.waitForFunction(
+    () => RETOUCHES_3D.pret && RETOUCHES.canEdit() && RETOUCHES.etat().arbres && RETOUCHES.etat().objets,
+  );
 }
 
-const whenSaved = (page) => page.waitForFunction(() => !RT.etat().save);
-const editsInPage = (page) => page.evaluate(() => RT.etat().doc.retouches);
+const whenSaved = (page) => page.waitForFunction(() => !RETOUCHES.etat().save);
+const editsInPage = (page) => page.evaluate(() => RETOUCHES.etat().doc.retouches);
 
 /** The local point `left` metres to the left of a station. */
 function beside(page, station, left) {
   const offset = ({ x, y, dir }) => [x - left * Math.sin(dir), y + left * Math.cos(dir)];
-  return page.evaluate((s) => RT3.axe(s), station).then(offset);
+  return page.evaluate((s) => RETOUCHES_3D.axe(s), station).then(offset);
 }
 
 /** Where the window shows a local point, `lift` metres above the ground. */
 function pixelOf(page, point, lift = 0) {
   return page.evaluate(
     ([[x, y], above]) => {
-      const { T3, camera, host, grid } = V3.ext();
-      const [X, Z] = RT.versVue(x, y);
-      const shown = new T3.Vector3(X, RT3.altitude(x, y) - grid.base + above, Z).project(camera);
+      const { T3, camera, host, grid } = VUE3D.ext();
+      const [X, Z] = RETOUCHES.versVue(x, y);
+      const shown = new T3.Vector3(X, RETOUCHES_3D.altitude(x, y) - grid.base + above, Z).project(camera);
       const { left, top, width, height } = host.getBoundingClientRect();
       return [left + ((1 + shown.x) / 2) * width, top + ((1 - shown.y) / 2) * height];
     },
@@ -82,11 +84,11 @@ function assertNear(actual, expected, tolerance) {
   assert.ok(gap <= tolerance, `${actual} is not within ${tolerance} of ${expected}`);
 }
 
-const altitude = (page, point) => page.evaluate(([x, y]) => RT3.altitude(x, y), point);
-const treeAt = (page, [x, y]) => page.evaluate((point) => RT3.arbreProche(point, 1), { x, y });
+const altitude = (page, point) => page.evaluate(([x, y]) => RETOUCHES_3D.altitude(x, y), point);
+const treeAt = (page, [x, y]) => page.evaluate((point) => RETOUCHES_3D.arbreProche(point, 1), { x, y });
 const square = ([x, y], half) =>
   [-1, 1, 1, -1].map((side, corner) => [x + side * half, y + (corner < 2 ? -half : half)]);
-const cameraPlace = (page) => page.evaluate(() => V3.ext().camera.position.toArray());
+const cameraPlace = (page) => page.evaluate(() => VUE3D.ext().camera.position.toArray());
 
 async function lookAround(page) {
   const { x, y } = await page.locator("#edview").boundingBox();
@@ -98,10 +100,10 @@ async function lookAround(page) {
   await page.keyboard.press("Shift+ArrowRight");
   await see(page, "0,10 km", ".hud");
   const [X, , Z] = await cameraPlace(page);
-  assertNear(await page.evaluate((place) => RT.versLocal(...place), [X, Z]), await beside(page, 100, 0), 1);
+  assertNear(await page.evaluate((place) => RETOUCHES.versLocal(...place), [X, Z]), await beside(page, 100, 0), 1);
   await page.keyboard.press("3");
-  await page.waitForFunction(() => V3.mode === "top");
-  await page.evaluate(() => V3.goTo(110));
+  await page.waitForFunction(() => VUE3D.mode === "top");
+  await page.evaluate(() => VUE3D.goTo(110));
 }
 
 async function shapeTheGround(page) {
@@ -136,7 +138,7 @@ async function plantAndFell(page) {
   await press(page, "Pins");
   await dragGround(page, wood, await beside(page, 115, -60));
   assert.equal((await editsInPage(page)).at(-1).essence, "pins");
-  const painted = await page.evaluate(([x, y]) => RT3.arbreProche({ x, y }, 12), wood);
+  const painted = await page.evaluate(([x, y]) => RETOUCHES_3D.arbreProche({ x, y }, 12), wood);
   assert.equal(painted.k, 1);
 
   await dab(page, "x", [painted.x, painted.y]);
@@ -158,7 +160,7 @@ async function plantAndFell(page) {
 
 async function dressTheStart(page) {
   await useTool(page, "Objets");
-  const markers = () => page.evaluate(() => RT3.reperes());
+  const markers = () => page.evaluate(() => RETOUCHES_3D.reperes());
   const before = await markers();
   await dragGround(page, await beside(page, before.controle, 0), await beside(page, before.depart + 20, 0), 11);
   await wasToasted(page, "Repères refusés");
@@ -190,7 +192,7 @@ test("what every tool does is saved, found again after a reload, and built", asy
   await server.buildStage(id);
   const page = await openLibrary(t);
   await enterEditor(page, id);
-  await page.waitForFunction(() => RT3.pret);
+  await page.waitForFunction(() => RETOUCHES_3D.pret);
 
   await lookAround(page);
   await shapeTheGround(page);
@@ -223,7 +225,7 @@ async function holdBack(page, pattern) {
 }
 
 const addTree = (page) =>
-  page.evaluate(() => RT.ajouter({ type: "arbre", action: "ajouter", pos: RT.origine(), hauteur: 9 }));
+  page.evaluate(() => RETOUCHES.ajouter({ type: "arbre", action: "ajouter", pos: RETOUCHES.origine(), hauteur: 9 }));
 
 test("saves follow one another, history keeps the order, and a conflict shows the stored edits", async (t) => {
   const id = await server.createStage("Disputée", wooded(0.08));
@@ -259,18 +261,18 @@ test("edits wait for the stage's own road, and a new road brings its own trees",
   await page.reload();
   await enterEditor(page, id);
   await see(page, "aperçu cassé", "#edrail");
-  await page.waitForFunction(() => V3.built && RT.etat().doc);
+  await page.waitForFunction(() => VUE3D.built && RETOUCHES.etat().doc);
   assert.equal(await addTree(page), undefined);
-  assert.equal(await page.evaluate(() => RT3.pret), false);
+  assert.equal(await page.evaluate(() => RETOUCHES_3D.pret), false);
 
   await page.unroute(preview);
   await page.evaluate((stage) => REEL.reroute(stage), id);
   await useTool(page, "Végétation");
   assert.ok(await addTree(page));
 
-  const treeCount = await page.evaluate(() => RT.etat().arbres.length);
+  const treeCount = await page.evaluate(() => RETOUCHES.etat().arbres.length);
   await page.evaluate((args) => REEL.replan(...args), [id, wooded(0)]);
-  await page.waitForFunction((before) => RT3.pret && RT.etat().arbres?.length < before, treeCount);
+  await page.waitForFunction((before) => RETOUCHES_3D.pret && RETOUCHES.etat().arbres?.length < before, treeCount);
 });
 
 test("adding an object has a hint of its own, and a refusal said twice shows once", async (t) => {

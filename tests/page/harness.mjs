@@ -89,7 +89,9 @@ export function press(page, name) {
 
 /** Waits until the new-stage screen has the server's drawing and profile of its current plan. */
 export function waitForDrawing(page) {
-  return page.waitForFunction(() => NW.canSave() && !NW.nw().pbusy && document.querySelector(".c-road"));
+  return page.waitForFunction(
+    () => ECRAN_NOUVELLE.canSave() && !ECRAN_NOUVELLE.nw().pbusy && document.querySelector(".c-road"),
+  );
 }
 
 /** On the new-stage screen: clicks three points, a few hundred metres apart, on an invented world. */
@@ -99,7 +101,7 @@ export async function drawOnWorld(page) {
   await press(page, "Monde inventé");
   const { x, y, width, height } = await page.locator("#nwmap").boundingBox();
   // The map closes in on the road once it is first drawn, which would move it under the third click.
-  await page.evaluate(() => (NW.nw().framed = true));
+  await page.evaluate(() => (ECRAN_NOUVELLE.nw().framed = true));
   for (const [dx, dy] of [
     [-65, 20],
     [0, -15],

@@ -78,7 +78,7 @@ test("a stage turns to building when its build starts, and the build can be stop
   await page.waitForFunction(() => REEL.st.jobs.length);
   const statusAtStart = await page.evaluate(async (stage) => {
     await ACTIONS.run("build");
-    return E.stage(stage).status;
+    return ECRANS.stage(stage).status;
   }, id);
   assert.equal(statusAtStart, "building");
   await press(page, "Arrêter");

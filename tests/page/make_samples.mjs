@@ -54,7 +54,7 @@ try {
     auberive: { ...flat, label: "Auberive", region: "Haute-Marne" },
   };
   const entries = Object.entries(samples).map(([id, route]) => `  ${id}: ${JSON.stringify(route)},\n`);
-  fs.writeFileSync(path.join(ROOT, "ui/donnees.js"), `${HEADER}\nwindow.BRIX_SAMPLES = {\n${entries.join("")}};\n`);
+  fs.writeFileSync(path.join(ROOT, "ui/donnees.js"), `${HEADER}\nwindow.DONNEES = {\n${entries.join("")}};\n`);
 } finally {
   await server.stop();
 }

@@ -38,7 +38,7 @@ function loaded(page) {
 
 async function drive(page, station) {
   await press(page, "Capot");
-  await page.evaluate((cursor) => EDG.setCur(cursor), station);
+  await page.evaluate((cursor) => GESTES_EDITEUR.setCur(cursor), station);
   await loaded(page);
   return page.evaluate(() => RENDU.mesure(1).rendu);
 }
@@ -46,7 +46,7 @@ async function drive(page, station) {
 /** The [r, g, b] at the foot of the driver's view, where the road is. Only that pixel is drawn. */
 function roadColour(page) {
   return page.evaluate(() => {
-    const { renderer, render } = V3.ext();
+    const { renderer, render } = VUE3D.ext();
     const gl = renderer.getContext();
     const [x, y] = [gl.drawingBufferWidth >> 1, 4];
     const pixel = new Uint8Array(4);
@@ -71,9 +71,9 @@ test("with the game, the road lies in the ground and its trees stand on it", asy
   assert.ok(stats.jeu && stats.arbres > 100 && stats.herbe > 100, JSON.stringify(stats));
 
   const { roadGap, treeGaps } = await page.evaluate(async (stage) => {
-    const { route, camera, a0, a1, grid } = V3.ext();
-    const { x, y, z } = V3SCENE.axisPoint(route, 170);
-    const { trees } = await RVEG.arbres(stage, { a0, a1, base: grid.base });
+    const { route, camera, a0, a1, grid } = VUE3D.ext();
+    const { x, y, z } = VUE3D_SCENE.axisPoint(route, 170);
+    const { trees } = await RENDU_VEGETATION.arbres(stage, { a0, a1, base: grid.base });
     const distance = ({ X, Z }) => Math.hypot(X - camera.position.x, Z - camera.position.z);
     const nearest = trees.sort((a, b) => distance(a) - distance(b)).slice(0, 20);
     return { roadGap: y - RENDU.hauteur(x, z), treeGaps: nearest.map(({ X, Y, Z }) => Y - RENDU.hauteur(X, Z)) };
@@ -97,7 +97,7 @@ test("without the asphalt layer or the vegetation, the road is not black and pla
   await show(page, "editeur");
   const stats = await drive(page, ASPHALT_STATION);
   assert.ok(stats.erreur && stats.arbres > 100 && stats.herbe > 100, JSON.stringify(stats));
-  assert.equal(await page.evaluate(() => RMAT.U.uJeu.value), 1);
+  assert.equal(await page.evaluate(() => RENDU_MATIERE.U.uJeu.value), 1);
   assertAsphalt(await roadColour(page));
 });
 
@@ -107,21 +107,21 @@ test("the render follows the edits, before and after the server has them", async
   await page.click(`[data-lib="${stage}"]`);
   await show(page, "editeur");
   await page.locator(".edit-tools").getByText("Végétation").click();
-  await page.waitForFunction(() => RT3.pret && RT.canEdit() && RT.etat().arbres);
-  await page.evaluate(() => V3.goTo(300));
+  await page.waitForFunction(() => RETOUCHES_3D.pret && RETOUCHES.canEdit() && RETOUCHES.etat().arbres);
+  await page.evaluate(() => VUE3D.goTo(300));
   await loaded(page);
 
   /** The ground, and the drawn tree if there is one, 60 m to the north of station 300. */
   const look = () =>
     page.evaluate(() => {
-      const { x, z } = V3SCENE.axisPoint(V3.route, 300);
+      const { x, z } = VUE3D_SCENE.axisPoint(VUE3D.route, 300);
       const { arbres } = RENDU.mesure(1).rendu;
       const forest = RENDU.cur.group.getObjectByName("rendu-foret").children.filter(({ visible }) => visible);
       const feet = forest.flatMap(({ count, instanceMatrix: { array } }) =>
         Array.from({ length: count }, (_, index) => array.slice(16 * index + 12, 16 * index + 15)),
       );
       const foot = feet.find(([X, , Z]) => Math.hypot(X - x, Z - z + 60) < 0.1);
-      const [spot, painted] = [RT.geo(RT.versLocal(x, z - 60)), RMAT.U.uCalqueOn.value];
+      const [spot, painted] = [RETOUCHES.geo(RETOUCHES.versLocal(x, z - 60)), RENDU_MATIERE.U.uCalqueOn.value];
       return { spot, painted, trees: arbres, ground: RENDU.hauteur(x, z - 60), tree: foot?.[1] };
     });
   const before = await look();
@@ -130,8 +130,8 @@ test("the render follows the edits, before and after the server has them", async
   const reloaded = page.waitForResponse(holdsTheRelief);
   await page.evaluate((spot) => {
     const dab = { type: "relief", outil: "monter", o: spot, pts: [0, 0], rayon: 40, douceur: 0.5, force: 1 };
-    for (let count = 0; count < 5; count++) RT.ajouter({ ...dab });
-    RT.ajouter({ type: "arbre", action: "ajouter", pos: spot, hauteur: 18, essence: "pins" });
+    for (let count = 0; count < 5; count++) RETOUCHES.ajouter({ ...dab });
+    RETOUCHES.ajouter({ type: "arbre", action: "ajouter", pos: spot, hauteur: 18, essence: "pins" });
   }, before.spot);
   const during = await look();
   await reloaded;
@@ -145,7 +145,7 @@ test("the render follows the edits, before and after the server has them", async
 
 test("twenty visits to the editor leave no geometry and no texture behind", async (t) => {
   const page = await openStage(t, { mode: "auto" });
-  const memory = () => page.evaluate(() => ({ ...V3.ext().renderer.info.memory }));
+  const memory = () => page.evaluate(() => ({ ...VUE3D.ext().renderer.info.memory }));
   async function visit(mode, untilShown) {
     await page.evaluate((name) => RENDU.regler("mode", name), mode);
     await show(page, "editeur");
@@ -158,7 +158,7 @@ test("twenty visits to the editor leave no geometry and no texture behind", asyn
   const waitFor = (condition) => () => page.waitForFunction(condition, null, { polling: 50 });
 
   // What is kept for the next visit: the plain scene, the noise and the game's layers.
-  await visit("simple", () => page.evaluate(() => V3.ext().render()));
+  await visit("simple", () => page.evaluate(() => VUE3D.ext().render()));
   await visit("auto", () => loaded(page));
   const before = await memory();
   // Most visits are cut short, with tiles or plants still on their way.

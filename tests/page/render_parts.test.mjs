@@ -36,9 +36,9 @@ Object.assign(globalThis, {
 });
 const scriptTags = fs
   .readFileSync(path.join(UI, "index.html"), "utf8")
-  .matchAll(/"((dessin|vue3d-scene|rendu-.*)\.js)"/g);
+  .matchAll(/"((utiles|dessin|vue3d-scene|rendu-.*)\.js)"/g);
 for (const [, name] of scriptTags) vm.runInThisContext(fs.readFileSync(path.join(UI, name), "utf8"), name);
-RMAT.init(1);
+RENDU_MATIERE.init(1);
 
 // Payloads
 
@@ -86,7 +86,7 @@ function tilePayload(side, samples = 35) {
 function groundOf(side, levels) {
   const racine = { x0: 0, y0: 0, cote: side, niveaux: levels };
   const meta = { racine, feuille: 16, routeMax: 64, boites: { fin: [0, 0, side, side] }, z: [30, 30] };
-  return RSOL.creer({ ...FRAME, meta });
+  return RENDU_SOL.creer({ ...FRAME, meta });
 }
 
 async function walk(ground, camera, passes = 12) {
@@ -138,10 +138,10 @@ test("relief edits spare the road and its shoulder", async () => {
 test("payloads are decoded into the scene, and bad ones refused", async () => {
   const good = treePayload([[1, 2, 30, 200]]);
   serve(() => good);
-  const [tree] = (await RVEG.arbres("a", FRAME)).trees;
+  const [tree] = (await RENDU_VEGETATION.arbres("a", FRAME)).trees;
   assert.deepEqual([tree.X, tree.Y, tree.Z, tree.m, tree.cap], [101, 20, 198, 11, Math.PI / 2]);
   const matrix = new THREE.Matrix4();
-  RVEG.matrice(Object.assign(matrix.elements, { set: (values) => (matrix.elements = values) }), 0, tree);
+  RENDU_VEGETATION.matrice(Object.assign(matrix.elements, { set: (values) => (matrix.elements = values) }), 0, tree);
   assert.deepEqual(new THREE.Vector3(1, 2, 3).applyMatrix4(matrix).round().toArray(), [102, 22, 201], "facing east");
 
   for (const [bytes, message] of [
@@ -151,24 +151,24 @@ test("payloads are decoded into the scene, and bad ones refused", async () => {
     [good.slice(0, -1), "vegetation : taille"],
   ]) {
     serve(() => bytes);
-    await assert.rejects(RVEG.arbres("a", FRAME), { message });
+    await assert.rejects(RENDU_VEGETATION.arbres("a", FRAME), { message });
   }
 
   serve(() => grassPayload(0xab, 7));
-  const { cle, plants } = await RVEG.herbe("a", 0, 0, FRAME);
+  const { cle, plants } = await RENDU_VEGETATION.herbe("a", 0, 0, FRAME);
   assert.deepEqual([cle, plants.length, plants[0].m, plants[0].ue], ["00000000000000ab", 1, 13, 1]);
 });
 
 test("the overlay's trees keep, hide and add trees", async () => {
   // prettier-ignore
   serve(() => treePayload([[10.04, 10, 0, 0], [20, 20, 0, 0]], { absents: [[30, 30]] }));
-  const payload = await RVEG.arbres("a", FRAME);
+  const payload = await RENDU_VEGETATION.arbres("a", FRAME);
   const [kept, turnedDown, added] = [
     [10.06, 10],
     [30.1, 29.9],
     [20.05, 20],
   ].map(([x, y]) => ({ X: x + FRAME.a0, Z: FRAME.a1 - y, h: 9 }));
-  assert.deepEqual(RVEG.ecart(payload, [kept, turnedDown, added], FRAME), {
+  assert.deepEqual(RENDU_VEGETATION.ecart(payload, [kept, turnedDown, added], FRAME), {
     gardes: [payload.trees[0]],
     ajouts: [added],
   });
@@ -190,7 +190,7 @@ function gameKit(change = () => {}) {
 }
 
 test("a kit that is not whole gives way to the home-made plants", async (t) => {
-  t.mock.method(RPLM, "creer", () => ({ jeu: false }));
+  t.mock.method(RENDU_PLANTES_MAISON, "creer", () => ({ jeu: false }));
   for (const [change, isUsed] of [
     [() => {}, true],
     [(kit) => (kit.format = "brix-plantes/2"), false],
@@ -199,7 +199,7 @@ test("a kit that is not whole gives way to the home-made plants", async (t) => {
     [(kit) => (kit.modeles[3].imposteur = { lod: 0, tex: 0 }), false],
   ]) {
     serve(gameKit(change));
-    assert.equal((await RPL.charger(true)).jeu, isUsed, `${change}`);
+    assert.equal((await RENDU_PLANTES.charger(true)).jeu, isUsed, `${change}`);
   }
 });
 
@@ -213,9 +213,12 @@ async function openVegetation(t) {
     const head = { cle: `${stage.key}`.padStart(16, "0"), retouches: { relief: stage.relief } };
     return file === "rendu/arbres" ? bytesOf(words(0)) : treePayload([[5, 5, stage.height, 0]], head);
   });
-  RJEU.st.plantes = true;
+  RENDU_JEU.st.plantes = true;
   const ground = { ecart: () => 4, version: () => 0 };
-  const flora = RFLORE.creer({ ...FRAME, meta: {}, ground, sky: RCIEL.creer(45) }, { mode: "auto", herbe: true });
+  const flora = RENDU_FLORE.creer(
+    { ...FRAME, meta: {}, ground, sky: RENDU_CIEL.creer(45) },
+    { mode: "auto", herbe: true },
+  );
   t.after(flora.defaire);
   flora.charger();
   await settle();
@@ -281,7 +284,7 @@ test("an answer to a request of the former key marks nothing", async (t) => {
 test("the species of plain trees follow the mixture of their class", () => {
   const seeds = [...Array(4000).keys()];
   const share = (forestClass, name) =>
-    seeds.filter((seed) => RARB.ESS[RARB.essence(forestClass, seed)] === name).length / 4000;
+    seeds.filter((seed) => RENDU_ARBRES.ESS[RENDU_ARBRES.essence(forestClass, seed)] === name).length / 4000;
   for (const [forestClass, name, expected] of [
     [2, "bouleau", 0.6],
     [6, "meleze", 0.1],

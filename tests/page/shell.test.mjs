@@ -1,7 +1,10 @@
 // The frame of the page: language, theme, keys, palette, and what it says when things go wrong.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import test from "node:test";
 import { openPage, press, see, show, useStagewright } from "./harness.mjs";
+import { ROOT } from "./stagewright.mjs";
 
 const SCREENS = ["bibliotheque", "carte", "import", "epreuves", "editeur", "construction", "lanceur", "parametres"];
 
@@ -9,7 +12,7 @@ const server = await useStagewright({ game: false });
 await server.createStage("Crête du Loup");
 await server.createStage("Vallon perdu");
 
-const selectedStage = (page) => page.evaluate(() => BRIX_SEL);
+const selectedStage = (page) => page.evaluate(() => APP.selectedId);
 
 test("the page starts in the stored language, else the browser's, else English", async (t) => {
   await see(await openPage(t, server, { locale: "nl-NL" }), "My stages");
@@ -112,6 +115,16 @@ test("news from the server does not swallow the click under way", async (t) => {
   await page.evaluate(() => REEL.reload());
   await page.mouse.up();
   await see(page, "Aucune spéciale dans ce filtre.");
+});
+
+test("the window asks in the page's language before it closes on a running job", async (t) => {
+  const source = fs.readFileSync(path.join(ROOT, "brix-app/host/window.cpp"), "utf8");
+  const script = JSON.parse(/close_confirmation_script =\s*(".*");/.exec(source)[1]);
+  const page = await openPage(t, server, { locale: "de-DE", tolerate: /^dialog: / });
+  const asked = [];
+  page.on("dialog", (dialog) => asked.push(dialog.message()));
+  assert.equal(await page.evaluate(script), false);
+  assert.deepEqual(asked, [await page.evaluate(() => I18N.de["fen.fermer"])]);
 });
 
 test("a missing game is said on the game screen and when a build is asked", async (t) => {

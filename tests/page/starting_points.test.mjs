@@ -30,7 +30,7 @@ test("an article gives its stages, their passes, its surfaces and its base", asy
   const page = await openPage(t, server);
   const noStages =
     "|-\n| SS4 || Liaison || 120 km\n|-\n| SS5 || after 08:30 || 12 km\n|}\n|-\n| SS6 || Results || 3 km";
-  assert.deepEqual(await page.evaluate((text) => EP.api.parseArticle(text), ARTICLE.replace("|}\n", noStages)), {
+  assert.deepEqual(await page.evaluate((text) => EPREUVES.api.parseArticle(text), ARTICLE.replace("|}\n", noStages)), {
     surface: ["asphalt", "snow"],
     place: "Valcombe, Savoy",
     stages: [
@@ -48,7 +48,7 @@ test("the list keeps forty sound events", async (t) => {
   ];
   const sound = Array.from({ length: 41 }, (_, index) => wikidataRow(10 + index, `Rally\u202e\n${index}`));
   const page = await openPage(t, server, { answers: { sparql: bindings([...unsound, sound[0], ...sound]) } });
-  const names = (await page.evaluate(() => EP.api.listEvents("fr"))).map(({ name }) => name);
+  const names = (await page.evaluate(() => EPREUVES.api.listEvents("fr"))).map(({ name }) => name);
   assert.deepEqual([names.length, names[0], names[1], names.at(-1)], [40, "Rally 0", "Rally 1", "Rally 39"]);
 });
 
@@ -119,7 +119,7 @@ test("a track dropped on any screen shows the sample, its deviations and its map
 
 test("a route too large for the host's play zone enlarges it, up to a limit", async (t) => {
   const page = await openPage(t, server);
-  const fitOfStraight = (metres) => E.fit({ axis: [0, metres].map((x) => [x, 0]) }, 0, 1).state;
+  const fitOfStraight = (metres) => ECRAN_CARTE.fit({ axis: [0, metres].map((x) => [x, 0]) }, 0, 1).state;
   // Laid along the diagonal, a straight road may be longer than the zone is wide.
   for (const [metres, state] of [
     [3600, "fits"],

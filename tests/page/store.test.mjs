@@ -15,9 +15,9 @@ test("a stage that bears the id of a sample is shown with its own route", async 
   assert.equal(await server.createStage("Montvernier"), "montvernier");
   const { length } = await server.api("speciales/montvernier/apercu");
   const page = await openPage(t, server);
-  await page.waitForFunction((metres) => E.RC().length === metres, length);
+  await page.waitForFunction((metres) => ECRANS.RC().length === metres, length);
   await see(page, `${(length / 1000).toFixed(2).replace(".", ",")} km`, ".card");
-  assert.ok((await page.evaluate(() => IMP.route.length)) > 2000);
+  assert.ok((await page.evaluate(() => ECRAN_IMPORT.route.length)) > 2000);
 });
 
 test("a job that starts and ends between two polls renews the library and the preview", async (t) => {
@@ -31,7 +31,7 @@ test("a job that starts and ends between two polls renews the library and the pr
   await server.waitForJob((await server.api(`speciales/${id}/plan`, { plan: longer })).travail);
   await page.unroute("**/api/travaux");
 
-  const isRenewed = ([stage, before]) => REEL.preview(stage).length > before && E.stage(stage).len > before;
+  const isRenewed = ([stage, before]) => REEL.preview(stage).length > before && ECRANS.stage(stage).len > before;
   await page.waitForFunction(isRenewed, [id, length]);
 });
 

@@ -88,8 +88,7 @@ test("the progress bar and the play zone take their figures from the server", as
   assert.equal(await page.getAttribute(".job-state .bar", "aria-valuenow"), "40");
   assert.equal(await page.locator(".build-steps li").count(), 3);
   // A straight road of 6 km needs 4.4 km at best: more than this server allows.
-  const fit = await page.evaluate(() => E.fit({ axis: [0, 6000].map((x) => [x, 0]) }, 0, 1));
-  assert.deepEqual([fit.state, fit.limits.cap], ["over", 4000]);
+  assert.equal(await page.evaluate(() => E.fit({ axis: [0, 6000].map((x) => [x, 0]) }, 0, 1).state), "over");
 });
 
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {

@@ -12,6 +12,7 @@
 #include "marl-retouche/edit_list_reader.hpp"
 #include "marl-stage/level/polyline.hpp"
 #include "marl-stage/side_files.hpp"
+#include "marl-stage/step_lines.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
 namespace brix {
@@ -83,7 +84,7 @@ void print_route(const Route& route) {
 
 StepListener step_printer() {
     return [since_start = Stopwatch()](size_t number, size_t count, std::string_view name) {
-        println("étape {}/{} {} ({:.0f} s)", number, count, name, since_start.seconds());
+        println("{}", step_line(number, count, name, since_start.seconds()));
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "marl-stage/step_lines.hpp"
 #include "marl-stage/steps/steps.hpp"
 
 namespace marl::stage {
@@ -22,7 +23,7 @@ private:
 };
 
 struct Step {
-    std::string_view name;
+    StepName name;
     std::vector<Task> tasks;
 };
 
@@ -58,6 +59,7 @@ const Step build_steps[] = {
                     write_pacenotes}},
 };
 // clang-format on
+static_assert(std::size(build_steps) == build_step_list.size());
 
 }  // namespace
 

@@ -6,8 +6,9 @@ window.ECRAN_CARTE = (() => {
   const SMOOTHING_SAMPLES = 3;
   const GRADE_SAMPLES = 4;
   const HAIRPIN = { segments: 12, turn: 2.6, skip: 16 };
-  const ZONE = { margin: 100, host: [2850, 3012], seenInGame: 6500, cap: 10200, scale: 11000 };
-  const HEIGHT_RANGES_M = { host: 229, seenInGame: 1090 };
+  /** The host level's own play zone and height range, in metres, and the length that the zone's gauge shows. */
+  const ZONE = { host: [2850, 3012], scale: 11000 };
+  const HOST_HEIGHT_RANGE_M = 229;
   const STARTING_POINTS = [
     ["carte", "map", "ep.modeMap"],
     ["import", "fileUp", "lib.fromFile"],
@@ -83,15 +84,22 @@ window.ECRAN_CARTE = (() => {
 
   // The play zone
 
+  /** What the build lets a stage take of the game's space, in metres, as the server says; none until it has. */
+  function zoneLimits() {
+    const zone = REEL.st.etat?.construction?.zone;
+    if (!zone) return null;
+    return { margin: zone.marge_m, seenInGame: zone.cotes_m[0], cap: zone.cotes_m.at(-1), height: zone.hauteur_m };
+  }
+
   function rotated([x, y], degrees) {
     const angle = (degrees * Math.PI) / 180;
     return [x * Math.cos(angle) - y * Math.sin(angle), x * Math.sin(angle) + y * Math.cos(angle)];
   }
 
   /** The room that the points need in a rectangle turned by `deg`, and the zone that would give it. */
-  function needAt(points, deg) {
+  function needAt(points, deg, { margin }) {
     const [left, top, right, bottom] = DESSIN.bbox(points.map((point) => rotated(point, deg)));
-    const need = [right - left + 2 * ZONE.margin, bottom - top + 2 * ZONE.margin];
+    const need = [right - left + 2 * margin, bottom - top + 2 * margin];
     const [cx, cy] = rotated([(left + right) / 2, (top + bottom) / 2], -deg);
     return { deg, cx, cy, need, zone: need.map((side, axis) => Math.max(side, ZONE.host[axis])) };
   }
@@ -100,52 +108,58 @@ window.ECRAN_CARTE = (() => {
     return candidates.reduce((best, candidate) => (cost(candidate) < cost(best) ? candidate : best));
   }
 
-  function bestFit(points) {
-    const candidates = UTILES.multiples(1, 0, 179).map((deg) => needAt(points, deg));
+  function bestFit(points, limits) {
+    const candidates = UTILES.multiples(1, 0, 179).map((deg) => needAt(points, deg, limits));
     const excess = ({ need }) => Math.max(need[0] - ZONE.host[0], need[1] - ZONE.host[1]);
     const tightest = least(candidates, excess);
     if (excess(tightest) <= 0) return { state: "fits", ...tightest };
-    const allowed = candidates.filter(({ zone }) => Math.max(...zone) <= ZONE.cap);
+    const allowed = candidates.filter(({ zone }) => Math.max(...zone) <= limits.cap);
     if (allowed.length) return { state: "grown", ...least(allowed, ({ zone }) => zone[0] * zone[1]) };
     return { state: "over", ...least(candidates, ({ need }) => Math.max(...need)) };
   }
 
   let lastFit = {};
 
-  /** How the samples a to b fit the play zone: {state: "fits" | "grown" | "over", deg, cx, cy, need, zone}. */
+  /** How the samples a to b fit the play zone: {state: "fits" | "grown" | "over", deg, cx, cy, need, zone, limits}. */
   function fit(route, a, b) {
+    const limits = zoneLimits();
+    if (!limits) return null;
     if (lastFit.route !== route || lastFit.a !== a || lastFit.b !== b) {
-      lastFit = { route, a, b, result: bestFit(route.axis.slice(a, b + 1)) };
+      lastFit = { route, a, b, result: { ...bestFit(route.axis.slice(a, b + 1), limits), limits } };
     }
     return lastFit.result;
   }
 
   /** The play zone as the `box` of a map. */
   function boxOn(t, route, { a, b }) {
-    const { cx, cy, deg, zone } = fit(route, a, b);
+    const found = fit(route, a, b);
+    if (!found) return null;
+    const { cx, cy, deg, zone } = found;
     return { cx, cy, deg, w: zone[0], h: zone[1], label: t("zone.t") };
   }
 
-  function zoneStatus(t, { state, zone }) {
+  function zoneStatus(t, { state, zone, limits }) {
     const km = (metres) => UTILES.n(metres / 1000, 1);
     if (state === "fits") return ECRANS.st("ok", t("zone.fits"));
     return state === "grown"
       ? ECRANS.st("warn", t("zone.grown", ...zone.map(km)))
-      : ECRANS.st("err", t("zone.over", km(ZONE.cap)));
+      : ECRANS.st("err", t("zone.over", km(limits.cap)));
   }
 
   function zonePanel(t, fit, [lowest, highest]) {
+    if (!fit) return "";
+    const { limits } = fit;
     const share = (metres) => `${Math.min(100, (metres / ZONE.scale) * 100)}%`;
     const size = ([width, height]) => `${UTILES.n(width / 1000, 1)} × ${UTILES.km(height, 1)}`;
     const mark = ([metres, key]) =>
       `<b style="left: ${share(metres)}" ${ECRANS.tip(t(key))}>${UTILES.n(metres / 1000, 1)}</b>`;
     const marks = [
       [ZONE.host[1], "zone.host"],
-      [ZONE.seenInGame, "zone.rolled"],
-      [ZONE.cap, "zone.cap"],
+      [limits.seenInGame, "zone.rolled"],
+      [limits.cap, "zone.cap"],
     ];
     const climb = highest - lowest;
-    const limit = climb > HEIGHT_RANGES_M.host ? HEIGHT_RANGES_M.seenInGame : HEIGHT_RANGES_M.host;
+    const limit = climb > HOST_HEIGHT_RANGE_M ? limits.height : HOST_HEIGHT_RANGE_M;
     const gauge = `<i style="width: ${share(Math.max(...fit.need))}"></i>${UTILES.each(marks, mark)}`;
     const sizes = ECRANS.props([
       [t("zone.need"), size(fit.need), true],

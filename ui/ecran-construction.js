@@ -6,9 +6,8 @@ window.ECRAN_CONSTRUCTION = (() => {
   const MAX_JOURNAL_LINES = 800;
   const MIN_VISIBLE_PERCENT = 2;
   const JOB_TONES = { attente: "off", "en-cours": "run", fini: "ok", echec: "err", arrete: "warn" };
-  /** The steps of a build, with their usual share of its time in percent. */
-  const STEP_WEIGHTS = { sol: 40, hote: 1, arbres: 17, tuiles: 1, textures: 17, niveau: 19, vegetation: 1, notes: 4 };
-  const STEP_NAMES = Object.keys(STEP_WEIGHTS);
+  /** The steps of a build, in order, with their usual share of its time in percent: none until the server has said. */
+  const stepWeights = () => REEL.st.etat?.construction?.etapes ?? {};
 
   // What other screens also say of a job
 
@@ -28,8 +27,9 @@ window.ECRAN_CONSTRUCTION = (() => {
   /** Null when the job does not tell how far it is. */
   function jobPercent({ etat, etape: step }) {
     if (etat !== "en-cours" || !step) return null;
-    if (step.de !== STEP_NAMES.length) return Math.round((100 * (step.n - 1)) / step.de);
-    return Math.max(MIN_VISIBLE_PERCENT, UTILES.sum(Object.values(STEP_WEIGHTS).slice(0, step.n - 1)));
+    const weights = Object.values(stepWeights());
+    if (step.de !== weights.length) return Math.round((100 * (step.n - 1)) / step.de);
+    return Math.max(MIN_VISIBLE_PERCENT, UTILES.sum(weights.slice(0, step.n - 1)));
   }
 
   function shownJob(S) {
@@ -107,14 +107,15 @@ window.ECRAN_CONSTRUCTION = (() => {
   }
 
   function stepList(t, job) {
-    if (job.etat !== "en-cours" || job.etape?.de !== STEP_NAMES.length) return "";
+    const names = Object.keys(stepWeights());
+    if (job.etat !== "en-cours" || job.etape?.de !== names.length) return "";
     const item = (name, index) => {
       const number = index + 1;
       const done = number < job.etape.n;
       const attributes = ECRANS.attrs({ class: done && "done", "aria-current": number === job.etape.n && "step" });
       return `<li ${attributes}><i>${done ? ECRANS.ico("check") : number}</i><span>${stepText(t, name)}</span></li>`;
     };
-    return `<ol class="build-steps">${UTILES.each(STEP_NAMES, item)}</ol>`;
+    return `<ol class="build-steps">${UTILES.each(names, item)}</ol>`;
   }
 
   function activeState(t, job) {

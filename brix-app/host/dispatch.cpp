@@ -16,6 +16,8 @@
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/level/host_placement.hpp"
+#include "marl-stage/step_lines.hpp"
 
 namespace brix::app {
 namespace {
@@ -50,6 +52,22 @@ Answer with_status(int status, const ApiResult<Json>& result) {
 Answer ok(const ApiResult<Json>& result) { return with_status(200, result); }
 Answer created(const ApiResult<Json>& result) { return with_status(201, result); }
 
+/// The member "construction" of the state answer: what the page shows of a build before and while it runs, so that it
+/// copies none of it. "etapes" maps each step's name, in the order of the build, to its weight on the progress bar, in
+/// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
+/// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m").
+Json build_rules() {
+    Json weights = Json::object();
+    for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
+    const auto& zone = marl::stage::play_zone_limits;
+    return Json::object({
+        {"etapes", std::move(weights)},
+        {"zone", Json::object({{"marge_m", zone.side_margin_m},
+                               {"cotes_m", Json::array_of(zone.box_sides_m)},
+                               {"hauteur_m", zone.box_height_m}})},
+    });
+}
+
 Answer get_state(const Call& call) {
     const AppState& app = call.app;
     if (app.update_state) app.update_state->on_page_arrived();
@@ -63,6 +81,7 @@ Answer get_state(const Call& call) {
         {"bibliotheque", path_json(app.stage_library->folder)},
         {"jeu", game},
         {"travaux", app.job_table->list_jobs(short_journal_tail)},
+        {"construction", build_rules()},
     }));
 }
 

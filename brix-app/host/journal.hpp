@@ -29,7 +29,7 @@ struct JobProgress {
     std::string nom;
 };
 
-/// From the newest line of the form "étape 3/8 tuiles …".
+/// From the newest line that `marl::stage::read_step_line` reads, such as "étape 3/8 tuiles (12 s)".
 [[nodiscard]] std::optional<JobProgress> job_progress(const Journal& journal);
 
 }  // namespace brix::app

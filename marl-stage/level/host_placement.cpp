@@ -9,10 +9,6 @@ namespace marl::stage {
 namespace {
 
 constexpr size_t yaw_count = 360;
-constexpr double side_margin_m = 100;
-/// The sides that an enlarged box may have: the second only when the first is not enough.
-constexpr double box_side_limits_m[] = {6500, 10200};
-constexpr double max_box_height_m = 1090;
 constexpr double host_clearance_m = 3;
 constexpr double headroom_m = 10;
 
@@ -26,7 +22,7 @@ std::optional<GamePlacement> roomiest_placement(std::span<const Vec2> points, co
     std::array<GameBox, yaw_count> turned;
     parallel_for(yaw_count, [&](size_t degrees) { turned[degrees] = turned_bounds(points, yaw_of(degrees)); });
 
-    const Vec2 usable = plan_size_m(box) - Vec2{2 * side_margin_m, 2 * side_margin_m};
+    const Vec2 usable = plan_size_m(box) - Vec2{2 * play_zone_limits.side_margin_m, 2 * play_zone_limits.side_margin_m};
     size_t best = 0;
     double best_slack = -infinity;
     for (size_t degrees = 0; degrees < yaw_count; ++degrees) {
@@ -45,7 +41,7 @@ Result<StageFit> fit_in_plan(std::span<const Vec2> points, const GameBox& box) {
     if (const auto placement = roomiest_placement(points, box)) return StageFit{*placement, box, false};
 
     TooLarge smallest;
-    for (const double limit : box_side_limits_m) {
+    for (const double limit : play_zone_limits.box_sides_m) {
         const YawFit fit = fit_yaw(points, box, limit);
         if (const auto* fitted = std::get_if<Fitted>(&fit)) return StageFit{fitted->placement, fitted->box, true};
         smallest = std::get<TooLarge>(fit);
@@ -53,17 +49,18 @@ Result<StageFit> fit_in_plan(std::span<const Vec2> points, const GameBox& box) {
     return invalid("spéciale",
                    "la route ne tient pas dans une boîte physique de {:.0f} m de côté : {:.0f} × {:.0f} m au mieux "
                    "(marges de {:.0f} m comprises)",
-                   *std::rbegin(box_side_limits_m), smallest.size_x, smallest.size_y, side_margin_m);
+                   play_zone_limits.box_sides_m.back(), smallest.size_x, smallest.size_y,
+                   play_zone_limits.side_margin_m);
 }
 
 Result<> make_headroom(StageFit& fit, double relief_m) {
     const double summit_m = fit.placement.z_offset + relief_m;
     if (!(summit_m > fit.physics_box.max.z / cm_per_m - headroom_m)) return {};
     const double top = (summit_m + headroom_m) * cm_per_m;
-    if (top - fit.physics_box.min.z > max_box_height_m * cm_per_m) {
+    if (top - fit.physics_box.min.z > play_zone_limits.box_height_m * cm_per_m) {
         return invalid("spéciale",
                        "dénivelé trop grand : {:.0f} m au-dessus de {:.0f} m, boîte de {:.0f} m de haut au plus",
-                       relief_m, fit.placement.z_offset, max_box_height_m);
+                       relief_m, fit.placement.z_offset, play_zone_limits.box_height_m);
     }
     fit.physics_box.max.z = top;
     fit.box_enlarged = true;

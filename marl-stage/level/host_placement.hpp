@@ -2,11 +2,29 @@
 
 // Where a stage goes in the host level: inside its physics bounds, and above what is left of its collision.
 
+#include <array>
+
 #include "marl-stage/corridor/ground_grid.hpp"
 #include "marl-stage/level/baked.hpp"
 #include "marl-stage/level/physbounds.hpp"
 
 namespace marl::stage {
+
+/// What a stage may take of the game's space. The page shows the same limits while a road is drawn.
+struct PlayZoneLimits {
+    /// Kept clear around the ground, inside the physics box.
+    double side_margin_m;
+    /// The sides that an enlarged box may have: the second only when the first is not enough.
+    std::array<double, 2> box_sides_m;
+    /// The most that a raised box may measure from its floor to its top.
+    double box_height_m;
+};
+
+inline constexpr PlayZoneLimits play_zone_limits = {
+    .side_margin_m = 100,
+    .box_sides_m = {6500, 10200},
+    .box_height_m = 1090,
+};
 
 struct HostSpace {
     PhysicsBounds bounds;

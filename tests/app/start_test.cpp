@@ -14,10 +14,15 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
     EXPECT_TRUE(app.status_lines.contains(format("\n  bibliothèque {}\n  interface    embarquée (", library)));
     EXPECT_TRUE(
         app.status_lines.ends_with("  jeu          introuvable dans Steam, ni donné (--jeu) : pas de construction\n"));
-    EXPECT_EQ(app.get("etat"), Json::object({{"version", "0.1.0"},
-                                             {"bibliotheque", library},
-                                             {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},
-                                             {"travaux", Json::array()}}));
+    Json state = app.get("etat");
+    // The page adds the weights up in this order.
+    EXPECT_EQ(state.remove("construction").value_or(Json()).text(),
+              R"({"etapes":{"sol":40,"hote":1,"arbres":17,"tuiles":1,"textures":17,"niveau":19,"vegetation":1,)"
+              R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0}})");
+    EXPECT_EQ(state, Json::object({{"version", "0.1.0"},
+                                   {"bibliotheque", library},
+                                   {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},
+                                   {"travaux", Json::array()}}));
     EXPECT_EQ(app.get("maj").text(), R"({"actif":false,"version":"0.1.0"})");
 }
 

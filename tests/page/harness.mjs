@@ -37,7 +37,7 @@ function collectProblems(page) {
 }
 
 /**
- * The page, once it has read the library; it is closed when the test `t` ends.
+ * The page, once it has read the library, the game and the server's state; it is closed when the test `t` ends.
  * Options: screen, locale, theme, size [width, height], answers (see services.mjs), and tolerate, the pattern of the
  * errors that the test provokes on purpose. `render` holds the 3D settings: the plain scene by default, because
  * a frame of the full render takes seconds without a graphics card.
@@ -65,7 +65,7 @@ export async function openPage(t, server, options = {}) {
   );
   await answerServices(page, { ...defaultAnswers(server), ...answers });
   await page.goto(`${server.url}#${screen}`);
-  await page.waitForFunction(() => REEL.st.loaded && REEL.st.jeu);
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.jeu && REEL.st.etat);
   return page;
 }
 

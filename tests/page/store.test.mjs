@@ -67,6 +67,30 @@ test("the build screen follows a job's steps", async (t) => {
   assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });
 
+test("the progress bar and the play zone take their figures from the server", async (t) => {
+  const page = await openPage(t, server);
+  const construction = {
+    etapes: { sol: 10, hote: 30, arbres: 60 },
+    zone: { marge_m: 100, cotes_m: [3500, 4000], hauteur_m: 500 },
+  };
+  await page.route("**/api/etat", async (route) => {
+    const response = await route.fetch();
+    route.fulfill({ response, json: { ...(await response.json()), construction } });
+  });
+  const etape = { n: 3, de: 3, nom: "arbres" };
+  const job = { id: 98, type: "construction", speciale: "gone", titre: "Ailleurs", etat: "en-cours", cree: 1, etape };
+  await fakeJobs(page, [{ ...job, lignes: 0, journal: [] }]);
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat);
+
+  await show(page, "construction");
+  await see(page, "Étape 3 sur 3 : Arbres et herbe");
+  assert.equal(await page.getAttribute(".job-state .bar", "aria-valuenow"), "40");
+  assert.equal(await page.locator(".build-steps li").count(), 3);
+  // A straight road of 6 km needs 4.4 km at best: more than this server allows.
+  assert.equal(await page.evaluate(() => ECRAN_CARTE.fit({ axis: [0, 6000].map((x) => [x, 0]) }, 0, 1).state), "over");
+});
+
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {
   await server.createStage("Déjà tracée");
   const page = await openPage(t, server);

@@ -108,8 +108,17 @@ TEST_F(Jobs, KeepOnlyTheLatestFiftyFinished) {
 }
 
 TEST(JobProgress, SkipsLinesThatOnlyLookLikeSteps) {
-    const Journal journal = {"étape 2/8 hote", "étape 0/8 sol", "étape 9/8 sol",  "étape 1/51 sol",
-                             "étape 1/8 Sol",  "étape 1/8",     " étape 1/8 sol", "étape 1/8 " + std::string(21, 'a')};
+    const Journal journal = {"étape 2/8 hote",
+                             "étape 0/8 sol",
+                             "étape 9/8 sol",
+                             "étape 1/51 sol",
+                             "étape 1/8 Sol",
+                             "étape 1/8 s0l",
+                             "étape 1/8",
+                             " étape 1/8 sol",
+                             "étape 1/8 ",
+                             "étape 1/8/2 sol",
+                             "étape 1/8 " + std::string(21, 'a')};
     EXPECT_EQ(job_progress(journal).value().nom, "hote");
 }
 

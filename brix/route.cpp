@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
 #include "brix/commands.hpp"
@@ -114,7 +113,7 @@ GeoResult<DesignedRoute> design_and_write(const RouteOptions& options) {
     RouteRequest request{RouteRequest::Ways{options.ways}, options.name};
     if (options.from) request.source = RouteRequest::Points{*options.from, options.via, *options.to};
     MARL_TRY(DesignedRoute route, route_from_osm(context, request));
-    MARL_TRY(write_rasters(*options.out, route));
+    MARL_TRY(write_route_folder(*options.out, route));
     return route;
 }
 
@@ -184,12 +183,7 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 Result<> cmd_route(Arguments arguments) {
     const auto options = parse_options(arguments);
     if (!options) return usage_error(marl::format("{}\n  {}", options.error(), usage));
-    if (const auto made = make_route_folder(*options); !made) {
-        // A geodata error has its own wording, which no ReadError can carry to the dispatcher.
-        eprintln("erreur : {}", made.error().text());
-        std::exit(EXIT_FAILURE);
-    }
-    return {};
+    return make_route_folder(*options);
 }
 
 }  // namespace brix

@@ -17,9 +17,9 @@ inline constexpr size_t max_retouches_bytes = 1 << 20;
 inline constexpr uint64_t max_retouches_version = (uint64_t{1} << 53) - 1;
 
 /// Reads and checks a whole document. The error is the message of the first fault.
-[[nodiscard]] Result<RetouchesDocument, std::string> parse_retouches(std::string_view text);
+[[nodiscard]] TextResult<RetouchesDocument> parse_retouches(std::string_view text);
 
 /// The same checks on a document that is already JSON.
-[[nodiscard]] Result<RetouchesDocument, std::string> retouches_from_json(const Json& document);
+[[nodiscard]] TextResult<RetouchesDocument> retouches_from_json(const Json& document);
 
 }  // namespace marl::retouche

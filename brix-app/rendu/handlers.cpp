@@ -12,7 +12,7 @@ namespace {
 Response ok_bytes(ByteView bytes) { return {200, "application/octet-stream", std::string(as_text(bytes))}; }
 
 ApiResult<Response> get_tree_list(const RenderState& state) {
-    const RenderResult<Bytes>& list = state.tree_list.get([&] { return build_tree_list(state); });
+    const TextResult<Bytes>& list = state.tree_list.get([&] { return build_tree_list(state); });
     if (!list) return detailed_error(500, "rendu", "arbres", list.error());
     return ok_bytes(*list);
 }

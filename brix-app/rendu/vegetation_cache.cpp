@@ -82,7 +82,7 @@ void VegetationCache::keep_route(RouteId id, PreviewRouteState route) {
     route_.swap(replaced);
 }
 
-RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
+TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
     const uint64_t key = inputs.key();
     if (const auto file = read_file(cache_file, max_cache_file_bytes)) {
         if (auto stored = preview_from_cache(*file, key)) return *std::move(stored);
@@ -97,7 +97,7 @@ RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& i
     return preview;
 }
 
-RenderResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
+TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
     retouche::RetouchesDocument edits;
     if (inputs.edits) {
         MARL_TRY(edits, retouche::parse_retouches(*inputs.edits));

@@ -28,8 +28,8 @@ private:
 
     SharedVegetation find_cached_vegetation(std::string_view id, uint64_t key);
     std::shared_ptr<std::mutex> stage_lock(const std::string& id);
-    RenderResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
-    RenderResult<PreviewPlacement> place(const Inputs& inputs);
+    TextResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
+    TextResult<PreviewPlacement> place(const Inputs& inputs);
     std::optional<PreviewRouteState> take_route(const RouteId& wanted);
     void keep_route(RouteId id, PreviewRouteState route);
 

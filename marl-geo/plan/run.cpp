@@ -55,7 +55,7 @@ GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run)
     }
 
     MARL_TRY(DesignedRoute route, design_plan(context, plan, run.name, edits ? &*edits : nullptr));
-    MARL_TRY(write_rasters(run.out, route));
+    MARL_TRY(write_route_folder(run.out, route));
     MARL_TRY(record_fingerprint(run.out, edits));
     return route;
 }

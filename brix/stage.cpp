@@ -55,12 +55,14 @@ Result<StageOptions> parse_options(Arguments arguments) {
 }
 
 Result<retouche::RetouchesDocument> read_edit_list(const std::string& path) {
-    MARL_TRY(const FileInfo file, file_info(to_path(path)));
-    if (file.size > retouche::max_retouches_bytes) return invalid("retouches", "{} : {} octets", path, file.size);
-    MARL_TRY(const auto text, read_text_file(to_path(path), retouche::max_retouches_bytes));
-    auto document = retouche::parse_retouches(text);
-    if (!document) return invalid("retouches", "{}", document.error());
-    return std::move(*document);
+    auto file = retouche::read_edit_list_file(to_path(path));
+    if (!file && file.error().code == std::errc::file_too_large) {
+        MARL_TRY(const FileInfo info, file_info(to_path(path)));
+        return invalid("retouches", "{} : {} octets", path, info.size);
+    }
+    if (!file) return Failure(file.error());
+    if (!file->document) return invalid("retouches", "{}", file->document.error());
+    return *std::move(file->document);
 }
 
 Result<StageEdits> apply_stage_edits(Route& route, const std::string& path) {

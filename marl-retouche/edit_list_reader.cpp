@@ -4,6 +4,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "marl-base/file.hpp"
 #include "marl-base/json_range.hpp"
 #include "marl-base/text.hpp"
 
@@ -242,8 +243,16 @@ TextResult<uint64_t> read_version(const Json& version) {
 
 }  // namespace
 
+std::string oversize_refusal(uint64_t bytes) { return format("{} octets, {} au plus", bytes, max_retouches_bytes); }
+
+IoResult<EditListFile> read_edit_list_file(const Path& path) {
+    MARL_TRY(std::string text, read_file_capped(path, max_retouches_bytes));
+    auto document = parse_retouches(text);
+    return EditListFile{std::move(text), std::move(document)};
+}
+
 TextResult<RetouchesDocument> parse_retouches(std::string_view text) {
-    if (text.size() > max_retouches_bytes) return refuse("{} octets, {} au plus", text.size(), max_retouches_bytes);
+    if (text.size() > max_retouches_bytes) return std::unexpected(oversize_refusal(text.size()));
     const auto document = parse_json(text);
     if (!document) return refuse("JSON illisible : {}", document.error().text());
     return retouches_from_json(*document);

@@ -1,7 +1,7 @@
 #include "brix-app/rendu/route_rasters.hpp"
 
-#include "brix-app/library/library.hpp"
 #include "marl-apercu/route_document.hpp"
+#include "marl-base/file.hpp"
 
 namespace brix::app {
 namespace {

@@ -25,18 +25,18 @@ struct VegetationCache::Inputs {
     const StageFolder& stage;
     int64_t route_version;
     const std::optional<HostInformation>& host;
-    IoResult<std::string> edits;  ///< A list that cannot be read counts as none.
+    IoResult<retouche::EditListFile> edits;  ///< A list that cannot be read counts as none.
 
     [[nodiscard]] uint64_t key() const {
         const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_version, host.has_value()));
-        return edits ? fnv1a(*edits, hash) : hash;
+        return edits ? fnv1a(edits->text, hash) : hash;
     }
 };
 
 ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppState& app, const StageFolder& stage) {
     MARL_TRY(const int64_t version, route_version(stage));
     const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(app); }),
-                        read_file_capped(stage.edits_file(), retouche::max_retouches_bytes)};
+                        retouche::read_edit_list_file(stage.edits_file())};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 
@@ -100,7 +100,7 @@ TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inp
 TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
     retouche::RetouchesDocument edits;
     if (inputs.edits) {
-        MARL_TRY(edits, retouche::parse_retouches(*inputs.edits));
+        MARL_TRY(edits, inputs.edits->document);
     }
     const Stopwatch reading;
     // Only the stage's lock holder takes its route out, and it puts it back; a route that no request holds is kept

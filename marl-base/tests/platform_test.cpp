@@ -42,6 +42,21 @@ TEST(File, IsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(must(list_folder(folder.path())), std::vector{file.parent_path()});
 }
 
+TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
+    const TempFolder folder;
+    const Path file = folder.write("liste à part.json", "12345");
+    EXPECT_EQ(must(read_file_capped(file, 5)), "12345");
+    const IoError refused = read_file_capped(file, 4).error();
+    EXPECT_EQ(refused.code, std::errc::file_too_large);
+    EXPECT_EQ(refused.text(), path_text(file) + " : 5 octets, 4 au plus");
+    EXPECT_TRUE(read_file_capped(folder / "absent", 4).error().not_found());
+#ifdef __linux__
+    // The system says that such a file is empty, then gives its text: as a file that grows while it is read.
+    EXPECT_EQ(read_file_capped("/proc/self/status", 1 << 20).error().text(),
+              "/proc/self/status : a grossi pendant la lecture");
+#endif
+}
+
 /// Each writer of a file under a temporary name, and the name that it writes.
 struct TemporaryWriter {
     std::string_view name;

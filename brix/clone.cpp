@@ -13,8 +13,6 @@ namespace {
 
 using namespace marl::stage;
 
-constexpr std::string_view usage =
-    "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]";
 constexpr size_t max_leftovers_shown = 12;
 
 /// Every option, known or not, takes the argument after it.
@@ -58,7 +56,7 @@ void print_packages(std::span<const ClonedPackage> packages) {
 
 }  // namespace
 
-Result<> cmd_clone(Arguments arguments) {
+Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     const auto folders = positional_paths(arguments);
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];

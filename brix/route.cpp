@@ -19,10 +19,6 @@ namespace {
 
 using namespace marl::geo;
 
-constexpr std::string_view usage =
-    R"(brix route (--way <id>[,<id>…] | --from <lat,lon> [--via "<lat,lon> …"] --to <lat,lon> | )"
-    "--plan <plan.json> [--retouches <retouches.json>]) --out <dossier> [--name <texte>]";
-
 constexpr std::string_view option_names[] = {"--way",  "--from",      "--to",  "--via",
                                              "--plan", "--retouches", "--out", "--name"};
 constexpr size_t max_ways = 200;
@@ -180,7 +176,7 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 
 }  // namespace
 
-Result<> cmd_route(Arguments arguments) {
+Result<> cmd_route(Arguments arguments, std::string_view usage) {
     const auto options = parse_options(arguments);
     if (!options) return usage_error(marl::format("{}\n  {}", options.error(), usage));
     return make_route_folder(*options);

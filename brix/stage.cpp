@@ -19,8 +19,6 @@ namespace {
 
 using namespace marl::stage;
 
-constexpr std::string_view usage =
-    "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]";
 constexpr std::string_view id_option = "--id";
 constexpr std::string_view edits_option = "--retouches";
 constexpr size_t max_id_size = 48;
@@ -33,17 +31,18 @@ struct StageOptions {
     std::optional<std::string> edit_list;
 };
 
-Result<std::optional<std::string>> optional_value(Arguments arguments, std::string_view option) {
+Result<std::optional<std::string>> optional_value(Arguments arguments, std::string_view option,
+                                                  std::string_view usage) {
     auto value = first_option_value(arguments, option);
     if (!value && std::ranges::find(arguments, option) != arguments.end()) return usage_error(usage);
     return value;
 }
 
-Result<StageOptions> parse_options(Arguments arguments) {
-    MARL_TRY(const auto given_id, optional_value(arguments, id_option));
+Result<StageOptions> parse_options(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto given_id, optional_value(arguments, id_option, usage));
     const std::string id = given_id.value_or("BrixStage");
     MARL_TRY(check_level_id(id, max_id_size));
-    MARL_TRY(const auto edit_list, optional_value(arguments, edits_option));
+    MARL_TRY(const auto edit_list, optional_value(arguments, edits_option, usage));
 
     std::vector<Path> folders;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -111,8 +110,8 @@ Result<> remove_stale_containers(const StageOptions& options) {
 
 }  // namespace
 
-Result<> cmd_stage(Arguments arguments) {
-    MARL_TRY(const auto options, parse_options(arguments));
+Result<> cmd_stage(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(create_folders(options.output));
     MARL_TRY(const File lock, lock_output_folder(options.output));

@@ -29,7 +29,7 @@ ApiResult<Response> get_tile(const RenderState& state, std::span<const std::stri
 
 ApiResult<SharedVegetation> vegetation_of(const AppState& app, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(*app.stage_library, id));
-    return app.vegetation_cache->read_vegetation_cache(app, stage);
+    return app.vegetation_cache->current_vegetation(app, stage);
 }
 
 }  // namespace

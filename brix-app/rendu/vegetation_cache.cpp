@@ -33,7 +33,7 @@ struct VegetationCache::Inputs {
     }
 };
 
-ApiResult<SharedVegetation> VegetationCache::read_vegetation_cache(const AppState& app, const StageFolder& stage) {
+ApiResult<SharedVegetation> VegetationCache::current_vegetation(const AppState& app, const StageFolder& stage) {
     MARL_TRY(const int64_t version, route_version(stage));
     const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(app); }),
                         retouche::read_edit_list_file(stage.edits_file())};

@@ -19,7 +19,7 @@ class VegetationCache {
 public:
     /// The vegetation of the stage's route and edits as they are now. A stage's is read or computed by one request at a
     /// time, while other stages' go on; a request for the one in memory waits for none.
-    [[nodiscard]] ApiResult<SharedVegetation> read_vegetation_cache(const AppState& app, const StageFolder& stage);
+    [[nodiscard]] ApiResult<SharedVegetation> current_vegetation(const AppState& app, const StageFolder& stage);
 
 private:
     struct Inputs;

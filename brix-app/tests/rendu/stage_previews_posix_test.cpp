@@ -24,11 +24,11 @@ TEST(StagePreviews, OneStageStuckOnItsFilesHoldsUpNoOther) {
     ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
 
     auto col = std::async(std::launch::async, [&] {
-        return test.app.vegetation_cache->read_vegetation_cache(test.app, test.stage("col")).has_value();
+        return test.app.vegetation_cache->current_vegetation(test.app, test.stage("col")).has_value();
     });
     std::this_thread::sleep_for(200ms);  // long enough for "col" to reach its file; sooner only lets this test pass
     auto val = std::async(std::launch::async, [&] {
-        return test.app.vegetation_cache->read_vegetation_cache(test.app, test.stage("val")).has_value();
+        return test.app.vegetation_cache->current_vegetation(test.app, test.stage("val")).has_value();
     });
     const bool val_went_on = val.wait_for(20s) == std::future_status::ready;
 

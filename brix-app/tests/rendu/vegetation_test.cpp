@@ -187,7 +187,7 @@ TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     std::vector<std::jthread> requests;
     for (SharedVegetation& preview : previews) {
         requests.emplace_back(
-            [&] { preview = test.app.vegetation_cache->read_vegetation_cache(test.app, stage).value_or(nullptr); });
+            [&] { preview = test.app.vegetation_cache->current_vegetation(test.app, stage).value_or(nullptr); });
     }
     requests.clear();
     ASSERT_NE(previews.front(), nullptr);

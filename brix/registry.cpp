@@ -19,14 +19,7 @@ using namespace marl::registry;
 
 constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--test-km", "--test-level"};
 
-std::vector<Path> registry_positionals(Arguments arguments) {
-    std::vector<Path> paths;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool is_value = i > 0 && std::ranges::count(options_with_value, arguments[i - 1]) > 0;
-        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
-    }
-    return paths;
-}
+bool takes_value(std::string_view option) { return std::ranges::count(options_with_value, option) > 0; }
 
 bool has_option(Arguments arguments, std::string_view option) { return std::ranges::count(arguments, option) > 0; }
 
@@ -84,7 +77,7 @@ Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) 
 
 Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto mods, path_option(arguments, "--mods", usage));
-    const auto folders = registry_positionals(arguments);
+    const auto folders = positional_paths(arguments, takes_value);
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];

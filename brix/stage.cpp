@@ -44,11 +44,8 @@ Result<StageOptions> parse_options(Arguments arguments, std::string_view usage) 
     MARL_TRY(check_level_id(id, max_id_size));
     MARL_TRY(const auto edit_list, optional_value(arguments, edits_option, usage));
 
-    std::vector<Path> folders;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool is_value = i > 0 && (arguments[i - 1] == id_option || arguments[i - 1] == edits_option);
-        if (!is_value && !arguments[i].starts_with("--")) folders.push_back(to_path(arguments[i]));
-    }
+    const auto takes_value = [](std::string_view option) { return option == id_option || option == edits_option; };
+    const std::vector<Path> folders = positional_paths(arguments, takes_value);
     if (folders.size() != 3) return usage_error(usage);
     return StageOptions{folders[0], folders[1], folders[2], id, edit_list};
 }

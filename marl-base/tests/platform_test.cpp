@@ -46,13 +46,16 @@ TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
     const TempFolder folder;
     const Path file = folder.write("liste à part.json", "12345");
     EXPECT_EQ(must(read_file_capped(file, 5)), "12345");
-    const IoError refused = read_file_capped(file, 4).error();
-    EXPECT_EQ(refused.code, std::errc::file_too_large);
-    EXPECT_EQ(refused.text(), path_text(file) + " : 5 octets, 4 au plus");
-    EXPECT_TRUE(read_file_capped(folder / "absent", 4).error().not_found());
+    EXPECT_EQ(error_of(read_file_capped(file, 4)), path_text(file) + " : 5 octets, 4 au plus");
+    const auto refused = read_file_capped(file, 4);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, std::errc::file_too_large);
+    const auto absent = read_file_capped(folder / "absent", 4);
+    ASSERT_FALSE(absent);
+    EXPECT_TRUE(absent.error().not_found());
 #ifdef __linux__
     // The system says that such a file is empty, then gives its text: as a file that grows while it is read.
-    EXPECT_EQ(read_file_capped("/proc/self/status", 1 << 20).error().text(),
+    EXPECT_EQ(error_of(read_file_capped("/proc/self/status", 1 << 20)),
               "/proc/self/status : a grossi pendant la lecture");
 #endif
 }

@@ -23,7 +23,7 @@ void route_10km_from_cache(benchmark::State& state) {
     const RouteRequest request{RouteRequest::Points{{start.lat, start.lon}, {}, {finish.lat, finish.lon}}};
     test::must(route_from_osm(context, request));
 
-    for (auto _ : state) test::must(write_rasters(folder / "route", test::must(route_from_osm(context, request))));
+    for (auto _ : state) test::must(write_route_folder(folder / "route", test::must(route_from_osm(context, request))));
 }
 BENCHMARK(route_10km_from_cache)->Unit(benchmark::kSecond)->Iterations(3);
 

@@ -6,7 +6,7 @@
 
 namespace brix {
 
-Result<> cmd_cat(Arguments arguments) {
+Result<> cmd_cat(Arguments arguments, std::string_view /*usage*/) {
     MARL_TRY(const auto container, iostore::Container::open(to_path(arguments[0])));
     MARL_TRY(const Bytes bytes, container.read_file(arguments[1]));
     // Here the output is the result, so a full disk or a closed pipe must not pass for success.

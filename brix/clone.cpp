@@ -13,19 +13,10 @@ namespace {
 
 using namespace marl::stage;
 
-constexpr std::string_view usage =
-    "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]";
 constexpr size_t max_leftovers_shown = 12;
 
 /// Every option, known or not, takes the argument after it.
-std::vector<Path> positional_paths(Arguments arguments) {
-    std::vector<Path> paths;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool is_value = i > 0 && arguments[i - 1].starts_with("--");
-        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
-    }
-    return paths;
-}
+bool takes_value(std::string_view option) { return option.starts_with("--"); }
 
 CellFilter cell_filter(std::string selection) {
     return [=](std::string_view cell) {
@@ -58,8 +49,8 @@ void print_packages(std::span<const ClonedPackage> packages) {
 
 }  // namespace
 
-Result<> cmd_clone(Arguments arguments) {
-    const auto folders = positional_paths(arguments);
+Result<> cmd_clone(Arguments arguments, std::string_view usage) {
+    const auto folders = positional_paths(arguments, takes_value);
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];

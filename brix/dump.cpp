@@ -27,7 +27,7 @@ Result<size_t> number_option(Arguments arguments, size_t& at) {
     return *number;
 }
 
-Result<DumpArguments> parse_arguments(Arguments arguments) {
+Result<DumpArguments> parse_arguments(Arguments arguments, std::string_view usage) {
     DumpArguments parsed;
     std::vector<std::string> positional;
     for (size_t at = 0; at < arguments.size(); ++at) {
@@ -48,7 +48,7 @@ Result<DumpArguments> parse_arguments(Arguments arguments) {
             positional.push_back(word);
         }
     }
-    if (positional.size() != 2) return usage_error("brix dump <conteneur.utoc> <asset> [options]");
+    if (positional.size() != 2) return usage_error(usage);
     parsed.container = to_path(positional[0]);
     parsed.asset = positional[1];
     return parsed;
@@ -77,8 +77,8 @@ Result<size_t> find_asset(const iostore::Container& container, const std::string
 
 }  // namespace
 
-Result<> cmd_dump(Arguments arguments) {
-    MARL_TRY(const auto parsed, parse_arguments(arguments));
+Result<> cmd_dump(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto parsed, parse_arguments(arguments, usage));
     MARL_TRY(const auto usmap, find_usmap(parsed.usmap));
     MARL_TRY(auto schema, uasset::read_schema_file(usmap));
     MARL_TRY(auto game, uasset::GameIndex::load(game_folder(parsed)));

@@ -7,6 +7,15 @@
 
 namespace brix {
 
+std::vector<Path> positional_paths(Arguments arguments, bool (*takes_value)(std::string_view option)) {
+    std::vector<Path> paths;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const bool is_value = i > 0 && takes_value(arguments[i - 1]);
+        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
+    }
+    return paths;
+}
+
 std::optional<std::string> first_option_value(Arguments arguments, std::string_view option) {
     const auto found = std::ranges::find(arguments, option);
     if (arguments.end() - found < 2) return std::nullopt;

@@ -2,10 +2,15 @@
 
 // What the commands that write a container for the game share.
 
+#include <vector>
+
 #include "brix/command.hpp"
 #include "marl-base/platform/filesystem.hpp"
 
 namespace brix {
+
+/// The arguments that are neither an option ("--…") nor the one after an option that `takes_value` names, in order.
+[[nodiscard]] std::vector<Path> positional_paths(Arguments arguments, bool (*takes_value)(std::string_view option));
 
 /// The argument after the first `option`; none when there is no such option, or nothing after it.
 [[nodiscard]] std::optional<std::string> first_option_value(Arguments arguments, std::string_view option);

@@ -3,6 +3,7 @@
 
 #include "brix/commands.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 
 namespace brix {
 namespace {
@@ -11,37 +12,51 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-constexpr std::string_view usage_line =
-    "usage : brix toc <f.utoc> | brix ls <f.utoc> [filtre] | brix paks <dossier> | brix cat <f.utoc> <chemin> | "
-    "brix check <f.utoc> | brix dump <f.utoc> <asset> [--usmap f] [--export texte] [--full] | "
-    "brix repack <f.utoc> <dossier>";
-
 struct CommandRow {
     std::string_view word;
-    Result<> (*run)(Arguments);
+    Result<> (*run)(Arguments, std::string_view usage);
+    std::string_view usage;  ///< what the command's usage errors say, for those that have any
+    /// Whether the general usage line names the command, and in which words when not in those of `usage`.
+    bool listed = false;
+    std::string_view listed_as = {};
     size_t min_arguments = 0;
     size_t max_arguments = SIZE_MAX;
     bool (*accepts)(Arguments) = nullptr;  ///< A rule that the counts cannot tell.
 };
 
+// The general usage line names the listed commands in the order of their rows.
 // clang-format off
 const std::initializer_list<CommandRow> commands = {
-    {"toc", cmd_toc, 1, 1},
-    {"ls", cmd_ls, 1, 2},
-    {"cat", cmd_cat, 2, 2},
-    {"paks", cmd_paks, 1, 1},
-    {"check", cmd_check, 1, 1},
-    {"dump", cmd_dump},
-    {"schema", cmd_schema},
-    {"roundtrip", cmd_roundtrip, 1, 3, roundtrip_has_folder},
-    {"repack", cmd_repack, 2, 2},
-    {"route", cmd_route},
-    {"stage", cmd_stage},
-    {"clone", cmd_clone},
-    {"registry", cmd_registry},
-    {"mappings", cmd_mappings},
+    {"toc", cmd_toc, "brix toc <f.utoc>", true, {}, 1, 1},
+    {"ls", cmd_ls, "brix ls <f.utoc> [filtre]", true, {}, 1, 2},
+    {"paks", cmd_paks, "brix paks <dossier>", true, {}, 1, 1},
+    {"cat", cmd_cat, "brix cat <f.utoc> <chemin>", true, {}, 2, 2},
+    {"check", cmd_check, "brix check <f.utoc>", true, {}, 1, 1},
+    {"dump", cmd_dump, "brix dump <conteneur.utoc> <asset> [options]",
+     true, "brix dump <f.utoc> <asset> [--usmap f] [--export texte] [--full]"},
+    {"repack", cmd_repack, "brix repack <f.utoc> <dossier>", true, {}, 2, 2},
+    {"schema", cmd_schema, "brix schema <Structure>"},
+    {"roundtrip", cmd_roundtrip, {}, false, {}, 1, 3, roundtrip_has_folder},
+    {"route", cmd_route,
+     R"(brix route (--way <id>[,<id>…] | --from <lat,lon> [--via "<lat,lon> …"] --to <lat,lon> | )"
+     "--plan <plan.json> [--retouches <retouches.json>]) --out <dossier> [--name <texte>]"},
+    {"stage", cmd_stage,
+     "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]"},
+    {"clone", cmd_clone, "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]"},
+    {"registry", cmd_registry,
+     "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] [--test-stage]"},
+    {"mappings", cmd_mappings, "brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]"},
 };
 // clang-format on
+
+/// What the listed rows say of their commands, in the table's order.
+std::string usage_line() {
+    std::vector<std::string> listed;
+    for (const CommandRow& row : commands) {
+        if (row.listed) listed.emplace_back(row.listed_as.empty() ? row.usage : row.listed_as);
+    }
+    return "usage : " + join(listed, " | ");
+}
 
 const CommandRow* find_command(Arguments line) {
     if (line.empty()) return nullptr;
@@ -62,10 +77,10 @@ int run_cli(int argc, char** argv) try {
     if (!line) return report(invalid("argument", "texte Unicode attendu").error().text());
     const CommandRow* command = find_command(*line);
     if (!command) {
-        eprintln("{}", usage_line);
+        eprintln("{}", usage_line());
         return exit_usage;
     }
-    const Result<> result = command->run(Arguments(*line).subspan(1));
+    const Result<> result = command->run(Arguments(*line).subspan(1), command->usage);
     return result ? exit_success : report(result.error().text());
 } catch (const std::bad_alloc&) {
     return report("mémoire insuffisante");

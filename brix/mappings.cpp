@@ -15,7 +15,7 @@ struct MappingsOptions {
     std::optional<std::string> compared;
 };
 
-Result<MappingsOptions> parse_mappings_options(Arguments arguments) {
+Result<MappingsOptions> parse_mappings_options(Arguments arguments, std::string_view usage) {
     MappingsOptions options;
     for (size_t at = 0; at < arguments.size(); ++at) {
         if (arguments[at] == "-o") {
@@ -28,7 +28,7 @@ Result<MappingsOptions> parse_mappings_options(Arguments arguments) {
             return unexpected_argument_error(arguments[at]);
         }
     }
-    if (!options.executable) return usage_error("brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]");
+    if (!options.executable) return usage_error(usage);
     return options;
 }
 
@@ -39,8 +39,8 @@ Result<ReflectionScan> scan_file(const Path& executable) {
 
 }  // namespace
 
-Result<> cmd_mappings(Arguments arguments) {
-    MARL_TRY(const auto options, parse_mappings_options(arguments));
+Result<> cmd_mappings(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto options, parse_mappings_options(arguments, usage));
     const Path executable = to_path(*options.executable);
     MARL_TRY(auto scan,
              options.output ? write_usmap_file(executable, to_path(*options.output)) : scan_file(executable));

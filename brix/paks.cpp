@@ -58,7 +58,7 @@ void print_row(const Path& path, const Path& folder) {
 
 }  // namespace
 
-Result<> cmd_paks(Arguments arguments) {
+Result<> cmd_paks(Arguments arguments, std::string_view /*usage*/) {
     const Path folder = to_path(arguments[0]);
     std::vector<Path> paths;  // Each folder is listed in order, so the paths come sorted by components.
     MARL_TRY(walk_utoc_files(folder, {}, paths));

@@ -17,31 +17,22 @@ namespace {
 
 using namespace marl::registry;
 
-constexpr std::string_view usage =
-    "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] [--test-stage]";
 constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--test-km", "--test-level"};
 
-std::vector<Path> registry_positionals(Arguments arguments) {
-    std::vector<Path> paths;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool is_value = i > 0 && std::ranges::count(options_with_value, arguments[i - 1]) > 0;
-        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
-    }
-    return paths;
-}
+bool takes_value(std::string_view option) { return std::ranges::count(options_with_value, option) > 0; }
 
 bool has_option(Arguments arguments, std::string_view option) { return std::ranges::count(arguments, option) > 0; }
 
 /// None when the option is not given.
-Result<std::optional<Path>> path_option(Arguments arguments, std::string_view option) {
+Result<std::optional<Path>> path_option(Arguments arguments, std::string_view option, std::string_view usage) {
     if (!has_option(arguments, option)) return std::nullopt;
     const auto value = first_option_value(arguments, option);
     if (!value) return usage_error(usage);
     return to_path(*value);
 }
 
-Result<std::vector<StageEntry>> listed_stages(Arguments arguments) {
-    MARL_TRY(const auto list, path_option(arguments, "--stages"));
+Result<std::vector<StageEntry>> listed_stages(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto list, path_option(arguments, "--stages", usage));
     if (!list) return {};
     return read_stage_list(*list);
 }
@@ -84,9 +75,9 @@ Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) 
 
 }  // namespace
 
-Result<> cmd_registry(Arguments arguments) {
-    MARL_TRY(const auto mods, path_option(arguments, "--mods"));
-    const auto folders = registry_positionals(arguments);
+Result<> cmd_registry(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto mods, path_option(arguments, "--mods", usage));
+    const auto folders = positional_paths(arguments, takes_value);
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];
@@ -94,7 +85,7 @@ Result<> cmd_registry(Arguments arguments) {
     MARL_TRY(check_outside_game(existing_output, paks,
                                 "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
     MARL_TRY(const File lock, lock_output_folder(existing_output));
-    MARL_TRY(const auto stages, listed_stages(arguments));
+    MARL_TRY(const auto stages, listed_stages(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
 

@@ -6,7 +6,7 @@
 
 namespace brix {
 
-Result<> cmd_repack(Arguments arguments) {
+Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     const Path utoc = to_path(arguments[0]);
     const Path output = to_path(arguments[1]);
     // A container of the game may be copied anywhere but into the game.

@@ -40,7 +40,7 @@ void print_report(const uasset::ExportRoundtrip& report) {
 
 bool roundtrip_has_folder(Arguments arguments) { return std::ranges::any_of(arguments, is_positional); }
 
-Result<> cmd_roundtrip(Arguments arguments) {
+Result<> cmd_roundtrip(Arguments arguments, std::string_view /*usage*/) {
     std::vector<std::string_view> positional;
     std::ranges::copy_if(arguments, std::back_inserter(positional), is_positional);
     const std::string_view filter = positional.size() > 1 ? positional[1] : default_filter;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
 #include "brix/commands.hpp"
@@ -19,10 +18,6 @@ namespace brix {
 namespace {
 
 using namespace marl::geo;
-
-constexpr std::string_view usage =
-    R"(brix route (--way <id>[,<id>…] | --from <lat,lon> [--via "<lat,lon> …"] --to <lat,lon> | )"
-    "--plan <plan.json> [--retouches <retouches.json>]) --out <dossier> [--name <texte>]";
 
 constexpr std::string_view option_names[] = {"--way",  "--from",      "--to",  "--via",
                                              "--plan", "--retouches", "--out", "--name"};
@@ -114,7 +109,7 @@ GeoResult<DesignedRoute> design_and_write(const RouteOptions& options) {
     RouteRequest request{RouteRequest::Ways{options.ways}, options.name};
     if (options.from) request.source = RouteRequest::Points{*options.from, options.via, *options.to};
     MARL_TRY(DesignedRoute route, route_from_osm(context, request));
-    MARL_TRY(write_rasters(*options.out, route));
+    MARL_TRY(write_route_folder(*options.out, route));
     return route;
 }
 
@@ -181,15 +176,10 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 
 }  // namespace
 
-Result<> cmd_route(Arguments arguments) {
+Result<> cmd_route(Arguments arguments, std::string_view usage) {
     const auto options = parse_options(arguments);
     if (!options) return usage_error(marl::format("{}\n  {}", options.error(), usage));
-    if (const auto made = make_route_folder(*options); !made) {
-        // A geodata error has its own wording, which no ReadError can carry to the dispatcher.
-        eprintln("erreur : {}", made.error().text());
-        std::exit(EXIT_FAILURE);
-    }
-    return {};
+    return make_route_folder(*options);
 }
 
 }  // namespace brix

@@ -31,7 +31,7 @@ void print_slots(const uasset::SlotTable& slots) {
 
 }  // namespace
 
-Result<> cmd_schema(Arguments arguments) {
+Result<> cmd_schema(Arguments arguments, std::string_view usage) {
     std::optional<std::string> usmap_option;
     std::optional<std::string> name;
     for (size_t at = 0; at < arguments.size(); ++at) {
@@ -45,7 +45,7 @@ Result<> cmd_schema(Arguments arguments) {
     }
     MARL_TRY(const auto usmap, find_usmap(usmap_option));
     MARL_TRY(const auto schema, uasset::read_schema_file(usmap));
-    if (!name) return usage_error("brix schema <Structure>");
+    if (!name) return usage_error(usage);
 
     MARL_TRY(print_parents(schema, *name));
     if (const auto slots = schema.slots(*name)) print_slots(*slots);

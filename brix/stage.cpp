@@ -20,8 +20,6 @@ namespace {
 
 using namespace marl::stage;
 
-constexpr std::string_view usage =
-    "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]";
 constexpr std::string_view id_option = "--id";
 constexpr std::string_view edits_option = "--retouches";
 constexpr size_t max_id_size = 48;
@@ -34,34 +32,34 @@ struct StageOptions {
     std::optional<std::string> edit_list;
 };
 
-Result<std::optional<std::string>> optional_value(Arguments arguments, std::string_view option) {
+Result<std::optional<std::string>> optional_value(Arguments arguments, std::string_view option,
+                                                  std::string_view usage) {
     auto value = first_option_value(arguments, option);
     if (!value && std::ranges::find(arguments, option) != arguments.end()) return usage_error(usage);
     return value;
 }
 
-Result<StageOptions> parse_options(Arguments arguments) {
-    MARL_TRY(const auto given_id, optional_value(arguments, id_option));
+Result<StageOptions> parse_options(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto given_id, optional_value(arguments, id_option, usage));
     const std::string id = given_id.value_or("BrixStage");
     MARL_TRY(check_level_id(id, max_id_size));
-    MARL_TRY(const auto edit_list, optional_value(arguments, edits_option));
+    MARL_TRY(const auto edit_list, optional_value(arguments, edits_option, usage));
 
-    std::vector<Path> folders;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool is_value = i > 0 && (arguments[i - 1] == id_option || arguments[i - 1] == edits_option);
-        if (!is_value && !arguments[i].starts_with("--")) folders.push_back(to_path(arguments[i]));
-    }
+    const auto takes_value = [](std::string_view option) { return option == id_option || option == edits_option; };
+    const std::vector<Path> folders = positional_paths(arguments, takes_value);
     if (folders.size() != 3) return usage_error(usage);
     return StageOptions{folders[0], folders[1], folders[2], id, edit_list};
 }
 
 Result<retouche::RetouchesDocument> read_edit_list(const std::string& path) {
-    MARL_TRY(const FileInfo file, file_info(to_path(path)));
-    if (file.size > retouche::max_retouches_bytes) return invalid("retouches", "{} : {} octets", path, file.size);
-    MARL_TRY(const auto text, read_text_file(to_path(path), retouche::max_retouches_bytes));
-    auto document = retouche::parse_retouches(text);
-    if (!document) return invalid("retouches", "{}", document.error());
-    return std::move(*document);
+    auto file = retouche::read_edit_list_file(to_path(path));
+    if (!file && file.error().code == std::errc::file_too_large) {
+        MARL_TRY(const FileInfo info, file_info(to_path(path)));
+        return invalid("retouches", "{} : {} octets", path, info.size);
+    }
+    if (!file) return Failure(file.error());
+    if (!file->document) return invalid("retouches", "{}", file->document.error());
+    return *std::move(file->document);
 }
 
 Result<StageEdits> apply_stage_edits(Route& route, const std::string& path) {
@@ -110,8 +108,8 @@ Result<> remove_stale_containers(const StageOptions& options) {
 
 }  // namespace
 
-Result<> cmd_stage(Arguments arguments) {
-    MARL_TRY(const auto options, parse_options(arguments));
+Result<> cmd_stage(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(create_folders(options.output));
     MARL_TRY(const File lock, lock_output_folder(options.output));

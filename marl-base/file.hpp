@@ -19,6 +19,11 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
 [[nodiscard]] IoResult<Bytes> read_file(const Path& path, uint64_t max_bytes = no_size_limit);
 [[nodiscard]] IoResult<std::string> read_text_file(const Path& path, uint64_t max_bytes = no_size_limit);
 
+/// The whole text of a file that holds at most `max_bytes` and does not grow while it is read. A larger file is not
+/// read and gives `std::errc::file_too_large` with "{path} : {size} octets, {max_bytes} au plus"; one that grows gives
+/// `std::errc::io_error` with "{path} : a grossi pendant la lecture".
+[[nodiscard]] IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes);
+
 /// Creates or truncates the file, in place.
 [[nodiscard]] IoResult<> write_file(const Path& path, ByteView bytes);
 [[nodiscard]] inline IoResult<> write_file(const Path& path, std::string_view text) {

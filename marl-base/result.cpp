@@ -8,6 +8,7 @@ ReadError::ReadError(Io error) : kind(std::move(error)) {}
 ReadError::ReadError(Truncated error) : kind(std::move(error)) {}
 ReadError::ReadError(Invalid error) : kind(std::move(error)) {}
 ReadError::ReadError(Unsupported error) : kind(std::move(error)) {}
+ReadError::ReadError(Stated error) : kind(std::move(error)) {}
 ReadError::ReadError(const ReadError&) = default;
 ReadError::ReadError(ReadError&&) noexcept = default;
 ReadError& ReadError::operator=(const ReadError&) = default;
@@ -24,6 +25,7 @@ std::string ReadError::text() const {
             },
             [](const Invalid& e) { return format("{} invalide : {}", e.what, e.message); },
             [](const Unsupported& e) { return format("non pris en charge : {}", e.message); },
+            [](const Stated& e) { return e.message; },
         },
         kind);
 }

@@ -42,12 +42,17 @@ struct ReadError {
     struct Unsupported {
         std::string message;
     };
+    /// A refusal that its module words whole, such as a geodata error: printed as it stands.
+    struct Stated {
+        std::string message;
+    };
 
     // Out of line, since every MARL_TRY holds a copy and a destruction on its cold path.
     ReadError(Io error);
     ReadError(Truncated error);
     ReadError(Invalid error);
     ReadError(Unsupported error);
+    ReadError(Stated error);
     ReadError(const ReadError&);
     ReadError(ReadError&&) noexcept;
     ReadError& operator=(const ReadError&);
@@ -62,11 +67,15 @@ struct ReadError {
         return std::get_if<Kind>(&kind);
     }
 
-    std::variant<Io, Truncated, Invalid, Unsupported> kind;
+    std::variant<Io, Truncated, Invalid, Unsupported, Stated> kind;
 };
 
 template <class T = void, class Error = ReadError>
 using Result = std::expected<T, Error>;
+
+/// A result whose failure is a bare text, for the caller to wrap or to print as a warning.
+template <class T = void>
+using TextResult = Result<T, std::string>;
 
 /// Converts to a `Result<T>` under MARL_TRY.
 template <class T = void>
@@ -95,7 +104,7 @@ template <class... Args>
     return Failure(ReadError::Unsupported{fmt::vformat(pattern, fmt::make_format_args(args...))});
 }
 
-/// Fails a `Result<T, std::string>`, whose error is a bare text.
+/// Fails a `TextResult<T>`.
 template <class... Args>
 [[nodiscard]] std::unexpected<std::string> refuse(fmt::format_string<Args...> pattern, Args&&... args) {
     return std::unexpected(fmt::vformat(pattern, fmt::make_format_args(args...)));

@@ -4,14 +4,12 @@
 #include <span>
 #include <unordered_set>
 
+#include "marl-base/file.hpp"
 #include "marl-base/json_range.hpp"
 #include "marl-base/text.hpp"
 
 namespace marl::retouche {
 namespace {
-
-template <class T>
-using Read = Result<T, std::string>;
 
 constexpr size_t max_edits = 4000;
 constexpr size_t max_word_bytes = 32;
@@ -37,11 +35,11 @@ struct Fields {
     size_t& total_points;
 };
 
-Read<double> read_number(Fields edit, std::string_view key, NumberRange range) {
+TextResult<double> read_number(Fields edit, std::string_view key, NumberRange range) {
     return number_within(edit.json[key], key, range);
 }
 
-Read<std::string_view> read_word(Fields edit, std::string_view key) {
+TextResult<std::string_view> read_word(Fields edit, std::string_view key) {
     const auto word = edit.json[key].as_string();
     if (!word || word->size() > max_word_bytes) return refuse("{} : mot attendu", key);
     return *word;
@@ -49,32 +47,32 @@ Read<std::string_view> read_word(Fields edit, std::string_view key) {
 
 /// The enumerator whose word is under `key`. `unknown` is the message for any other word.
 template <class Choice>
-Read<Choice> read_choice(Fields edit, std::string_view key, std::span<const std::string_view> words,
-                         fmt::format_string<const std::string_view&> unknown) {
+TextResult<Choice> read_choice(Fields edit, std::string_view key, std::span<const std::string_view> words,
+                               fmt::format_string<const std::string_view&> unknown) {
     MARL_TRY(const std::string_view word, read_word(edit, key));
     const auto found = std::ranges::find(words, word);
     if (found == words.end()) return refuse(unknown, word);
     return static_cast<Choice>(found - words.begin());
 }
 
-Read<bool> read_gomme(Fields edit) {
+TextResult<bool> read_gomme(Fields edit) {
     constexpr std::array<std::string_view, 2> words{"peindre", "gommer"};
     return read_choice<bool>(edit, "outil", words, "outil {} inconnu");
 }
 
 enum class Action { Ajouter, Retirer, Deplacer };
 
-Read<Action> read_action(Fields edit) {
+TextResult<Action> read_action(Fields edit) {
     constexpr std::array<std::string_view, 3> words{"ajouter", "retirer", "deplacer"};
     return read_choice<Action>(edit, "action", words, "action {} inconnue");
 }
 
-Read<std::optional<Essence>> read_essence(Fields edit) {
+TextResult<std::optional<Essence>> read_essence(Fields edit) {
     if (edit.json["essence"].is_null()) return std::nullopt;
     return read_choice<Essence>(edit, "essence", essence_words, "essence {} inconnue");
 }
 
-Read<Geo> read_point(Fields edit, std::string_view key) {
+TextResult<Geo> read_point(Fields edit, std::string_view key) {
     const auto pair = edit.json[key].items();
     if (pair.size() != 2) return refuse("{} : [lat, lon] attendu", key);
     MARL_TRY(const double lat, number_within(pair[0], key, latitudes));
@@ -82,7 +80,7 @@ Read<Geo> read_point(Fields edit, std::string_view key) {
     return Geo{lat, lon};
 }
 
-Read<std::vector<Vec2>> read_points(Fields edit, std::string_view key, size_t fewest, size_t most) {
+TextResult<std::vector<Vec2>> read_points(Fields edit, std::string_view key, size_t fewest, size_t most) {
     if (!edit.json[key].is_array()) return refuse("{} : liste attendue", key);
     const auto numbers = edit.json[key].items();
     const size_t count = numbers.size() / 2;
@@ -100,7 +98,7 @@ Read<std::vector<Vec2>> read_points(Fields edit, std::string_view key, size_t fe
     return points;
 }
 
-Read<Trait> read_trait(Fields edit) {
+TextResult<Trait> read_trait(Fields edit) {
     Trait trait;
     MARL_TRY(trait.o, read_point(edit, "o"));
     MARL_TRY(trait.pts, read_points(edit, "pts", 1, max_stroke_points));
@@ -110,7 +108,7 @@ Read<Trait> read_trait(Fields edit) {
     return trait;
 }
 
-Read<Zone> read_zone(Fields edit) {
+TextResult<Zone> read_zone(Fields edit) {
     Zone zone;
     MARL_TRY(zone.o, read_point(edit, "o"));
     MARL_TRY(zone.poly, read_points(edit, "poly", 3, max_polygon_points));
@@ -119,14 +117,14 @@ Read<Zone> read_zone(Fields edit) {
 
 /// The trees of a `Foret` or a `ForetZone`.
 template <class Forest>
-Read<void> read_stand(Fields edit, Forest& forest) {
+TextResult<void> read_stand(Fields edit, Forest& forest) {
     MARL_TRY(forest.densite, read_number(edit, "densite", trees_per_hectare));
     MARL_TRY(forest.hauteur, read_number(edit, "hauteur", forest_heights_m));
     MARL_TRY(forest.essence, read_essence(edit));
     return {};
 }
 
-Read<RetoucheKind> read_relief(Fields edit) {
+TextResult<RetoucheKind> read_relief(Fields edit) {
     Relief relief;
     MARL_TRY(relief.outil, read_choice<ReliefTool>(edit, "outil", relief_tool_words, "outil {} inconnu"));
     if (relief.outil == ReliefTool::Aplanir) {
@@ -136,7 +134,7 @@ Read<RetoucheKind> read_relief(Fields edit) {
     return relief;
 }
 
-Read<RetoucheKind> read_zone_plane(Fields edit) {
+TextResult<RetoucheKind> read_zone_plane(Fields edit) {
     ZonePlane flat;
     MARL_TRY(flat.zone, read_zone(edit));
     MARL_TRY(flat.hauteur, read_number(edit, "hauteur", altitudes_m));
@@ -144,7 +142,7 @@ Read<RetoucheKind> read_zone_plane(Fields edit) {
     return flat;
 }
 
-Read<RetoucheKind> read_foret(Fields edit) {
+TextResult<RetoucheKind> read_foret(Fields edit) {
     Foret forest;
     MARL_TRY(forest.gomme, read_gomme(edit));
     if (!forest.gomme) MARL_TRY(read_stand(edit, forest));
@@ -152,20 +150,20 @@ Read<RetoucheKind> read_foret(Fields edit) {
     return forest;
 }
 
-Read<RetoucheKind> read_foret_zone(Fields edit) {
+TextResult<RetoucheKind> read_foret_zone(Fields edit) {
     ForetZone forest;
     MARL_TRY(forest.zone, read_zone(edit));
     MARL_TRY(read_stand(edit, forest));
     return forest;
 }
 
-Read<RetoucheKind> read_herbe(Fields edit) {
+TextResult<RetoucheKind> read_herbe(Fields edit) {
     MARL_TRY(const bool gomme, read_gomme(edit));
     MARL_TRY(Trait trait, read_trait(edit));
     return Herbe{gomme, std::move(trait)};
 }
 
-Read<RetoucheKind> read_arbre(Fields edit) {
+TextResult<RetoucheKind> read_arbre(Fields edit) {
     MARL_TRY(const Action action, read_action(edit));
     MARL_TRY(const Geo place, read_point(edit, action == Action::Deplacer ? "de" : "pos"));
     if (action == Action::Retirer) return ArbreRetire{place};
@@ -178,18 +176,18 @@ Read<RetoucheKind> read_arbre(Fields edit) {
     return ArbreAjoute{place, hauteur, essence};
 }
 
-Read<RetoucheKind> read_vide(Fields edit) {
+TextResult<RetoucheKind> read_vide(Fields edit) {
     MARL_TRY(Zone zone, read_zone(edit));
     return Vide{std::move(zone)};
 }
 
-Read<RetoucheKind> read_repere(Fields edit) {
+TextResult<RetoucheKind> read_repere(Fields edit) {
     MARL_TRY(const auto quoi, read_choice<RepereKind>(edit, "quoi", repere_words, "repère {} inconnu"));
     MARL_TRY(const Geo pos, read_point(edit, "pos"));
     return Repere{quoi, pos};
 }
 
-Read<std::string> read_modele(Fields edit) {
+TextResult<std::string> read_modele(Fields edit) {
     MARL_TRY(const auto word, read_word(edit, "modele"));
     const auto allowed = [](char c) { return is_lower(c) || is_digit(c) || c == '-'; };
     if (word.empty() || !std::ranges::all_of(word, allowed)) {
@@ -198,7 +196,7 @@ Read<std::string> read_modele(Fields edit) {
     return std::string(word);
 }
 
-Read<RetoucheKind> read_objet(Fields edit) {
+TextResult<RetoucheKind> read_objet(Fields edit) {
     MARL_TRY(const std::string modele, read_modele(edit));
     MARL_TRY(const Action action, read_action(edit));
     MARL_TRY(const Geo place, read_point(edit, action == Action::Deplacer ? "de" : "pos"));
@@ -212,7 +210,7 @@ Read<RetoucheKind> read_objet(Fields edit) {
     return ObjetAjoute{modele, place, angle};
 }
 
-Read<RetoucheKind> read_kind(Fields edit) {
+TextResult<RetoucheKind> read_kind(Fields edit) {
     MARL_TRY(const auto type, read_word(edit, "type"));
     if (type == "relief") return read_relief(edit);
     if (type == "zone-plane") return read_zone_plane(edit);
@@ -226,7 +224,7 @@ Read<RetoucheKind> read_kind(Fields edit) {
     return refuse("type {} inconnu", type);
 }
 
-Read<Retouche> read_edit(Fields edit) {
+TextResult<Retouche> read_edit(Fields edit) {
     MARL_TRY(const auto id, read_word(edit, "id"));
     const auto allowed = [](char c) { return is_lower(c) || is_upper(c) || is_digit(c) || c == '-' || c == '_'; };
     if (id.empty() || !std::ranges::all_of(id, allowed)) return refuse("id : lettres, chiffres, - et _");
@@ -236,7 +234,7 @@ Read<Retouche> read_edit(Fields edit) {
     return Retouche{std::string(id), cachee.as_bool().value_or(false), std::move(kind)};
 }
 
-Read<uint64_t> read_version(const Json& version) {
+TextResult<uint64_t> read_version(const Json& version) {
     if (version.is_null()) return 0;
     const auto number = version.as_u64();
     if (!number || *number > max_retouches_version) return refuse("version : entier attendu");
@@ -245,14 +243,22 @@ Read<uint64_t> read_version(const Json& version) {
 
 }  // namespace
 
-Result<RetouchesDocument, std::string> parse_retouches(std::string_view text) {
-    if (text.size() > max_retouches_bytes) return refuse("{} octets, {} au plus", text.size(), max_retouches_bytes);
+std::string oversize_refusal(uint64_t bytes) { return format("{} octets, {} au plus", bytes, max_retouches_bytes); }
+
+IoResult<EditListFile> read_edit_list_file(const Path& path) {
+    MARL_TRY(std::string text, read_file_capped(path, max_retouches_bytes));
+    auto document = parse_retouches(text);
+    return EditListFile{std::move(text), std::move(document)};
+}
+
+TextResult<RetouchesDocument> parse_retouches(std::string_view text) {
+    if (text.size() > max_retouches_bytes) return std::unexpected(oversize_refusal(text.size()));
     const auto document = parse_json(text);
     if (!document) return refuse("JSON illisible : {}", document.error().text());
     return retouches_from_json(*document);
 }
 
-Result<RetouchesDocument, std::string> retouches_from_json(const Json& document) {
+TextResult<RetouchesDocument> retouches_from_json(const Json& document) {
     if (document["format"].as_string() != retouches_format) {
         return refuse("format {} inconnu (attendu {})", document["format"].text(), retouches_format);
     }

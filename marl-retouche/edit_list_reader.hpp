@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "marl-base/json.hpp"
+#include "marl-base/path.hpp"
 #include "marl-retouche/edit_list.hpp"
 
 namespace marl::retouche {
@@ -17,9 +18,22 @@ inline constexpr size_t max_retouches_bytes = 1 << 20;
 inline constexpr uint64_t max_retouches_version = (uint64_t{1} << 53) - 1;
 
 /// Reads and checks a whole document. The error is the message of the first fault.
-[[nodiscard]] Result<RetouchesDocument, std::string> parse_retouches(std::string_view text);
+[[nodiscard]] TextResult<RetouchesDocument> parse_retouches(std::string_view text);
 
 /// The same checks on a document that is already JSON.
-[[nodiscard]] Result<RetouchesDocument, std::string> retouches_from_json(const Json& document);
+[[nodiscard]] TextResult<RetouchesDocument> retouches_from_json(const Json& document);
+
+/// How `parse_retouches` refuses a text of `bytes` bytes, more than `max_retouches_bytes`.
+[[nodiscard]] std::string oversize_refusal(uint64_t bytes);
+
+/// An edit list file as it was read: its text, for a caller that serves or hashes it, and the reader's verdict.
+struct EditListFile {
+    std::string text;
+    TextResult<RetouchesDocument> document;
+};
+
+/// Reads the whole file at `path` with `read_file_capped` at `max_retouches_bytes`, then parses it. The error is the
+/// file's: a larger file gives `std::errc::file_too_large` unread, and each caller words that as its command does.
+[[nodiscard]] IoResult<EditListFile> read_edit_list_file(const Path& path);
 
 }  // namespace marl::retouche

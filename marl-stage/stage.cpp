@@ -63,7 +63,9 @@ static_assert(std::size(build_steps) == build_step_list.size());
 
 }  // namespace
 
-std::string stage_container_name(std::string_view id) { return format("brix_s_{}_P", ascii_lower(id)); }
+std::string stage_container_name(std::string_view id) {
+    return format("{}{}_P", stage_container_prefix, ascii_lower(id));
+}
 
 Result<StageReport> build_stage(const StageInputs& inputs, iostore::ContainerWriter& writer) {
     StageBuild build{inputs, writer};

@@ -23,7 +23,10 @@ struct StageInputs {
     StepListener on_step{};
 };
 
-/// "brix_s_{id}_P", the id in lower case: how the game's folder tells our containers from the others.
+/// How the game's folder tells our containers from the others.
+inline constexpr std::string_view stage_container_prefix = "brix_s_";
+
+/// "brix_s_{id}_P", the id in lower case.
 [[nodiscard]] std::string stage_container_name(std::string_view id);
 
 /// Adds every package of the stage to `writer`. The same inputs give the same bytes.

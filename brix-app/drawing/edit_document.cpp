@@ -34,10 +34,10 @@ ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view 
         return ok_json(
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
-    auto text = read_file_capped(stage.edits_file(), retouche::max_retouches_bytes);
-    if (!text) return unreadable_error(text.error().text());
-    if (const auto edits = retouche::parse_retouches(*text); !edits) return unreadable_error(edits.error());
-    return Response{200, json_content_type, *std::move(text)};
+    auto file = retouche::read_edit_list_file(stage.edits_file());
+    if (!file) return unreadable_error(file.error().text());
+    if (!file->document) return unreadable_error(file->document.error());
+    return Response{200, json_content_type, std::move(file->text)};
 }
 
 ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id, const Request& request) {

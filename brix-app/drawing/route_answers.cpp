@@ -12,8 +12,6 @@
 namespace brix::app {
 namespace {
 
-using geo::TextResult;
-
 constexpr uint64_t max_objects_bytes = 4 << 20;
 constexpr std::string_view objects_format = "brix-objets/1";
 

@@ -12,7 +12,7 @@ namespace {
 Response ok_bytes(ByteView bytes) { return {200, "application/octet-stream", std::string(as_text(bytes))}; }
 
 ApiResult<Response> get_tree_list(const RenderState& state) {
-    const RenderResult<Bytes>& list = state.tree_list.get([&] { return build_tree_list(state); });
+    const TextResult<Bytes>& list = state.tree_list.get([&] { return build_tree_list(state); });
     if (!list) return detailed_error(500, "rendu", "arbres", list.error());
     return ok_bytes(*list);
 }
@@ -30,7 +30,7 @@ ApiResult<Response> get_tile(const RenderState& state, std::span<const std::stri
 ApiResult<SharedVegetation> vegetation_of(const StageLibrary& library, VegetationCache& cache,
                                           const InstalledGame& game, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    return cache.read_vegetation_cache(game, render_cache_dir(library), stage);
+    return cache.current_vegetation(game, render_cache_dir(library), stage);
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ std::string_view name_in(const Json& document, const StageFolder& stage) {
 /// The first of "slug", "slug-2", "slug-3"… that is free both in the library and, as a container name, in the game.
 StageFolder free_stage_folder(const StageLibrary& library, std::string_view name) {
     std::set<std::string> containers;
-    for (const StageFolder& stage : list_stages(library)) containers.insert(stage_container_name(stage.id));
+    for (const StageFolder& stage : list_stages(library)) containers.insert(speciale_container_name(stage.id));
     const std::string slug = slugify(name);
     for (int number = 1;; ++number) {
         const std::string id = number == 1 ? slug : format("{}-{}", slug, number);
         if (is_device_name(id)) continue;
         StageFolder stage{id, library.folder / id};
-        if (!link_info(stage.path) && !containers.contains(stage_container_name(id))) return stage;
+        if (!link_info(stage.path) && !containers.contains(speciale_container_name(id))) return stage;
     }
 }
 
@@ -113,7 +113,7 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
     // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
     for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
         job.leftovers.push_back(stage.build_dir() /
-                                to_path(format(".{}.{}.tmp", stage_container_name(stage.id), extension)));
+                                to_path(format(".{}.{}.tmp", speciale_container_name(stage.id), extension)));
     }
     const auto edits = read_speciale_retouches(stage);
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);

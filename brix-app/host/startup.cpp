@@ -18,9 +18,6 @@
 namespace brix::app {
 namespace {
 
-template <class T = void>
-using StartResult = Result<T, std::string>;
-
 constexpr std::string_view default_listen_address = "127.0.0.1:4795";
 
 std::string page_address(std::string_view listen_address) { return format("http://{}/", listen_address); }
@@ -46,7 +43,7 @@ bool probe_running_instance(const std::string& address) {
 
 /// With a window, an address that is taken is no obstacle: it is either another Stagewright's, which is then shown
 /// in place of starting a second one, or any free port will do.
-StartResult<Listener> open_listener(const Options& options) {
+TextResult<Listener> open_listener(const Options& options) {
     const std::string wanted = options.ecoute.value_or(std::string(default_listen_address));
     const auto address = numeric_address(wanted);
     if (!address) return refuse("--ecoute : « {} », ip:port attendu", wanted);
@@ -77,14 +74,14 @@ InstalledGame locate_game(const Options& options) {
     return game;
 }
 
-StartResult<UiSource> choose_ui_source(const Options& options, EmbeddedFiles embedded_page) {
+TextResult<UiSource> choose_ui_source(const Options& options, EmbeddedFiles embedded_page) {
     if (!options.ui) return embedded_page;
     Path folder = to_path(*options.ui);
     if (!is_file(folder / "index.html")) return refuse("interface introuvable : {}", path_text(folder / "index.html"));
     return folder;
 }
 
-StartResult<std::shared_ptr<StageLibrary>> open_library(const Options& options) {
+TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options) {
     auto library =
         std::make_shared<StageLibrary>(options.bibliotheque ? to_path(*options.bibliotheque) : default_library_dir());
     if (const auto made = create_folders(library->folder); !made)
@@ -108,7 +105,7 @@ std::vector<std::string> allowed_hosts(const Listener& listener) {
     return hosts;
 }
 
-StartResult<std::string> make_session_token() {
+TextResult<std::string> make_session_token() {
     const auto bytes = random_bytes(16);
     if (!bytes) return refuse("aléa du système : {}", bytes.error().text());
     return to_hex(*bytes);
@@ -151,7 +148,7 @@ void start_server(const AppState& app, Listener& listener, bool window) {
 
 }  // namespace
 
-StartResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page) {
+TextResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page) {
     MARL_TRY(const Options options, parse_options(arguments));
     AppState app{.game = locate_game(options)};
     MARL_TRY(Listener listener, open_listener(options));

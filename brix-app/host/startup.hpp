@@ -9,6 +9,6 @@ namespace brix::app {
 
 /// The normal start: gets everything ready, then serves until the window closes and ends the process.
 /// It returns only to say why Stagewright cannot start.
-[[nodiscard]] Result<void, std::string> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page);
+[[nodiscard]] TextResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page);
 
 }  // namespace brix::app

@@ -9,11 +9,9 @@
 namespace brix::app {
 
 std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage) {
-    const auto text = read_text_file(stage.edits_file(), retouche::max_retouches_bytes);
-    if (!text) return std::nullopt;
-    auto document = retouche::parse_retouches(*text);
-    if (!document) return std::nullopt;
-    return *std::move(document);
+    auto file = retouche::read_edit_list_file(stage.edits_file());
+    if (!file || !file->document) return std::nullopt;
+    return *std::move(file->document);
 }
 
 std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {

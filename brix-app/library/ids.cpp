@@ -5,6 +5,7 @@
 #include "marl-base/format.hpp"
 #include "marl-base/text.hpp"
 #include "marl-base/unicode_case.hpp"
+#include "marl-stage/stage.hpp"
 
 namespace brix::app {
 namespace {
@@ -55,9 +56,7 @@ std::string game_speciale_id(std::string_view id) {
     return game_id.substr(0, max_id_size);
 }
 
-std::string stage_container_name(std::string_view id) {
-    return format("{}{}_P", stage_container_prefix, ascii_lower(game_speciale_id(id)));
-}
+std::string speciale_container_name(std::string_view id) { return stage::stage_container_name(game_speciale_id(id)); }
 
 std::string place_key(std::string_view place) {
     return ("BrixLieu" + game_speciale_id(slugify(place)).substr(game_id_prefix.size())).substr(0, max_id_size);

@@ -7,8 +7,6 @@
 
 namespace brix::app {
 
-inline constexpr std::string_view stage_container_prefix = "brix_s_";
-
 /// 1 to 48 bytes of lower-case letters, digits and "-", not starting with "-". Such an id is safe in a path.
 [[nodiscard]] bool is_speciale_id(std::string_view text);
 
@@ -18,8 +16,8 @@ inline constexpr std::string_view stage_container_prefix = "brix_s_";
 /// "col-de-turini" gives "BrixColDeTurini", of at most 48 bytes.
 [[nodiscard]] std::string game_speciale_id(std::string_view id);
 
-/// "col-de-turini" gives "brix_s_brixcoldeturini_P".
-[[nodiscard]] std::string stage_container_name(std::string_view id);
+/// "col-de-turini" gives "brix_s_brixcoldeturini_P": the `stage::stage_container_name` of its game id.
+[[nodiscard]] std::string speciale_container_name(std::string_view id);
 
 /// "Col de Turini" gives "BrixLieuColDeTurini", under which the game's menu groups stages.
 [[nodiscard]] std::string place_key(std::string_view place);

@@ -52,7 +52,7 @@ Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Pat
 Delivery built_stages(StageLibrary& library, const std::optional<std::string>& game_build) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
-        const std::vector<Path> files = container_files(stage.build_dir(), stage_container_name(stage.id));
+        const std::vector<Path> files = container_files(stage.build_dir(), speciale_container_name(stage.id));
         if (!std::ranges::all_of(files, is_plain_file)) continue;
         delivery.speciales.push(stage_list_entry(library, stage, files.back()));
         delivery.files.insert(delivery.files.end(), files.begin(), files.end());

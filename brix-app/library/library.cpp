@@ -11,10 +11,6 @@ namespace {
 
 constexpr uint64_t max_meta_bytes = 1 << 20;
 
-std::unexpected<IoError> too_large(std::string message) {
-    return std::unexpected(IoError{std::make_error_code(std::errc::file_too_large), std::move(message)});
-}
-
 std::optional<Json> parse_object(std::string_view text) {
     auto value = parse_json(text);
     if (!value || !value->is_object()) return std::nullopt;
@@ -73,17 +69,6 @@ std::optional<std::string_view> meta_text(const Json& value) {
         return std::nullopt;
     }
     return text;
-}
-
-IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
-    MARL_TRY(const File file, File::open(path));
-    MARL_TRY(const uint64_t size, file.size());
-    if (size > max_bytes) return too_large(format("{} : {} octets, {} au plus", path_text(path), size, max_bytes));
-    // One byte more than announced tells a file that is still being written.
-    Bytes bytes(size + 1);
-    MARL_TRY(const size_t got, file.read_at(0, bytes));
-    if (got > size) return too_large(format("{} : a grossi pendant la lecture", path_text(path)));
-    return std::string(as_text(bytes).substr(0, got));
 }
 
 std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes) {

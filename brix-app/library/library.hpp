@@ -72,8 +72,6 @@ inline constexpr size_t max_meta_text_chars = 120;
 /// A text fit to show as a name: trimmed, 1 to 120 characters, none of them a control character.
 [[nodiscard]] std::optional<std::string_view> meta_text(const Json& value);
 
-/// A whole file of at most `max_bytes`; the error for a larger one names it and both sizes.
-[[nodiscard]] IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes);
 /// None unless the file can be read and holds a JSON object.
 [[nodiscard]] std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes);
 

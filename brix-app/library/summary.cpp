@@ -7,6 +7,7 @@
 #include "marl-base/text.hpp"
 #include "marl-base/vec.hpp"
 #include "marl-geo/data/frame.hpp"
+#include "marl-stage/stage.hpp"
 
 namespace brix::app {
 namespace {
@@ -89,7 +90,7 @@ Json build_summary(const StageFolder& stage) {
     uint64_t total_bytes = 0;
     for (const Path& entry : list_folder(stage.build_dir()).value_or(std::vector<Path>())) {
         const std::string name = utf8_lossy(path_text(entry.filename()));
-        if (!name.starts_with(stage_container_prefix)) continue;
+        if (!name.starts_with(marl::stage::stage_container_prefix)) continue;
         const auto file = link_info(entry);
         if (!file) continue;
         total_bytes += file->size;

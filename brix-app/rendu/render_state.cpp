@@ -16,7 +16,7 @@ TileTree tile_tree_around(const Rect& box) {
     return tree;
 }
 
-RenderResult<PreviewGround> read_ground(const RouteDocument& route) {
+TextResult<PreviewGround> read_ground(const RouteDocument& route) {
     PreviewGround ground;
     MARL_TRY(auto terrain, load_height_raster(route, "terrain"));
     MARL_TRY(ground.far_terrain, load_height_raster(route, "far_terrain"));
@@ -27,7 +27,7 @@ RenderResult<PreviewGround> read_ground(const RouteDocument& route) {
     return ground;
 }
 
-RenderResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version) {
+TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version) {
     const auto route = load_route_document(stage.route_dir());
     if (!route) return refuse("route.json : {}", route.error());
 

@@ -41,7 +41,7 @@ struct RenderState {
     std::optional<ByteGrid> forest;
     std::optional<ByteGrid> far_forest;
 
-    ComputedOnce<RenderResult<Bytes>> tree_list;
+    ComputedOnce<TextResult<Bytes>> tree_list;
     ComputedOnce<std::vector<RoadBand>> road_bands;
 };
 

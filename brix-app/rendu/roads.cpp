@@ -118,7 +118,7 @@ RoadSurface surface_class(const Json& word) {
     return RoadSurface::Gravel;
 }
 
-RenderResult<PreviewRoad> read_main_road(const Json& route) {
+TextResult<PreviewRoad> read_main_road(const Json& route) {
     auto road = read_banked_line(route);
     if (!road) return refuse("route.json : « center » faux");
     const Json& widths = route["width"];
@@ -150,7 +150,7 @@ const RoadHit* nearest_edge(std::span<const RoadHit> hits) {
     return hits.empty() ? nullptr : &*std::ranges::min_element(hits, {}, &RoadHit::edge_distance);
 }
 
-RenderResult<RoadNetwork> RoadNetwork::build(std::vector<PreviewRoad> roads) {
+TextResult<RoadNetwork> RoadNetwork::build(std::vector<PreviewRoad> roads) {
     RoadNetwork network;
     uint64_t entry_count = 0;
     for (PreviewRoad& road : roads) {
@@ -167,7 +167,7 @@ RenderResult<RoadNetwork> RoadNetwork::build(std::vector<PreviewRoad> roads) {
     return network;
 }
 
-RenderResult<> RoadNetwork::index_road(const PreviewRoad& road, uint64_t& entry_count) {
+TextResult<> RoadNetwork::index_road(const PreviewRoad& road, uint64_t& entry_count) {
     const double margin = largest_half_width_ + shoulder_width_m + reach_past_shoulder_m;
     const size_t segment_count = road.size() - 1;
 
@@ -214,7 +214,7 @@ void RoadNetwork::road_hits(Vec2 point, RoadHits& hits) const {
     }
 }
 
-RenderResult<RoadNetwork> read_roads(const Json& route) {
+TextResult<RoadNetwork> read_roads(const Json& route) {
     std::vector<PreviewRoad> roads(1);
     MARL_TRY(roads.front(), read_main_road(route));
     const auto arms = route["arms"].items();

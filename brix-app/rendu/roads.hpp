@@ -55,7 +55,7 @@ class RoadNetwork {
 public:
     /// Drops the roads of fewer than two points, bounds the widths and measures the stations. Refuses roads whose
     /// index would not fit in memory.
-    [[nodiscard]] static RenderResult<RoadNetwork> build(std::vector<PreviewRoad> roads);
+    [[nodiscard]] static TextResult<RoadNetwork> build(std::vector<PreviewRoad> roads);
 
     [[nodiscard]] std::span<const PreviewRoad> roads() const { return roads_; }
     [[nodiscard]] double largest_half_width() const { return largest_half_width_; }
@@ -70,7 +70,7 @@ private:
         uint32_t start;
     };
 
-    RenderResult<> index_road(const PreviewRoad& road, uint64_t& entry_count);
+    TextResult<> index_road(const PreviewRoad& road, uint64_t& entry_count);
 
     std::vector<PreviewRoad> roads_;
     double largest_half_width_ = 0;
@@ -78,6 +78,6 @@ private:
 };
 
 /// From the "center" and the "arms" of a route.json.
-[[nodiscard]] RenderResult<RoadNetwork> read_roads(const Json& route);
+[[nodiscard]] TextResult<RoadNetwork> read_roads(const Json& route);
 
 }  // namespace brix::app

@@ -1,7 +1,7 @@
 #include "brix-app/rendu/route_rasters.hpp"
 
-#include "brix-app/library/library.hpp"
 #include "marl-apercu/route_document.hpp"
+#include "marl-base/file.hpp"
 
 namespace brix::app {
 namespace {
@@ -9,18 +9,18 @@ namespace {
 constexpr uint64_t max_loaded_samples = 1 << 26;
 constexpr uint64_t max_photo_samples = 1 << 29;
 
-RenderResult<double> route_number(const Json& entry, std::string_view key) {
+TextResult<double> route_number(const Json& entry, std::string_view key) {
     if (const auto number = entry[key].as_f64()) return *number;
     return refuse("route.json : « {} » absent ou faux", key);
 }
 
-RenderResult<uint64_t> sample_count(const Json& entry, std::string_view key, std::string_view axis) {
+TextResult<uint64_t> sample_count(const Json& entry, std::string_view key, std::string_view axis) {
     const uint64_t count = entry[axis].as_u64().value_or(0);
     if (count < 2) return refuse("route.json : « {}.{} » faux", key, axis);
     return count;
 }
 
-RenderResult<retouche::NodeGrid> checked_layout(const Json& entry, std::string_view key, uint64_t max_samples) {
+TextResult<retouche::NodeGrid> checked_layout(const Json& entry, std::string_view key, uint64_t max_samples) {
     retouche::NodeGrid grid;
     MARL_TRY(grid.x0, route_number(entry, "x0"));
     MARL_TRY(grid.y0, route_number(entry, "y0"));
@@ -34,7 +34,7 @@ RenderResult<retouche::NodeGrid> checked_layout(const Json& entry, std::string_v
 }
 
 template <class Cell>
-RenderResult<std::optional<Grid<Cell>>> load_raster(const RouteDocument& route, std::string_view key) {
+TextResult<std::optional<Grid<Cell>>> load_raster(const RouteDocument& route, std::string_view key) {
     MARL_TRY(const auto raster, open_route_raster(route, key, sizeof(Cell), max_loaded_samples));
     if (!raster) return std::nullopt;
     std::vector<Cell> cells(raster->nx * raster->ny);
@@ -47,7 +47,7 @@ RenderResult<std::optional<Grid<Cell>>> load_raster(const RouteDocument& route, 
 
 }  // namespace
 
-RenderResult<RouteDocument> load_route_document(const Path& folder) {
+TextResult<RouteDocument> load_route_document(const Path& folder) {
     const auto text = read_file_capped(folder / "route.json", apercu::max_route_document_bytes);
     if (!text) return std::unexpected(text.error().text());
     auto root = parse_json(*text);
@@ -55,8 +55,8 @@ RenderResult<RouteDocument> load_route_document(const Path& folder) {
     return RouteDocument{folder, *std::move(root)};
 }
 
-RenderResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route, std::string_view key,
-                                                                size_t sample_bytes, uint64_t max_samples) {
+TextResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route, std::string_view key,
+                                                              size_t sample_bytes, uint64_t max_samples) {
     const Json& entry = route.root[key];
     if (entry.is_null()) return std::nullopt;
     const std::string_view name = entry["file"].as_string().value_or("");
@@ -76,15 +76,15 @@ RenderResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocum
     return RasterDescriptor{grid, *std::move(file)};
 }
 
-RenderResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route, std::string_view key) {
+TextResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route, std::string_view key) {
     return open_route_raster(route, key, 3, max_photo_samples);
 }
 
-RenderResult<std::optional<FloatGrid>> load_height_raster(const RouteDocument& route, std::string_view key) {
+TextResult<std::optional<FloatGrid>> load_height_raster(const RouteDocument& route, std::string_view key) {
     return load_raster<float>(route, key);
 }
 
-RenderResult<std::optional<ByteGrid>> load_class_raster(const RouteDocument& route, std::string_view key) {
+TextResult<std::optional<ByteGrid>> load_class_raster(const RouteDocument& route, std::string_view key) {
     return load_raster<uint8_t>(route, key);
 }
 

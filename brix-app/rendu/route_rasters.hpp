@@ -15,10 +15,6 @@ namespace brix::app {
 
 using namespace marl;
 
-/// The error is the finished text that the user reads.
-template <class T = void>
-using RenderResult = Result<T, std::string>;
-
 /// A raster left in its file, row after row from the south. Any number of threads may read it.
 struct RasterDescriptor : retouche::NodeGrid {
     File file;
@@ -30,18 +26,17 @@ struct RouteDocument {
     Json root;
 };
 
-[[nodiscard]] RenderResult<RouteDocument> load_route_document(const Path& folder);
+[[nodiscard]] TextResult<RouteDocument> load_route_document(const Path& folder);
 
 /// The file is a regular one, of the size that the entry announces, in the route's folder.
-[[nodiscard]] RenderResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route,
-                                                                              std::string_view key, size_t sample_bytes,
-                                                                              uint64_t max_samples);
+[[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route,
+                                                                            std::string_view key, size_t sample_bytes,
+                                                                            uint64_t max_samples);
 
 /// Red, green and blue bytes a sample.
-[[nodiscard]] RenderResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route,
-                                                                              std::string_view key);
-[[nodiscard]] RenderResult<std::optional<FloatGrid>> load_height_raster(const RouteDocument& route,
-                                                                        std::string_view key);
-[[nodiscard]] RenderResult<std::optional<ByteGrid>> load_class_raster(const RouteDocument& route, std::string_view key);
+[[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route,
+                                                                            std::string_view key);
+[[nodiscard]] TextResult<std::optional<FloatGrid>> load_height_raster(const RouteDocument& route, std::string_view key);
+[[nodiscard]] TextResult<std::optional<ByteGrid>> load_class_raster(const RouteDocument& route, std::string_view key);
 
 }  // namespace brix::app

@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint64_t max_canopy_samples = 1 << 28;
 
-RenderResult<std::vector<retouche::Summit>> read_canopy_tops(const Path& route_dir) {
+TextResult<std::vector<retouche::Summit>> read_canopy_tops(const Path& route_dir) {
     MARL_TRY(const RouteDocument route, load_route_document(route_dir));
     MARL_TRY(const auto canopy, open_route_raster(route, "vegetation", sizeof(float), max_canopy_samples));
     if (!canopy) return {};
@@ -31,7 +31,7 @@ uint8_t forest_class_at(const RenderState& state, Vec2 point) {
 
 }  // namespace
 
-RenderResult<Bytes> build_tree_list(const RenderState& state) {
+TextResult<Bytes> build_tree_list(const RenderState& state) {
     MARL_TRY(const auto tops, read_canopy_tops(state.stage.route_dir()));
     Bytes records;
     Bytes classes;

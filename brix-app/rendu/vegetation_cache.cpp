@@ -24,19 +24,19 @@ struct VegetationCache::Inputs {
     const StageFolder& stage;
     int64_t route_version;
     const std::optional<HostInformation>& host;
-    IoResult<std::string> edits;  ///< A list that cannot be read counts as none.
+    IoResult<retouche::EditListFile> edits;  ///< A list that cannot be read counts as none.
 
     [[nodiscard]] uint64_t key() const {
         const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_version, host.has_value()));
-        return edits ? fnv1a(*edits, hash) : hash;
+        return edits ? fnv1a(edits->text, hash) : hash;
     }
 };
 
-LibraryResult<SharedVegetation> VegetationCache::read_vegetation_cache(const InstalledGame& game, const Path& cache_dir,
-                                                                       const StageFolder& stage) {
+LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const InstalledGame& game, const Path& cache_dir,
+                                                                    const StageFolder& stage) {
     MARL_TRY(const int64_t version, route_version(stage));
     const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(game); }),
-                        read_file_capped(stage.edits_file(), retouche::max_retouches_bytes)};
+                        retouche::read_edit_list_file(stage.edits_file())};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 
@@ -82,7 +82,7 @@ void VegetationCache::keep_route(RouteId id, PreviewRouteState route) {
     route_.swap(replaced);
 }
 
-RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
+TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
     const uint64_t key = inputs.key();
     if (const auto file = read_file(cache_file, max_cache_file_bytes)) {
         if (auto stored = preview_from_cache(*file, key)) return *std::move(stored);
@@ -97,10 +97,10 @@ RenderResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& i
     return preview;
 }
 
-RenderResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
+TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
     retouche::RetouchesDocument edits;
     if (inputs.edits) {
-        MARL_TRY(edits, retouche::parse_retouches(*inputs.edits));
+        MARL_TRY(edits, inputs.edits->document);
     }
     const Stopwatch reading;
     // Only the stage's lock holder takes its route out, and it puts it back; a route that no request holds is kept

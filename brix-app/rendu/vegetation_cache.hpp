@@ -20,9 +20,8 @@ public:
     /// The vegetation of the stage's route and edits as they are now. A stage's is read or computed by one request at a
     /// time, while other stages' go on; a request for the one in memory waits for none. Each stage's file lies in
     /// `cache_dir`.
-    [[nodiscard]] LibraryResult<SharedVegetation> read_vegetation_cache(const InstalledGame& game,
-                                                                        const Path& cache_dir,
-                                                                        const StageFolder& stage);
+    [[nodiscard]] LibraryResult<SharedVegetation> current_vegetation(const InstalledGame& game, const Path& cache_dir,
+                                                                     const StageFolder& stage);
 
 private:
     struct Inputs;
@@ -31,8 +30,8 @@ private:
 
     SharedVegetation find_cached_vegetation(std::string_view id, uint64_t key);
     std::shared_ptr<std::mutex> stage_lock(const std::string& id);
-    RenderResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
-    RenderResult<PreviewPlacement> place(const Inputs& inputs);
+    TextResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
+    TextResult<PreviewPlacement> place(const Inputs& inputs);
     std::optional<PreviewRouteState> take_route(const RouteId& wanted);
     void keep_route(RouteId id, PreviewRouteState route);
 

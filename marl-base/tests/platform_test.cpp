@@ -42,6 +42,24 @@ TEST(File, IsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(must(list_folder(folder.path())), std::vector{file.parent_path()});
 }
 
+TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
+    const TempFolder folder;
+    const Path file = folder.write("liste à part.json", "12345");
+    EXPECT_EQ(must(read_file_capped(file, 5)), "12345");
+    EXPECT_EQ(error_of(read_file_capped(file, 4)), path_text(file) + " : 5 octets, 4 au plus");
+    const auto refused = read_file_capped(file, 4);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, std::errc::file_too_large);
+    const auto absent = read_file_capped(folder / "absent", 4);
+    ASSERT_FALSE(absent);
+    EXPECT_TRUE(absent.error().not_found());
+#ifdef __linux__
+    // The system says that such a file is empty, then gives its text: as a file that grows while it is read.
+    EXPECT_EQ(error_of(read_file_capped("/proc/self/status", 1 << 20)),
+              "/proc/self/status : a grossi pendant la lecture");
+#endif
+}
+
 /// Each writer of a file under a temporary name, and the name that it writes.
 struct TemporaryWriter {
     std::string_view name;

@@ -21,14 +21,13 @@ struct GeoError {
     [[nodiscard]] std::string text() const {
         return (kind == Kind::Io ? "E/S : " : kind == Kind::Network ? "réseau : " : "") + detail;
     }
+
+    /// So that a command passes it up as any other failure, in the words of `text`.
+    operator ReadError() const { return ReadError::Stated{text()}; }
 };
 
 template <class T = void>
 using GeoResult = Result<T, GeoError>;
-
-/// A result whose failure is a bare text, for the caller to wrap or to print as a warning.
-template <class T = void>
-using TextResult = Result<T, std::string>;
 
 [[nodiscard]] inline std::unexpected<GeoError> geo_message(std::string text) {
     return std::unexpected(GeoError{GeoError::Kind::Message, std::move(text)});

@@ -13,18 +13,14 @@ using retouche::RetouchesDocument;
 
 constexpr size_t max_plan_bytes = 1 << 20;
 
-/// The file's text, cut one byte past `max_bytes`: enough to tell that it is too long.
-GeoResult<std::string> read_head(const Path& path, size_t max_bytes) {
-    MARL_TRY(const File file, File::open(path));
-    Bytes head(max_bytes + 1);
-    MARL_TRY(const size_t count, file.read_at(0, head));
-    return std::string(as_text(ByteView(head).first(count)));
-}
+bool is_too_large(const IoError& error) { return error.code == std::errc::file_too_large; }
 
 GeoResult<PlanDocument> read_plan_file(const Path& path) {
-    MARL_TRY(const std::string text, read_head(path, max_plan_bytes));
-    if (text.size() > max_plan_bytes) return geo_message(plan_error(format("plus de {} octets", max_plan_bytes)));
-    const auto document = parse_json(text);
+    const auto text = read_file_capped(path, max_plan_bytes);
+    if (!text && is_too_large(text.error()))
+        return geo_message(plan_error(format("plus de {} octets", max_plan_bytes)));
+    if (!text) return std::unexpected(text.error());
+    const auto document = parse_json(*text);
     if (!document) return geo_message(plan_error(document.error().text()));
     auto plan = parse_plan(*document);
     if (!plan) return geo_message(plan.error());
@@ -32,10 +28,14 @@ GeoResult<PlanDocument> read_plan_file(const Path& path) {
 }
 
 GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
-    MARL_TRY(const std::string text, read_head(path, retouche::max_retouches_bytes));
-    auto edits = retouche::parse_retouches(text);
-    if (!edits) return geo_message(format("retouches : {}", edits.error()));
-    return *std::move(edits);
+    auto file = retouche::read_edit_list_file(path);
+    // A longer file is cut one byte past the cap, and that length is what the reader refuses.
+    if (!file && is_too_large(file.error())) {
+        return geo_message(format("retouches : {}", retouche::oversize_refusal(retouche::max_retouches_bytes + 1)));
+    }
+    if (!file) return std::unexpected(file.error());
+    if (!file->document) return geo_message(format("retouches : {}", file->document.error()));
+    return *std::move(file->document);
 }
 
 IoResult<> record_fingerprint(const Path& folder, const std::optional<RetouchesDocument>& edits) {
@@ -55,7 +55,7 @@ GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run)
     }
 
     MARL_TRY(DesignedRoute route, design_plan(context, plan, run.name, edits ? &*edits : nullptr));
-    MARL_TRY(write_rasters(run.out, route));
+    MARL_TRY(write_route_folder(run.out, route));
     MARL_TRY(record_fingerprint(run.out, edits));
     return route;
 }

@@ -112,7 +112,7 @@ std::vector<std::string> route_temporary_names() {
     return names;
 }
 
-GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route) {
+GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route) {
     const Path index = folder / "route.json";
     MARL_TRY(create_folders(folder));
     std::vector<RasterFile> files = raster_files(route);
@@ -130,11 +130,11 @@ GeoResult<> write_rasters(const Path& folder, const DesignedRoute& route) {
         for (const RasterFile& file : files) std::ignore = remove_file_if_present(temporary(file));
         return std::unexpected(moved.error());
     }
-    MARL_TRY(replace_file(index, write_route_folder(route)));
+    MARL_TRY(replace_file(index, route_json_text(route)));
     return {};
 }
 
-std::string write_route_folder(const DesignedRoute& route) {
+std::string route_json_text(const DesignedRoute& route) {
     std::vector<std::string> members;
     const auto add = [&](std::string_view key, const Json& value) {
         members.push_back(marl::format("  \"{}\": {}", key, value.text()));

@@ -32,13 +32,11 @@ GeoResult<RoutedPath> find_path(const GeoContext& context, const RouteRequest& r
 }
 
 GeoResult<> check_route_in_france(std::span<const LatLon> points) {
-    for (const LatLon point : points) {
-        if (FRANCE_BOX.strictly_contains(point)) continue;
-        return geo_message(
-            marl::format("route hors de France ({:.4f}, {:.4f}) : seul le relief de l'IGN est branché pour l'instant",
-                         point.lat, point.lon));
-    }
-    return {};
+    const auto outside = std::ranges::find_if_not(points, is_in_france);
+    if (outside == points.end()) return {};
+    return geo_message(
+        marl::format("route hors de France ({:.4f}, {:.4f}) : seul le relief de l'IGN est branché pour l'instant",
+                     outside->lat, outside->lon));
 }
 
 GeoResult<Axis> design_axis(const GeoContext& context, const RoadPath& path) {

@@ -51,8 +51,10 @@ bool is_end_of(const Element& way, int64_t node) { return node == way.nodes.fron
 
 }  // namespace
 
+bool is_in_france(LatLon point) { return FRANCE_BOX.strictly_contains(point); }
+
 GeoResult<> check_in_france(LatLon point) {
-    if (FRANCE_BOX.strictly_contains(point)) return {};
+    if (is_in_france(point)) return {};
     return geo_message(marl::format(
         "({:.4f}, {:.4f}) hors de France : seul le relief de l'IGN est branché pour l'instant", point.lat, point.lon));
 }

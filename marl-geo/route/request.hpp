@@ -14,7 +14,10 @@ struct RoutedPath {
     std::vector<Element> ways;  ///< Every road of the area, on the path or not, in answer order.
 };
 
-/// Refuses a point that the elevation data does not cover.
+/// Whether the elevation data covers the point: mainland France and its surroundings.
+[[nodiscard]] bool is_in_france(LatLon point);
+
+/// Refuses a point outside France: "({lat}, {lon}) hors de France : …".
 [[nodiscard]] GeoResult<> check_in_france(LatLon point);
 
 /// Fetches the roads around the points and finds the shortest path. Points outside France, or A and B more than

@@ -71,6 +71,22 @@ TEST(EditList, RefusesABadDocument) {
     EXPECT_THAT(error_of(parse_retouches(document_of("") + "x")), testing::StartsWith("JSON illisible : "));
 }
 
+TEST(EditList, IsReadFromItsFileWithTheTextAsStored) {
+    const test::TempFolder folder;
+    const std::string list = document_of(R"({"id": "e01", "type": "repere", "quoi": "stop", "pos": [0, 0]})");
+    const EditListFile read = must(read_edit_list_file(folder.write("retouches.json", list)));
+    EXPECT_EQ(read.text, list);
+    EXPECT_EQ(must(read.document).retouches.size(), 1);
+
+    const EditListFile refused = must(read_edit_list_file(folder.write("autre.json", "[]")));
+    EXPECT_EQ(refused.text, "[]");
+    EXPECT_EQ(error_of(refused.document), "format null inconnu (attendu brix-retouches/1)");
+
+    const Path large = folder.write("grosse.json", std::string(max_retouches_bytes + 1, ' '));
+    EXPECT_EQ(read_edit_list_file(large).error().code, std::errc::file_too_large);
+    EXPECT_TRUE(read_edit_list_file(folder / "absente.json").error().not_found());
+}
+
 TEST(EditList, RefusesABadEdit) {
     const std::pair<std::string, std::string> cases[] = {
         {R"("cachee": 1)", "cachee : vrai ou faux"},

@@ -36,12 +36,12 @@ struct InstallScene : TestApp {
     }
 
     void build(std::string_view id, size_t size = 10) const {
-        write_container(folder / "speciales" / to_path(id) / "construit", stage_container_name(id), size);
+        write_container(folder / "speciales" / to_path(id) / "construit", speciale_container_name(id), size);
     }
 
     Path built(std::string_view id, std::string_view extension) const {
         return folder / "speciales" / to_path(id) / "construit" /
-               to_path(stage_container_name(id) + std::string(extension));
+               to_path(speciale_container_name(id) + std::string(extension));
     }
 
     Path in_mods(std::string_view name) const { return *app.game.mods_dir / to_path(name); }
@@ -291,7 +291,7 @@ TEST(InstallCutShort, LeavesEveryStageWholeOrAbsent) {
         EXPECT_EQ(scene.marker().speciales.size(), 2U);
         for (const std::string_view id : {"a", "b"}) {
             for (const auto extension : container_extensions) {
-                const Path placed = scene.in_mods(stage_container_name(id) + std::string(extension));
+                const Path placed = scene.in_mods(speciale_container_name(id) + std::string(extension));
                 EXPECT_EQ(read_file(placed).value_or(Bytes()), must(read_file(scene.built(id, extension))))
                     << path_text(placed);
             }

@@ -18,7 +18,7 @@ struct RoutedApp : TestApp {
 
     /// The stage's vegetation, through the application's cache.
     [[nodiscard]] LibraryResult<SharedVegetation> read_vegetation(const StageFolder& stage) const {
-        return app.vegetation_cache->read_vegetation_cache(app.game, render_cache_dir(*app.stage_library), stage);
+        return app.vegetation_cache->current_vegetation(app.game, render_cache_dir(*app.stage_library), stage);
     }
 
     void lay(const stage::Route& route, std::string_view id = "col") const {

@@ -83,7 +83,7 @@ TEST_F(RealTerrain, ADrawnPlanOwesNothingToTheRoadMap) {
 TEST_F(RealTerrain, APlanThatOnlyFollowsRoadsIsAnOrdinaryRoute) {
     const DesignedRoute planned = design({"Combe", {place(450), place(500), place(550)}, {{}, {}}});
     const RouteRequest request{RouteRequest::Points{place(450), {place(500)}, place(550)}, "Combe"};
-    EXPECT_EQ(write_route_folder(planned), write_route_folder(must(route_from_osm(context, request))));
+    EXPECT_EQ(route_json_text(planned), route_json_text(must(route_from_osm(context, request))));
 }
 
 TEST_F(RealTerrain, ARoutingErrorNamesThePointOfThePlan) {

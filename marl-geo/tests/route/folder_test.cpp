@@ -32,7 +32,7 @@ DesignedRoute small_route() {
 }
 
 TEST(RouteFolder, HasAFixedLayout) {
-    EXPECT_EQ(write_route_folder(small_route()), R"json({
+    EXPECT_EQ(route_json_text(small_route()), R"json({
   "format": "brix-route/1",
   "name": "Col \"é\"",
   "attribution": ["© les contributeurs d'OpenStreetMap (ODbL)","IGN — RGE ALTI (Licence Ouverte Etalab 2.0)"],
@@ -67,7 +67,7 @@ TEST(RouteFolder, NamesTheClassesOfTheNearForestAndCreditsNobodyForAnInventedWor
     DesignedRoute route = small_route();
     route.terrain_source = invented_world_source;
     route.rasters.forest = route.rasters.far_forest = ForestRaster::filled({0, 0, 4, 1, 1});
-    const Json written = json(write_route_folder(route));
+    const Json written = json(route_json_text(route));
     EXPECT_EQ(written["forest"]["classes"][4], "sapins et épicéas");
     EXPECT_FALSE(written["far_forest"].contains("classes"));
     EXPECT_EQ(written["far_ortho"]["source"], "monde inventé");
@@ -75,7 +75,7 @@ TEST(RouteFolder, NamesTheClassesOfTheNearForestAndCreditsNobodyForAnInventedWor
 
 TEST(RouteFolder, HoldsRawRasters) {
     const TempFolder folder;
-    must(write_rasters(folder / "a/b", small_route()));
+    must(write_route_folder(folder / "a/b", small_route()));
     EXPECT_EQ(must(read_file(folder / "a/b/terrain.f32")), (Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}));
     EXPECT_EQ(must(read_text_file(folder / "a/b/far_ortho.rgb")), "rgb");
     EXPECT_EQ(must(list_folder(folder / "a/b")).size(), 3u);
@@ -86,7 +86,7 @@ TEST(RouteFolder, KeepsTheEarlierRouteWholeWhenARasterCannotBeWritten) {
     folder.write("route.json", "an older route");
     folder.write("terrain.f32", "older heights");
     folder.write("far_ortho.rgb.tmp/in the way", "");
-    EXPECT_THAT(error_of(write_rasters(folder.path(), small_route())), testing::StartsWith("E/S : "));
+    EXPECT_THAT(error_of(write_route_folder(folder.path(), small_route())), testing::StartsWith("E/S : "));
     EXPECT_EQ(must(read_text_file(folder / "route.json")), "an older route");
     EXPECT_EQ(must(read_text_file(folder / "terrain.f32")), "older heights");
     EXPECT_FALSE(is_file(folder / "terrain.f32.tmp"));
@@ -96,14 +96,14 @@ TEST(RouteFolder, IsNoRouteAfterAFailedWrite) {
     const TempFolder folder;
     folder.write("route.json", "an older route");
     folder.write("far_ortho.rgb/in the way", "");
-    EXPECT_THAT(error_of(write_rasters(folder.path(), small_route())), testing::StartsWith("E/S : "));
+    EXPECT_THAT(error_of(write_route_folder(folder.path(), small_route())), testing::StartsWith("E/S : "));
     EXPECT_FALSE(is_file(folder / "route.json"));
 }
 
 TEST(RouteFolder, IsLeftAloneWhenItsOldIndexCannotGo) {
     const TempFolder folder;
     folder.write("route.json/in the way", "");
-    EXPECT_FALSE(write_rasters(folder.path(), small_route()));
+    EXPECT_FALSE(write_route_folder(folder.path(), small_route()));
     EXPECT_FALSE(is_file(folder / "terrain.f32"));
 }
 

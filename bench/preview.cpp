@@ -23,8 +23,7 @@ AppState started_app() {
                            {.plan = test::source_file("examples/plan-10km.json"), .out = folder / "all/col/route"}));
         return std::make_shared<StageLibrary>(folder / "all");
     }();
-    return {.paks_dir = test::host_game().installed.paks,
-            .usmap_path = test::host_game().installed.usmap,
+    return {.game = {.paks_dir = test::host_game().installed.paks, .usmap_path = test::host_game().installed.usmap},
             .stage_library = library,
             .render_cache = std::make_shared<RenderCache>(),
             .vegetation_cache = std::make_shared<VegetationCache>()};
@@ -60,7 +59,7 @@ BENCHMARK(tile_on_the_road)->DenseRange(0, 10)->Apply(in_real_time);
 
 /// Target: under 5 s.
 void first_vegetation(benchmark::State& state) {
-    const Path cache = render_cache_dir(started_app());
+    const Path cache = render_cache_dir(*started_app().stage_library);
     for (auto _ : state) {
         must(remove_tree(cache));
         fetch(started_app(), "/vegetation");

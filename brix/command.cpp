@@ -1,5 +1,7 @@
 #include "brix/command.hpp"
 
+#include <algorithm>
+
 #include "marl-base/platform/system.hpp"
 
 namespace brix {
@@ -14,9 +16,26 @@ Failure unexpected_argument_error(std::string_view argument) {
 
 Failure missing_usmap_error() { return invalid("usmap", "donner --usmap <fichier> ou BRIX_USMAP"); }
 
-Result<std::string> option_value(Arguments arguments, size_t& at) {
-    if (at + 1 == arguments.size()) return missing_value_error(arguments[at]);
-    return arguments[++at];
+SplitArguments split_arguments(Arguments arguments, const ArgumentRules& rules, std::string_view usage) {
+    SplitArguments split;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& word = arguments[at];
+        if (const auto option = std::ranges::find(rules.with_value, word); option != rules.with_value.end()) {
+            if (at + 1 == arguments.size()) {
+                split.end = rules.refuse_missing_value(word, usage);
+                break;
+            }
+            split.options.push_back({*option, arguments[++at]});
+        } else if (const auto flag = std::ranges::find(rules.switches, word); flag != rules.switches.end()) {
+            split.options.push_back({*flag, {}});
+        } else if (split.positionals.size() < rules.max_positionals) {
+            split.positionals.push_back(word);
+        } else {
+            split.end = rules.refuse_extra(word, usage);
+            break;
+        }
+    }
+    return split;
 }
 
 Result<Path> find_usmap(const std::optional<std::string>& option) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
@@ -22,8 +24,35 @@ using Arguments = std::span<const std::string>;
 [[nodiscard]] Failure unexpected_argument_error(std::string_view argument);
 [[nodiscard]] Failure missing_usmap_error();
 
-/// The value of the option at `arguments[at]`, whatever it begins with; `at` moves onto it.
-[[nodiscard]] Result<std::string> option_value(Arguments arguments, size_t& at);
+/// How a command's arguments read when walked from the left. An option is a whole argument equal to one of the
+/// option words; every other argument is positional.
+struct ArgumentRules {
+    /// What a refusal says, given the refused word and the command's usage text.
+    using Refusal = Failure (*)(std::string_view word, std::string_view usage);
+
+    std::span<const std::string_view> with_value = {};  ///< Each takes the next argument, whatever it begins with.
+    std::span<const std::string_view> switches = {};
+    size_t max_positionals = SIZE_MAX;
+    /// For a positional beyond `max_positionals`.
+    Refusal refuse_extra = [](std::string_view word, std::string_view) { return unexpected_argument_error(word); };
+    /// For an option with a value that is the last argument.
+    Refusal refuse_missing_value = [](std::string_view word, std::string_view) { return missing_value_error(word); };
+};
+
+struct FoundOption {
+    std::string_view option;  ///< one of the words of the rules
+    std::string value;        ///< empty for a switch
+};
+
+struct SplitArguments {
+    std::vector<std::string> positionals;
+    std::vector<FoundOption> options;  ///< in the order given, so that the command decides which value wins
+    /// The refusal that stopped the walk, if any. A command that refuses values refuses those of `options` first,
+    /// since they were given before the refused word.
+    Result<> end;
+};
+
+[[nodiscard]] SplitArguments split_arguments(Arguments arguments, const ArgumentRules& rules, std::string_view usage);
 
 /// The type mappings file: the value of "--usmap" when given, else that of BRIX_USMAP.
 [[nodiscard]] Result<Path> find_usmap(const std::optional<std::string>& option);

@@ -19,38 +19,42 @@ struct DumpArguments {
     uasset::DumpOptions options;
 };
 
-Result<size_t> number_option(Arguments arguments, size_t& at) {
-    const std::string& option = arguments[at];
-    MARL_TRY(const auto text, option_value(arguments, at));
+constexpr std::string_view options_with_value[] = {"--usmap", "--game", "--export", "--max-array", "--hex"};
+constexpr std::string_view switches[] = {"--full"};
+constexpr ArgumentRules rules{.with_value = options_with_value, .switches = switches};
+
+Result<size_t> number_value(std::string_view option, const std::string& text) {
     const auto number = parse_u64(text);
     if (!number) return invalid(option, "{}", text);
     return *number;
 }
 
-Result<DumpArguments> parse_arguments(Arguments arguments, std::string_view usage) {
-    DumpArguments parsed;
-    std::vector<std::string> positional;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& word = arguments[at];
-        if (word == "--usmap") {
-            MARL_TRY(parsed.usmap, option_value(arguments, at));
-        } else if (word == "--game") {
-            MARL_TRY(parsed.game_folder, option_value(arguments, at));
-        } else if (word == "--export") {
-            MARL_TRY(parsed.options.export_filter, option_value(arguments, at));
-        } else if (word == "--max-array") {
-            MARL_TRY(parsed.options.max_array, number_option(arguments, at));
-        } else if (word == "--hex") {
-            MARL_TRY(parsed.options.hex, number_option(arguments, at));
-        } else if (word == "--full") {
-            parsed.options.max_array = SIZE_MAX;
-        } else {
-            positional.push_back(word);
-        }
+/// Later options replace earlier ones, "--full" and "--max-array" each other too.
+Result<> set_option(DumpArguments& parsed, std::string_view option, const std::string& value) {
+    if (option == "--usmap") {
+        parsed.usmap = value;
+    } else if (option == "--game") {
+        parsed.game_folder = value;
+    } else if (option == "--export") {
+        parsed.options.export_filter = value;
+    } else if (option == "--max-array") {
+        MARL_TRY(parsed.options.max_array, number_value(option, value));
+    } else if (option == "--hex") {
+        MARL_TRY(parsed.options.hex, number_value(option, value));
+    } else {
+        parsed.options.max_array = SIZE_MAX;
     }
-    if (positional.size() != 2) return usage_error(usage);
-    parsed.container = to_path(positional[0]);
-    parsed.asset = positional[1];
+    return {};
+}
+
+Result<DumpArguments> parse_arguments(Arguments arguments, std::string_view usage) {
+    const SplitArguments split = split_arguments(arguments, rules, usage);
+    DumpArguments parsed;
+    for (const auto& [option, value] : split.options) MARL_TRY(set_option(parsed, option, value));
+    MARL_TRY(split.end);
+    if (split.positionals.size() != 2) return usage_error(usage);
+    parsed.container = to_path(split.positionals[0]);
+    parsed.asset = split.positionals[1];
     return parsed;
 }
 

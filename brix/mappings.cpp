@@ -10,25 +10,20 @@ namespace {
 using namespace marl::mappings;
 
 struct MappingsOptions {
-    std::optional<std::string> executable;
+    std::string executable;
     std::optional<std::string> output;
     std::optional<std::string> compared;
 };
 
+constexpr std::string_view options_with_value[] = {"-o", "--compare"};
+constexpr ArgumentRules rules{.with_value = options_with_value, .max_positionals = 1};
+
 Result<MappingsOptions> parse_mappings_options(Arguments arguments, std::string_view usage) {
-    MappingsOptions options;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        if (arguments[at] == "-o") {
-            MARL_TRY(options.output, option_value(arguments, at));
-        } else if (arguments[at] == "--compare") {
-            MARL_TRY(options.compared, option_value(arguments, at));
-        } else if (!options.executable) {
-            options.executable = arguments[at];
-        } else {
-            return unexpected_argument_error(arguments[at]);
-        }
-    }
-    if (!options.executable) return usage_error(usage);
+    SplitArguments split = split_arguments(arguments, rules, usage);
+    MARL_TRY(split.end);
+    if (split.positionals.empty()) return usage_error(usage);
+    MappingsOptions options{.executable = std::move(split.positionals.front())};
+    for (auto& [option, value] : split.options) (option == "-o" ? options.output : options.compared) = std::move(value);
     return options;
 }
 
@@ -41,7 +36,7 @@ Result<ReflectionScan> scan_file(const Path& executable) {
 
 Result<> cmd_mappings(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_mappings_options(arguments, usage));
-    const Path executable = to_path(*options.executable);
+    const Path executable = to_path(options.executable);
     MARL_TRY(auto scan,
              options.output ? write_usmap_file(executable, to_path(*options.output)) : scan_file(executable));
     println("{}", to_string(scan));

@@ -9,12 +9,12 @@
 namespace brix {
 namespace {
 
-constexpr std::string_view exports_switch = "--exports";
+constexpr std::string_view switches[] = {"--exports"};
+/// The switch may stand anywhere; every other argument is positional, and those after the filter are ignored.
+constexpr ArgumentRules rules{.switches = switches};
 constexpr std::string_view default_filter = "/Content/Data/";
 constexpr size_t max_differences_shown = 40;
 constexpr size_t max_unreadable_shown = 10;
-
-bool is_positional(const std::string& argument) { return argument != exports_switch; }
 
 void print_lines(std::string_view label, std::span<const std::string> lines, size_t limit) {
     for (const std::string& line : lines.first(std::min(limit, lines.size()))) println("  {:<6} {}", label, line);
@@ -38,11 +38,11 @@ void print_report(const uasset::ExportRoundtrip& report) {
 
 }  // namespace
 
-bool roundtrip_has_folder(Arguments arguments) { return std::ranges::any_of(arguments, is_positional); }
+bool roundtrip_has_folder(Arguments arguments) { return !split_arguments(arguments, rules, {}).positionals.empty(); }
 
-Result<> cmd_roundtrip(Arguments arguments, std::string_view /*usage*/) {
-    std::vector<std::string_view> positional;
-    std::ranges::copy_if(arguments, std::back_inserter(positional), is_positional);
+Result<> cmd_roundtrip(Arguments arguments, std::string_view usage) {
+    const SplitArguments split = split_arguments(arguments, rules, usage);
+    const std::vector<std::string>& positional = split.positionals;
     const std::string_view filter = positional.size() > 1 ? positional[1] : default_filter;
 
     const auto usmap = environment("BRIX_USMAP");
@@ -50,7 +50,7 @@ Result<> cmd_roundtrip(Arguments arguments, std::string_view /*usage*/) {
     MARL_TRY(auto schema, uasset::read_schema_file(to_path(*usmap)));
     MARL_TRY(const auto game, uasset::GameIndex::load(to_path(positional.front())));
 
-    if (positional.size() < arguments.size()) {
+    if (!split.options.empty()) {
         print_report(uasset::roundtrip_exports(game, schema, filter));
     } else {
         print_report(uasset::roundtrip_tables(game, schema, filter));

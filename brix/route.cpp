@@ -1,6 +1,5 @@
 // brix route: from way ids, from points or from a plan to a route folder.
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -84,14 +83,26 @@ TextResult<> set_option(RouteOptions& options, std::string_view option, const st
     return {};
 }
 
-TextResult<RouteOptions> parse_options(Arguments arguments) {
-    RouteOptions options;
-    for (size_t at = 0; at < arguments.size(); at += 2) {
-        const std::string& option = arguments[at];
-        if (std::ranges::count(option_names, option) == 0) return refuse("option inconnue « {} »", option);
-        if (at + 1 == arguments.size()) return refuse("{} sans valeur", option);
-        MARL_TRY(set_option(options, option, arguments[at + 1]));
-    }
+/// Every option error of the command shows its usage.
+Failure route_usage_error(std::string_view problem, std::string_view usage) {
+    return usage_error(marl::format("{}\n  {}", problem, usage));
+}
+
+/// Each argument is one of the options, and each option takes the next argument.
+constexpr ArgumentRules rules{
+    .with_value = option_names,
+    .max_positionals = 0,
+    .refuse_extra =
+        [](std::string_view word, std::string_view usage) {
+            return route_usage_error(marl::format("option inconnue « {} »", word), usage);
+        },
+    .refuse_missing_value =
+        [](std::string_view option, std::string_view usage) {
+            return route_usage_error(marl::format("{} sans valeur", option), usage);
+        },
+};
+
+TextResult<> check_options(const RouteOptions& options) {
     if (!options.out) return refuse("--out manquant");
     if (options.retouches && !options.plan) return refuse("--retouches va avec --plan");
 
@@ -100,6 +111,18 @@ TextResult<RouteOptions> parse_options(Arguments arguments) {
     if (modes != 1 || (by_points && !(options.from && options.to))) {
         return refuse("--way, ou bien --from et --to, ou bien --plan");
     }
+    return {};
+}
+
+/// The values are read in the order given, before the refusal of a word after them.
+Result<RouteOptions> parse_options(Arguments arguments, std::string_view usage) {
+    const SplitArguments split = split_arguments(arguments, rules, usage);
+    RouteOptions options;
+    for (const auto& [option, value] : split.options) {
+        if (auto set = set_option(options, option, value); !set) return route_usage_error(set.error(), usage);
+    }
+    MARL_TRY(split.end);
+    if (auto checked = check_options(options); !checked) return route_usage_error(checked.error(), usage);
     return options;
 }
 
@@ -177,9 +200,8 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 }  // namespace
 
 Result<> cmd_route(Arguments arguments, std::string_view usage) {
-    const auto options = parse_options(arguments);
-    if (!options) return usage_error(marl::format("{}\n  {}", options.error(), usage));
-    return make_route_folder(*options);
+    MARL_TRY(const auto options, parse_options(arguments, usage));
+    return make_route_folder(options);
 }
 
 }  // namespace brix

@@ -29,20 +29,22 @@ void print_slots(const uasset::SlotTable& slots) {
     }
 }
 
+constexpr std::string_view options_with_value[] = {"--usmap"};
+/// "--usmap" as the last argument takes away the file that BRIX_USMAP names; a later name replaces an earlier one.
+constexpr ArgumentRules rules{
+    .with_value = options_with_value,
+    .refuse_missing_value = [](std::string_view, std::string_view) { return missing_usmap_error(); },
+};
+
 }  // namespace
 
 Result<> cmd_schema(Arguments arguments, std::string_view usage) {
+    const SplitArguments split = split_arguments(arguments, rules, usage);
+    MARL_TRY(split.end);
     std::optional<std::string> usmap_option;
+    if (!split.options.empty()) usmap_option = split.options.back().value;
     std::optional<std::string> name;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        if (arguments[at] != "--usmap") {
-            name = arguments[at];
-        } else if (++at < arguments.size()) {
-            usmap_option = arguments[at];
-        } else {
-            return missing_usmap_error();
-        }
-    }
+    if (!split.positionals.empty()) name = split.positionals.back();
     MARL_TRY(const auto usmap, find_usmap(usmap_option));
     MARL_TRY(const auto schema, uasset::read_schema_file(usmap));
     if (!name) return usage_error(usage);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/library/library.hpp"
 
 namespace brix::app {

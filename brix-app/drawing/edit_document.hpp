@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/library/library.hpp"
 
 // A stage's retouches.json, as the editor reads and saves it. `id` comes from the path, unchecked.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/library/library.hpp"
 
 // What the page reads of a stage's route and build. `id` comes from the path, unchecked.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "marl-geo/data/context.hpp"
 #include "marl-geo/plan/document.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "brix-app/api/stage_input.hpp"
 #include "brix-app/drawing/route_search.hpp"
-#include "brix-app/host/stage_input.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/plan/axis.hpp"
 #include "marl-geo/plan/plan_length.hpp"

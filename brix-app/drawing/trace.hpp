@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 
 namespace brix::app {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <span>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/library/game.hpp"
 
 namespace brix::app {

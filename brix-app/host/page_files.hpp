@@ -3,7 +3,7 @@
 #include <span>
 #include <variant>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "marl-base/path.hpp"
 
 namespace brix::app {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/rendu/render_state.hpp"
 #include "brix-app/rendu/vegetation_cache.hpp"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 
 namespace brix::app {
 

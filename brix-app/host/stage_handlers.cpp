@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "brix-app/host/stage_input.hpp"
+#include "brix-app/api/stage_input.hpp"
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/summary.hpp"

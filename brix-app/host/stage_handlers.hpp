@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/host/jobs.hpp"
 #include "brix-app/library/game.hpp"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "brix-app/host/jobs.hpp"
 #include "brix-app/maj/state.hpp"
 

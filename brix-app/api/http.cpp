@@ -1,4 +1,4 @@
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 
 namespace brix::app {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brix-app/host/http.hpp"
+#include "brix-app/api/http.hpp"
 #include "marl-geo/plan/document.hpp"
 
 // Texts, points and plans, as a request body or a stored speciale.json gives them.

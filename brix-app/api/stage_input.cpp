@@ -1,4 +1,4 @@
-#include "brix-app/host/stage_input.hpp"
+#include "brix-app/api/stage_input.hpp"
 
 #include <cmath>
 

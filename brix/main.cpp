@@ -73,7 +73,8 @@ int report(std::string_view error) {
 
 int run_cli(int argc, char** argv) try {
     const auto line = start_program(argc, argv);
-    end_with_parent();  // Stagewright's jobs: a build must not outlive the app that will start the next one
+    end_with_parent();  // when asked, as Stagewright does: a build must not outlive the app that will start the next
+                        // one
     if (!line) return report(invalid("argument", "texte Unicode attendu").error().text());
     const CommandRow* command = find_command(*line);
     if (!command) {

@@ -32,11 +32,12 @@ private:
     Handle handle_;
 };
 
-/// A child process without a console window, reading the null device. It inherits nothing but its two pipes.
+/// A child process without a console window, reading the null device. It inherits nothing but its two pipes, and in
+/// the modes that end it with us, the lifeline that `end_with_parent` watches.
 class Process {
 public:
     enum class Mode {
-        Piped,     ///< `output` and `errors` must be read, or the child blocks
+        Piped,     ///< `output` and `errors` must be read, or the child blocks; it ends with this object
         Attached,  ///< the same, but part of our own tree: what ends that ends the child, and `kill_tree` is not for it
         Detached,  ///< its output is dropped, and it may outlive us
         Outliving,  ///< piped, and it may outlive us, as a program that takes over from ours must
@@ -61,8 +62,9 @@ private:
     Process() = default;
 
     uint32_t id_ = 0;
-    Handle process_;  ///< Windows only
-    Handle job_;      ///< Windows only
+    Handle process_;   ///< Windows only
+    Handle job_;       ///< Windows only: closing it ends the child
+    Handle lifeline_;  ///< elsewhere: closing it ends a child that watches it
     std::optional<int> exit_code_;
 };
 

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <string>
 
 #include "marl-base/platform/posix.hpp"
 #include "marl-base/platform/process.hpp"
+#include "marl-base/platform/system.hpp"
 
 namespace marl {
 namespace {
+
+/// The descriptor at which a child finds its lifeline, the first after the standard streams.
+constexpr int lifeline_descriptor = STDERR_FILENO + 1;
 
 /// How the child starts. A process group of its own lets one signal reach all that it starts.
 struct SpawnSettings {
@@ -44,11 +49,25 @@ struct SpawnSettings {
         posix_spawn_file_actions_adddup2(&files, ends[1], stream);
         return Handle(ends[1]);
     }
+
+    /// Gives the reading end, to be closed once the child has its copy, and keeps the writing end in `lifeline`: only
+    /// this process holds it, so the child reads the end of the pipe when this process ends, however it ends.
+    IoResult<Handle> to_lifeline(Handle& lifeline) {
+        int ends[2];
+        MARL_TRY(checked(::pipe2(ends, O_CLOEXEC)));
+        lifeline = Handle(ends[1]);
+        posix_spawn_file_actions_adddup2(&files, ends[0], lifeline_descriptor);
+        return Handle(ends[0]);
+    }
 };
 
-std::vector<std::string> child_environment(const Command& command) {
+std::vector<std::string> child_environment(const Command& command, bool with_lifeline) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+    // Ours, if we were given one, is not our child's.
+    const std::string lifeline = std::string(lifeline_variable) + '=';
+    std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(lifeline); });
+    if (with_lifeline) entries.push_back(lifeline + std::to_string(lifeline_descriptor));
     for (const auto& [name, value] : command.environment) {
         const std::string start = name + '=';
         std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(start); });
@@ -86,20 +105,25 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     if (std::ranges::any_of(words, [](const std::string& word) { return word.contains('\0'); })) {
         return last_error(EINVAL);
     }
-    std::vector<std::string> variables = child_environment(command);
+    // As the job object does on Windows: the children that are ours alone end with us.
+    const bool ends_with_us = mode == Mode::Piped || mode == Mode::Attached;
+    std::vector<std::string> variables = child_environment(command, ends_with_us);
 
     Process process;
     SpawnSettings settings(mode != Mode::Attached);
-    Handle writing_ends[2];
+    Handle child_ends[3];
     settings.to_null_device(STDIN_FILENO);
     if (mode != Mode::Detached) {
-        MARL_TRY(writing_ends[0], settings.to_pipe(STDOUT_FILENO, process.output));
-        MARL_TRY(writing_ends[1], settings.to_pipe(STDERR_FILENO, process.errors));
+        MARL_TRY(child_ends[0], settings.to_pipe(STDOUT_FILENO, process.output));
+        MARL_TRY(child_ends[1], settings.to_pipe(STDERR_FILENO, process.errors));
     } else {
         settings.to_null_device(STDOUT_FILENO);
         settings.to_null_device(STDERR_FILENO);
     }
-    posix_spawn_file_actions_addclosefrom_np(&settings.files, STDERR_FILENO + 1);
+    if (ends_with_us) {
+        MARL_TRY(child_ends[2], settings.to_lifeline(process.lifeline_));
+    }
+    posix_spawn_file_actions_addclosefrom_np(&settings.files, lifeline_descriptor + (ends_with_us ? 1 : 0));
     if (!command.folder.empty()) posix_spawn_file_actions_addchdir_np(&settings.files, command.folder.c_str());
 
     pid_t id = 0;

@@ -23,10 +23,14 @@ inline constexpr std::string_view program_suffix = on_windows ? ".exe" : "";
 /// Gives the arguments without the program's name, or none when one is not Unicode text.
 [[nodiscard]] std::optional<std::vector<std::string>> start_program(int argc, char** argv);
 
-/// Has the system end this process when the one that started it ends, even by a kill: a child that writes for a
-/// parent must not go on writing beside the parent's next child. Where a job object does this for the parent (Windows),
-/// nothing is to be done.
+/// Ends this process when the one that started it ends, even by a kill, if that one asked for it: a child that writes
+/// for a parent must not go on writing beside the parent's next child. `Process` asks for its Piped and Attached
+/// children, by a lifeline whose far end only the parent holds; a program started otherwise, from a shell for one,
+/// runs to its own end. Where a job object ends the children (Windows), nothing is to be done.
 void end_with_parent();
+
+/// In a child's environment, the descriptor of the lifeline that it inherits.
+inline constexpr std::string_view lifeline_variable = "BRIX_PARENT_PIPE";
 
 /// None when the variable is not set; it may be set and empty.
 [[nodiscard]] std::optional<std::string> environment(std::string_view name);

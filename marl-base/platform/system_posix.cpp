@@ -1,14 +1,16 @@
+#include <fcntl.h>
 #include <sched.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
+#include "marl-base/number.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/posix.hpp"
 #include "marl-base/platform/system.hpp"
@@ -59,12 +61,24 @@ IoResult<Bytes> random_bytes(size_t count) {
 }
 
 void end_with_parent() {
-#ifdef __linux__
-    const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The parent may have ended before the request: the signal would then never come.
-    if (::getppid() != parent) ::_exit(128 + SIGKILL);
-#endif
+    const auto given = environment(lifeline_variable);
+    if (!given) return;
+    set_environment(lifeline_variable, std::nullopt);  // our own children have lifelines of their own
+    const auto number = parse_u32(*given);
+    if (!number || *number > INT_MAX) return;
+    const int lifeline = static_cast<int>(*number);
+    // Anything but a pipe there was not given by a parent of ours.
+    struct stat status {};
+    if (::fstat(lifeline, &status) != 0 || !S_ISFIFO(status.st_mode) || ::fcntl(lifeline, F_SETFD, FD_CLOEXEC) != 0) {
+        return;
+    }
+    // Nothing is ever written to it: its end is the parent's, whether the parent ended or was killed.
+    std::thread([lifeline] {
+        uint8_t byte = 0;
+        while (uninterrupted([&] { return ::read(lifeline, &byte, 1); }) > 0) {
+        }
+        ::kill(::getpid(), SIGKILL);
+    }).detach();
 }
 
 }  // namespace marl

@@ -199,24 +199,37 @@ void kill_process_only(const Process& process) {
 #endif
 }
 
-TEST(Process, ThatAsksToEndWithItsParentDoesWhenTheParentIsKilled) {
+TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
     // The grandchild holds the lock; only its parent is killed, not the tree.
-    for (const bool mortal : {false, true}) {
+    for (const bool outliving : {false, true}) {
         const TempFolder folder;
-        std::vector<std::string> words = {"child", "hold", path_text(folder / "verrou")};
-        if (mortal) words.insert(words.begin() + 1, {"mortal", ""});
+        const std::vector<std::string> words = {outliving ? "outliving" : "child", "hold",
+                                                path_text(folder / "verrou")};
         Process parent = must(Process::start({program("puppet"), words}));
         ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
         kill_process_only(parent);
         EXPECT_NE(must(parent.wait()), 0);
         File lock = must(File::append(folder / "verrou"));
-        if (on_windows || mortal) {
-            EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << mortal;
+        if (!outliving) {
+            EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
         } else {
-            EXPECT_FALSE(must(lock.try_lock())) << "a child that does not ask outlives its parent";
+            EXPECT_FALSE(must(lock.try_lock())) << "a child that may outlive its parent did not";
             parent.kill_tree();
         }
     }
+}
+
+TEST(Process, OutlivesTheThreadThatStartedIt) {
+    const TempFolder folder;
+    std::optional<Process> child;
+    std::thread([&] {
+        child = must(Process::start({program("puppet"), {"hold", path_text(folder / "verrou")}}));
+        ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
+    }).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(must(child->try_wait()));
+    child->kill_tree();
+    EXPECT_NE(must(child->wait()), 0);
 }
 
 TEST(Listener, HasItsPortToItselfAndGetsItBackAtOnce) {

@@ -56,9 +56,12 @@ TEST_F(Races, ABuildLeftByAKilledAppNeitherGoesOnNorSpoilsTheNextOne) {
         create_stage(app);
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
         const Json again = app.post("speciales/col/construire")["travail"];
-        ASSERT_TRUE(eventually([&] { return !app.get("travaux/" + again.text())["etape"].is_null(); }));
+        // In its longest step, where a brix left alone would go on for seconds before it next writes to the app.
+        ASSERT_TRUE(eventually([&] { return app.get("travaux/" + again.text())["etape"]["nom"] == "textures"; }));
         kill_process_only(app.process);
         std::ignore = app.process.wait();
+        File lock = must(File::append(built / ".brix-verrou"));
+        EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); }, 2)) << "its brix goes on writing";
     }
     RunningApp app(start());
     const Json build = app.finished_job(app.post("speciales/col/construire")["travail"]);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "marl-base/platform/system.hpp"
 #include "marl-iostore/names.hpp"
@@ -128,6 +129,37 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     auto left = contents_of(out);
     EXPECT_EQ(left.erase(".brix_s_brixstage_P.ucas.tmp"), 1);
     EXPECT_EQ(left, earlier);
+}
+
+/// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits
+/// nor a thread that ends takes it along.
+TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {
+    if (on_windows) GTEST_SKIP() << "no shell to start it from";
+    install();
+    const Command build = stage_command(straight_route(1100));
+    // As from a terminal, which is none of ours: the shell goes while brix builds.
+    Command shell{"bash", {"-c", R"(nohup "$0" "$@" >/dev/null 2>&1 & sleep 1; exit 0)", path_text(build.program)}};
+    shell.arguments.insert(shell.arguments.end(), build.arguments.begin(), build.arguments.end());
+    shell.environment = build.environment;
+    Process bash = must(Process::start(shell, Process::Mode::Outliving));
+    EXPECT_EQ(bash.output.read_to_end() + bash.errors.read_to_end(), "");
+    EXPECT_EQ(must(bash.wait()), 0);
+    ASSERT_TRUE(eventually([&] { return is_file(out / "menu.json"); })) << "brix was ended before it finished";
+    File lock = must(File::append(out / ".brix-verrou"));
+    EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); }));
+
+    must(remove_tree(out));
+    // The thread that started it ends once it builds.
+    std::optional<Process> started;
+    std::string output;
+    std::thread([&] {
+        started = must(Process::start(build));
+        for (uint8_t byte = 0; !output.contains("étape 1/8") && started->output.read({&byte, 1}) == 1;)
+            output += static_cast<char>(byte);
+    }).join();
+    std::jthread errors([&] { EXPECT_EQ(started->errors.read_to_end(), ""); });
+    EXPECT_THAT(output + started->output.read_to_end(), HasSubstr("\nétape 8/8 notes ("));
+    EXPECT_EQ(must(started->wait()), 0);
 }
 
 TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {

@@ -1,5 +1,7 @@
 // puppet: a child process for tests, which does what its arguments say, each verb with one operand.
 
+#include <thread>
+
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
@@ -16,7 +18,16 @@ void hold(const Path& path) {
     system_clock().wait(300);
 }
 
+/// Started as a program that takes over from ours is.
+int outliving_child(std::vector<std::string> words) {
+    Process child = *Process::start({*own_executable(), std::move(words)}, Process::Mode::Outliving);
+    const std::jthread errors([&] { std::ignore = child.errors.read_to_end(); });
+    std::ignore = child.output.read_to_end();
+    return child.wait().value_or(1);
+}
+
 int perform(const std::vector<std::string>& words) {
+    end_with_parent();  // as brix does
     for (auto word = words.begin(); words.end() - word >= 2; word += 2) {
         const std::string& verb = word[0];
         const std::string& operand = word[1];
@@ -25,9 +36,9 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "env") println("{}", environment(operand).value_or(""));
         if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
         if (verb == "hold") hold(to_path(operand));
-        if (verb == "mortal") end_with_parent();
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));
         if (verb == "child") return run_process({*own_executable(), {word + 1, words.end()}})->code;
+        if (verb == "outliving") return outliving_child({word + 1, words.end()});
     }
     return 0;
 }

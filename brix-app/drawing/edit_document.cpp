@@ -18,10 +18,6 @@ ApiResult<StageFolder> editable_stage(const StageLibrary& library, std::string_v
     return stage;
 }
 
-ApiFailure unreadable_error(std::string_view detail) {
-    return detailed_error(409, "retouches-illisibles", "retouches.json illisible", detail);
-}
-
 ApiFailure refused_error(std::string_view detail) {
     return detailed_error(400, "retouches-refusees", "retouches", detail);
 }
@@ -35,8 +31,8 @@ ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view 
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
     auto file = retouche::read_edit_list_file(stage.edits_file());
-    if (!file) return unreadable_error(file.error().text());
-    if (!file->document) return unreadable_error(file->document.error());
+    if (!file) return unreadable_retouches_error(file.error().text());
+    if (!file->document) return unreadable_retouches_error(file->document.error());
     return Response{200, json_content_type, std::move(file->text)};
 }
 

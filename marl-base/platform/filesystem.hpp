@@ -61,6 +61,8 @@ struct FileInfo {
 [[nodiscard]] IoResult<> rename_file(const Path& from, const Path& to);
 /// A file or a link.
 [[nodiscard]] IoResult<> remove_file(const Path& path);
+/// Waits until the names that the folder holds, as renames and removals left them, are on the disk.
+[[nodiscard]] IoResult<> flush_folder(const Path& folder);
 [[nodiscard]] IoResult<> remove_empty_folder(const Path& path);
 
 /// Lets the file be run as a program, where the system asks for that.

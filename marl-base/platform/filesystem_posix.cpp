@@ -132,6 +132,12 @@ IoResult<> remove_file(const Path& path) {
     return in_writing(checked(::unlink(name)));
 }
 
+IoResult<> flush_folder(const Path& folder) {
+    MARL_TRY(file_operation_point());
+    MARL_TRY(const Handle handle, open_handle(folder, O_RDONLY | O_DIRECTORY));
+    return in_writing(checked(::fsync(descriptor(handle))));
+}
+
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const char* name, c_path(path));

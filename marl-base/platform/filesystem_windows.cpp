@@ -195,6 +195,11 @@ IoResult<> remove_file(const Path& path) {
     return in_writing(checked(DeleteFileW(name)));
 }
 
+IoResult<> flush_folder(const Path& /*folder*/) {
+    // NTFS keeps names in its own log, and an ordinary process has no call that flushes a folder.
+    return file_operation_point();
+}
+
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));

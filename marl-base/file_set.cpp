@@ -1,0 +1,241 @@
+#include "marl-base/file_set.hpp"
+
+#include <algorithm>
+
+#include "marl-base/file.hpp"
+#include "marl-base/json.hpp"
+
+namespace marl {
+namespace {
+
+constexpr std::string_view journal_format = "brix-bascule/1";
+/// A journal names a few files; anything larger was not written by a switch.
+constexpr uint64_t max_journal_bytes = 1 << 16;
+
+/// A name that stays in its folder on every system: no separator, no drive or stream, no "." or "..".
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::ranges::none_of(name, [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+}
+
+bool stands(const Path& path) { return link_info(path).has_value(); }
+
+/// What the journal records: each written member's temporary name, its name and its size, and the names that go.
+struct Journal {
+    struct Move {
+        std::string temporary;
+        std::string name;
+        uint64_t bytes = 0;
+    };
+    std::vector<Move> moves;
+    std::vector<std::string> removals;
+};
+
+std::string journal_text(const Journal& journal) {
+    const auto move_json = [](const Journal::Move& move) {
+        return Json::object({{"de", move.temporary}, {"vers", move.name}, {"octets", move.bytes}});
+    };
+    return Json::object({{"format", journal_format},
+                         {"poser", Json::array_of(journal.moves, move_json)},
+                         {"oter", Json::array_of(journal.removals)}})
+               .pretty_text() +
+           "\n";
+}
+
+const SetMember* find_member(const FileSet& set, std::string_view name) {
+    const auto found = std::ranges::find(set.members, name, &SetMember::name);
+    return found == set.members.end() ? nullptr : &*found;
+}
+
+/// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
+/// nothing but the set's own files.
+Result<Journal> read_journal(const Path& path, const FileSet& set) {
+    const auto damaged = [&](std::string_view why) { return invalid("bascule", "{} : {}", path_text(path), why); };
+    MARL_TRY(const std::string text, read_file_capped(path, max_journal_bytes));
+    const auto json = parse_json(text, DuplicateKeys::Refuse);
+    if (!json) return damaged(json.error().text());
+    if ((*json)["format"].as_string() != journal_format) return damaged("format inconnu");
+
+    if (!(*json)["poser"].is_array() || !(*json)["oter"].is_array()) return damaged("listes absentes");
+    Journal journal;
+    for (const Json& move : (*json)["poser"].items()) {
+        const auto temporary = move["de"].as_string();
+        const auto name = move["vers"].as_string();
+        const auto bytes = move["octets"].as_u64();
+        const SetMember* member = name ? find_member(set, *name) : nullptr;
+        if (!temporary || !bytes || !member || member->temporary != *temporary) return damaged("fichier hors du jeu");
+        journal.moves.push_back({member->temporary, member->name, *bytes});
+    }
+    for (const Json& removal : (*json)["oter"].items()) {
+        const auto name = removal.as_string();
+        if (!name || !find_member(set, *name)) return damaged("fichier hors du jeu");
+        journal.removals.emplace_back(*name);
+    }
+    return journal;
+}
+
+Result<> check_set(const FileSet& set) {
+    const bool plain = is_plain_name(set.name) && std::ranges::all_of(set.members, [](const SetMember& member) {
+                           return is_plain_name(member.name) && is_plain_name(member.temporary);
+                       });
+    const bool known = std::ranges::all_of(set.keys, [&](const std::string& key) { return find_member(set, key); });
+    if (!plain || !known) return invalid("jeu de fichiers", "{} : noms invalides", set.name);
+    return {};
+}
+
+bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
+
+/// Every step is skipped when it was done already, so that a recovery may perform a switch again however far it went.
+/// A key's temporary file tells whether the key moved: keys move last, so while one waits, the name holds the earlier
+/// key or nothing. False when the new set could not be made whole, and so is absent.
+IoResult<bool> perform(const Path& folder, const FileSet& set, const Journal& journal) {
+    const auto path = [&](const std::string& name) { return folder / to_path(name); };
+    const auto waits = [&](const Journal::Move& move) { return stands(path(move.temporary)); };
+    for (const Journal::Move& move : journal.moves) {
+        if (is_key(set, move.name) && waits(move)) MARL_TRY(remove_file_if_present(path(move.name)));
+    }
+    for (const std::string& name : journal.removals) {
+        if (is_key(set, name)) MARL_TRY(remove_file_if_present(path(name)));
+    }
+    for (const std::string& name : journal.removals) {
+        if (!is_key(set, name)) MARL_TRY(remove_file_if_present(path(name)));
+    }
+    for (const Journal::Move& move : journal.moves) {
+        if (is_key(set, move.name)) continue;
+        if (waits(move)) {
+            MARL_TRY(rename_file(path(move.temporary), path(move.name)));
+        } else if (const auto info = link_info(path(move.name)); !info || info->size != move.bytes) {
+            // Somebody took a waiting file away: no key may stand beside what is left.
+            for (const Journal::Move& key : journal.moves) {
+                if (!is_key(set, key.name)) continue;
+                MARL_TRY(remove_file_if_present(path(key.name)));
+                MARL_TRY(remove_file_if_present(path(key.temporary)));
+            }
+            MARL_TRY(flush_folder(folder));
+            return false;
+        }
+    }
+    MARL_TRY(flush_folder(folder));
+    for (const Journal::Move& move : journal.moves) {
+        if (is_key(set, move.name) && waits(move)) MARL_TRY(rename_file(path(move.temporary), path(move.name)));
+    }
+    MARL_TRY(flush_folder(folder));
+    return true;
+}
+
+IoResult<> remove_temporaries(const Path& folder, const FileSet& set) {
+    for (const std::string& name : set_temporary_names(set)) MARL_TRY(remove_file_if_present(folder / to_path(name)));
+    return {};
+}
+
+}  // namespace
+
+Path set_journal_path(const Path& folder, const FileSet& set) { return folder / to_path("." + set.name + ".bascule"); }
+
+std::vector<std::string> set_temporary_names(const FileSet& set) {
+    std::vector<std::string> names;
+    for (const SetMember& member : set.members) names.push_back(member.temporary);
+    const std::string journal = path_text(set_journal_path({}, set));
+    names.push_back(journal);
+    names.push_back(journal + ".tmp");
+    return names;
+}
+
+SetState file_set_state(const Path& folder, const FileSet& set) {
+    if (stands(set_journal_path(folder, set))) return SetState::Interrupted;
+    const bool key_stands =
+        std::ranges::any_of(set.keys, [&](const std::string& key) { return is_file(folder / to_path(key)); });
+    return key_stands ? SetState::Whole : SetState::Absent;
+}
+
+Result<> recover_file_set(const Path& folder, const FileSet& set) {
+    MARL_TRY(check_set(set));
+    const Path journal_path = set_journal_path(folder, set);
+    if (stands(journal_path)) {
+        MARL_TRY(const Journal journal, read_journal(journal_path, set));
+        // A set that could not be finished is absent, which its next writer mends.
+        MARL_TRY(perform(folder, set, journal));
+    }
+    // The journal goes with the temporary files, which every finished switch has moved or a dropped one left.
+    MARL_TRY(remove_temporaries(folder, set));
+    return {};
+}
+
+SetReplacement::SetReplacement(Path folder, FileSet set) : folder_(std::move(folder)), set_(std::move(set)) {}
+
+SetReplacement::SetReplacement(SetReplacement&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      set_(std::move(other.set_)),
+      written_(std::move(other.written_)),
+      keep_temporaries_(other.keep_temporaries_) {
+    other.written_.clear();
+}
+
+SetReplacement::~SetReplacement() {
+    if (keep_temporaries_) return;
+    for (const std::string& name : written_)
+        std::ignore = remove_file_if_present(folder_ / to_path(member(name)->temporary));
+}
+
+const SetMember* SetReplacement::member(std::string_view name) const { return find_member(set_, name); }
+
+IoResult<File> SetReplacement::create(std::string_view name) {
+    const SetMember* written = member(name);
+    if (!written) return std::unexpected(io_error(std::errc::invalid_argument));
+    if (std::ranges::find(written_, name) == written_.end()) written_.emplace_back(name);
+    return create_temporary_file(folder_ / to_path(written->temporary));
+}
+
+IoResult<> SetReplacement::copy(std::string_view name, const Path& from) {
+    const SetMember* written = member(name);
+    if (!written) return std::unexpected(io_error(std::errc::invalid_argument));
+    if (std::ranges::find(written_, name) == written_.end()) written_.emplace_back(name);
+    return copy_contents(from, folder_ / to_path(written->temporary));
+}
+
+IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
+    MARL_TRY(File file, create(name));
+    MARL_TRY(file.write(bytes));
+    return file.flush_to_disk();
+}
+
+Result<> SetReplacement::switch_set() && {
+    Journal journal;
+    for (const SetMember& each : set_.members) {
+        if (std::ranges::find(written_, each.name) == written_.end()) {
+            journal.removals.push_back(each.name);
+            continue;
+        }
+        MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));
+        journal.moves.push_back({each.temporary, each.name, info.size});
+    }
+    // The temporary files are on the disk; once the journal is too, the switch can only go forward.
+    MARL_TRY(flush_folder(folder_));
+    const Path journal_path = set_journal_path(folder_, set_);
+    MARL_TRY(replace_file(journal_path, journal_text(journal)));
+    keep_temporaries_ = true;
+    MARL_TRY(flush_folder(folder_));
+    MARL_TRY(const bool placed, perform(folder_, set_, journal));
+    MARL_TRY(remove_file(journal_path));
+    if (!placed) return invalid("jeu de fichiers", "{} : un fichier en attente a disparu", set_.name);
+    return {};
+}
+
+Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
+    MARL_TRY(check_set(set));
+    MARL_TRY(recover_file_set(folder, set));
+    return SetReplacement(folder, std::move(set));
+}
+
+IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
+    const Path path = folder / to_path(name);
+    // A link at that name would make the lock a file wherever it leads.
+    const auto standing = link_info(path);
+    if (standing && standing->kind == FileKind::Link) MARL_TRY(remove_file(path));
+    MARL_TRY(File lock, File::append(path));
+    MARL_TRY(const bool taken, lock.try_lock());
+    if (!taken) return std::nullopt;
+    return std::optional(std::move(lock));
+}
+
+}  // namespace marl

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marl-base/bytes.hpp"
+#include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/result.hpp"
+
+// A set of files in one folder that must change together: a container with its side files, a route with its rasters,
+// what an install places. A replacement writes the new files beside the old under temporary names and flushes them,
+// records its intent in a journal, then switches: the set's keys (the files that make it valid for outside readers,
+// such as tables of contents) go first, the other names move or go, the new keys come last, then the journal goes.
+// `recover_file_set` finishes a switch whose journal stands and undoes a replacement that never got one, so a set is
+// always the earlier one whole or the new one whole once it has run.
+//
+// Whoever replaces or recovers a set holds its folder's lock for the whole time (`lock_folder`): two replacements, two
+// recoveries, or a recovery and a replacement of one folder never run at once. Readers take no lock; they ask
+// `file_set_state` and treat a set that is not whole as not there.
+
+namespace marl {
+
+/// One name of a set, and the temporary name under which its new bytes wait. Both are plain file names.
+struct SetMember {
+    std::string name;
+    std::string temporary;
+};
+
+/// Every file that a set may hold in its folder.
+struct FileSet {
+    std::string name;                ///< names its journal; plain, and one a set in a folder
+    std::vector<SetMember> members;  ///< in the order in which they move
+    std::vector<std::string> keys;   ///< the members that make the set valid to outside readers: out first, in last
+};
+
+/// Where a switch of `set` records its intent while it runs: ".{name}.bascule" in the folder.
+[[nodiscard]] Path set_journal_path(const Path& folder, const FileSet& set);
+
+/// The names that a replacement of `set` writes before its switch is done: the members' temporary names, the journal
+/// and the journal's own temporary name. What a killed run may leave.
+[[nodiscard]] std::vector<std::string> set_temporary_names(const FileSet& set);
+
+/// Which members a whole set holds is what its last switch wrote.
+enum class SetState {
+    Absent,       ///< no key stands, and no switch is under way
+    Whole,        ///< a key stands, and no switch is under way
+    Interrupted,  ///< a journal stands: a switch was cut short, or is running; `recover_file_set` finishes it
+};
+
+/// What a reader may rely on. A folder that cannot be read gives `Absent`.
+[[nodiscard]] SetState file_set_state(const Path& folder, const FileSet& set);
+
+/// Finishes a switch whose journal stands, every step of it being perhaps done already; otherwise removes whatever
+/// temporary files of the set a replacement left, so that the earlier set stays as it was. A damaged journal, or one
+/// that names anything but the set's own members, is an error that names the journal, and nothing is touched. The
+/// caller holds the folder's lock.
+[[nodiscard]] Result<> recover_file_set(const Path& folder, const FileSet& set);
+
+/// A replacement of a set, from its first temporary file to its switch. Made by `begin_replacement`; until `switch_set`
+/// the earlier set is untouched, and a replacement dropped before it removes the temporary files it made.
+class SetReplacement {
+public:
+    SetReplacement(const SetReplacement&) = delete;
+    SetReplacement& operator=(const SetReplacement&) = delete;
+    SetReplacement(SetReplacement&& other) noexcept;
+    SetReplacement& operator=(SetReplacement&&) = delete;
+    ~SetReplacement();
+
+    /// The member's temporary file, made afresh by `create_temporary_file`. The caller writes it and flushes it to the
+    /// disk before `switch_set`.
+    [[nodiscard]] IoResult<File> create(std::string_view name);
+    /// Writes the member's temporary file whole and flushes it.
+    [[nodiscard]] IoResult<> write(std::string_view name, ByteView bytes);
+    [[nodiscard]] IoResult<> write(std::string_view name, std::string_view text) { return write(name, as_bytes(text)); }
+
+    /// Copies the file `from` into the member's temporary file and flushes it.
+    [[nodiscard]] IoResult<> copy(std::string_view name, const Path& from);
+
+    /// Makes the written members current and removes the members that were not written: with none written, the set
+    /// goes. Once the journal is on the disk, a failure leaves the switch for `recover_file_set` to finish, and the
+    /// temporary files stay for it.
+    [[nodiscard]] Result<> switch_set() &&;
+
+private:
+    friend Result<SetReplacement> begin_replacement(const Path& folder, FileSet set);
+    SetReplacement(Path folder, FileSet set);
+    [[nodiscard]] const SetMember* member(std::string_view name) const;
+
+    Path folder_;
+    FileSet set_;
+    std::vector<std::string> written_;  ///< the names of the members written
+    bool keep_temporaries_ = false;
+};
+
+/// Recovers the set (`recover_file_set`), then starts replacing it. The caller holds the folder's lock until the
+/// replacement is switched or dropped.
+[[nodiscard]] Result<SetReplacement> begin_replacement(const Path& folder, FileSet set);
+
+/// Takes the lock file `name` in `folder`, which must exist, until the file is closed. None when another process, or
+/// another open file of this one, holds it. A link at that name is removed first rather than followed; the lock file
+/// itself stays for the next holder.
+[[nodiscard]] IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name);
+
+}  // namespace marl

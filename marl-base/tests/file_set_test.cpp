@@ -1,0 +1,272 @@
+#include "marl-base/file_set.hpp"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "marl-base/file.hpp"
+#include "marl-base/platform/file_faults.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+
+/// A container with two side files, as a stage build leaves it.
+const FileSet stage_set{"s",
+                        {{"s.ucas", ".s.ucas.tmp"},
+                         {"s.pak", ".s.pak.tmp"},
+                         {"s.utoc", ".s.utoc.tmp"},
+                         {"objets.json", "objets.json.tmp"},
+                         {"menu.json", "menu.json.tmp"}},
+                        {"s.utoc"}};
+/// Two containers and a marker, as an install places them.
+const FileSet mods_set{"pose",
+                       {{"a.ucas", "a.ucas.part"},
+                        {"a.utoc", "a.utoc.part"},
+                        {"b.ucas", "b.ucas.part"},
+                        {"b.utoc", "b.utoc.part"},
+                        {"marque.json", "marque.json.part"}},
+                       {"a.utoc", "b.utoc"}};
+
+using Contents = std::map<std::string, std::string>;
+
+/// Everything in the folder, by name.
+Contents contents_of(const Path& folder) {
+    Contents contents;
+    for (const Path& path : must(list_folder(folder)))
+        contents[path_text(path.filename())] = must(read_text_file(path));
+    return contents;
+}
+
+/// What a reader sees: all but the temporary files.
+Contents visible(Contents contents, const FileSet& set) {
+    for (const std::string& name : set_temporary_names(set)) contents.erase(name);
+    return contents;
+}
+
+/// Writes `files` as one replacement of the set; a member that is not among them goes.
+Result<> replace(const Path& folder, const Contents& files, const FileSet& set = stage_set) {
+    MARL_TRY(SetReplacement replacement, begin_replacement(folder, set));
+    for (const auto& [name, text] : files) MARL_TRY(replacement.write(name, text));
+    return std::move(replacement).switch_set();
+}
+
+/// What the game sees, which knows no journal: the keys that stand are of one side, and stand beside the other members
+/// of that side, and only those.
+bool keys_stand_beside_their_files(const Contents& cut, const FileSet& set, const Contents& side) {
+    return std::ranges::all_of(set.members, [&](const SetMember& member) {
+        const auto standing = cut.find(member.name);
+        const auto wanted = side.find(member.name);
+        const bool is_key = std::ranges::find(set.keys, member.name) != set.keys.end();
+        if (standing == cut.end()) return is_key || wanted == side.end();
+        return wanted != side.end() && standing->second == wanted->second;
+    });
+}
+
+bool game_sees_one_side(const Contents& cut, const FileSet& set, const Contents& before, const Contents& after) {
+    const bool no_key = std::ranges::none_of(set.keys, [&](const std::string& key) { return cut.contains(key); });
+    return no_key || keys_stand_beside_their_files(cut, set, before) || keys_stand_beside_their_files(cut, set, after);
+}
+
+struct FileSetTest : Test {
+    const TempFolder folder;
+    const Path dir = folder.path();
+    /// A file of somebody else, which no switch or recovery may touch.
+    const Contents others{{"speciale.json", "{}"}};
+    const Contents earlier{{"s.ucas", "old data"},
+                           {"s.pak", "old pak"},
+                           {"s.utoc", "old toc"},
+                           {"objets.json", "old objects"},
+                           {"menu.json", "old menu"}};
+    /// Without a menu, so that the earlier one must go.
+    const Contents newer{{"s.ucas", "new data, longer"},
+                         {"s.pak", "new pak, longer"},
+                         {"s.utoc", "new toc"},
+                         {"objets.json", "new objects"}};
+
+    void write_earlier() const {
+        for (const auto& [name, text] : others) folder.write(name, text);
+        must(replace(dir, earlier));
+    }
+
+    static Contents with(Contents set, const Contents& more) {
+        set.insert(more.begin(), more.end());
+        return set;
+    }
+};
+
+TEST_F(FileSetTest, ReplacesTheWholeSetAndRemovesTheMembersNotWritten) {
+    write_earlier();
+    EXPECT_EQ(contents_of(dir), with(earlier, others));
+    EXPECT_EQ(file_set_state(dir, stage_set), SetState::Whole);
+    must(replace(dir, newer));
+    EXPECT_EQ(contents_of(dir), with(newer, others));
+    EXPECT_EQ(file_set_state(dir, stage_set), SetState::Whole);
+    EXPECT_EQ(file_set_state(folder / "absent", stage_set), SetState::Absent);
+}
+
+TEST_F(FileSetTest, GoesWhenNothingIsWritten) {
+    write_earlier();
+    must(replace(dir, {}));
+    EXPECT_EQ(contents_of(dir), others);
+    EXPECT_EQ(file_set_state(dir, stage_set), SetState::Absent);
+}
+
+/// A replacement cut short at each of its file operations in turn, either by a kill (every later operation fails
+/// too) or by one failure such as a full disk; then a recovery, itself killed at each of its own points before one
+/// runs to its end. The folder must then hold the earlier set or the new one, whole, and nothing else of the set.
+TEST_F(FileSetTest, IsEarlierOrNewerWholeAfterAnyCutAndRecovery) {
+    struct Case {
+        const FileSet& set;
+        Contents earlier;
+        Contents newer;
+    };
+    const Case cases[] = {
+        {stage_set, earlier, newer},
+        // One container goes and the other is replaced.
+        {mods_set,
+         {{"a.ucas", "old a data"}, {"a.utoc", "old a"}, {"b.ucas", "b data"}, {"b.utoc", "b"}, {"marque.json", "ab"}},
+         {{"a.ucas", "new a data, longer"}, {"a.utoc", "new a"}, {"marque.json", "a"}}},
+    };
+    size_t cuts = 0;
+    size_t finished = 0;
+    for (const auto& [set, earlier_set, newer_set] : cases) {
+        const Contents before = with(earlier_set, others);
+        const Contents after = with(newer_set, others);
+        for (const bool killed : {true, false}) {
+            for (uint64_t point = 1;; ++point) {
+                ASSERT_LT(point, 200U) << "the replacement never ran to its end";
+                must(remove_tree(dir));
+                must(create_folders(dir));
+                for (const auto& [name, text] : before) folder.write(name, text);
+
+                arm_file_faults({.fail_at = point, .and_after = killed});
+                const auto replaced = replace(dir, newer_set, set);
+                disarm_file_faults();
+                if (replaced) {
+                    EXPECT_EQ(contents_of(dir), after) << set.name << " " << point;
+                    break;
+                }
+                ++cuts;
+                const std::string name = format("{} {}{}", set.name, point, killed ? " killed" : " failed");
+                const Contents cut = contents_of(dir);
+                const SetState state = file_set_state(dir, set);
+                if (state != SetState::Interrupted) {
+                    EXPECT_THAT(visible(cut, set), AnyOf(Eq(before), Eq(after))) << name << ": taken as whole";
+                }
+                EXPECT_EQ(cut.contains(format(".{}.bascule", set.name)), state == SetState::Interrupted);
+                EXPECT_TRUE(game_sees_one_side(cut, set, before, after)) << name;
+
+                // The recovery too is killed at each of its points until one runs to its end.
+                for (uint64_t recovery_point = 1;; ++recovery_point) {
+                    ASSERT_LT(recovery_point, 100U);
+                    arm_file_faults({.fail_at = recovery_point, .and_after = true});
+                    const auto recovered = recover_file_set(dir, set);
+                    disarm_file_faults();
+                    if (recovered) break;
+                }
+                const Contents left = contents_of(dir);
+                EXPECT_THAT(left, AnyOf(Eq(before), Eq(after))) << name;
+                EXPECT_EQ(file_set_state(dir, set), SetState::Whole) << name;
+                if (left == after) ++finished;
+                // Once the journal is on the disk, the switch may only go forward.
+                if (state == SetState::Interrupted) {
+                    EXPECT_EQ(left, after) << name;
+                }
+            }
+        }
+        must(recover_file_set(dir, set));
+        EXPECT_EQ(contents_of(dir), after) << "recovery of a whole set changes nothing";
+    }
+    EXPECT_GT(cuts, 60U);
+    EXPECT_GT(finished, 16U);
+}
+
+TEST_F(FileSetTest, RefusesADamagedJournalByItsNameAndTouchesNothing) {
+    write_earlier();
+    folder.write(".s.ucas.tmp", "waiting");
+    const Path journal = set_journal_path(dir, stage_set);
+    const auto journal_of = [](std::string_view moves, std::string_view removals) {
+        return format(R"({{"format": "brix-bascule/1", "poser": [{}], "oter": [{}]}})", moves, removals);
+    };
+    const std::string key = R"({"de": ".s.utoc.tmp", "vers": "s.utoc", "octets": 7})";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"format": "brix-bascule/1", "poser": [)", "line 1 column 39"},
+        {R"({"format": "autre/1", "poser": [], "oter": []})", "format inconnu"},
+        {R"({"format": "brix-bascule/1", "poser": {}, "oter": []})", "listes absentes"},
+        {journal_of(R"({"de": ".s.utoc.tmp", "vers": "../s.utoc", "octets": 7})", ""), "fichier hors du jeu"},
+        {journal_of(key + R"(, {"de": "speciale.json", "vers": "s.pak", "octets": 2})", ""), "fichier hors du jeu"},
+        {journal_of(key, R"("speciale.json")"), "fichier hors du jeu"},
+        {journal_of(key, R"("/s.pak")"), "fichier hors du jeu"},
+        {journal_of(R"({"de": ".s.utoc.tmp", "vers": "s.utoc", "octets": -1})", ""), "fichier hors du jeu"},
+    };
+    for (const auto& [text, why] : cases) {
+        must(write_file(journal, text));
+        const Contents standing = contents_of(dir);
+        EXPECT_THAT(error_of(recover_file_set(dir, stage_set)),
+                    AllOf(StartsWith(format("bascule invalide : {} : ", path_text(journal))), HasSubstr(why)))
+            << text;
+        EXPECT_EQ(contents_of(dir), standing) << text;
+        EXPECT_EQ(file_set_state(dir, stage_set), SetState::Interrupted);
+        EXPECT_FALSE(begin_replacement(dir, stage_set)) << "no writer starts over a switch it cannot finish";
+    }
+}
+
+TEST_F(FileSetTest, LeavesAnAbsentSetRatherThanAMixWhenAWaitingFileIsTakenAway) {
+    // Killed once the new data has moved and while the new pak waits: members move in the order of the set.
+    for (uint64_t point = 1;; ++point) {
+        ASSERT_LT(point, 100U);
+        must(remove_tree(dir));
+        must(create_folders(dir));
+        write_earlier();
+        SetReplacement replacement = must(begin_replacement(dir, stage_set));
+        for (const auto& [name, text] : newer) must(replacement.write(name, text));
+        arm_file_faults({.fail_at = point, .and_after = true});
+        const auto switched = std::move(replacement).switch_set();
+        disarm_file_faults();
+        ASSERT_FALSE(switched);
+        if (file_set_state(dir, stage_set) == SetState::Interrupted && !is_file(dir / ".s.ucas.tmp")) break;
+    }
+    ASSERT_TRUE(is_file(dir / ".s.pak.tmp"));
+    must(remove_file(dir / ".s.pak.tmp"));
+
+    must(recover_file_set(dir, stage_set));
+    EXPECT_EQ(file_set_state(dir, stage_set), SetState::Absent);
+    EXPECT_FALSE(is_file(dir / "s.utoc"));
+    must(replace(dir, newer));
+    EXPECT_EQ(contents_of(dir), with(newer, others));
+}
+
+TEST_F(FileSetTest, RefusesMembersThatAreNotPlainNames) {
+    for (const std::string name : {"../s.utoc", "a/b", "a\\b", "c:x", "..", ""}) {
+        const FileSet sets[] = {{"s", {{"s.utoc", ".s.utoc.tmp"}, {"other", name}}, {"s.utoc"}},
+                                {"s", {{"s.utoc", ".s.utoc.tmp"}, {name, "other.tmp"}}, {"s.utoc"}},
+                                {name, {{"s.utoc", ".s.utoc.tmp"}}, {"s.utoc"}}};
+        for (const FileSet& set : sets) {
+            EXPECT_FALSE(begin_replacement(dir, set)) << name;
+            EXPECT_FALSE(recover_file_set(dir, set)) << name;
+        }
+    }
+    EXPECT_FALSE(begin_replacement(dir, FileSet{"s", {{"s.utoc", ".s.utoc.tmp"}}, {"absent"}})) << "a key outside";
+}
+
+TEST_F(FileSetTest, NamesEveryTemporaryFile) {
+    EXPECT_THAT(set_temporary_names(stage_set),
+                ElementsAre(".s.ucas.tmp", ".s.pak.tmp", ".s.utoc.tmp", "objets.json.tmp", "menu.json.tmp",
+                            ".s.bascule", ".s.bascule.tmp"));
+}
+
+TEST(FolderLock, HasOneHolderAtATime) {
+    const TempFolder folder;
+    auto first = must(lock_folder(folder.path(), ".verrou"));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(must(lock_folder(folder.path(), ".verrou")));
+    first.reset();
+    EXPECT_TRUE(must(lock_folder(folder.path(), ".verrou")));
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -45,6 +45,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
 
     const std::scoped_lock lock(edit_save_lock);
+    MARL_TRY(const File library_lock, lock_library(library));
     if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {
         return api_error(409, "retouches-conflit",
                          format("retouches modifiées ailleurs (version {}, reçue {})", stored->version, edits->version),

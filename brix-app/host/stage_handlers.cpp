@@ -149,7 +149,7 @@ ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, cons
     MARL_TRY(const auto plan, body.contains("plan") ? read_plan_member(body) : plan_from_points(body));
     MARL_TRY(const Json meta, new_speciale_meta(body, name, plan));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     const StageFolder stage = free_stage_folder(library, name);
     const auto saved = save_meta(stage, meta);
     const auto job =
@@ -164,7 +164,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     MARL_TRY(const auto plan, read_plan_member(body));
     MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     MARL_TRY(Json meta, meta_to_change(stage));
     set_points(meta, plan);
@@ -176,7 +176,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
 }
 
 ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_view id) {
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     // A bad id reads as a stage that has nothing, which `check_plan` refuses.
     const auto stage = named_stage(library, id);
@@ -192,7 +192,7 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     if (!is_file(stage.route_file())) return missing_route_error();
     MARL_TRY(const GameFiles files, require_game(game));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     const Json summary = speciale_summary(library, stage);
     MARL_TRY(JobSpec build, build_job(stage, name_in(summary, stage), files));
@@ -212,7 +212,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
     MARL_TRY(const std::string text, read_text_field(body[key]));
     MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(Json meta, meta_to_change(stage));
     meta.set(key, text);
     MARL_TRY(save_meta(stage, meta));

@@ -1,7 +1,5 @@
 #include "brix-app/drawing/cached_answer.hpp"
 
-#include <mutex>
-
 #include "marl-base/file.hpp"
 
 namespace brix::app {
@@ -9,10 +7,12 @@ namespace {
 
 constexpr uint64_t max_cached_bytes = 64 << 20;
 
-/// A failure only costs making the answer again.
-void store_answer(const StageFolder& stage, const FileInfo& route, const Path& file, std::string_view text) {
-    static std::mutex temporary_file_lock;
-    const std::scoped_lock lock(temporary_file_lock);
+/// A failure only costs making the answer again. The library's lock keeps other writers, in this process or another,
+/// off the temporary file.
+void store_answer(const StageLibrary& library, const StageFolder& stage, const FileInfo& route, const Path& file,
+                  std::string_view text) {
+    const auto lock = lock_library(library);
+    if (!lock) return;
     std::ignore = replace_file(file, text);
     // A job that ended meanwhile would leave the old route's answer looking newer than the new route.
     const auto now = file_info(stage.route_file());
@@ -21,7 +21,7 @@ void store_answer(const StageFolder& stage, const FileInfo& route, const Path& f
 
 }  // namespace
 
-ApiResult<Response> serve_cached(const StageFolder& stage, const CachedAnswer& answer) {
+ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage, const CachedAnswer& answer) {
     const auto route = file_info(stage.route_file());
     if (!route) return missing_route_error();
     if (const auto cached = file_info(answer.file); cached && cached->modified_ns >= route->modified_ns) {
@@ -32,7 +32,7 @@ ApiResult<Response> serve_cached(const StageFolder& stage, const CachedAnswer& a
     const auto value = answer.make(stage.route_dir());
     if (!value) return detailed_error(500, answer.error_code, answer.error_context, value.error());
     Response response = ok_json(*value);
-    store_answer(stage, *route, answer.file, response.body);
+    store_answer(library, stage, *route, answer.file, response.body);
     return response;
 }
 

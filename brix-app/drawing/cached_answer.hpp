@@ -17,6 +17,7 @@ struct CachedAnswer {
 };
 
 /// The answer's file when it is not older than the stage's route; otherwise a new answer, which is kept in that file.
-[[nodiscard]] ApiResult<Response> serve_cached(const StageFolder& stage, const CachedAnswer& answer);
+[[nodiscard]] ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage,
+                                               const CachedAnswer& answer);
 
 }  // namespace brix::app

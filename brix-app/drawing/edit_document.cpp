@@ -18,10 +18,6 @@ ApiResult<StageFolder> editable_stage(const StageLibrary& library, std::string_v
     return stage;
 }
 
-ApiFailure unreadable_error(std::string_view detail) {
-    return detailed_error(409, "retouches-illisibles", "retouches.json illisible", detail);
-}
-
 ApiFailure refused_error(std::string_view detail) {
     return detailed_error(400, "retouches-refusees", "retouches", detail);
 }
@@ -35,8 +31,8 @@ ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view 
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
     auto file = retouche::read_edit_list_file(stage.edits_file());
-    if (!file) return unreadable_error(file.error().text());
-    if (!file->document) return unreadable_error(file->document.error());
+    if (!file) return unreadable_retouches_error(file.error().text());
+    if (!file->document) return unreadable_retouches_error(file->document.error());
     return Response{200, json_content_type, std::move(file->text)};
 }
 
@@ -49,6 +45,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
 
     const std::scoped_lock lock(edit_save_lock);
+    MARL_TRY(const File library_lock, lock_library(library));
     if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {
         return api_error(409, "retouches-conflit",
                          format("retouches modifiées ailleurs (version {}, reçue {})", stored->version, edits->version),

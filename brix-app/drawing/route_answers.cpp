@@ -65,12 +65,12 @@ TextResult<Json> tree_list(const Path& route_dir) {
 
 ApiResult<Response> get_preview(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    return serve_cached(stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
+    return serve_cached(library, stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
 }
 
 ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    return serve_cached(stage, {stage.route_dir() / "arbres.json", tree_list, "arbres", "arbres"});
+    return serve_cached(library, stage, {stage.route_dir() / "arbres.json", tree_list, "arbres", "arbres"});
 }
 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {

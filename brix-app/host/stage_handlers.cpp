@@ -79,8 +79,15 @@ void pass_edits(JobSpec& job, const StageFolder& stage) {
     job.command_args.insert(job.command_args.end(), {"--retouches", path_text(stage.edits_file())});
 }
 
+/// Whether a route job of `plan` applies the stage's edits: only on a generated world, and only edits that can be read.
+ApiResult<bool> route_applies_edits(const StageFolder& stage, const geo::PlanDocument& plan, const Json& meta) {
+    if (!plan.monde || !has_generated_world(meta)) return false;
+    MARL_TRY(const auto edits, retouches_for_job(stage));
+    return edits.has_value();
+}
+
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
-                                      const geo::PlanDocument& plan) {
+                                      const geo::PlanDocument& plan, bool with_edits) {
     auto written = create_folders(stage.path);
     if (written) written = replace_file(stage.plan_file(), geo::plan_to_json(plan).pretty_text());
     if (!written) return library_error(written.error());
@@ -94,13 +101,11 @@ ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, 
     };
     for (const std::string& name : geo::route_temporary_names())
         job.leftovers.push_back(stage.route_dir() / to_path(name));
-    if (plan.monde && has_generated_world(read_speciale_meta(stage)) && read_speciale_retouches(stage)) {
-        pass_edits(job, stage);
-    }
+    if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
 
-JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
+ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Construction « {} »", name),
@@ -115,7 +120,7 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
         job.leftovers.push_back(stage.build_dir() /
                                 to_path(format(".{}.{}.tmp", speciale_container_name(stage.id), extension)));
     }
-    const auto edits = read_speciale_retouches(stage);
+    MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
 }
@@ -144,11 +149,11 @@ ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, cons
     MARL_TRY(const auto plan, body.contains("plan") ? read_plan_member(body) : plan_from_points(body));
     MARL_TRY(const Json meta, new_speciale_meta(body, name, plan));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     const StageFolder stage = free_stage_folder(library, name);
     const auto saved = save_meta(stage, meta);
     const auto job =
-        saved ? enqueue_route_job(jobs, stage, name, plan) : ApiResult<uint32_t>(std::unexpected(saved.error()));
+        saved ? enqueue_route_job(jobs, stage, name, plan, false) : ApiResult<uint32_t>(std::unexpected(saved.error()));
     // The folder is new: what a failure left of it would be listed as a stage with nothing.
     if (!job) std::ignore = remove_tree(stage.path);
     MARL_TRY(job);
@@ -159,24 +164,26 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     MARL_TRY(const auto plan, read_plan_member(body));
     MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     MARL_TRY(Json meta, meta_to_change(stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
+    MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
     MARL_TRY(save_meta(stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, stage, name_in(meta, stage), plan));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, stage, name_in(meta, stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
 
 ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_view id) {
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     // A bad id reads as a stage that has nothing, which `check_plan` refuses.
     const auto stage = named_stage(library, id);
     const Json meta = stage ? read_speciale_meta(*stage) : Json::object();
     MARL_TRY(const auto plan, check_plan(meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, *stage, name_in(meta, *stage), plan));
+    MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, *stage, name_in(meta, *stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
 
@@ -185,13 +192,14 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     if (!is_file(stage.route_file())) return missing_route_error();
     MARL_TRY(const GameFiles files, require_game(game));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     const Json summary = speciale_summary(library, stage);
-    JobSpec build = build_job(stage, name_in(summary, stage), files);
+    MARL_TRY(JobSpec build, build_job(stage, name_in(summary, stage), files));
     if (relief_follows_edits(stage, summary["meta"]) == false) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
-        MARL_TRY(build.waits_for, enqueue_route_job(jobs, stage, name_in(summary, stage), plan));
+        MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, summary["meta"]));
+        MARL_TRY(build.waits_for, enqueue_route_job(jobs, stage, name_in(summary, stage), plan, with_edits));
     }
     const auto route = build.waits_for;
     const auto job = queued(jobs.enqueue_job(std::move(build)));
@@ -204,7 +212,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
     MARL_TRY(const std::string text, read_text_field(body[key]));
     MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
-    const std::lock_guard lock(library.change_lock);
+    MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(Json meta, meta_to_change(stage));
     meta.set(key, text);
     MARL_TRY(save_meta(stage, meta));

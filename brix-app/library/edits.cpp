@@ -14,6 +14,19 @@ std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFo
     return *std::move(file->document);
 }
 
+LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage) {
+    auto file = retouche::read_edit_list_file(stage.edits_file());
+    if (!file && file.error().not_found()) return std::nullopt;
+    if (!file) return unreadable_retouches_error(file.error().text());
+    if (!file->document) return unreadable_retouches_error(file->document.error());
+    return *std::move(file->document);
+}
+
+LibraryFailure unreadable_retouches_error(std::string_view detail) {
+    return library_conflict("retouches-illisibles", format("retouches.json illisible : {}", detail),
+                            {std::string(detail)});
+}
+
 std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {
     constexpr uint64_t max_fingerprint_bytes = 64;
     if (!has_generated_world(meta)) return std::nullopt;

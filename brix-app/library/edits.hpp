@@ -10,6 +10,13 @@ namespace brix::app {
 /// The stage's edit document; none when it is missing, too large or refused.
 [[nodiscard]] std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage);
 
+/// The edit document for a job that applies it: none when the stage has none. One that is there but that the reader
+/// refuses is a conflict, "retouches-illisibles" with the reader's words: a job without it would drop the user's edits.
+[[nodiscard]] LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage);
+
+/// How an edit document that is there but cannot be used is refused; `detail` is the reader's message.
+[[nodiscard]] LibraryFailure unreadable_retouches_error(std::string_view detail);
+
 /// Of the object in a speciale.json.
 [[nodiscard]] inline bool has_generated_world(const Json& meta) { return meta["plan"]["monde"].is_object(); }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 
@@ -10,6 +12,9 @@ namespace brix::app {
 namespace {
 
 constexpr uint64_t max_meta_bytes = 1 << 20;
+/// A writer holds the library's lock for a few milliseconds: a longer wait is for a program that is stuck.
+constexpr double max_library_wait_s = 10;
+constexpr double library_lock_pause_s = 0.005;
 
 std::optional<Json> parse_object(std::string_view text) {
     auto value = parse_json(text);
@@ -29,6 +34,25 @@ Path user_data_root() {
 Path app_data_dir() { return user_data_root() / "Stagewright"; }
 
 Path default_library_dir() { return app_data_dir() / "speciales"; }
+
+LibraryResult<File> lock_library(const StageLibrary& library) {
+    if (const auto made = create_folders(library.folder); !made) return library_error(made.error());
+    for (const Stopwatch waited;; system_clock().wait(library_lock_pause_s)) {
+        auto lock = lock_folder(library.folder, library_lock_name);
+        if (!lock) return library_error(lock.error());
+        if (*lock) return **std::move(lock);
+        if (waited.seconds() > max_library_wait_s) {
+            return library_conflict("bibliotheque", "bibliothèque : un autre programme y écrit et ne finit pas",
+                                    {"un autre programme y écrit et ne finit pas"});
+        }
+    }
+}
+
+LibraryResult<LibraryChange> begin_library_change(StageLibrary& library) {
+    std::unique_lock in_process(library.change_lock);
+    MARL_TRY(File across_processes, lock_library(library));
+    return LibraryChange{std::move(in_process), std::move(across_processes)};
+}
 
 LibraryResult<StageFolder> named_stage(const StageLibrary& library, std::string_view id) {
     if (!is_speciale_id(id)) return unknown_speciale_error();

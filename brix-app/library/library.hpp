@@ -10,6 +10,7 @@
 #include "brix-app/library/library_error.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
 
 // The stage library on disk: one folder a stage, which exists for as long as its folder does.
 
@@ -52,6 +53,21 @@ struct StageFolder {
     [[nodiscard]] Path route_file() const { return route_dir() / "route.json"; }
     [[nodiscard]] Path build_dir() const { return path / "construit"; }
 };
+
+/// The lock file in the library folder. Whoever writes the library's documents holds it, from reading what it changes
+/// to moving the new file into place: another Stagewright on the same library then waits, so that each takes the
+/// changes of the other whole rather than a temporary file that the other is writing.
+inline constexpr std::string_view library_lock_name = ".brix-verrou";
+
+/// The library's lock file, held until the file is closed; waits while another holds it, a few seconds at most.
+[[nodiscard]] LibraryResult<File> lock_library(const StageLibrary& library);
+
+/// `change_lock` and the library's lock file.
+struct LibraryChange {
+    std::unique_lock<std::mutex> in_process;
+    File across_processes;
+};
+[[nodiscard]] LibraryResult<LibraryChange> begin_library_change(StageLibrary& library);
 
 /// The only ways from an outside id to a path. Both refuse with "speciale-inconnue": a text that is no stage id, and,
 /// for the second, a stage without a folder.

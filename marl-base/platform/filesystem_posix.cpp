@@ -25,6 +25,19 @@ IoResult<Handle> open_handle(const Path& path, int flags) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
+/// Opens a file to read or write its bytes. A named pipe or a device would hold the open, or each read, until
+/// somebody else comes: it is refused, opened without waiting so that the refusal comes at once.
+IoResult<Handle> open_file_handle(const Path& path, int flags) {
+    MARL_TRY(Handle handle, open_handle(path, flags | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    MARL_TRY(checked(::fstat(descriptor(handle), &status)));
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+    }
+    MARL_TRY(checked(::fcntl(descriptor(handle), F_SETFL, flags & ~O_NONBLOCK)));
+    return handle;
+}
+
 IoResult<FileInfo> info_at(const Path& path, int flags) {
     MARL_TRY(const char* name, c_path(path));
     struct stat status {};
@@ -46,19 +59,19 @@ IoResult<FileInfo> info_at(const Path& path, int flags) {
 void close_handle(intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 IoResult<File> File::open(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, O_RDONLY));
+    MARL_TRY(Handle handle, open_file_handle(path, O_RDONLY));
     return File(std::move(handle));
 }
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
+    MARL_TRY(Handle handle, in_writing(open_file_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
+    MARL_TRY(Handle handle, in_writing(open_file_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
     return File(std::move(handle));
 }
 

@@ -22,6 +22,16 @@ IoResult<Handle> open_handle(const Path& path, DWORD access, DWORD disposition, 
     return owned(CreateFileW(name, access, share_all, nullptr, disposition, flags, nullptr));
 }
 
+/// Opens a file to read or write its bytes. A pipe or a device, such as a name of CON or NUL, would hold each read
+/// until somebody else comes: it is refused.
+IoResult<Handle> open_file_handle(const Path& path, DWORD access, DWORD disposition) {
+    MARL_TRY(Handle handle, open_handle(path, access, disposition));
+    if (GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+    }
+    return handle;
+}
+
 /// Opens a file or a folder only to ask about it.
 IoResult<Handle> open_for_questions(const Path& path, DWORD flags = 0) {
     return open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
@@ -80,20 +90,20 @@ bool replace_open_file(const Path& from, const Path& to) {
 void close_handle(intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
 IoResult<File> File::open(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, GENERIC_READ, OPEN_EXISTING));
+    MARL_TRY(Handle handle, open_file_handle(path, GENERIC_READ, OPEN_EXISTING));
     return File(std::move(handle));
 }
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
+    MARL_TRY(Handle handle, in_writing(open_file_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
     return File(std::move(handle));
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle,
-             in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
+             in_writing(open_file_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
     return File(std::move(handle));
 }
 

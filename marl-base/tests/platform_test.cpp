@@ -4,6 +4,7 @@
 #include "marl-base/platform/windows.hpp"
 #else
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #endif
@@ -58,6 +59,23 @@ TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
     EXPECT_EQ(error_of(read_file_capped("/proc/self/status", 1 << 20)),
               "/proc/self/status : a grossi pendant la lecture");
 #endif
+}
+
+TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
+#ifdef _WIN32
+    const Path devices[] = {"NUL", "CON"};
+#else
+    const TempFolder folder;
+    const Path pipe = folder / "tube.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Path devices[] = {pipe, "/dev/null", "/dev/zero"};
+#endif
+    // Each would wait for somebody at the other end, or give bytes without end.
+    for (const Path& device : devices) {
+        EXPECT_FALSE(File::open(device)) << device;
+        EXPECT_FALSE(File::append(device)) << device;
+        EXPECT_FALSE(read_file_capped(device, 1 << 20)) << device;
+    }
 }
 
 /// Each writer of a file under a temporary name, and the name that it writes.

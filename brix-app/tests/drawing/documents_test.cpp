@@ -112,7 +112,7 @@ TEST_F(Documents, AnAnswerIsNotKeptWhenItsRouteChangedMeanwhile) {
     folder.write("speciales/a/route/route.json", "{}");
     const StageFolder stage{.path = folder / "speciales/a"};
     const Path file = stage.path / "apercu.json";
-    EXPECT_EQ(must(serve_cached(stage, {file, overtaken_by_a_job})).body, R"("old")");
+    EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, overtaken_by_a_job})).body, R"("old")");
     EXPECT_FALSE(is_file(file));
 }
 

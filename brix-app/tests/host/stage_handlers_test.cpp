@@ -90,6 +90,36 @@ TEST_F(Stages, AreRoutedAgainBeforeABuildWhenTheirReliefEditsChanged) {
     EXPECT_EQ(get("speciales/a").body["relief_suivi"], true);
 }
 
+TEST_F(Stages, QueueNoJobOverAnEditListThatCannotBeRead) {
+    create("a");
+    folder.write("speciales/a/route/route.json", "{}");
+    const Json meta = get("speciales/a").body["meta"];
+    const size_t jobs = get("travaux").body.size();
+    const std::pair<std::string, std::string> lists[] = {
+        {"{{{", "not JSON"},
+        {"[1,2]", "not an edit list"},
+        {R"({"format":"brix-retouches/1","version":1,"retouches":[)" + std::string(1 << 20, ' ') + "]}", "too large"},
+    };
+    for (const auto& [text, what] : lists) {
+        folder.write("speciales/a/retouches.json", text);
+        const Answer read = get("speciales/a/retouches");
+        ASSERT_EQ(read.outcome(), "409 retouches-illisibles") << what;
+        for (const char* action : {"construire", "route", "plan"}) {
+            const Answer refused =
+                post(format("speciales/a/{}", action), Json::object({{"plan", example("plan-2km.json")}}));
+            EXPECT_EQ(refused.outcome(), "409 retouches-illisibles") << action << ", " << what;
+            EXPECT_EQ(refused.body["erreur"], read.body["erreur"]) << action << ", " << what;
+        }
+    }
+    EXPECT_EQ(get("travaux").body.size(), jobs);
+    EXPECT_EQ(get("speciales/a").body["meta"], meta);
+
+    // Off a generated world, a route uses no edits, so theirs do not hold it back.
+    Json plan = example("plan-2km.json");
+    std::ignore = plan.remove("monde");
+    EXPECT_EQ(post("speciales/a/plan", Json::object({{"plan", plan}})).status, 201);
+}
+
 TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
     create("a");
     folder.write("speciales/a/route/route.json", "{}");

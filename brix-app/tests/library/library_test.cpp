@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/tests/test_app.hpp"
@@ -45,6 +53,43 @@ TEST(Summary, TellsOfTheRouteAndTheBuild) {
 
     test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0]]})");
     EXPECT_EQ(test.get("speciales/a").body["route"], json(R"({"erreur":"route.json : axe vide"})"));
+}
+
+TEST(Library, ReadsNothingButPlainFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipe stands in a folder";
+#else
+    // A cached answer that cannot be read is made again: of this route, the summary fails and the tree list is empty.
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"speciale.json", "GET speciales", "200"},
+        {"speciale.json", "GET speciales/a", "200"},
+        {"route/route.json", "GET speciales", "200"},
+        {"route/relief-retouche.txt", "GET speciales", "200"},
+        {"retouches.json", "GET speciales", "200"},
+        {"retouches.json", "GET speciales/a/retouches", "409 retouches-illisibles"},
+        {"retouches.json", "POST speciales/a/construire", "409 retouches-illisibles"},
+        {"apercu.json", "GET speciales/a/apercu", "500 apercu"},
+        {"route/arbres.json", "GET speciales/a/arbres", "200"},
+        {"construit/objets.json", "GET speciales/a/objets", "200"},
+    };
+    for (const auto& [name, call, outcome] : cases) {
+        const TestApp test;
+        const Path stage = test.folder / "speciales/a";
+        test.folder.write("speciales/a/speciale.json", R"({"nom":"A","plan":{"monde":{}}})");
+        test.folder.write("speciales/a/route/route.json", "{}");
+        std::ignore = remove_file(stage / to_path(name));
+        must(create_folders((stage / to_path(name)).parent_path()));
+        ASSERT_EQ(::mkfifo((stage / to_path(name)).c_str(), 0600), 0) << name;
+
+        const auto [method, path] = *split_once(call, " ");
+        auto answer = std::async(std::launch::async, [&] { return test.call(method, path); });
+        const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!answered) ::close(::open((stage / to_path(name)).c_str(), O_WRONLY | O_NONBLOCK));  // lets it go on
+        EXPECT_TRUE(answered) << call << " waits for a writer of the named pipe " << name;
+        const Response response = answer.get();
+        EXPECT_EQ(Answer(response.status, json(response.body)).outcome(), outcome) << call << ", " << name;
+    }
+#endif
 }
 
 TEST(Steam, FindsTheGameInTheFirstLibraryThatReallyHoldsIt) {

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "marl-base/platform/system.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+/// Two Stagewright on one library, each from a folder of its own as two installs are.
+struct SharedLibrary : testing::Test {
+    void SetUp() override {
+        for (const char* install : {"a", "b"}) {
+            must(create_folders(home / install));
+            for (const char* name : {"stagewright", "brix"}) {
+                const Path copy = with_suffix(home / install / name, program_suffix);
+                must(copy_contents(program(name), copy));
+                must(make_executable(copy));
+            }
+        }
+    }
+
+    [[nodiscard]] Command start(std::string_view install) const {
+        Command command =
+            stagewright_command(home / install / "data", {"--sans-fenetre", "--bibliotheque", path_text(library)});
+        command.program = with_suffix(home / install / "stagewright", program_suffix);
+        return command;
+    }
+
+    /// Three threads of each app post to `path` one after another, `rounds` times each; gives every answer that is
+    /// not one of the `expected` statuses, and puts the bodies of the others into `bodies`.
+    static std::vector<std::string> unexpected_answers(std::span<RunningApp* const> apps, int rounds,
+                                                       const std::function<Json(int)>& body_of, std::string_view path,
+                                                       const std::set<int>& expected,
+                                                       std::vector<Json>* bodies = nullptr) {
+        constexpr int threads_an_app = 3;
+        std::mutex lock;
+        std::vector<std::string> unexpected;
+        {
+            std::vector<std::jthread> threads;
+            for (RunningApp* app : apps) {
+                for (int thread = 0; thread < threads_an_app; ++thread) {
+                    threads.emplace_back([&, app, thread] {
+                        for (int round = 0; round < rounds; ++round) {
+                            const auto reply = app->request(path, body_of(thread * rounds + round));
+                            const std::lock_guard held(lock);
+                            if (!reply) {
+                                unexpected.push_back("no answer");
+                            } else if (!expected.contains(reply->status)) {
+                                unexpected.push_back(format("{} {}", reply->status, as_text(reply->body)));
+                            } else if (bodies) {
+                                bodies->push_back(json(as_text(reply->body)));
+                            }
+                        }
+                    });
+                }
+            }
+        }
+        return unexpected;
+    }
+
+    TempFolder home;
+    Path library = home / "speciales";
+};
+
+TEST_F(SharedLibrary, TakesTheChangesOfBothAppsWhole) {
+    RunningApp first(start("a"));
+    RunningApp second(start("b"));
+    RunningApp* const apps[] = {&first, &second};
+    const Json points = json(R"({"nom":"Col","a":[45,4],"b":[45.1,4]})");
+    ASSERT_EQ(first.post("speciales", points)["id"], "col");
+
+    constexpr int rounds = 20;
+    const auto named = [](int i) { return Json::object({{"nom", format("nom {}", i)}}); };
+    EXPECT_EQ(unexpected_answers(apps, rounds, named, "speciales/col/renommer", {200}), std::vector<std::string>());
+    const auto placed = [](int i) { return Json::object({{"lieu", format("lieu {}", i)}}); };
+    EXPECT_EQ(unexpected_answers(apps, rounds, placed, "speciales/col/lieu", {200}), std::vector<std::string>());
+    // Both apps save from the same version: one of each pair is told that the other came first.
+    const auto edited = [](int) { return json(R"({"format":"brix-retouches/1","version":0,"retouches":[]})"); };
+    EXPECT_EQ(unexpected_answers(apps, rounds, edited, "speciales/col/retouches", {200, 409}),
+              std::vector<std::string>());
+    const Json meta = json(must(read_text_file(library / "col/speciale.json")));
+    EXPECT_TRUE(meta["nom"].as_string().value_or("").starts_with("nom ")) << meta.pretty_text();
+    EXPECT_TRUE(meta["lieu"].as_string().value_or("").starts_with("lieu ")) << meta.pretty_text();
+
+    // Stages made at once under one name each get an id of their own.
+    std::vector<Json> made;
+    EXPECT_EQ(unexpected_answers(
+                  apps, 4, [&](int) { return points; }, "speciales", {201}, &made),
+              std::vector<std::string>());
+    std::set<std::string> ids;
+    for (const Json& answer : made) ids.insert(std::string(answer["id"].as_string().value_or("")));
+    EXPECT_EQ(ids.size(), made.size());
+    EXPECT_EQ(second.get("speciales").size(), 1 + made.size());
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -4,8 +4,6 @@
 window.ECRAN_NOUVELLE = (() => {
   const MAX_OWN_STAGES = 8;
   const STEEP_GRADE_PERCENT = 16;
-  /** The server's radius where the road does not bend: one over the least curvature that it counts. */
-  const STRAIGHT_RADIUS_M = 1e9;
   const TOOLS = [
     { name: "a", key: "A", label: "map.toolA", help: "nw.toolAd", hint: "nw.hintA" },
     { name: "b", key: "B", label: "map.toolB", help: "nw.toolBd", hint: "nw.hintB" },
@@ -226,10 +224,12 @@ window.ECRAN_NOUVELLE = (() => {
     return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", UTILES.km(trace.longueur))];
   }
 
-  function bendCheck(t, { rayon_mini: radius, virages: bends }) {
-    if (!Number.isFinite(radius) || radius >= STRAIGHT_RADIUS_M) return null;
+  function bendCheck(t, trace) {
+    const radius = TRACE_CARTE.tightestRadius(trace);
+    if (radius === null) return null;
     const text = `${UTILES.n(radius, 1)} m`;
-    return bends.rouverts > 0 ? ["warn", t("nwp.r.reopen", bends.rouverts, text)] : ["ok", t("nwp.r.radius", text)];
+    const reopened = trace.virages.rouverts;
+    return reopened > 0 ? ["warn", t("nwp.r.reopen", reopened, text)] : ["ok", t("nwp.r.radius", text)];
   }
 
   function readiness(t, state) {

@@ -151,10 +151,14 @@ test("the readiness list gives no radius to a straight road, and the tightest be
   assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().trace.rayon_mini), 1e9);
   await see(page, "Départ posé");
   assert.equal(await page.getByText("Virage le plus serré").count(), 0);
+  const figure = (label) => page.locator("#nwside .stat", { hasText: label }).innerText();
+  assert.match(await figure("Rayon mini"), /—/);
 
   await click(65, -60);
   await waitForDrawing(page);
   await see(page, /Virage le plus serré : [\d\s,]+ m de rayon/);
+  const radius = await page.evaluate(() => UTILES.n(ECRAN_NOUVELLE.nw().trace.rayon_mini, 1));
+  assert.match(await figure("Rayon mini"), new RegExp(radius));
 });
 
 test("in the smallest window the new-stage screen keeps its words whole and its road in view", async (t) => {

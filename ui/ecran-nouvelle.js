@@ -117,6 +117,12 @@ window.ECRAN_NOUVELLE = (() => {
     return nw().name.trim() || proposed(t);
   }
 
+  /** Opens the screen on a new stage. A drawing in progress stays; the plan of a stored stage gives way to a new one. */
+  function startNew() {
+    if (nw().edit !== null) app.S.nw = S0();
+    app.go("carte");
+  }
+
   /** Opens the screen on a new stage of that name and event, and keeps what is drawn. */
   function propose(name, event) {
     Object.assign(nw(), { name, ev: event, edit: null });
@@ -277,7 +283,7 @@ window.ECRAN_NOUVELLE = (() => {
   return {
     bind: (shell) => (app = shell),
     S0, nw, isSelected, canSave, placeKind, refresh,
-    placeOf, namePlaces, lieu, proposed, title, propose,
+    placeOf, namePlaces, lieu, proposed, title, startNew, propose,
     screen, setup,
   };
 })();

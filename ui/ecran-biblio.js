@@ -51,6 +51,7 @@ window.ECRAN_BIBLIO = (() => {
       ECRANS.btn({ href: "#import", icon: "fileUp", label: t("lib.fromFile") }) +
       ECRANS.btn({
         href: "#carte",
+        act: "nwNew",
         icon: "plus",
         label: t("nav.map"),
         kind: "primary",
@@ -62,7 +63,7 @@ window.ECRAN_BIBLIO = (() => {
 
   function firstStart(t) {
     const tile = ({ screen, icon, title, text, keys }) =>
-      `<a class="start-tile" href="#${screen}">${ECRANS.ico(icon)}<b>${t(title)}${ECRANS.kbd(keys)}</b><p>${t(text)}</p></a>`;
+      `<a class="start-tile" href="#${screen}" ${screen === "carte" ? 'data-act="nwNew"' : ""}>${ECRANS.ico(icon)}<b>${t(title)}${ECRANS.kbd(keys)}</b><p>${t(text)}</p></a>`;
     return `
       <section class="panel first-start scrolls">
         <div class="first-start-hero">
@@ -281,7 +282,7 @@ window.ECRAN_BIBLIO = (() => {
   function key({ key: name, ctrl, target }, app) {
     if (ctrl) return false;
     if (name === "n") {
-      app.go("carte");
+      ECRAN_NOUVELLE.startNew();
     } else if (name === "ArrowDown" || name === "ArrowUp") {
       moveSelection(app, name === "ArrowDown" ? 1 : -1);
     } else if (name === "Enter" && target.matches(".card")) {

@@ -4,8 +4,6 @@
 window.ECRAN_NOUVELLE = (() => {
   const MAX_OWN_STAGES = 8;
   const STEEP_GRADE_PERCENT = 16;
-  /** The server's radius where the road does not bend: one over the least curvature that it counts. */
-  const STRAIGHT_RADIUS_M = 1e9;
   const TOOLS = [
     { name: "a", key: "A", label: "map.toolA", help: "nw.toolAd", hint: "nw.hintA" },
     { name: "b", key: "B", label: "map.toolB", help: "nw.toolBd", hint: "nw.hintB" },
@@ -119,6 +117,12 @@ window.ECRAN_NOUVELLE = (() => {
     return nw().name.trim() || proposed(t);
   }
 
+  /** Opens the screen on a new stage. A drawing in progress stays; the plan of a stored stage gives way to a new one. */
+  function startNew() {
+    if (nw().edit !== null) app.S.nw = S0();
+    app.go("carte");
+  }
+
   /** Opens the screen on a new stage of that name and event, and keeps what is drawn. */
   function propose(name, event) {
     Object.assign(nw(), { name, ev: event, edit: null });
@@ -226,10 +230,12 @@ window.ECRAN_NOUVELLE = (() => {
     return ["ok", t(allOnRoads ? "nw.r.road" : "nwp.r.drawn", UTILES.km(trace.longueur))];
   }
 
-  function bendCheck(t, { rayon_mini: radius, virages: bends }) {
-    if (!Number.isFinite(radius) || radius >= STRAIGHT_RADIUS_M) return null;
+  function bendCheck(t, trace) {
+    const radius = TRACE_CARTE.tightestRadius(trace);
+    if (radius === null) return null;
     const text = `${UTILES.n(radius, 1)} m`;
-    return bends.rouverts > 0 ? ["warn", t("nwp.r.reopen", bends.rouverts, text)] : ["ok", t("nwp.r.radius", text)];
+    const reopened = trace.virages.rouverts;
+    return reopened > 0 ? ["warn", t("nwp.r.reopen", reopened, text)] : ["ok", t("nwp.r.radius", text)];
   }
 
   function readiness(t, state) {
@@ -277,7 +283,7 @@ window.ECRAN_NOUVELLE = (() => {
   return {
     bind: (shell) => (app = shell),
     S0, nw, isSelected, canSave, placeKind, refresh,
-    placeOf, namePlaces, lieu, proposed, title, propose,
+    placeOf, namePlaces, lieu, proposed, title, startNew, propose,
     screen, setup,
   };
 })();

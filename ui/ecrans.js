@@ -15,7 +15,6 @@ window.ECRANS = (() => {
   ];
   const NEW = ["carte", "import", "epreuves"];
   const STG = { built: "ok", building: "run", failed: "err", draft: "off" };
-  const SEALED_SURFACES = ["asphalt", "paved", "concrete"];
   const SURFACE_CLASSES = { asphalt: "sa", snow: "ss" };
   const NOTE_ICONS = { ok: "ok", info: "info", warn: "warn", err: "alert", run: "spin" };
 
@@ -34,9 +33,9 @@ window.ECRANS = (() => {
     return REEL.preview(APP.selectedId) ?? DONNEES.montvernier;
   }
 
-  /** The game knows two surfaces: "asphalt" and "gravel". */
+  /** The game knows two surfaces: "asphalt" and "gravel". The server says which surface values it makes asphalt. */
   function surfKind(surface) {
-    return SEALED_SURFACES.includes(surface) ? "asphalt" : "gravel";
+    return REEL.st.etat?.construction?.asphalte?.includes(surface) ? "asphalt" : "gravel";
   }
 
   /** Adds up [surface, metres] pairs by kind, in the order first met. */

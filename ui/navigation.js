@@ -19,8 +19,12 @@ window.NAVIGATION = (() => {
     return screen === "editeur" || screen === "construction" ? "bibliotheque" : screen;
   }
 
-  function link(screen, current, { icon, label, tip, keys }) {
-    const attributes = ECRANS.attrs({ href: `#${screen}`, "aria-current": screen === current && "page" });
+  function link(screen, current, { icon, label, tip, keys, act }) {
+    const attributes = ECRANS.attrs({
+      href: `#${screen}`,
+      "aria-current": screen === current && "page",
+      "data-act": act,
+    });
     return `<a class="nav-item" ${attributes} ${ECRANS.tip(tip, keys)}>${ECRANS.ico(icon)}<span>${label}</span></a>`;
   }
 
@@ -61,7 +65,7 @@ window.NAVIGATION = (() => {
       <nav class="nav" aria-label="${t("top.nav")}">
         <a class="nav-logo" href="#bibliotheque" aria-label="Stagewright" ${ECRANS.tip("Stagewright")}>${ECRANS.MARK("", 32)}</a>
         ${link("bibliotheque", current, { icon: "lib", label: t("nav.s.lib"), tip: t("nav.lib"), keys: "Alt 1" })}
-        ${link("carte", current, { icon: "plus", label: t("nav.s.new"), tip: t("nav.map"), keys: "Alt 2" })}
+        ${link("carte", current, { icon: "plus", label: t("nav.s.new"), tip: t("nav.map"), keys: "Alt 2", act: "nwNew" })}
         ${link("lanceur", current, { icon: "flag", label: t("nav.s.game"), tip: t("nav.game"), keys: "Alt 5" })}
         <div class="grow"></div>
         ${activity(t)}

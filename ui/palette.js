@@ -19,7 +19,8 @@ window.PALETTE = (() => {
       label: t(label),
       icon,
       keys,
-      run: () => go(screen),
+      // A new stage is not the plan of a stored one that was being changed.
+      run: () => (screen === "carte" ? ECRAN_NOUVELLE.startNew() : go(screen)),
     }));
   }
 

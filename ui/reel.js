@@ -42,7 +42,6 @@ window.REEL = (() => {
   function toPageStage(summary) {
     const { id, meta, route, construite: built } = summary;
     const length = route?.length ?? 0;
-    const surfaces = ECRANS.surfTotals(route?.surfaces ?? []);
     return {
       id,
       route: route ? id : null,
@@ -51,9 +50,13 @@ window.REEL = (() => {
       event: meta.epreuve ?? "",
       status: statusOf(summary),
       len: length,
-      surf: surfaces.length ? surfaces : [["gravel", length]],
+      // Getters, to follow the language and the server's state, which may come after the library.
+      get surf() {
+        const surfaces = ECRANS.surfTotals(route?.surfaces ?? []);
+        return surfaces.length ? surfaces : [["gravel", length]];
+      },
       get date() {
-        return date(built?.date); // a getter, to follow the language
+        return date(built?.date);
       },
       size: Math.round((built?.octets ?? 0) / 1e6),
       job: summary.travail,

@@ -261,7 +261,7 @@ window.TRACE_ACTES = (() => {
         app.render();
       };
     }
-    Object.assign(ACTIONS.table, { nwSave: save, nwEdit: editStoredStage });
+    Object.assign(ACTIONS.table, { nwSave: save, nwEdit: editStoredStage, nwNew: ECRAN_NOUVELLE.startNew });
     Object.assign(ACTIONS.groups, GROUPS);
     document.addEventListener("input", onInput);
     document.addEventListener("change", onChange);

@@ -7,6 +7,8 @@ window.TRACE_CARTE = (() => {
   const PROFILE_DELAY_MS = 300;
   const METRES_PER_DEGREE = (6371008.8 * Math.PI) / 180;
   const PIN_RADIUS_PX = 11;
+  /** The server's radius where the road does not bend: one over the least curvature that it counts. */
+  const STRAIGHT_RADIUS_M = 1e9;
   const { ops } = PLAN;
 
   let traceTimer = 0;
@@ -17,6 +19,12 @@ window.TRACE_CARTE = (() => {
   function cumulativeDistances(points) {
     let total = 0;
     return points.map((point, index) => (total += index && PLAN.distance(points[index - 1], point, METRES_PER_DEGREE)));
+  }
+
+  /** The radius of the drawing's tightest bend, in metres; null when its drawn parts do not bend. */
+  function tightestRadius(trace) {
+    const radius = trace?.rayon_mini;
+    return Number.isFinite(radius) && radius < STRAIGHT_RADIUS_M ? radius : null;
   }
 
   /** The stretches of the drawing that lie on one road and in one interval. */
@@ -236,5 +244,5 @@ window.TRACE_CARTE = (() => {
     });
   }
 
-  return { attach, ask, askProfile, runs, secRange, secWays, at, pinLabel };
+  return { attach, ask, askProfile, tightestRadius, runs, secRange, secWays, at, pinLabel };
 })();

@@ -208,7 +208,7 @@ window.TRACE_PANNEAU = (() => {
     return `
       <div class="stats">
         ${figure(t("map.len"), trace.longueur / 1000, 2, "km")}
-        ${figure(t("nwp.rmin"), trace.rayon_mini, 1, "m")}
+        ${figure(t("nwp.rmin"), TRACE_CARTE.tightestRadius(trace), 1, "m")}
         ${figure(t("map.gradeMax"), profil?.pente_max, 1, "%")}
       </div>
       ${ECRANS.surfBar(t, surfaces)}${ECRAN_CARTE.roadNames(roadNames)}`;

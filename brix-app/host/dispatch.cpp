@@ -16,6 +16,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/corridor/route.hpp"
 #include "marl-stage/level/host_placement.hpp"
 #include "marl-stage/step_lines.hpp"
 
@@ -55,7 +56,8 @@ Answer created(const ApiResult<Json>& result) { return with_status(201, result);
 /// The member "construction" of the state answer: what the page shows of a build before and while it runs, so that it
 /// copies none of it. "etapes" maps each step's name, in the order of the build, to its weight on the progress bar, in
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
-/// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m").
+/// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
+/// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel.
 Json build_rules() {
     Json weights = Json::object();
     for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
@@ -65,6 +67,7 @@ Json build_rules() {
         {"zone", Json::object({{"marge_m", zone.side_margin_m},
                                {"cotes_m", Json::array_of(zone.box_sides_m)},
                                {"hauteur_m", zone.box_height_m}})},
+        {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
     });
 }
 

@@ -5,6 +5,7 @@
 #include "marl-apercu/route_document.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/rect.hpp"
+#include "marl-stage/corridor/route.hpp"
 
 namespace brix::app {
 namespace {
@@ -23,19 +24,16 @@ constexpr double reach_past_shoulder_m = 16;
 constexpr uint64_t max_index_entries = 1 << 26;
 constexpr uint64_t max_index_cells = 1 << 22;
 
-constexpr std::pair<std::string_view, RoadSurface> surface_words[] = {
-    {"asphalt", RoadSurface::Asphalt},
-    {"paved", RoadSurface::Asphalt},
-    {"chipseal", RoadSurface::Asphalt},
-    {"dirt", RoadSurface::Earth},
-    {"mud", RoadSurface::Earth},
-    {"earth", RoadSurface::Earth},
-    {"grass", RoadSurface::Earth},
-    {"ground", RoadSurface::Earth},
-    {"sett", RoadSurface::Paving},
-    {"concrete", RoadSurface::Paving},
-    {"paving_stones", RoadSurface::Paving},
-    {"snow", RoadSurface::Snow},
+// The look of a road whose class the build decides (`stage::is_paved`): sealed is asphalt or paving, anything else
+// gravel, earth or snow.
+constexpr std::pair<std::string_view, RoadSurface> sealed_looks[] = {
+    {"sett", RoadSurface::Paving},           {"concrete", RoadSurface::Paving},
+    {"concrete:lanes", RoadSurface::Paving}, {"concrete:plates", RoadSurface::Paving},
+    {"paving_stones", RoadSurface::Paving},  {"cobblestone", RoadSurface::Paving},
+};
+constexpr std::pair<std::string_view, RoadSurface> unsealed_looks[] = {
+    {"dirt", RoadSurface::Earth},  {"mud", RoadSurface::Earth},    {"earth", RoadSurface::Earth},
+    {"grass", RoadSurface::Earth}, {"ground", RoadSurface::Earth}, {"snow", RoadSurface::Snow},
     {"ice", RoadSurface::Snow},
 };
 
@@ -110,12 +108,18 @@ std::optional<PreviewRoad> read_banked_line(const Json& line) {
     return road;
 }
 
+using Look = std::pair<std::string_view, RoadSurface>;
+
+RoadSurface look_of(std::string_view word, std::span<const Look> looks, RoadSurface otherwise) {
+    const auto look = std::ranges::find(looks, word, &Look::first);
+    return look == looks.end() ? otherwise : look->second;
+}
+
 /// Of an OpenStreetMap surface value; gravel for one that is not known.
 RoadSurface surface_class(const Json& word) {
-    for (const auto& [known, surface] : surface_words) {
-        if (word.as_string() == known) return surface;
-    }
-    return RoadSurface::Gravel;
+    const std::string_view name = word.as_string().value_or("");
+    return stage::is_paved(name) ? look_of(name, sealed_looks, RoadSurface::Asphalt)
+                                 : look_of(name, unsealed_looks, RoadSurface::Gravel);
 }
 
 TextResult<PreviewRoad> read_main_road(const Json& route) {

@@ -216,11 +216,6 @@ Result<Route> read_route(const Path& folder) {
     return route;
 }
 
-bool is_paved(std::string_view surface) {
-    static constexpr std::array<std::string_view, 11> paved = {
-        "sett",     "wood",        "paved",         "metal",          "asphalt",        "concrete",
-        "chipseal", "cobblestone", "paving_stones", "concrete:lanes", "concrete:plates"};
-    return std::ranges::find(paved, surface) != paved.end();
-}
+bool is_paved(std::string_view surface) { return std::ranges::find(paved_surfaces, surface) != paved_surfaces.end(); }
 
 }  // namespace marl::stage

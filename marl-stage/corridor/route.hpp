@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,7 +66,13 @@ struct Route {
 /// Reads `route.json` and the rasters that it names. The first fault refuses the whole folder.
 [[nodiscard]] Result<Route> read_route(const Path& folder);
 
-/// Whether an OpenStreetMap surface value stands for a sealed road.
+/// The OpenStreetMap surface values that the game makes asphalt; it makes every other road gravel.
+inline constexpr std::array<std::string_view, 11> paved_surfaces = {
+    "sett",     "wood",        "paved",         "metal",          "asphalt",        "concrete",
+    "chipseal", "cobblestone", "paving_stones", "concrete:lanes", "concrete:plates"};
+
+/// Whether an OpenStreetMap surface value stands for a sealed road. The build, the 3D preview and the page (through
+/// the API) all ask this.
 [[nodiscard]] bool is_paved(std::string_view surface);
 
 }  // namespace marl::stage

@@ -18,7 +18,9 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
     // The page adds the weights up in this order.
     EXPECT_EQ(state.remove("construction").value_or(Json()).text(),
               R"({"etapes":{"sol":40,"hote":1,"arbres":17,"tuiles":1,"textures":17,"niveau":19,"vegetation":1,)"
-              R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0}})");
+              R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0},)"
+              R"("asphalte":["sett","wood","paved","metal","asphalt","concrete","chipseal","cobblestone",)"
+              R"("paving_stones","concrete:lanes","concrete:plates"]})");
     EXPECT_EQ(state, Json::object({{"version", "0.1.0"},
                                    {"bibliotheque", library},
                                    {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},

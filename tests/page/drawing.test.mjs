@@ -1,7 +1,7 @@
 // Drawing a road with the mouse, on an invented world and on the map.
 import assert from "node:assert/strict";
 import test from "node:test";
-import { drawOnWorld, openPage, press, see, useStagewright, waitForDrawing } from "./harness.mjs";
+import { drawOnWorld, openPage, press, see, show, useStagewright, waitForDrawing } from "./harness.mjs";
 
 const server = await useStagewright({ game: false });
 
@@ -151,10 +151,14 @@ test("the readiness list gives no radius to a straight road, and the tightest be
   assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().trace.rayon_mini), 1e9);
   await see(page, "Départ posé");
   assert.equal(await page.getByText("Virage le plus serré").count(), 0);
+  const figure = (label) => page.locator("#nwside .stat", { hasText: label }).innerText();
+  assert.match(await figure("Rayon mini"), /—/);
 
   await click(65, -60);
   await waitForDrawing(page);
   await see(page, /Virage le plus serré : [\d\s,]+ m de rayon/);
+  const radius = await page.evaluate(() => UTILES.n(ECRAN_NOUVELLE.nw().trace.rayon_mini, 1));
+  assert.match(await figure("Rayon mini"), new RegExp(radius));
 });
 
 test("in the smallest window the new-stage screen keeps its words whole and its road in view", async (t) => {
@@ -210,4 +214,39 @@ test("start and finish swap from the key S and from the palette, and the swap ca
   assert.deepEqual((await planOf(page)).points, before.points);
   await page.keyboard.press("Control+z");
   assert.deepEqual((await planOf(page)).points, swapped.points);
+});
+
+test("a new stage starts a new drawing, from wherever it is asked for, after the plan of a stored one", async (t) => {
+  const id = await server.createStage("Déjà tracée");
+  const page = await openPage(t, server);
+  const ways = {
+    "the library's button": () => page.locator(".head").getByRole("link", { name: "Nouvelle spéciale" }).click(),
+    "the rail": () => page.locator(".nav").getByRole("link", { name: "Nouvelle" }).click(),
+    "the key N": () => page.keyboard.press("n"),
+    async "the palette"() {
+      await page.keyboard.press("Control+k");
+      await page.keyboard.type("Nouvelle spéciale");
+      await page.keyboard.press("Enter");
+    },
+  };
+  for (const [way, ask] of Object.entries(ways)) {
+    await show(page, "bibliotheque");
+    await page.click(`[data-lib="${id}"]`);
+    await press(page, "Modifier le tracé");
+    await see(page, "Déjà tracée", ".head h1");
+    await show(page, "bibliotheque");
+    await ask();
+    await page.waitForFunction(() => location.hash === "#carte");
+    const head = await page.locator(".head").innerText();
+    assert.match(head, /Nouvelle spéciale/i, way);
+    assert.doesNotMatch(head, /Déjà tracée/, way);
+    assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().pts.length), 0, way);
+  }
+
+  // A drawing of a new stage is still there when the user comes back to it.
+  await drawOnWorld(page);
+  await show(page, "bibliotheque");
+  await page.keyboard.press("n");
+  await waitForDrawing(page);
+  assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().pts.length), 3);
 });

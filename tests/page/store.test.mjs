@@ -115,3 +115,35 @@ test("a stage whose road is being drawn shows no length, surface or draft word o
   assert.deepEqual(await card.locator(".card-line").allInnerTexts(), ["sans lieu réel\n—", ""]);
   await see(page, "Brouillon", '.card:not([data-lib="en-trace"])');
 });
+
+test("a road is asphalt or gravel on the page as the server says that the game makes it", async (t) => {
+  const id = await server.createStage("Pavée");
+  const page = await openPage(t, server);
+  const kinds = () => page.evaluate(() => ["sett", "wood", "asphalt", "fine_gravel", "?"].map(ECRANS.surfKind));
+  assert.deepEqual(await kinds(), ["asphalt", "asphalt", "asphalt", "gravel", "gravel"]);
+
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    const stages = await response.json();
+    const paved = stages.find((stage) => stage.id === id);
+    paved.route.surfaces = [
+      ["sett", 700],
+      ["compacted", 300],
+    ];
+    route.fulfill({ response, json: stages });
+  });
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat);
+  await page.click(`[data-lib="${id}"]`);
+  assert.equal(await page.getAttribute("#libside .surfbar", "aria-label"), "Asphalte 0,7 km, Gravier 0,3 km");
+
+  // The page holds no list of its own.
+  await page.route("**/api/etat", async (route) => {
+    const response = await route.fetch();
+    const state = await response.json();
+    route.fulfill({ response, json: { ...state, construction: { ...state.construction, asphalte: ["wood"] } } });
+  });
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat);
+  assert.deepEqual(await kinds(), ["gravel", "asphalt", "gravel", "gravel", "gravel"]);
+});

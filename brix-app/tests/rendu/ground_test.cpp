@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "marl-stage/corridor/route.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/must.hpp"
 
@@ -36,6 +37,39 @@ TEST(RoadNetwork, RefusesAnIndexOfTooManyDistinctCells) {
         RoadNetwork::build({road_through({{0, 0, 0}, {11585, 11585, 0}, {20000, 0, 0}, {31585, 11585, 0}})});
     ASSERT_FALSE(network);
     EXPECT_EQ(network.error(), "route.json : trop de points");
+}
+
+TEST(RoadNetwork, DrawsSealedWhatTheGameMakesSealed) {
+    // Each word with the look that it must get; every sealed word is drawn sealed, as the build makes it.
+    const std::pair<std::string_view, RoadSurface> cases[] = {
+        {"asphalt", RoadSurface::Asphalt},
+        {"chipseal", RoadSurface::Asphalt},
+        {"wood", RoadSurface::Asphalt},
+        {"metal", RoadSurface::Asphalt},
+        {"sett", RoadSurface::Paving},
+        {"concrete", RoadSurface::Paving},
+        {"cobblestone", RoadSurface::Paving},
+        {"concrete:plates", RoadSurface::Paving},
+        {"gravel", RoadSurface::Gravel},
+        {"compacted", RoadSurface::Gravel},
+        {"dirt", RoadSurface::Earth},
+        {"ice", RoadSurface::Snow},
+        {"", RoadSurface::Gravel},
+    };
+    Json route = Json::object({{"center", Json::array()}, {"width", Json::array()}, {"surface", Json::array()}});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        route.entry("center").push(Json::array({10.0 * static_cast<double>(i), 0.0, 0.0}));
+        route.entry("width").push(6.0);
+        route.entry("surface").push(cases[i].first);
+    }
+    const RoadNetwork network = must(read_roads(route));
+    ASSERT_EQ(network.roads().size(), 1u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto [word, look] = cases[i];
+        const RoadSurface drawn = network.roads()[0][i].surface;
+        EXPECT_EQ(drawn, look) << word;
+        EXPECT_EQ(drawn == RoadSurface::Asphalt || drawn == RoadSurface::Paving, stage::is_paved(word)) << word;
+    }
 }
 
 TEST(PreviewGround, EachTerrainFadesIntoTheNext) {

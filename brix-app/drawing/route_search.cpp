@@ -64,6 +64,8 @@ private:
 
 GroundLocks route_search_locks;
 
+const std::shared_ptr<geo::ReliefMemory> relief_memory = std::make_shared<geo::ReliefMemory>(kept_relief_tiles);
+
 geo::LatLonBox ground_of(const geo::PlanDocument& plan) {
     geo::LatLonBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const geo::LatLon point : plan.points) {
@@ -131,6 +133,8 @@ Diagnosis diagnose(std::string_view message, size_t b_index) {
 
 }  // namespace
 
+const geo::ReliefMemory& kept_relief() { return *relief_memory; }
+
 ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const RouteSearch& search) {
     const GroundLocks::Held ground = route_search_locks.take(ground_of(plan));
     SearchOutcome outcome;
@@ -138,6 +142,7 @@ ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const R
     context.timeout_s = request_timeout_s;
     context.connect_timeout_s = connect_timeout_s;
     context.max_redirects = max_redirects;
+    context.relief_memory = relief_memory;
     context.notice = [&](std::string_view line) { outcome.journal.emplace_back(line); };
 
     auto answer = search(context, plan);

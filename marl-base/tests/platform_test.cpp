@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "marl-base/flushed_file.hpp"
 #include "marl-base/image.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-base/platform/https.hpp"
 #include "marl-base/platform/socket.hpp"
@@ -300,7 +303,51 @@ TEST(Parallel, VisitsEachIndexOnceAndPassesOnAnException) {
     EXPECT_THROW(parallel_for(100, [](size_t i) { std::ignore = std::vector<int>(50).at(i); }), std::out_of_range);
 }
 
+TEST(Parallel, ACallThatFindsEveryWorkerBusyElsewhereStillEnds) {
+    set_worker_count(4);
+    std::atomic<bool> released = false;
+    std::atomic<size_t> blocked = 0;
+    std::jthread other([&] {
+        parallel_for(4, [&](size_t) {
+            ++blocked;
+            while (!released) std::this_thread::yield();
+        });
+    });
+    EXPECT_TRUE(eventually([&] { return blocked >= 1; }));
+    std::vector<std::atomic<int>> visits(100);
+    parallel_for(visits.size(), [&](size_t i) { ++visits[i]; });
+    released = true;
+    other.join();
+    set_worker_count(0);
+    EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), 100);
+}
+
 #ifndef _WIN32
+TEST(Parallel, KeepsItsThreadsFromOneCallToTheNext) {
+    set_worker_count(4);
+    std::mutex mutex;
+    std::set<pid_t> threads;
+    const auto calls = [&] {
+        for (int call = 0; call < 20; ++call) {
+            parallel_for(8, [&](size_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::scoped_lock lock(mutex);
+                threads.insert(gettid());
+            });
+        }
+    };
+    calls();
+    std::set<pid_t> running;
+    for (const Path& task : must(list_folder("/proc/self/task"))) {
+        running.insert(static_cast<pid_t>(parse_u64(path_text(task.filename())).value()));
+    }
+    threads.clear();
+    calls();
+    set_worker_count(0);
+    EXPECT_GT(threads.size(), 1U);
+    for (const pid_t thread : threads) EXPECT_TRUE(running.contains(thread)) << "started afresh: " << thread;
+}
+
 TEST(Parallel, CountsOnlyTheProcessorsThatItMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);

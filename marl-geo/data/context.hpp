@@ -15,6 +15,8 @@ class HttpClient;
 
 namespace marl::geo {
 
+class ReliefMemory;
+
 /// Receives each progress or warning line, without indentation or line end.
 using NoticeSink = std::function<void(std::string_view)>;
 
@@ -33,6 +35,8 @@ struct GeoContext {
     std::string services;
     NoticeSink notice = print_notice;
     Clock* clock = &system_clock();  ///< Ages the cache and waits between retries.
+    /// When set, 1 m relief tiles read whole from the cache are kept there for the next fetch.
+    std::shared_ptr<ReliefMemory> relief_memory;
 };
 
 /// The context of both programs: the user's cache folder, a new agent, and `BRIX_SERVICES`. Touches neither the disk

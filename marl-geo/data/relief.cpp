@@ -8,6 +8,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-geo/data/fetch.hpp"
+#include "marl-geo/data/relief_memory.hpp"
 
 namespace marl::geo {
 namespace {
@@ -30,21 +31,24 @@ std::vector<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
     return {keys.begin(), keys.end()};
 }
 
-/// A tile that took no request, and the notices that fetching it would have given.
-struct ReadyTile {
-    Elevation elevation;
-    std::vector<std::string> notices;
-};
-
 /// None unless the cache holds every layer that the tile needs. Unlike fetches, these may run side by side.
-std::optional<ReadyTile> cached_tile(GeoContext context, const LocalFrame& frame, ReliefTileKey key) {
+std::optional<KeptReliefTile> cached_tile(GeoContext context, const LocalFrame& frame, ReliefTileKey key) {
     std::vector<std::string> notices;
     context.agent = nullptr;
     context.notice = [&](std::string_view line) { notices.emplace_back(line); };
     auto tile = fetch_elevation(context, frame, relief_tile_area(key));
     const auto tells_of_miss = [](const std::string& line) { return line.contains(offline_failure); };
     if (!tile || std::ranges::any_of(notices, tells_of_miss)) return std::nullopt;
-    return ReadyTile{*std::move(tile), std::move(notices)};
+    return KeptReliefTile{std::make_shared<const Elevation>(*std::move(tile)), std::move(notices)};
+}
+
+/// From the memory, or from the cache and then kept in the memory.
+std::optional<KeptReliefTile> remembered_tile(const GeoContext& context, const LocalFrame& frame, ReliefTileKey key) {
+    if (!context.relief_memory) return cached_tile(context, frame, key);
+    if (auto kept = context.relief_memory->find(context, frame, key)) return kept;
+    auto tile = cached_tile(context, frame, key);
+    if (tile) context.relief_memory->keep(context, frame, key, *tile);
+    return tile;
 }
 
 /// The tile of a cell along one axis, and the cell's place in it.
@@ -65,23 +69,24 @@ GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFra
     const std::vector<ReliefTileKey> keys = tiles_around(points);
     progress_line(context, marl::format("IGN : relief au mètre, {} tuiles de {} m", keys.size(), relief_tile_m));
 
-    std::vector<std::optional<ReadyTile>> ready(keys.size());
+    std::vector<std::optional<KeptReliefTile>> ready(keys.size());
     parallel_for(keys.size(), [&](size_t i) {
         const auto held = known.tiles.find(keys[i]);
-        ready[i] =
-            held == known.tiles.end() ? cached_tile(context, frame, keys[i]) : ReadyTile{std::move(held->second), {}};
+        ready[i] = held == known.tiles.end() ? remembered_tile(context, frame, keys[i])
+                                             : KeptReliefTile{std::move(held->second), {}};
     });
 
     ReliefTiles relief;
     for (size_t i = 0; i < keys.size(); ++i) {
-        Elevation& tile = relief.tiles[keys[i]];
+        std::shared_ptr<const Elevation>& tile = relief.tiles[keys[i]];
         if (ready[i]) {
             for (const std::string& line : ready[i]->notices) progress_line(context, line);
             tile = std::move(ready[i]->elevation);
         } else {
-            MARL_TRY(tile, fetch_elevation(context, frame, relief_tile_area(keys[i])));
+            MARL_TRY(Elevation fetched, fetch_elevation(context, frame, relief_tile_area(keys[i])));
+            tile = std::make_shared<const Elevation>(std::move(fetched));
         }
-        relief.sources = relief.sources | tile.sources;
+        relief.sources = relief.sources | tile->sources;
     }
     return relief;
 }
@@ -90,7 +95,7 @@ float relief_at_cell(const ReliefTiles& relief, int64_t x, int64_t y) {
     const auto [tile_x, i] = split_cell(x);
     const auto [tile_y, j] = split_cell(y);
     const auto tile = relief.tiles.find({tile_x, tile_y});
-    return tile == relief.tiles.end() ? std::numeric_limits<float>::quiet_NaN() : tile->second.heights.at(i, j);
+    return tile == relief.tiles.end() ? std::numeric_limits<float>::quiet_NaN() : tile->second->heights.at(i, j);
 }
 
 double relief_height(const ReliefTiles& relief, Vec2 point) {
@@ -109,7 +114,7 @@ double relief_height(const ReliefTiles& relief, Vec2 point) {
     if (i + 1 < relief_tile_m && j + 1 < relief_tile_m) {
         const auto tile = relief.tiles.find({tile_x, tile_y});
         if (tile == relief.tiles.end()) return std::numeric_limits<double>::quiet_NaN();
-        const HeightRaster& heights = tile->second.heights;
+        const HeightRaster& heights = tile->second->heights;
         const auto along_row = [&](size_t row) {
             return (1 - east) * heights.at(i, row) + east * heights.at(i + 1, row);
         };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -14,17 +15,17 @@ inline constexpr int64_t relief_tile_m = 500;
 /// Tile (i, j) covers [500·i, 500·i + 500) × [500·j, 500·j + 500).
 using ReliefTileKey = std::pair<int64_t, int64_t>;
 
-/// The ground at one metre, in tiles along a road.
+/// The ground at one metre, in tiles along a road. Tiles are never changed once read, so that reliefs may share them.
 struct ReliefTiles {
-    std::map<ReliefTileKey, Elevation> tiles;
+    std::map<ReliefTileKey, std::shared_ptr<const Elevation>> tiles;
     ElevationSources sources;  ///< Of all the tiles together.
 };
 
 /// The grid of a tile: 500 × 500 cells sampled at their centres.
 [[nodiscard]] GridArea relief_tile_area(ReliefTileKey key);
 
-/// Every tile within 30 m of one of `points`. Tiles are taken from `known`, an earlier relief in the same frame, rather
-/// than decoded again.
+/// Every tile within 30 m of one of `points`. Tiles are taken from `known`, an earlier relief in the same frame, or
+/// from the context's relief memory, rather than decoded again.
 [[nodiscard]] GeoResult<ReliefTiles> fetch_relief_1m(const GeoContext& context, const LocalFrame& frame,
                                                      std::span<const Vec2> points, ReliefTiles known = {});
 

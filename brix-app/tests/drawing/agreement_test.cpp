@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "brix-app/drawing/route_search.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-apercu/route_document.hpp"
 #include "marl-base/math.hpp"
@@ -14,6 +15,7 @@ namespace brix::app {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 double number(const Json& value) { return value.as_f64().value(); }
 
@@ -153,6 +155,23 @@ TEST_F(Agreement, TheJournalOfATraceTellsOfReopenedBends) {
     preview(plan);
     EXPECT_EQ(trace["virages"]["rouverts"], 1);
     EXPECT_THAT(trace["journal"].text(), HasSubstr("virage"));
+}
+
+TEST_F(Agreement, TheProfileOfARoadBeingDraggedComesTheSameFromItsKeptRelief) {
+    preview({.points = {on_road(450), on_road(2950)}, .troncons = {{}}});
+    preview({.points = {on_road(450), on_road(2950)}, .troncons = {{}}});
+    const Json read = profile;
+    EXPECT_GT(kept_relief().size(), 0U);
+    EXPECT_LE(kept_relief().size(), kept_relief_tiles);
+
+    for (const Path& file : must(list_folder(folder / "cache/brix"))) {
+        if (path_text(file.filename()).starts_with("ignbil_")) must(remove_file_if_present(file));
+    }
+    std::ignore = service.take_requests();
+    preview({.points = {on_road(450), on_road(2950)}, .troncons = {{}}});
+    EXPECT_EQ(profile.text(), read.text());
+    for (const auto& request : service.take_requests())
+        EXPECT_THAT(request.target, Not(HasSubstr("/wms-r/"))) << request.target;
 }
 
 }  // namespace

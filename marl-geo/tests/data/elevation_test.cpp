@@ -1,6 +1,7 @@
 #include "marl-geo/data/elevation.hpp"
 
 #include "marl-geo/data/relief.hpp"
+#include "marl-geo/data/relief_memory.hpp"
 #include "marl-geo/tests/services.hpp"
 
 namespace marl::geo {
@@ -77,7 +78,7 @@ TEST(Bil, TurnsImplausibleHeightsIntoHoles) {
 TEST_F(Heights, OfTheReliefRunAcrossItsTiles) {
     const ReliefTiles relief = must(fetch_relief_1m(context, frame, std::vector<Vec2>{{29, -750}}));
     EXPECT_THAT(notices, ElementsAre("IGN : relief au mètre, 2 tuiles de 500 m"));
-    EXPECT_EQ(relief_at_cell(relief, -1, -501), relief.tiles.at({-1, -2}).heights.at(499, 499));
+    EXPECT_EQ(relief_at_cell(relief, -1, -501), relief.tiles.at({-1, -2})->heights.at(499, 499));
     EXPECT_EQ(relief_height(relief, {3.5, -600.5}), relief_at_cell(relief, 3, -601));
     EXPECT_NEAR(relief_height(relief, {0.2, -700.1}), ground_height({0.2, -700.1}), 0.03);
     for (const Vec2 outside : {Vec2{499.6, -700}, Vec2{1e300, 0}, Vec2{NAN, 0}}) {
@@ -100,10 +101,52 @@ TEST_F(Heights, OfTheReliefGiveTheSameNoticesFromTheCache) {
     EXPECT_EQ(request_count(), 0U);
 }
 
+TEST_F(Heights, OfTheReliefAreKeptOnceReadFromTheCache) {
+    const std::vector<Vec2> points{{29, -750}, {250, 7750}};
+    service.misbehave("MNT", Fault::Fail, 4);
+    must(fetch_relief_1m(context, frame, points));
+    context.relief_memory = std::make_shared<ReliefMemory>(8);
+    // Fetched tiles are not kept: the next fetch may find other notices in the cache. Those read from it are.
+    must(fetch_relief_1m(context, frame, points));
+    notices.clear();
+    const ReliefTiles read = must(fetch_relief_1m(context, frame, points));
+    const std::vector<std::string> read_notices = std::exchange(notices, {});
+    EXPECT_EQ(context.relief_memory->size(), read.tiles.size());
+
+    for (const Path& file : cache_files()) must(remove_file_if_present(file));
+    std::ignore = request_count();
+    const ReliefTiles kept = must(fetch_relief_1m(context, frame, points));
+    EXPECT_EQ(request_count(), 0U);
+    EXPECT_EQ(notices, read_notices);
+    EXPECT_EQ(kept.sources, read.sources);
+    context.relief_memory = nullptr;
+    const ReliefTiles fresh = must(fetch_relief_1m(context, frame, points));
+    ASSERT_EQ(kept.tiles.size(), fresh.tiles.size());
+    for (const auto& [key, tile] : fresh.tiles) {
+        const HeightRaster& heights = kept.tiles.at(key)->heights;
+        EXPECT_TRUE(std::ranges::equal(heights.cells, tile->heights.cells, [](float a, float b) {
+            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        }));
+    }
+
+    // Another frame or another cache names other entries.
+    context.relief_memory = std::make_shared<ReliefMemory>(8);
+    must(fetch_relief_1m(context, frame, points));
+    must(fetch_relief_1m(context, frame, points));
+    std::ignore = request_count();
+    must(fetch_relief_1m(context, LocalFrame::at({44.9, 5.80001}), points));
+    EXPECT_GT(request_count(), 0U);
+    context.cache_dir = cache.path() / "other";
+    must(fetch_relief_1m(context, frame, points));
+    EXPECT_GT(request_count(), 0U);
+}
+
 TEST_F(Heights, OfTheReliefAreNotReadAgainWhenKnown) {
     ReliefTiles known{.sources = {true, true}};
-    known.tiles[{0, -2}] = {HeightRaster::filled(relief_tile_area({0, -2}), 7), {.used_lidar = true}};
-    known.tiles[{5, 5}] = {HeightRaster::filled(relief_tile_area({5, 5})), {.used_rge_alti = true}};
+    known.tiles[{0, -2}] = std::make_shared<const Elevation>(
+        Elevation{HeightRaster::filled(relief_tile_area({0, -2}), 7), {.used_lidar = true}});
+    known.tiles[{5, 5}] = std::make_shared<const Elevation>(
+        Elevation{HeightRaster::filled(relief_tile_area({5, 5})), {.used_rge_alti = true}});
     const ReliefTiles relief = must(fetch_relief_1m(context, frame, std::vector<Vec2>{{29, -750}}, std::move(known)));
     EXPECT_EQ(relief_at_cell(relief, 3, -601), 7);
     EXPECT_NEAR(relief_height(relief, {-9, -700}), ground_height({-9, -700}), 0.03);

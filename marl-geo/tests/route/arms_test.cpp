@@ -17,14 +17,19 @@ using enum ArmKind;
 struct Arms : Test {
     Arms() {
         relief.sources.used_lidar = true;
-        HeightRaster& tile = relief.tiles[{0, 0}].heights = HeightRaster::filled(relief_tile_area({0, 0}));
+        HeightRaster tile = HeightRaster::filled(relief_tile_area({0, 0}));
         for (size_t j = 0; j < 500; ++j) {
             for (size_t i = 0; i < 500; ++i) tile.at(i, j) = static_cast<float>(ground(tile.area.sample(i, j)));
         }
+        set_tile(std::move(tile));
         map.add({{0, 250}, {200, 250}, {260, 250}, {300, 250}, {500, 250}}, {{"name", "Grand-Rue"}});
     }
 
     static double ground(Vec2 point) { return 0.02 * point.x + 0.05 * point.y; }
+
+    void set_tile(HeightRaster heights) {
+        relief.tiles[{0, 0}] = std::make_shared<const Elevation>(Elevation{std::move(heights), relief.sources});
+    }
 
     std::vector<JunctionCandidate> junctions(Vec2 finish = {350, 250}) {
         return find_junctions(map.ways, must(shortest_path(map.ways, map.places({{150, 250}, finish}))), map.frame);
@@ -100,11 +105,12 @@ TEST_F(Arms, KnowWhichRoadOfTheStageTheyCarryOn) {
 }
 
 TEST_F(Arms, TheRoadItselfGoesStraightOverGapsAndStructures) {
-    HeightRaster& tile = relief.tiles.at({0, 0}).heights;
+    HeightRaster tile = relief.tiles.at({0, 0})->heights;
     for (size_t j = 240; j < 260; ++j) {
         for (size_t i = 250; i < 270; ++i) tile.at(i, j) -= 8;
         for (size_t i = 140; i < 153; ++i) tile.at(i, j) = NAN;
     }
+    set_tile(std::move(tile));
     std::ignore = design({{Structure::Bridge, 100, 120}});
     EXPECT_EQ(main.heights[0], main.heights[4]);
     EXPECT_EQ(std::ranges::count(main.flags, 1), 4 + 59);

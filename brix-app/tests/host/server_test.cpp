@@ -50,6 +50,30 @@ TEST(RequestReader, HoldsToItsGrammarAndLimits) {
     for (const auto& [bytes, outcome] : cases) EXPECT_EQ(read_from(bytes), outcome) << bytes.substr(0, 60);
 }
 
+TEST(RequestReader, TakesABodyOnlyOfOneCertainLength) {
+    const auto with = [](std::string_view headers) { return format("POST / HTTP/1.1\n{}\n\nhi there", headers); };
+    const std::pair<std::string, std::string> cases[] = {
+        {with("Content-Length: 2\ncontent-length: 2"), "POST / hi"},
+        {with("Content-Length: 2\ncontent-length: +2"), "POST / hi"},
+        {with("Content-Length: 2\nX: y\nCONTENT-LENGTH: 5"), "400 Content-Length"},
+        {with("Content-Length: 5\nContent-Length: 2"), "400 Content-Length"},
+        {with("Content-Length: 2\nContent-Length: "), "400 Content-Length"},
+        {with("Content-Length: 2, 2"), "400 Content-Length"},
+        {with("Content-Length: 1 2"), "400 Content-Length"},
+        {with("Content-Length: -2"), "400 Content-Length"},
+        {with("Content-Length: +-2"), "400 Content-Length"},
+        {with("Content-Length: 0x2"), "400 Content-Length"},
+        {with("Content-Length: 2\r"), "POST / hi"},
+        {with("Content-Length: 2\rX: 5"), "400 Content-Length"},
+        {with("Content-Length : 2"), "400 en-tête"},
+        {with("Content-Length: 2\n Content-Length: 5"), "400 en-tête"},
+        {with("Content-Length: 2\nTransfer-Encoding: chunked"), "411 corps « chunked » refusé"},
+        {with("Transfer-Encoding: identity\nContent-Length: 2"), "411 corps « chunked » refusé"},
+        {with("transfer-encoding:"), "411 corps « chunked » refusé"},
+    };
+    for (const auto& [bytes, outcome] : cases) EXPECT_EQ(read_from(bytes), outcome) << bytes;
+}
+
 struct Server : testing::Test {
     Server() {
         test.app.allowed_hosts = {"127.0.0.1:1", "localhost:1"};

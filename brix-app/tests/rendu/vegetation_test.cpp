@@ -179,6 +179,25 @@ TEST(VegetationCache, ServesASoundFileAndRemakesAnyOther) {
     }
 }
 
+TEST(VegetationCache, WritesItsFileThroughNoLinkLeftAtItsNames) {
+    RoutedApp test;
+    test.lay(wooded_route(100));
+    const Path file = test.folder / "cache/vegetation/col.bin";
+    const Path victim = test.folder.write("victim", "precious");
+    for (const Trap trap : traps) {
+        for (const Path& name : {file, with_suffix(file, ".tmp")}) {
+            must(remove_file_if_present(name));
+            set_trap(trap, name, victim);
+        }
+        test.app.vegetation_cache = std::make_shared<VegetationCache>();
+        std::ignore = test.fetch("vegetation");
+        EXPECT_EQ(must(read_text_file(victim)), "precious") << trap_name(trap);
+        const auto info = link_info(file);
+        EXPECT_TRUE(info && info->kind == FileKind::File && info->names == 1) << trap_name(trap);
+        EXPECT_FALSE(link_info(with_suffix(file, ".tmp"))) << trap_name(trap);
+    }
+}
+
 TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     const RoutedApp test;
     test.lay(wooded_route(100));

@@ -58,7 +58,12 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
+    // Not blocking, so that a pipe left at the name cannot hold the open until somebody reads it.
+    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK)));
+    struct stat status {};
+    MARL_TRY(in_writing(checked(::fstat(descriptor(handle), &status))));
+    if (!S_ISREG(status.st_mode)) return in_writing<File>(last_error(EINVAL));
+    if (status.st_nlink > 1) return in_writing<File>(last_error(EMLINK));
     return File(std::move(handle));
 }
 

@@ -92,8 +92,15 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle,
-             in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
+    // A link is opened itself, rather than what it leads to, and then refused.
+    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA),
+                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
+    BY_HANDLE_FILE_INFORMATION info{};
+    MARL_TRY(in_writing(checked(GetFileInformationByHandle(native(handle), &info))));
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+        return in_writing<File>(last_error(ERROR_CANT_ACCESS_FILE));
+    }
+    if (info.nNumberOfLinks > 1) return in_writing<File>(last_error(ERROR_TOO_MANY_LINKS));
     return File(std::move(handle));
 }
 

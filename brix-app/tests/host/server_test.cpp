@@ -191,6 +191,27 @@ TEST_F(Server, TurnsAwayConnectionsOverTheLimit) {
     EXPECT_TRUE(eventually([&] { return answers(); }));
 }
 
+TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
+    serve({.connections = 2, .spare_connections = 2});
+    std::vector<Socket> trickling;
+    for (int i = 0; i < 4; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
+    // The first answer takes the place of the oldest spare trickler.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(answers()) << i;
+    const auto answer_to = [](Socket& socket, double wait_s) {
+        std::string answer;
+        Bytes block(4096);
+        while (const size_t got = socket.receive(block, wait_s).value_or(0)) answer += as_text(block).substr(0, got);
+        return answer;
+    };
+    const std::string refused = R"({"erreur":"trop de connexions","code":"connexions","args":[]})";
+    EXPECT_TRUE(answer_to(trickling[2], 0.1).ends_with(refused));
+    // The other spare has only a short time to bring its request; the others keep theirs.
+    const Stopwatch waiting;
+    EXPECT_TRUE(answer_to(trickling[3], 10).ends_with(refused));
+    EXPECT_LT(waiting.seconds(), 5);
+    for (const size_t holder : {0, 1}) EXPECT_EQ(answer_to(trickling[holder], 0.1), "") << holder;
+}
+
 TEST_F(Server, DropsAClientThatFallsSilent) {
     serve({.receive_timeout_s = 0.1});
     Bytes block(1);

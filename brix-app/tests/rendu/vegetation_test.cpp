@@ -212,6 +212,20 @@ TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     EXPECT_THAT(previews, testing::Each(previews.front()));
 }
 
+TEST(VegetationCache, HoldsFewRoutesInMemoryHoweverManyStagesAreAskedAtOnce) {
+    const RoutedApp test;
+    const std::array<std::string, 6> ids = {"a", "b", "c", "d", "e", "f"};
+    for (const std::string& id : ids) test.lay(wooded_route(100), id);
+    std::array<bool, ids.size()> placed{};
+    std::vector<std::jthread> requests;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        requests.emplace_back([&, i] { placed[i] = test.read_vegetation(test.stage(ids[i])).has_value(); });
+    }
+    requests.clear();
+    EXPECT_THAT(placed, testing::Each(true));
+    EXPECT_EQ(test.app.vegetation_cache->most_routes_in_memory(), max_routes_in_memory);
+}
+
 TEST(VegetationPayload, PairsEachTreeWithItsOwnTop) {
     PreviewPlacement placement{.yaw = 1};
     // A dropped top of the same height next door, and a tree pushed far from its own.

@@ -81,12 +81,19 @@ ApiResult<Request> parse_head(std::span<const std::string> lines) {
     return request;
 }
 
+/// Every Content-Length must say the same number: were two to differ, another reader of the same bytes could take
+/// another one than ours, and see the rest of the body as a request of its own.
 ApiResult<size_t> body_size(const Request& request) {
     if (request.header("transfer-encoding")) return bad_request(411, "corps « chunked » refusé");
-    const auto size = parse_u64(request.header("content-length").value_or("0"));
-    if (!size) return bad_request(400, "Content-Length");
-    if (*size > max_body_bytes) return bad_request(413, "corps trop gros");
-    return *size;
+    std::optional<uint64_t> size;
+    for (const auto& [name, value] : request.headers) {
+        if (!equals_ignoring_case(name, "content-length")) continue;
+        const auto announced = parse_u64(value);
+        if (!announced || (size && announced != size)) return bad_request(400, "Content-Length");
+        size = announced;
+    }
+    if (size.value_or(0) > max_body_bytes) return bad_request(413, "corps trop gros");
+    return size.value_or(0);
 }
 
 }  // namespace

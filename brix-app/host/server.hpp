@@ -10,10 +10,16 @@
 
 namespace brix::app {
 
+/// Any client may hold one of the `connections` for a whole request time, however slowly it sends. Beyond them, a
+/// connection is spare: it must bring its whole request within the spare time, and while all the spares are taken,
+/// the oldest one still reading gives way to a newcomer. So a client whose request arrives whole is served at once
+/// however many others trickle theirs in.
 struct ServerLimits {
     size_t connections = 32;
-    double receive_timeout_s = 15;  ///< for each read
-    double request_time_s = 30;     ///< for the whole head and body, whatever their pace
+    size_t spare_connections = 32;
+    double receive_timeout_s = 15;    ///< for each read
+    double request_time_s = 30;       ///< for the whole head and body, whatever their pace
+    double spare_request_time_s = 2;  ///< the same on a spare connection
     double send_timeout_s = 30;
 };
 

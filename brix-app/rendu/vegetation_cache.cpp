@@ -65,21 +65,41 @@ std::shared_ptr<std::mutex> VegetationCache::stage_lock(const std::string& id) {
     return kept;
 }
 
-std::optional<PreviewRouteState> VegetationCache::take_route(const RouteId& wanted) {
-    std::optional<PreviewRouteState> taken;
-    {
-        const std::scoped_lock lock(route_lock_);
-        taken.swap(route_);
-        if (route_id_ == wanted) return taken;
-    }
-    return std::nullopt;  // another stage's route, freed outside the lock
+size_t VegetationCache::most_routes_in_memory() const {
+    const std::scoped_lock lock(route_lock_);
+    return most_routes_;
 }
 
-void VegetationCache::keep_route(RouteId id, PreviewRouteState route) {
-    std::optional<PreviewRouteState> replaced(std::move(route));
+/// The route kept, when it is the one wanted; otherwise none, once there is room to read it.
+std::optional<PreviewRouteState> VegetationCache::borrow_route(const RouteId& wanted) {
+    std::unique_lock lock(route_lock_);
+    for (;;) {
+        if (route_ && route_id_ == wanted) {
+            ++routes_lent_;
+            return std::exchange(route_, std::nullopt);
+        }
+        if (routes_lent_ + route_.has_value() < max_routes_in_memory) break;
+        // No request holds the route kept: it makes room. Otherwise room comes only with a route given back.
+        if (route_) {
+            route_.reset();
+        } else {
+            route_given_back_.wait(lock);
+        }
+    }
+    ++routes_lent_;
+    most_routes_ = std::max(most_routes_, routes_lent_ + route_.has_value());
+    return std::nullopt;
+}
+
+/// Keeps the route, if any, in place of the one kept.
+void VegetationCache::give_back_route(RouteId id, std::optional<PreviewRouteState> route) {
     const std::scoped_lock lock(route_lock_);
-    route_id_ = std::move(id);
-    route_.swap(replaced);
+    --routes_lent_;
+    if (route) {
+        route_id_ = std::move(id);
+        route_ = std::move(route);
+    }
+    route_given_back_.notify_all();
 }
 
 TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
@@ -103,19 +123,23 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
         MARL_TRY(edits, inputs.edits->document);
     }
     const Stopwatch reading;
-    // Only the stage's lock holder takes its route out, and it puts it back; a route that no request holds is kept
-    // only while its stage is the last one placed, as routes can take gigabytes.
+    // Only the stage's lock holder takes its route out, and it gives it back however this ends.
+    struct Loan {
+        VegetationCache& cache;
+        RouteId id;
+        std::optional<PreviewRouteState> route;
+        ~Loan() { cache.give_back_route(std::move(id), std::move(route)); }
+    };
     RouteId wanted(inputs.stage.id, inputs.route_version);
-    std::optional<PreviewRouteState> route = take_route(wanted);
-    if (!route) {
+    Loan loan{*this, wanted, borrow_route(wanted)};
+    if (!loan.route) {
         auto read = read_preview_route(inputs.stage.route_dir());
         if (!read) return std::unexpected(read.error().text());
-        route = *std::move(read);
+        loan.route = *std::move(read);
     }
     const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);
-    PreviewPlacement placed = place_preview_trees(*route, inputs.host, edits.retouches);
+    PreviewPlacement placed = place_preview_trees(*loan.route, inputs.host, edits.retouches);
     placed.preparation_ms += reading_ms;
-    keep_route(std::move(wanted), *std::move(route));
     return placed;
 }
 

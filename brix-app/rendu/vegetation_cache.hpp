@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,14 +15,20 @@ namespace brix::app {
 
 using SharedVegetation = std::shared_ptr<const VegetationPreview>;
 
+/// Route states that may be in memory at once, lent to a request or kept: each can take gigabytes.
+inline constexpr size_t max_routes_in_memory = 1;
+
 /// Spares placing a stage's vegetation again: the last one asked for stays in memory, and each stage's in a file.
 class VegetationCache {
 public:
     /// The vegetation of the stage's route and edits as they are now. A stage's is read or computed by one request at a
-    /// time, while other stages' go on; a request for the one in memory waits for none. Each stage's file lies in
-    /// `cache_dir`.
+    /// time, while other stages' go on as far as `max_routes_in_memory` allows; a request for the one in memory waits
+    /// for none. Each stage's file lies in `cache_dir`.
     [[nodiscard]] LibraryResult<SharedVegetation> current_vegetation(const InstalledGame& game, const Path& cache_dir,
                                                                      const StageFolder& stage);
+
+    /// The most route states that were in memory at once.
+    [[nodiscard]] size_t most_routes_in_memory() const;
 
 private:
     struct Inputs;
@@ -32,8 +39,8 @@ private:
     std::shared_ptr<std::mutex> stage_lock(const std::string& id);
     TextResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
     TextResult<PreviewPlacement> place(const Inputs& inputs);
-    std::optional<PreviewRouteState> take_route(const RouteId& wanted);
-    void keep_route(RouteId id, PreviewRouteState route);
+    std::optional<PreviewRouteState> borrow_route(const RouteId& wanted);
+    void give_back_route(RouteId id, std::optional<PreviewRouteState> route);
 
     /// Read at the first request: a game found later counts only after a restart.
     ComputedOnce<std::optional<HostInformation>> host_;
@@ -42,8 +49,11 @@ private:
     std::mutex stage_locks_lock_;
     std::map<std::string, std::shared_ptr<std::mutex>> stage_locks_;
 
-    /// The route of the last stage placed, unless a request has it out.
-    std::mutex route_lock_;
+    /// The routes lent to requests, and the route of the last stage placed unless a request has it out.
+    mutable std::mutex route_lock_;
+    std::condition_variable route_given_back_;
+    size_t routes_lent_ = 0;
+    size_t most_routes_ = 0;
     RouteId route_id_;
     std::optional<PreviewRouteState> route_;
 

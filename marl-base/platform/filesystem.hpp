@@ -15,6 +15,8 @@ public:
     [[nodiscard]] static IoResult<File> open(const Path& path);
     /// For writing from nothing, and for writing at the end; both create a missing file.
     [[nodiscard]] static IoResult<File> create(const Path& path);
+    /// Only a plain file of one name is appended to: a link, or a second name of a file, would take the bytes into
+    /// another file, and fails.
     [[nodiscard]] static IoResult<File> append(const Path& path);
     /// For writing a file that nothing stands at yet: fails when anything does, a link above all, which it never
     /// follows. So no link or second name that another placed there can take the bytes elsewhere.

@@ -71,7 +71,12 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_file_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
+    // A link at the name is refused rather than followed, a pipe or a device rather than waited on, and a second
+    // name of another file rather than written through.
+    MARL_TRY(Handle handle, in_writing(open_file_handle(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW)));
+    struct stat status {};
+    MARL_TRY(in_writing(checked(::fstat(descriptor(handle), &status))));
+    if (status.st_nlink > 1) return in_writing<File>(last_error(EMLINK));
     return File(std::move(handle));
 }
 

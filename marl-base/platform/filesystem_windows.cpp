@@ -24,8 +24,9 @@ IoResult<Handle> open_handle(const Path& path, DWORD access, DWORD disposition, 
 
 /// Opens a file to read or write its bytes. A pipe or a device, such as a name of CON or NUL, would hold each read
 /// until somebody else comes: it is refused.
-IoResult<Handle> open_file_handle(const Path& path, DWORD access, DWORD disposition) {
-    MARL_TRY(Handle handle, open_handle(path, access, disposition));
+IoResult<Handle> open_file_handle(const Path& path, DWORD access, DWORD disposition,
+                                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    MARL_TRY(Handle handle, open_handle(path, access, disposition, flags));
     if (GetFileType(native(handle)) != FILE_TYPE_DISK) {
         return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
     }
@@ -102,8 +103,16 @@ IoResult<File> File::create(const Path& path) {
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
+    // A link is opened itself, rather than what it leads to, and then refused.
     MARL_TRY(Handle handle,
-             in_writing(open_file_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
+             in_writing(open_file_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
+    BY_HANDLE_FILE_INFORMATION info{};
+    MARL_TRY(in_writing(checked(GetFileInformationByHandle(native(handle), &info))));
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+        return in_writing<File>(last_error(ERROR_CANT_ACCESS_FILE));
+    }
+    if (info.nNumberOfLinks > 1) return in_writing<File>(last_error(ERROR_TOO_MANY_LINKS));
     return File(std::move(handle));
 }
 

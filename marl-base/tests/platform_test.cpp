@@ -147,6 +147,25 @@ TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {
     EXPECT_EQ(must(list_folder(elsewhere)), std::vector{elsewhere / to_path("gardé.bin")});
 }
 
+TEST(File, AppendsOnlyToAPlainFileOfOneName) {
+    const TempFolder folder;
+    const Path victim = folder.write("ailleurs/victime.log", "precious\n");
+    const Path log = folder / "journal.log";
+    for (const Trap trap : traps) {
+        set_trap(trap, log, victim);
+        EXPECT_FALSE(File::append(log)) << trap_name(trap);
+        must(remove_file(log));
+    }
+    set_trap(Trap::SymbolicLink, log, folder / "ailleurs/absent.log");
+    EXPECT_FALSE(File::append(log));
+    EXPECT_FALSE(link_info(folder / "ailleurs/absent.log"));
+    must(remove_file(log));
+    EXPECT_EQ(must(read_text_file(victim)), "precious\n");
+
+    for (const char* line : {"a\n", "b\n"}) must(must(File::append(log)).write(as_bytes(line)));
+    EXPECT_EQ(must(read_text_file(log)), "a\nb\n");
+}
+
 TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {
     const TempFolder folder;
     const Path file = folder.write("œuvre.json", "old");

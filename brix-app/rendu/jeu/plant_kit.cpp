@@ -32,7 +32,7 @@ view::ViewResult<Json> write_plant_kit(view::GameAssets& game, const Path& folde
             continue;
         }
         const std::string name = format("m{}.bin", number);
-        MARL_TRY(write_file(folder / to_path(name), model->mesh_file));
+        MARL_TRY(replace_file(folder / to_path(name), model->mesh_file));
         mesh_bytes += model->mesh_file.size();
         model->description.set("fichier", name);
         models.push(std::move(model->description));

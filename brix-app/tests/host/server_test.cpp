@@ -50,6 +50,30 @@ TEST(RequestReader, HoldsToItsGrammarAndLimits) {
     for (const auto& [bytes, outcome] : cases) EXPECT_EQ(read_from(bytes), outcome) << bytes.substr(0, 60);
 }
 
+TEST(RequestReader, TakesABodyOnlyOfOneCertainLength) {
+    const auto with = [](std::string_view headers) { return format("POST / HTTP/1.1\n{}\n\nhi there", headers); };
+    const std::pair<std::string, std::string> cases[] = {
+        {with("Content-Length: 2\ncontent-length: 2"), "POST / hi"},
+        {with("Content-Length: 2\ncontent-length: +2"), "POST / hi"},
+        {with("Content-Length: 2\nX: y\nCONTENT-LENGTH: 5"), "400 Content-Length"},
+        {with("Content-Length: 5\nContent-Length: 2"), "400 Content-Length"},
+        {with("Content-Length: 2\nContent-Length: "), "400 Content-Length"},
+        {with("Content-Length: 2, 2"), "400 Content-Length"},
+        {with("Content-Length: 1 2"), "400 Content-Length"},
+        {with("Content-Length: -2"), "400 Content-Length"},
+        {with("Content-Length: +-2"), "400 Content-Length"},
+        {with("Content-Length: 0x2"), "400 Content-Length"},
+        {with("Content-Length: 2\r"), "POST / hi"},
+        {with("Content-Length: 2\rX: 5"), "400 Content-Length"},
+        {with("Content-Length : 2"), "400 en-tête"},
+        {with("Content-Length: 2\n Content-Length: 5"), "400 en-tête"},
+        {with("Content-Length: 2\nTransfer-Encoding: chunked"), "411 corps « chunked » refusé"},
+        {with("Transfer-Encoding: identity\nContent-Length: 2"), "411 corps « chunked » refusé"},
+        {with("transfer-encoding:"), "411 corps « chunked » refusé"},
+    };
+    for (const auto& [bytes, outcome] : cases) EXPECT_EQ(read_from(bytes), outcome) << bytes;
+}
+
 struct Server : testing::Test {
     Server() {
         test.app.allowed_hosts = {"127.0.0.1:1", "localhost:1"};
@@ -165,6 +189,27 @@ TEST_F(Server, TurnsAwayConnectionsOverTheLimit) {
     EXPECT_TRUE(exchange("").ends_with(R"({"erreur":"trop de connexions","code":"connexions","args":[]})"));
     idle.pop_back();
     EXPECT_TRUE(eventually([&] { return answers(); }));
+}
+
+TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
+    serve({.connections = 2, .spare_connections = 2});
+    std::vector<Socket> trickling;
+    for (int i = 0; i < 4; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
+    // The first answer takes the place of the oldest spare trickler.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(answers()) << i;
+    const auto answer_to = [](Socket& socket, double wait_s) {
+        std::string answer;
+        Bytes block(4096);
+        while (const size_t got = socket.receive(block, wait_s).value_or(0)) answer += as_text(block).substr(0, got);
+        return answer;
+    };
+    const std::string refused = R"({"erreur":"trop de connexions","code":"connexions","args":[]})";
+    EXPECT_TRUE(answer_to(trickling[2], 0.1).ends_with(refused));
+    // The other spare has only a short time to bring its request; the others keep theirs.
+    const Stopwatch waiting;
+    EXPECT_TRUE(answer_to(trickling[3], 10).ends_with(refused));
+    EXPECT_LT(waiting.seconds(), 5);
+    for (const size_t holder : {0, 1}) EXPECT_EQ(answer_to(trickling[holder], 0.1), "") << holder;
 }
 
 TEST_F(Server, DropsAClientThatFallsSilent) {

@@ -179,6 +179,25 @@ TEST(VegetationCache, ServesASoundFileAndRemakesAnyOther) {
     }
 }
 
+TEST(VegetationCache, WritesItsFileThroughNoLinkLeftAtItsNames) {
+    RoutedApp test;
+    test.lay(wooded_route(100));
+    const Path file = test.folder / "cache/vegetation/col.bin";
+    const Path victim = test.folder.write("victim", "precious");
+    for (const Trap trap : traps) {
+        for (const Path& name : {file, with_suffix(file, ".tmp")}) {
+            must(remove_file_if_present(name));
+            set_trap(trap, name, victim);
+        }
+        test.app.vegetation_cache = std::make_shared<VegetationCache>();
+        std::ignore = test.fetch("vegetation");
+        EXPECT_EQ(must(read_text_file(victim)), "precious") << trap_name(trap);
+        const auto info = link_info(file);
+        EXPECT_TRUE(info && info->kind == FileKind::File && info->names == 1) << trap_name(trap);
+        EXPECT_FALSE(link_info(with_suffix(file, ".tmp"))) << trap_name(trap);
+    }
+}
+
 TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     const RoutedApp test;
     test.lay(wooded_route(100));
@@ -191,6 +210,20 @@ TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {
     requests.clear();
     ASSERT_NE(previews.front(), nullptr);
     EXPECT_THAT(previews, testing::Each(previews.front()));
+}
+
+TEST(VegetationCache, HoldsFewRoutesInMemoryHoweverManyStagesAreAskedAtOnce) {
+    const RoutedApp test;
+    const std::array<std::string, 6> ids = {"a", "b", "c", "d", "e", "f"};
+    for (const std::string& id : ids) test.lay(wooded_route(100), id);
+    std::array<bool, ids.size()> placed{};
+    std::vector<std::jthread> requests;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        requests.emplace_back([&, i] { placed[i] = test.read_vegetation(test.stage(ids[i])).has_value(); });
+    }
+    requests.clear();
+    EXPECT_THAT(placed, testing::Each(true));
+    EXPECT_EQ(test.app.vegetation_cache->most_routes_in_memory(), max_routes_in_memory);
 }
 
 TEST(VegetationPayload, PairsEachTreeWithItsOwnTop) {

@@ -89,6 +89,33 @@ TEST_F(GameRender, PreparesAndServesTheWholeGame) {
                 StartsWith("\x89PNG"));
 }
 
+TEST_F(GameRender, WritesThroughNoLinkLeftAtTheNamesOfItsFiles) {
+    game = standin::describe_game();
+    ASSERT_EQ(prepare().outcome(), "200");
+    const Path layers = game_layers_dir(app.game.game_build, render_cache_dir(*app.stage_library));
+    std::vector<Path> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(layers)) {
+        if (entry.is_regular_file()) written.push_back(entry.path());
+    }
+    ASSERT_GT(written.size(), 50U);
+    const Path victim = folder.write("victim", "precious");
+
+    for (const Trap trap : traps) {
+        for (const Path& file : written) {
+            must(remove_file(file));
+            set_trap(trap, file, victim);
+            set_trap(trap, with_suffix(file, ".tmp"), victim);
+        }
+        EXPECT_EQ(post("rendu/jeu/preparer").outcome(), "200") << trap_name(trap);
+        EXPECT_TRUE(must(read_text_file(victim)) == "precious") << trap_name(trap);
+        for (const Path& file : written) {
+            const auto info = link_info(file);
+            EXPECT_TRUE(info && info->kind == FileKind::File && info->names == 1) << trap_name(trap) << ": " << file;
+            EXPECT_FALSE(link_info(with_suffix(file, ".tmp"))) << trap_name(trap) << ": " << file;
+        }
+    }
+}
+
 TEST_F(GameRender, TerrainLayersGoByKeywordThenTakeTheLastLeftovers) {
     game.add(standin::simple_asset("/Game/T_Lawn", "Material"));
     game.add(material_package(terrain, {.textures = {{"Material1Color", "/Game/T_Lawn"},

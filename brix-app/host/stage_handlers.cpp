@@ -6,13 +6,13 @@
 #include "brix-app/api/stage_input.hpp"
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/device_name.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
-#include "marl-iostore/container_set.hpp"
 
 namespace brix::app {
 namespace {
@@ -98,8 +98,7 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageFolder& stage, st
                          "--name", std::string(name)},
         .type = "route",
     };
-    for (const std::string& name : geo::route_temporary_names())
-        job.leftovers.push_back(stage.route_dir() / to_path(name));
+    job.output = JobOutput{stage.route_dir(), geo::route_file_set()};
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
@@ -122,9 +121,8 @@ ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, co
         .type = "construction",
         .wrapped = true,
     };
-    // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
-    for (const std::string& name : iostore::container_temporary_names(speciale_container_name(stage.id)))
-        job.leftovers.push_back(stage.build_dir() / to_path(name));
+    // What a stopped build leaves is hundreds of megabytes.
+    job.output = JobOutput{stage.build_dir(), build_file_set(stage)};
     MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;

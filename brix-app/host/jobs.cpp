@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "brix-app/host/journal.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
@@ -151,9 +152,7 @@ struct JobTable::Queue {
 
         if (code) job.code = *code;
         finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
-        if (job.etat != JobState::Done) {
-            for (const Path& file : job.leftovers) std::ignore = remove_file_if_present(file);
-        }
+        if (job.etat != JobState::Done && job.output) recover_unless_held(job.output->folder, job.output->set);
     }
 
     void job_runner() {

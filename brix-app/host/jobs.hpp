@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
 
@@ -14,6 +15,12 @@ namespace brix::app {
 /// How many journal lines a job shows: in the job list, and in the state answer and the stage entries.
 inline constexpr size_t list_journal_tail = 5;
 inline constexpr size_t short_journal_tail = 3;
+
+/// The set of files that a job's `brix` writes into a folder, holding the folder's lock while it runs.
+struct JobOutput {
+    marl::Path folder;
+    marl::FileSet set;
+};
 
 /// One run of `brix`.
 struct JobSpec {
@@ -25,8 +32,10 @@ struct JobSpec {
     bool wrapped = false;   ///< whether the words of BRIX_JOB_WRAP go before it
     /// The route job without whose success this one must not run.
     std::optional<uint32_t> waits_for;
-    /// Temporary files of the run, deleted when it is stopped or fails.
-    std::vector<marl::Path> leftovers;
+    /// When the job is stopped or fails, what its run left of the set is finished or undone, as the next `brix` run
+    /// into the folder would: unless a `brix` holds the folder, such as one that refused this job's, for only the
+    /// holder of the lock may touch the set.
+    std::optional<JobOutput> output;
 };
 
 class BuildHold;

@@ -6,6 +6,7 @@
 #include "brix-app/api/stage_input.hpp"
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/device_name.hpp"
@@ -86,12 +87,10 @@ ApiResult<bool> route_applies_edits(const StageFolder& stage, const geo::PlanDoc
     return edits.has_value();
 }
 
-ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
-                                      const geo::PlanDocument& plan, bool with_edits) {
-    auto written = create_folders(stage.path);
-    if (written) written = replace_file(stage.plan_file(), geo::plan_to_json(plan).pretty_text());
-    if (!written) return library_error(written.error());
+std::string plan_text(const geo::PlanDocument& plan) { return geo::plan_to_json(plan).pretty_text(); }
 
+/// The stage's plan.json must be written first.
+ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name, bool with_edits) {
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Route « {} »", name),
@@ -99,10 +98,17 @@ ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, 
                          "--name", std::string(name)},
         .type = "route",
     };
-    for (const std::string& name : geo::route_temporary_names())
-        job.leftovers.push_back(stage.route_dir() / to_path(name));
+    job.output = JobOutput{stage.route_dir(), geo::route_file_set()};
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
+}
+
+ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
+                                      const geo::PlanDocument& plan, bool with_edits) {
+    auto written = create_folders(stage.path);
+    if (written) written = replace_file(stage.plan_file(), plan_text(plan));
+    if (!written) return library_error(written.error());
+    return queue_route_job(jobs, stage, name, with_edits);
 }
 
 ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
@@ -115,11 +121,8 @@ ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, co
         .type = "construction",
         .wrapped = true,
     };
-    // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
-    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
-        job.leftovers.push_back(stage.build_dir() /
-                                to_path(format(".{}.{}.tmp", speciale_container_name(stage.id), extension)));
-    }
+    // What a stopped build leaves is hundreds of megabytes.
+    job.output = JobOutput{stage.build_dir(), build_file_set(stage)};
     MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
@@ -151,13 +154,11 @@ ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, cons
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     const StageFolder stage = free_stage_folder(library, name);
-    const auto saved = save_meta(stage, meta);
-    const auto job =
-        saved ? enqueue_route_job(jobs, stage, name, plan, false) : ApiResult<uint32_t>(std::unexpected(saved.error()));
-    // The folder is new: what a failure left of it would be listed as a stage with nothing.
-    if (!job) std::ignore = remove_tree(stage.path);
-    MARL_TRY(job);
-    return Json::object({{"id", stage.id}, {"travail", job.value()}});
+    if (const auto made = create_stage_folder(library, stage, meta, plan_text(plan)); !made) {
+        return library_error(made.error());
+    }
+    MARL_TRY(const uint32_t job, queue_route_job(jobs, stage, name, false));
+    return Json::object({{"id", stage.id}, {"travail", job}});
 }
 
 ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_view id, const Json& body) {

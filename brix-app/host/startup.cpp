@@ -6,6 +6,7 @@
 #include "brix-app/host/server.hpp"
 #include "brix-app/host/window.hpp"
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/maj/startup.hpp"
@@ -86,6 +87,7 @@ TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options) {
         std::make_shared<StageLibrary>(options.bibliotheque ? to_path(*options.bibliotheque) : default_library_dir());
     if (const auto made = create_folders(library->folder); !made)
         return refuse("bibliothèque : {}", made.error().text());
+    clear_library_leftovers(*library);
     return library;
 }
 

@@ -86,6 +86,64 @@ IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
     return replace_file(stage.meta_file(), meta.pretty_text());
 }
 
+namespace {
+
+constexpr std::string_view unfinished_suffix = ".tmp";
+
+StageFolder unfinished_stage(const StageLibrary& library, std::string_view id) {
+    return {std::string(id), library.folder / to_path(format(".{}{}", id, unfinished_suffix))};
+}
+
+/// The id of a folder that `create_stage_folder` left, or nothing for any other name.
+std::optional<std::string_view> unfinished_id(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(unfinished_suffix)) return std::nullopt;
+    const std::string_view id = name.substr(1, name.size() - 1 - unfinished_suffix.size());
+    if (!is_speciale_id(id)) return std::nullopt;
+    return id;
+}
+
+bool is_real_folder(const Path& path) {
+    const auto info = link_info(path);
+    return info && info->kind == FileKind::Folder;
+}
+
+bool holds_only(const Path& folder, const Path& file) {
+    const auto entries = list_folder(folder);
+    return entries && entries->size() == 1 && entries->front() == file;
+}
+
+}  // namespace
+
+IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& stage, const Json& meta,
+                               std::string_view plan_text) {
+    const StageFolder unfinished = unfinished_stage(library, stage.id);
+    const auto made = [&]() -> IoResult<> {
+        MARL_TRY(remove_tree(unfinished.path));
+        MARL_TRY(write_speciale_meta(unfinished, meta));
+        MARL_TRY(replace_file(unfinished.plan_file(), plan_text));
+        MARL_TRY(flush_folder(unfinished.path));
+        return rename_file(unfinished.path, stage.path);
+    }();
+    if (!made) {
+        std::ignore = remove_tree(unfinished.path);
+        return made;
+    }
+    // A crash before the rename is on the disk leaves the unfinished folder, which the start clears.
+    std::ignore = flush_folder(library.folder);
+    return {};
+}
+
+IoResult<> remove_unfinished_stages(const StageLibrary& library) {
+    MARL_TRY(const auto entries, list_folder(library.folder));
+    for (const Path& entry : entries) {
+        const std::string name = path_text(entry.filename());
+        const bool meta_never_written =
+            is_speciale_id(name) && holds_only(entry, with_suffix(entry / "speciale.json", unfinished_suffix));
+        if ((unfinished_id(name) || meta_never_written) && is_real_folder(entry)) MARL_TRY(remove_tree(entry));
+    }
+    return {};
+}
+
 std::optional<std::string_view> meta_text(const Json& value) {
     const std::string_view text = trim(value.as_string().value_or(""));
     const std::u32string characters = code_points(text);

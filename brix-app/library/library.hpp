@@ -84,6 +84,18 @@ struct LibraryChange {
 /// Creates the stage's folder when it is missing.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
 
+/// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name
+/// is no stage id, ".{id}.tmp", which then takes the stage's name in one rename. So a creation cut short leaves no
+/// stage, but a folder that `remove_unfinished_stages` clears. The caller holds the library's lock, and nothing stands
+/// at the stage's name.
+[[nodiscard]] IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& stage, const Json& meta,
+                                             std::string_view plan_text);
+
+/// Removes what creations cut short left in the library: the folders of `create_stage_folder`, and the stage folders
+/// that hold nothing but the temporary file of a first speciale.json, as a creation of an earlier version left them.
+/// The caller holds the library's lock.
+[[nodiscard]] IoResult<> remove_unfinished_stages(const StageLibrary& library);
+
 inline constexpr size_t max_meta_text_chars = 120;
 /// A text fit to show as a name: trimmed, 1 to 120 characters, none of them a control character.
 [[nodiscard]] std::optional<std::string_view> meta_text(const Json& value);

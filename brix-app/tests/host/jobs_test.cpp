@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "brix-app/host/journal.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "tests/support/eventually.hpp"
 
@@ -49,22 +50,43 @@ TEST_F(Jobs, RunInOrderAndStopWithTheirWholeTree) {
     EXPECT_TRUE(eventually([&] { return must(must(File::append(folder / "lock")).try_lock()); }));
 }
 
-TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFile) {
-    const std::pair<std::vector<std::string>, bool> cases[] = {
-        {{"exit", "1"}, false},
-        {{"hold", path_text(folder / "lock")}, false},  // stopped below
-        {{}, true},                                     // a success moved its files into place: nothing is touched
+TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFileUnlessAnotherHoldsTheFolder) {
+    const Path out = folder / "out";
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}, {"x.ucas", ".x.ucas.tmp"}}, {"x.utoc"}};
+    const Path lock = out / to_path(brix_lock_name);
+    const auto holder = [&] {
+        must(remove_file_if_present(with_suffix(lock, ".held")));
+        return must(Process::start({program("puppet"), {"hold", path_text(lock)}}));
     };
-    for (const auto& [words, kept] : cases) {
-        const Path left = folder.write(".brix_s_x_P.ucas.tmp", "hundreds of megabytes");
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> words;
+        bool held_by_another = false;
+        bool kept = false;
+    };
+    const Case cases[] = {
+        {"failed", {"exit", "1"}},
+        {"stopped", {"hold", path_text(folder / "lock")}},
+        {"a success moved its files into place: nothing is touched", {}, false, true},
+        {"refused, as a brix is refused while another writes the folder", {"exit", "1"}, true, true},
+    };
+    for (const Case& test : cases) {
+        const Path left = out / ".x.ucas.tmp";
+        folder.write("out/.x.ucas.tmp", "hundreds of megabytes");
+        std::optional<Process> other;
+        if (test.held_by_another) {
+            other = holder();
+            ASSERT_TRUE(eventually([&] { return is_file(with_suffix(lock, ".held")); }));
+        }
         const uint32_t id =
-            app.job_table->enqueue_job({.command_args = words, .leftovers = {left, folder / "absent"}}).value();
-        if (!words.empty() && words[0] == "hold") {
+            app.job_table->enqueue_job({.command_args = test.words, .output = JobOutput{out, set}}).value();
+        if (!test.words.empty() && test.words[0] == "hold") {
             ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
             app.job_table->stop_job(id);
         }
         finished_job(id);
-        EXPECT_EQ(is_file(left), kept) << (words.empty() ? "" : words[0]);
+        EXPECT_EQ(is_file(left), test.kept) << test.name;
+        if (other) other->kill_tree();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "tests/support/eventually.hpp"
@@ -156,12 +157,20 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
             if (point > counted) break;
             ++tried;
             const std::string name = format("{}{}", point, and_after ? "+" : "");
+            // Every operation after the point failing is what a kill there leaves, which the next start clears.
+            if (and_after) clear_library_leftovers(*scene.app.stage_library);
             const Json listed = scene.get("speciales").body;
             if (made.status == 201) {
                 scene.finished_job(made.body["travail"]);
                 EXPECT_EQ(listed[0]["meta"]["nom"], "Col") << name;
-            } else if (!and_after) {
+            } else {
                 EXPECT_EQ(listed, Json::array()) << name << " : a failed creation lists nothing";
+                std::vector<Path> left = list_folder(scene.folder / "speciales").value_or(std::vector<Path>());
+                std::erase(left, scene.folder / "speciales" / to_path(library_lock_name));
+                EXPECT_EQ(left, std::vector<Path>()) << name << " : nor leaves anything but the library's lock";
+            }
+            if (!listed.items().empty()) {
+                EXPECT_TRUE(is_file(scene.folder / "speciales/col/plan.json")) << name << " : a stage is made whole";
             }
             const Answer again = scene.post("speciales", body);
             EXPECT_EQ(again.status, 201) << name;

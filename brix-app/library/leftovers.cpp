@@ -1,0 +1,26 @@
+#include "brix-app/library/leftovers.hpp"
+
+#include "marl-geo/route/folder.hpp"
+#include "marl-stage/stage.hpp"
+
+namespace brix::app {
+
+void recover_unless_held(const Path& folder, const FileSet& set) {
+    // A folder that a run never made holds nothing to recover, and cannot be locked.
+    const auto lock = lock_folder(folder, brix_lock_name);
+    if (lock && *lock) std::ignore = recover_file_set(folder, set);
+}
+
+FileSet build_file_set(const StageFolder& stage) { return stage::stage_file_set(game_speciale_id(stage.id)); }
+
+void clear_library_leftovers(const StageLibrary& library) {
+    // Another Stagewright that holds the lock is writing: what is unfinished may be its own.
+    const auto lock = lock_folder(library.folder, library_lock_name);
+    if (lock && *lock) std::ignore = remove_unfinished_stages(library);
+    for (const StageFolder& stage : list_stages(library)) {
+        recover_unless_held(stage.build_dir(), build_file_set(stage));
+        recover_unless_held(stage.route_dir(), geo::route_file_set());
+    }
+}
+
+}  // namespace brix::app

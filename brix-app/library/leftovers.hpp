@@ -1,0 +1,25 @@
+#pragma once
+
+#include "brix-app/library/library.hpp"
+#include "marl-base/file_set.hpp"
+
+// What runs that were cut short leave in the library: by a kill of Stagewright, of a `brix` that it started, or of the
+// machine.
+
+namespace brix::app {
+
+/// The lock file that each `brix` holds in the folder that it writes.
+inline constexpr std::string_view brix_lock_name = ".brix-verrou";
+
+/// Finishes or undoes what a run cut short left of `set` in `folder`, as the next `brix` run into the folder would,
+/// under the folder's lock. Nothing when a `brix` holds the lock: it is running, and does so itself.
+void recover_unless_held(const Path& folder, const FileSet& set);
+
+/// The set that a build writes into the stage's `construit` folder: its container and side files.
+[[nodiscard]] FileSet build_file_set(const StageFolder& stage);
+
+/// At start, before anything is served: removes the folders of stage creations cut short, when no other Stagewright
+/// writes into the library, and finishes or undoes what killed runs left of each stage's build and route.
+void clear_library_leftovers(const StageLibrary& library);
+
+}  // namespace brix::app

@@ -15,6 +15,8 @@ using namespace marl::stage;
 
 constexpr size_t max_leftovers_shown = 12;
 
+constexpr std::string_view options[] = {"--id", "--cells"};
+
 /// Every option, known or not, takes the argument after it.
 bool takes_value(std::string_view option) { return option.starts_with("--"); }
 
@@ -50,7 +52,7 @@ void print_packages(std::span<const ClonedPackage> packages) {
 }  // namespace
 
 Result<> cmd_clone(Arguments arguments, std::string_view usage) {
-    const auto folders = positional_paths(arguments, takes_value);
+    MARL_TRY(const auto folders, positional_paths(arguments, takes_value, options));
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];

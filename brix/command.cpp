@@ -16,6 +16,18 @@ Failure unexpected_argument_error(std::string_view argument) {
 
 Failure missing_usmap_error() { return invalid("usmap", "donner --usmap <fichier> ou BRIX_USMAP"); }
 
+Failure joined_value_error(std::string_view word) {
+    return invalid("argument", "« {} » : {} s'écrit sans « = »", word, word.substr(0, word.find('=')));
+}
+
+std::optional<std::string_view> joined_option(std::string_view word, std::span<const std::string_view> options) {
+    const size_t equals = word.find('=');
+    if (equals == word.npos) return std::nullopt;
+    const auto option = std::ranges::find(options, word.substr(0, equals));
+    if (option == options.end()) return std::nullopt;
+    return *option;
+}
+
 SplitArguments split_arguments(Arguments arguments, const ArgumentRules& rules, std::string_view usage) {
     SplitArguments split;
     for (size_t at = 0; at < arguments.size(); ++at) {
@@ -28,6 +40,9 @@ SplitArguments split_arguments(Arguments arguments, const ArgumentRules& rules, 
             split.options.push_back({*option, arguments[++at]});
         } else if (const auto flag = std::ranges::find(rules.switches, word); flag != rules.switches.end()) {
             split.options.push_back({*flag, {}});
+        } else if (joined_option(word, rules.with_value) || joined_option(word, rules.switches)) {
+            split.end = rules.refuse_joined(word, usage);
+            break;
         } else if (split.positionals.size() < rules.max_positionals) {
             split.positionals.push_back(word);
         } else {

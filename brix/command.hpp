@@ -23,6 +23,13 @@ using Arguments = std::span<const std::string>;
 [[nodiscard]] Failure missing_value_error(std::string_view option);
 [[nodiscard]] Failure unexpected_argument_error(std::string_view argument);
 [[nodiscard]] Failure missing_usmap_error();
+/// For "--option=value", where the option is one of the command's: the option written as no command reads it.
+[[nodiscard]] Failure joined_value_error(std::string_view word);
+
+/// The option of `options` that `word` writes with its value after "=", such as "--id" for "--id=Col". A command
+/// would otherwise ignore that word, or take it for a path: it refuses it with `joined_value_error`.
+[[nodiscard]] std::optional<std::string_view> joined_option(std::string_view word,
+                                                            std::span<const std::string_view> options);
 
 /// How a command's arguments read when walked from the left. An option is a whole argument equal to one of the
 /// option words; every other argument is positional.
@@ -37,6 +44,8 @@ struct ArgumentRules {
     Refusal refuse_extra = [](std::string_view word, std::string_view) { return unexpected_argument_error(word); };
     /// For an option with a value that is the last argument.
     Refusal refuse_missing_value = [](std::string_view word, std::string_view) { return missing_value_error(word); };
+    /// For one of the options written with "=" and its value.
+    Refusal refuse_joined = [](std::string_view word, std::string_view) { return joined_value_error(word); };
 };
 
 struct FoundOption {

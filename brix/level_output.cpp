@@ -7,11 +7,14 @@
 
 namespace brix {
 
-std::vector<Path> positional_paths(Arguments arguments, bool (*takes_value)(std::string_view option)) {
+Result<std::vector<Path>> positional_paths(Arguments arguments, bool (*takes_value)(std::string_view option),
+                                           std::span<const std::string_view> options) {
     std::vector<Path> paths;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const bool is_value = i > 0 && takes_value(arguments[i - 1]);
-        if (!is_value && !arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
+        if (is_value) continue;
+        if (joined_option(arguments[i], options)) return joined_value_error(arguments[i]);
+        if (!arguments[i].starts_with("--")) paths.push_back(to_path(arguments[i]));
     }
     return paths;
 }

@@ -10,7 +10,10 @@
 namespace brix {
 
 /// The arguments that are neither an option ("--…") nor the one after an option that `takes_value` names, in order.
-[[nodiscard]] std::vector<Path> positional_paths(Arguments arguments, bool (*takes_value)(std::string_view option));
+/// One of the command's `options` written with "=" and its value is refused (`joined_value_error`).
+[[nodiscard]] Result<std::vector<Path>> positional_paths(Arguments arguments,
+                                                         bool (*takes_value)(std::string_view option),
+                                                         std::span<const std::string_view> options);
 
 /// The argument after the first `option`; none when there is no such option, or nothing after it.
 [[nodiscard]] std::optional<std::string> first_option_value(Arguments arguments, std::string_view option);

@@ -18,6 +18,7 @@ namespace {
 using namespace marl::registry;
 
 constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--test-km", "--test-level"};
+constexpr std::string_view options[] = {"--mods", "--stages", "--test-km", "--test-level", "--test-stage"};
 
 bool takes_value(std::string_view option) { return std::ranges::count(options_with_value, option) > 0; }
 
@@ -77,7 +78,7 @@ Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) 
 
 Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto mods, path_option(arguments, "--mods", usage));
-    const auto folders = positional_paths(arguments, takes_value);
+    MARL_TRY(const auto folders, positional_paths(arguments, takes_value, options));
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];

@@ -38,10 +38,15 @@ void print_report(const uasset::ExportRoundtrip& report) {
 
 }  // namespace
 
-bool roundtrip_has_folder(Arguments arguments) { return !split_arguments(arguments, rules, {}).positionals.empty(); }
+/// A refused word is the command's to report.
+bool roundtrip_has_folder(Arguments arguments) {
+    const SplitArguments split = split_arguments(arguments, rules, {});
+    return !split.positionals.empty() || !split.end;
+}
 
 Result<> cmd_roundtrip(Arguments arguments, std::string_view usage) {
     const SplitArguments split = split_arguments(arguments, rules, usage);
+    MARL_TRY(split.end);
     const std::vector<std::string>& positional = split.positionals;
     const std::string_view filter = positional.size() > 1 ? positional[1] : default_filter;
 

@@ -90,18 +90,20 @@ Failure route_usage_error(std::string_view problem, std::string_view usage) {
     return usage_error(marl::format("{}\n  {}", problem, usage));
 }
 
-/// Each argument is one of the options, and each option takes the next argument.
+Failure unknown_option_error(std::string_view word, std::string_view usage) {
+    return route_usage_error(marl::format("option inconnue « {} »", word), usage);
+}
+
+/// Each argument is one of the options, and each option takes the next argument: "--out=o" is none of them either.
 constexpr ArgumentRules rules{
     .with_value = option_names,
     .max_positionals = 0,
-    .refuse_extra =
-        [](std::string_view word, std::string_view usage) {
-            return route_usage_error(marl::format("option inconnue « {} »", word), usage);
-        },
+    .refuse_extra = unknown_option_error,
     .refuse_missing_value =
         [](std::string_view option, std::string_view usage) {
             return route_usage_error(marl::format("{} sans valeur", option), usage);
         },
+    .refuse_joined = unknown_option_error,
 };
 
 TextResult<> check_options(const RouteOptions& options) {

@@ -22,6 +22,7 @@ using namespace marl::stage;
 
 constexpr std::string_view id_option = "--id";
 constexpr std::string_view edits_option = "--retouches";
+constexpr std::string_view options[] = {id_option, edits_option};
 constexpr size_t max_id_size = 48;
 
 struct StageOptions {
@@ -46,7 +47,7 @@ Result<StageOptions> parse_options(Arguments arguments, std::string_view usage) 
     MARL_TRY(const auto edit_list, optional_value(arguments, edits_option, usage));
 
     const auto takes_value = [](std::string_view option) { return option == id_option || option == edits_option; };
-    const std::vector<Path> folders = positional_paths(arguments, takes_value);
+    MARL_TRY(const std::vector<Path> folders, positional_paths(arguments, takes_value, options));
     if (folders.size() != 3) return usage_error(usage);
     return StageOptions{folders[0], folders[1], folders[2], id, edit_list};
 }

@@ -1,6 +1,7 @@
 #include "marl-iostore/toc.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "marl-base/byte_order.hpp"
 #include "marl-base/cursor.hpp"
@@ -148,6 +149,73 @@ Result<> read_metas(Cursor& cursor, Toc& toc) {
     return {};
 }
 
+/// The arrays of a table in a file of `size` bytes, walked as `parse_toc` reads them but from their counts alone,
+/// with its refusals of a table that the file is too short for.
+class ArrayWalk {
+public:
+    explicit ArrayWalk(uint64_t size) : size_(size) {}
+
+    [[nodiscard]] uint64_t end() const { return at_; }
+    [[nodiscard]] uint64_t left() const { return size_ - at_; }
+
+    /// `count` records of `record_size` bytes, each of which the parser takes whole.
+    Result<> records(std::string_view what, uint64_t count, uint64_t record_size) {
+        if (count * record_size <= left()) {
+            at_ += count * record_size;
+            return {};
+        }
+        const uint64_t whole = left() / record_size;
+        return truncated(what, at_ + whole * record_size, record_size, left() - whole * record_size);
+    }
+    Result<> bytes(std::string_view what, uint64_t count) { return count == 0 ? Result<>() : records(what, 1, count); }
+
+private:
+    uint64_t size_;
+    uint64_t at_ = header_size;
+};
+
+/// The size that the header of the table in `file` gives it: each array after the header, read from its counts. What
+/// no table can be, a wrong header or one that the file is too short for, is refused before more is read, with the
+/// refusal that `parse_toc` gives it.
+Result<uint64_t> table_length(const File& file, uint64_t size) {
+    Bytes start(std::min<uint64_t>(size, header_size));
+    MARL_TRY(file.read_exactly_at(0, start));
+    Cursor cursor{start};
+    Toc toc;
+    MARL_TRY(const Layout layout, read_header(cursor, toc));
+
+    ArrayWalk walk(size);
+    if (layout.entry_count * (chunk_id_size + 2 * offset_size) > walk.left()) {
+        return invalid("entry_count", "{} morceaux pour {} octets", layout.entry_count, walk.left());
+    }
+    MARL_TRY(walk.records("chunk id", layout.entry_count, chunk_id_size + 2 * offset_size));
+    if (toc.version >= first_version_with_seeds) MARL_TRY(walk.bytes("perfect hash seeds", 4 * layout.seed_count));
+    if (toc.version >= first_version_with_overflow_list) {
+        MARL_TRY(walk.bytes("chunks without perfect hash", 4 * layout.overflow_count));
+    }
+    if (layout.block_entry_size != block_entry_size) {
+        return unsupported("bloc de compression de {} octets", layout.block_entry_size);
+    }
+    MARL_TRY(walk.records("compressed block", layout.block_count, block_entry_size));
+    if (layout.method_name_size == 0 && layout.method_count > walk.left()) {
+        return invalid("compression method count", "compteur {} plus grand que les données", layout.method_count);
+    }
+    MARL_TRY(walk.records("compression method name", layout.method_count, layout.method_name_size));
+    if (toc.flags & ContainerFlags::is_signed) {
+        std::array<uint8_t, 4> field{};
+        const uint64_t field_at = walk.end();
+        MARL_TRY(walk.records("signature hash size", 1, field.size()));
+        MARL_TRY(file.read_exactly_at(field_at, field));
+        const int32_t hash_size = load<int32_t>(field.data());
+        MARL_TRY(walk.bytes("toc/block signatures", 2 * static_cast<uint64_t>(std::max(hash_size, 0))));
+        MARL_TRY(walk.bytes("block SHA hashes", layout.block_count * block_signature_size));
+    }
+    if (toc.flags & ContainerFlags::indexed) MARL_TRY(walk.bytes("directory index", layout.directory_size));
+    MARL_TRY(
+        walk.records("chunk meta", layout.entry_count, toc.version == latest_toc_version ? meta_size : old_meta_size));
+    return walk.end();
+}
+
 void write_header(Bytes& out, const Toc& toc, size_t directory_size) {
     put_bytes(out, as_bytes(magic));
     put_u32(out, latest_toc_version);
@@ -196,7 +264,12 @@ Result<Toc> parse_toc(ByteView bytes) {
 }
 
 Result<Toc> read_toc_file(const Path& path) {
-    MARL_TRY(const Bytes bytes, read_file(path));
+    MARL_TRY(const File file, File::open(path));
+    MARL_TRY(const uint64_t size, file.size());
+    MARL_TRY(const uint64_t length, table_length(file, size));
+    if (size > length) return invalid("toc", "{} octets en trop après les métadonnées", size - length);
+    Bytes bytes(size);
+    MARL_TRY(file.read_exactly_at(0, bytes));
     return parse_toc(bytes);
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/file.hpp"
 #include "marl-base/out.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/tests/fixtures.hpp"
@@ -77,6 +78,55 @@ TEST(Toc, RefusesBadHeadersWithoutTrustingTheirCounts) {
         EXPECT_EQ(error_of(parse_toc(bytes)), message);
     }
     for (size_t size = 0; size < sound.size(); ++size) EXPECT_FALSE(parse_toc(ByteView(sound).first(size)));
+}
+
+/// Sparse files, which take no room on the disk and far more than the memory: read whole, each would fail or exhaust
+/// it.
+TEST(Toc, FileThatNoTableCanBeIsRefusedFromItsHeader) {
+    constexpr uint64_t tebibyte = uint64_t{1} << 40;
+    constexpr uint64_t gibibytes_64 = uint64_t{64} << 30;
+    const Bytes sound = write_toc(one_chunk());
+    Bytes all_chunks = sound;
+    store<uint32_t>(&all_chunks[24], 0xFFFFFFFF);
+    const std::tuple<Bytes, uint64_t, std::string> cases[] = {
+        {{}, tebibyte, "toc magic invalide : ce n'est pas un .utoc"},
+        {sound, tebibyte, format("toc invalide : {} octets en trop après les métadonnées", tebibyte - sound.size())},
+        {all_chunks, gibibytes_64,
+         format("entry_count invalide : 4294967295 morceaux pour {} octets", gibibytes_64 - 144)},
+        {all_chunks, tebibyte,
+         format("toc invalide : {} octets en trop après les métadonnées",
+                tebibyte - (names_end + 46 * 0xFFFFFFFEULL + 24))},
+        {Bytes(sound.begin(), sound.begin() + 170), 170,
+         "fichier tronqué (compressed block à l'octet 166 : 12 attendus, 4 restants)"},
+        {Bytes(sound.begin(), sound.end() - 1), sound.size() - 1,
+         format("fichier tronqué (chunk meta à l'octet {} : 24 attendus, 23 restants)", sound.size() - 24)},
+    };
+    const test::TempFolder folder;
+    const Path path = folder / "grand.utoc";
+    for (const auto& [start, size, message] : cases) {
+        must(write_file(path, start));
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(error_of(read_toc_file(path)), message) << size;
+    }
+    must(write_file(path, sound));
+    EXPECT_EQ(write_toc(must(read_toc_file(path))), sound);
+
+    // A table cut anywhere is refused in the parser's words, a signed one and an indexed one too.
+    Toc indexed = one_chunk();
+    must(indexed.directory.emplace().insert("A", 0));
+    Bytes signed_table = write_toc(one_chunk());
+    signed_table[flags_at] = ContainerFlags::is_signed;
+    signed_table.resize(names_end);
+    put_u32(signed_table, 3);
+    signed_table.resize(signed_table.size() + 6 + 20 + 24, 9);
+    for (const Bytes& table : {sound, signed_table, write_toc(indexed)}) {
+        for (size_t size = 0; size < table.size(); ++size) {
+            must(write_file(path, ByteView(table).first(size)));
+            EXPECT_EQ(error_of(read_toc_file(path)), error_of(parse_toc(ByteView(table).first(size)))) << size;
+        }
+        must(write_file(path, table));
+        EXPECT_EQ(must(read_toc_file(path)).chunk_ids, one_chunk().chunk_ids);
+    }
 }
 
 TEST(DirectoryIndex, SharesNamesAndListsInPathOrder) {

@@ -35,6 +35,9 @@ TEST(Arguments, EachCommandRefusesItsLineByItsOwnRules) {
             problem);
     };
     const std::string no_mode = route("--way, ou bien --from et --to, ou bien --plan");
+    const auto joined = [](std::string_view word, std::string_view option) {
+        return format("erreur : argument invalide : « {} » : {} s'écrit sans « = »\n", word, option);
+    };
 
     const Refusal cases[] = {
         {{"dump"}, dump_usage},
@@ -82,10 +85,28 @@ TEST(Arguments, EachCommandRefusesItsLineByItsOwnRules) {
         {{"route", "--plan", "p", "--way", "1", "--out", "o"}, no_mode},
         {{"route", "--via", "  ", "--retouches", "r", "--way", "1", "--out", "o"}, route("--retouches va avec --plan")},
         {{"route", "--way", "1", "--out", "o", "--retouches"}, route("--retouches sans valeur")},
+        // A known option written with its value after "=" is the user's, mistyped, and no other word.
+        {{"stage", "p", "r", "o", "--retouches=r.json"}, joined("--retouches=r.json", "--retouches")},
+        {{"stage", "p", "r", "o", "--id=Col"}, joined("--id=Col", "--id")},
+        {{"stage", "p", "r", "o", "--id", "--id=Col"}, "erreur : id invalide : --id=Col : lettres et chiffres ASCII\n"},
+        {{"clone", "p", "o", "--cells=none"}, joined("--cells=none", "--cells")},
+        {{"clone", "p", "o", "--x", "--id=Col"}, "erreur : lecture impossible : "},
+        {{"registry", "p", "o", "--stages=s.json"}, joined("--stages=s.json", "--stages")},
+        {{"registry", "--test-stage=", "p", "o"}, joined("--test-stage=", "--test-stage")},
+        {{"dump", "a", "b", "--usmap=t.usmap"}, joined("--usmap=t.usmap", "--usmap")},
+        {{"dump", "--export", "--usmap=t.usmap", "a", "b"}, no_usmap},
+        {{"dump", "a", "b", "--full=1"}, joined("--full=1", "--full")},
+        {{"schema", "--usmap=t.usmap", "Actor"}, joined("--usmap=t.usmap", "--usmap")},
+        {{"mappings", "-o=out.usmap", "marl.exe"}, joined("-o=out.usmap", "-o")},
+        {{"roundtrip", "--exports=1", "Paks"}, joined("--exports=1", "--exports")},
     };
     for (const auto& [line, errors] : cases) {
         const Finished brix = run("brix", line);
-        EXPECT_EQ(brix.errors, errors) << join(line, " ");
+        if (errors.ends_with(": ")) {
+            EXPECT_EQ(brix.errors.substr(0, errors.size()), errors) << join(line, " ");
+        } else {
+            EXPECT_EQ(brix.errors, errors) << join(line, " ");
+        }
         EXPECT_EQ(brix.code, 1) << join(line, " ");
     }
     EXPECT_EQ(run("brix", {"schema", "Actor", "--usmap"}, {{"BRIX_USMAP", types}}).errors, no_usmap);

@@ -136,6 +136,8 @@ I18N.de = {};
     "map.l.arms": "Kreuzungen",
     "map.l.box": "Spielzone",
     "map.data": "Verwendete Daten",
+    "map.r.short": (length, least, timed) =>
+      `Strecke zu kurz: ${length}, mindestens ${least} für ${timed} mit Zeitnahme`,
     "map.d.osm": "Straßen",
     "map.d.relief": "Relief",
     "map.d.trees": "Bäume",

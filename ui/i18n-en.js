@@ -135,6 +135,7 @@ I18N.en = {};
     "map.l.arms": "Junctions",
     "map.l.box": "Play zone",
     "map.data": "Data used",
+    "map.r.short": (length, least, timed) => `Road too short: ${length}, at least ${least} for ${timed} timed`,
     "map.d.osm": "Roads",
     "map.d.relief": "Relief",
     "map.d.trees": "Trees",

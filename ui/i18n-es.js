@@ -136,6 +136,8 @@ I18N.es = {};
     "map.l.arms": "Cruces",
     "map.l.box": "Zona de juego",
     "map.data": "Datos utilizados",
+    "map.r.short": (length, least, timed) =>
+      `Trazado demasiado corto: ${length}, al menos ${least} para ${timed} cronometrados`,
     "map.d.osm": "Carreteras",
     "map.d.relief": "Relieve",
     "map.d.trees": "Árboles",

@@ -136,6 +136,8 @@ I18N.it = {};
     "map.l.arms": "Incroci",
     "map.l.box": "Zona di gioco",
     "map.data": "Dati usati",
+    "map.r.short": (length, least, timed) =>
+      `Tracciato troppo corto: ${length}, almeno ${least} per ${timed} cronometrati`,
     "map.d.osm": "Strade",
     "map.d.relief": "Rilievo",
     "map.d.trees": "Alberi",

@@ -136,6 +136,8 @@ I18N.pt = {};
     "map.l.arms": "Cruzamentos",
     "map.l.box": "Zona de jogo",
     "map.data": "Dados usados",
+    "map.r.short": (length, least, timed) =>
+      `Traçado demasiado curto: ${length}, pelo menos ${least} para ${timed} cronometrados`,
     "map.d.osm": "Estradas",
     "map.d.relief": "Relevo",
     "map.d.trees": "Árvores",

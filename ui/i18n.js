@@ -136,6 +136,8 @@ window.I18N = { fr: {} };
     "map.l.arms": "Carrefours",
     "map.l.box": "Zone de jeu",
     "map.data": "Données utilisées",
+    "map.r.short": (length, least, timed) =>
+      `Route trop courte : ${length}, ${least} au moins pour ${timed} chronométrés`,
     "map.d.osm": "Routes",
     "map.d.relief": "Relief",
     "map.d.trees": "Arbres",

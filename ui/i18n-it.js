@@ -675,6 +675,7 @@ I18N.it = {};
     "g.r.open": "aperto",
     "g.e.ready": "pronto",
     "g.r.busy": "C’è una costruzione in corso: installa quando è finita.",
+    "g.r.installing": "C’è un’installazione in corso: aspetta che finisca.",
     "g.r.regGoneHow": (before, now) =>
       `Il gioco è passato dalla versione ${before} alla ${now}: il registro è stato rimosso per non nasconderne le novità. Le tue prove sono fuori dal menu fino alla prossima installazione.`,
     "g.r.usmapHow": (path) =>

@@ -82,6 +82,16 @@ window.ECRAN_CARTE = (() => {
     };
   }
 
+  // Timing
+
+  /** A warning when the build cannot time a road of that length, by the server's figures; else null. */
+  function timingCheck(t, metres) {
+    const chrono = REEL.st.etat?.construction?.chrono;
+    if (!chrono || !Number.isFinite(metres) || metres >= chrono.route_min_m) return null;
+    const least = Math.ceil(chrono.route_min_m);
+    return ["warn", t("map.r.short", UTILES.m(metres), UTILES.m(least), UTILES.m(chrono.chronometre_m))];
+  }
+
   // The play zone
 
   /** What the build lets a stage take of the game's space, in metres, as the server says; none until it has. */
@@ -319,6 +329,7 @@ window.ECRAN_CARTE = (() => {
 
   return {
     routeStats,
+    timingCheck,
     fit,
     boxOn,
     subNew,

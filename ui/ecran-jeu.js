@@ -64,6 +64,7 @@ window.ECRAN_JEU = (() => {
     const lacksMappings = game.trouve && !game.usmap?.trouve;
     const shown = [
       !game.trouve && ECRANS.note("err", t("g.r.missingHow")),
+      game.installation && ECRANS.note("run", t("g.r.installing")),
       REEL.active() && ECRANS.note("warn", t("g.r.busy")),
       game.registryGone && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
       lacksMappings && ECRANS.note("info", t("g.r.usmapHow", UTILES.esc(game.usmap?.chemin ?? "—"))),
@@ -72,7 +73,9 @@ window.ECRAN_JEU = (() => {
   }
 
   function buttons(S, t, game) {
-    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !S.gameBusy;
+    // This page's own install, or one that the server was running when the page was opened.
+    const changing = S.gameBusy || game.installation;
+    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !changing;
     const useful = game.toInstall || !game.installe || game.registryGone;
     const install = ECRANS.btn({
       act: "gInstall",
@@ -82,7 +85,7 @@ window.ECRAN_JEU = (() => {
       disabled: !(possible && useful),
     });
     const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
-    return install + (game.installe ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || S.gameBusy }) : "");
+    return install + (game.installe ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || changing }) : "");
   }
 
   function folders(t, game) {

@@ -245,6 +245,7 @@ window.ECRAN_NOUVELLE = (() => {
       pts.length >= 2 ? ["ok", t("nw.r.b")] : ["todo", t("nw.needB")],
       // The side panel may be showing a selection, so the reason why there is no road is given here too.
       err ? ["err", `${t("nw.noRoute")} · ${UTILES.esc(err)}`] : roadCheck(t, state),
+      trace && ECRAN_CARTE.timingCheck(t, trace.longueur),
       trace && bendCheck(t, trace),
       profil && [
         profil.pente_max > STEEP_GRADE_PERCENT ? "warn" : "ok",

@@ -136,6 +136,8 @@ I18N.de = {};
     "map.l.arms": "Kreuzungen",
     "map.l.box": "Spielzone",
     "map.data": "Verwendete Daten",
+    "map.r.short": (length, least, timed) =>
+      `Strecke zu kurz: ${length}, mindestens ${least} für ${timed} mit Zeitnahme`,
     "map.d.osm": "Straßen",
     "map.d.relief": "Relief",
     "map.d.trees": "Bäume",
@@ -674,6 +676,7 @@ I18N.de = {};
     "g.r.open": "geöffnet",
     "g.e.ready": "bereit",
     "g.r.busy": "Ein Bau läuft: Installiere, wenn er fertig ist.",
+    "g.r.installing": "Eine Installation läuft: Warte, bis sie fertig ist.",
     "g.r.regGoneHow": (before, now) =>
       `Das Spiel ist von Version ${before} auf ${now} gewechselt: Das Register wurde entfernt, um seine Neuerungen nicht zu verdecken. Deine Prüfungen fehlen bis zur nächsten Installation im Menü.`,
     "g.r.usmapHow": (path) =>

@@ -135,6 +135,7 @@ I18N.en = {};
     "map.l.arms": "Junctions",
     "map.l.box": "Play zone",
     "map.data": "Data used",
+    "map.r.short": (length, least, timed) => `Road too short: ${length}, at least ${least} for ${timed} timed`,
     "map.d.osm": "Roads",
     "map.d.relief": "Relief",
     "map.d.trees": "Trees",
@@ -673,6 +674,7 @@ I18N.en = {};
     "g.r.open": "open",
     "g.e.ready": "ready",
     "g.r.busy": "A build is running: install once it is done.",
+    "g.r.installing": "An install is running: wait until it is done.",
     "g.r.regGoneHow": (before, now) =>
       `The game went from version ${before} to ${now}: the registry was removed so as not to hide what is new. Your stages are out of the menu until the next install.`,
     "g.r.usmapHow": (path) =>

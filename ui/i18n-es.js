@@ -136,6 +136,8 @@ I18N.es = {};
     "map.l.arms": "Cruces",
     "map.l.box": "Zona de juego",
     "map.data": "Datos utilizados",
+    "map.r.short": (length, least, timed) =>
+      `Trazado demasiado corto: ${length}, al menos ${least} para ${timed} cronometrados`,
     "map.d.osm": "Carreteras",
     "map.d.relief": "Relieve",
     "map.d.trees": "Árboles",
@@ -674,6 +676,7 @@ I18N.es = {};
     "g.r.open": "abierto",
     "g.e.ready": "listo",
     "g.r.busy": "Hay una construcción en marcha: instala cuando termine.",
+    "g.r.installing": "Hay una instalación en marcha: espera a que termine.",
     "g.r.regGoneHow": (before, now) =>
       `El juego pasó de la versión ${before} a la ${now}: el registro se retiró para no ocultar sus novedades. Tus tramos quedan fuera del menú hasta la próxima instalación.`,
     "g.r.usmapHow": (path) =>

@@ -136,6 +136,8 @@ I18N.it = {};
     "map.l.arms": "Incroci",
     "map.l.box": "Zona di gioco",
     "map.data": "Dati usati",
+    "map.r.short": (length, least, timed) =>
+      `Tracciato troppo corto: ${length}, almeno ${least} per ${timed} cronometrati`,
     "map.d.osm": "Strade",
     "map.d.relief": "Rilievo",
     "map.d.trees": "Alberi",
@@ -673,6 +675,7 @@ I18N.it = {};
     "g.r.open": "aperto",
     "g.e.ready": "pronto",
     "g.r.busy": "C’è una costruzione in corso: installa quando è finita.",
+    "g.r.installing": "C’è un’installazione in corso: aspetta che finisca.",
     "g.r.regGoneHow": (before, now) =>
       `Il gioco è passato dalla versione ${before} alla ${now}: il registro è stato rimosso per non nasconderne le novità. Le tue prove sono fuori dal menu fino alla prossima installazione.`,
     "g.r.usmapHow": (path) =>

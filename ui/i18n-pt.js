@@ -136,6 +136,8 @@ I18N.pt = {};
     "map.l.arms": "Cruzamentos",
     "map.l.box": "Zona de jogo",
     "map.data": "Dados usados",
+    "map.r.short": (length, least, timed) =>
+      `Traçado demasiado curto: ${length}, pelo menos ${least} para ${timed} cronometrados`,
     "map.d.osm": "Estradas",
     "map.d.relief": "Relevo",
     "map.d.trees": "Árvores",
@@ -673,6 +675,7 @@ I18N.pt = {};
     "g.r.open": "aberto",
     "g.e.ready": "pronto",
     "g.r.busy": "Há uma construção em andamento: instale quando terminar.",
+    "g.r.installing": "Há uma instalação em andamento: espere que termine.",
     "g.r.regGoneHow": (before, now) =>
       `O jogo passou da versão ${before} para a ${now}: o registro foi removido para não esconder as novidades. Suas especiais ficam fora do menu até a próxima instalação.`,
     "g.r.usmapHow": (path) =>

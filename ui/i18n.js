@@ -136,6 +136,8 @@ window.I18N = { fr: {} };
     "map.l.arms": "Carrefours",
     "map.l.box": "Zone de jeu",
     "map.data": "Données utilisées",
+    "map.r.short": (length, least, timed) =>
+      `Route trop courte : ${length}, ${least} au moins pour ${timed} chronométrés`,
     "map.d.osm": "Routes",
     "map.d.relief": "Relief",
     "map.d.trees": "Arbres",
@@ -675,6 +677,7 @@ window.I18N = { fr: {} };
     "g.r.open": "ouvert",
     "g.e.ready": "prêt",
     "g.r.busy": "Une construction tourne : installe quand elle est finie.",
+    "g.r.installing": "Une installation tourne : attends qu’elle finisse.",
     "g.r.regGoneHow": (before, now) =>
       `Le jeu est passé de la version ${before} à la ${now} : le registre a été retiré pour ne pas cacher ses nouveautés. Tes spéciales sont hors du menu jusqu’à la prochaine installation.`,
     "g.r.usmapHow": (path) =>

@@ -23,6 +23,7 @@ window.REEL = (() => {
   let onChange = () => {};
   let previewInFlight = null;
   let pollTimer = 0;
+  let gameTimer = 0;
   let latestPoll = 0;
 
   function date(unixSeconds) {
@@ -207,6 +208,9 @@ window.REEL = (() => {
       st.jeuErr = error.message;
     }
     onChange();
+    // An install that this page did not start answers nobody here: its end is watched for.
+    clearTimeout(gameTimer);
+    if (st.jeu?.installation) gameTimer = setTimeout(loadGame, BUSY_POLL_MS);
   }
 
   async function loadServerState() {

@@ -10,6 +10,7 @@
 #include "brix-app/host/page_files.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/install.hpp"
+#include "brix-app/rendu/computed_once.hpp"
 
 namespace brix::app {
 
@@ -29,6 +30,9 @@ struct AppState {
     std::shared_ptr<JobTable> job_table;
     std::shared_ptr<RenderCache> render_cache;
     std::shared_ptr<VegetationCache> vegetation_cache;
+    /// Read from the game when the page first asks.
+    std::shared_ptr<ComputedOnce<std::optional<double>>> shortest_timed_road =
+        std::make_shared<ComputedOnce<std::optional<double>>>();
     /// Held while the textures of the 3D view are taken out of the game.
     std::shared_ptr<std::mutex> game_render_lock = std::make_shared<std::mutex>();
     std::shared_ptr<SharedUpdateState> update_state;  ///< null in a build without updates

@@ -10,14 +10,17 @@
 #include "brix-app/host/stage_handlers.hpp"
 #include "brix-app/host/update_routes.hpp"
 #include "brix-app/library/game_state.hpp"
+#include "brix-app/library/host_timing.hpp"
 #include "brix-app/library/install.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/rendu/cache_dir.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/corridor/placement.hpp"
 #include "marl-stage/corridor/route.hpp"
 #include "marl-stage/level/host_placement.hpp"
+#include "marl-stage/level/marker_map.hpp"
 #include "marl-stage/step_lines.hpp"
 
 namespace brix::app {
@@ -57,18 +60,26 @@ Answer created(const ApiResult<Json>& result) { return with_status(201, result);
 /// copies none of it. "etapes" maps each step's name, in the order of the build, to its weight on the progress bar, in
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
 /// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
-/// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel.
-Json build_rules() {
+/// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "chrono",
+/// when the game can be read, holds the least that the build times ("chronometre_m") and the shortest road on which it
+/// does ("route_min_m"), in metres.
+Json build_rules(const AppState& app) {
     Json weights = Json::object();
     for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
     const auto& zone = marl::stage::play_zone_limits;
-    return Json::object({
+    Json rules = Json::object({
         {"etapes", std::move(weights)},
         {"zone", Json::object({{"marge_m", zone.side_margin_m},
                                {"cotes_m", Json::array_of(zone.box_sides_m)},
                                {"hauteur_m", zone.box_height_m}})},
         {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
     });
+    const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
+    if (shortest) {
+        rules.set("chrono", Json::object({{"chronometre_m", marl::stage::min_timed_length_cm / marl::stage::cm_per_m},
+                                          {"route_min_m", *shortest}}));
+    }
+    return rules;
 }
 
 Answer get_state(const Call& call) {
@@ -84,7 +95,7 @@ Answer get_state(const Call& call) {
         {"bibliotheque", path_json(app.stage_library->folder)},
         {"jeu", game},
         {"travaux", app.job_table->list_jobs(short_journal_tail)},
-        {"construction", build_rules()},
+        {"construction", build_rules(app)},
     }));
 }
 

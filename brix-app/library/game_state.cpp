@@ -56,6 +56,7 @@ Json get_game(const InstalledGame& game) {
         {"conteneurs", containers_in(*game.mods_dir, marker)},
         {"jeuLance", is_game_running()},
         {"usmap", Json::object({{"trouve", has_usmap}, {"chemin", path_json(game.usmap_path)}})},
+        {"installation", install_under_way()},
     });
 }
 

@@ -13,6 +13,7 @@ constexpr uint64_t max_marker_bytes = 1 << 20;
 constexpr size_t max_file_name_size = 120;
 
 std::mutex install_lock;
+std::atomic<bool> install_lock_held = false;
 
 /// Anybody can write the marker, so a name in it must not be able to lead anywhere else.
 bool is_installed_file_name(std::string_view name) {
@@ -69,11 +70,20 @@ IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name) {
     return removed.has_value();
 }
 
-LibraryResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy) {
+InstallLock::InstallLock(std::unique_lock<std::mutex> lock) : lock_(std::move(lock)) { install_lock_held = true; }
+
+InstallLock::~InstallLock() {
+    // A lock that was moved away owns nothing and says nothing.
+    if (lock_.owns_lock()) install_lock_held = false;
+}
+
+LibraryResult<InstallLock> take_install_lock(std::string busy) {
     std::unique_lock lock(install_lock, std::try_to_lock);
     if (!lock) return library_conflict("installation-en-cours", std::move(busy));
-    return lock;
+    return InstallLock(std::move(lock));
 }
+
+bool install_under_way() { return install_lock_held; }
 
 LibraryFailure unknown_mods_error() { return library_conflict("mods-inconnu", "dossier ~mods inconnu"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,8 +45,24 @@ struct InstallMarker {
 /// Deletes a claimed file, with any copy of it that was cut short. False when the file was not there.
 [[nodiscard]] IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name);
 
-/// The right to change ~mods, taken without waiting; `busy` is the message when somebody has it.
-[[nodiscard]] LibraryResult<std::unique_lock<std::mutex>> take_install_lock(std::string busy);
+/// The right to change ~mods, held by one install or uninstall at a time.
+class InstallLock {
+public:
+    explicit InstallLock(std::unique_lock<std::mutex> lock);
+    InstallLock(InstallLock&&) noexcept = default;
+    InstallLock& operator=(InstallLock&&) = delete;
+    ~InstallLock();
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+/// Taken without waiting; `busy` is the message when somebody has it.
+[[nodiscard]] LibraryResult<InstallLock> take_install_lock(std::string busy);
+
+/// Whether an install or an uninstall is changing ~mods now. Asking does not take the lock, so that it never turns an
+/// install away.
+[[nodiscard]] bool install_under_way();
 
 [[nodiscard]] LibraryFailure unknown_mods_error();
 

@@ -31,4 +31,11 @@ Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& s
     };
 }
 
+Result<double> shortest_timed_road(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path) {
+    MARL_TRY(const auto cell, open_game_package(game, schema, cell_path));
+    MARL_TRY(const auto spline, read_host_spline(cell, schema, "cellule de jeu"));
+    MARL_TRY(const auto host, locate_host_markers(cell, schema, spline));
+    return shortest_timed_road_m(host);
+}
+
 }  // namespace marl::stage

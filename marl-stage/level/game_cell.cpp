@@ -31,15 +31,14 @@ Result<> move_race(Asset& cell, const Schema& schema, const HostSpline& spline, 
     const MarkerMap map = MarkerMap::fit(host, context.axis.main_length * cm_per_m, context.wanted);
     report.refusal = map.refusal;
 
-    const double start = host.start_trigger - host.start_target + map.layout.control;
-    const double timed = map.layout.stop - start;
-    if (timed < min_timed_length_cm) {
-        // A road shorter than the host's start and finish offsets has its start beyond its stop: nothing is timed.
+    const TimedStretch timed = map.timed();
+    if (timed.length() < min_timed_length_cm) {
+        // A start beyond the stop times nothing.
         return invalid(what, "route trop courte : {:.0f} m chronométrés, {:.0f} au moins",
-                       max_of(timed, 0.0) / cm_per_m, min_timed_length_cm / cm_per_m);
+                       max_of(timed.length(), 0.0) / cm_per_m, min_timed_length_cm / cm_per_m);
     }
-    report.timed_start = start / cm_per_m;
-    report.timed_end = map.layout.stop / cm_per_m;
+    report.timed_start = timed.start / cm_per_m;
+    report.timed_end = timed.end / cm_per_m;
 
     MARL_TRY(auto moved, relocate_markers(cell, schema, {spline, map, context.axis, context.placement}));
     report.sectors = std::move(moved.sectors);

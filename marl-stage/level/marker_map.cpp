@@ -80,6 +80,30 @@ double MarkerMap::map_end(double host_distance) const {
     return on_road(host_distance - host.end_trigger + layout.stop, length);
 }
 
+TimedStretch MarkerMap::timed() const {
+    return {.start = host.start_trigger - host.start_target + layout.control, .end = layout.stop};
+}
+
+double shortest_timed_road_m(const HostMarkers& host) {
+    // The timed length grows with the road's, so the least road is bracketed, then halved down to a centimetre.
+    const auto is_timed = [&](double length) {
+        return MarkerMap::fit(host, length, {}).timed().length() >= min_timed_length_cm;
+    };
+    constexpr double longest_cm = 1e10;
+    double too_short = 0;
+    double long_enough = min_timed_length_cm;
+    while (!is_timed(long_enough)) {
+        if (!(long_enough < longest_cm)) return infinity;
+        too_short = long_enough;
+        long_enough *= 2;
+    }
+    while (long_enough - too_short > 1) {
+        const double middle = std::floor((too_short + long_enough) / 2);
+        (is_timed(middle) ? long_enough : too_short) = middle;
+    }
+    return long_enough / cm_per_m;
+}
+
 double MarkerMap::map_between(double host_distance) const {
     const double span = host.last_sector - host.first_sector;
     const double share = std::abs(span) > same_place_cm ? (host_distance - host.first_sector) / span : 0;

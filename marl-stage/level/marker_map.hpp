@@ -38,6 +38,14 @@ struct MarkerLayout {
     double stop = 0;
 };
 
+/// What the game times, in centimetres along the new road.
+struct TimedStretch {
+    double start = 0;
+    double end = 0;
+
+    [[nodiscard]] double length() const { return end - start; }
+};
+
 /// Carries distances along the host's road over to the new one. All are centimetres.
 struct MarkerMap {
     /// Mapped markers keep these distances from the ends of the road.
@@ -57,6 +65,14 @@ struct MarkerMap {
     [[nodiscard]] double map_start(double host_distance) const;
     [[nodiscard]] double map_end(double host_distance) const;
     [[nodiscard]] double map_between(double host_distance) const;
+
+    /// From where the host's start trigger lands, the ends of the road not minded, to the stop. A road shorter than
+    /// the host's start and finish offsets has its start beyond its stop.
+    [[nodiscard]] TimedStretch timed() const;
 };
+
+/// The shortest road, in metres and whole centimetres, on which the default layout times `min_timed_length_cm`;
+/// infinity when none does.
+[[nodiscard]] double shortest_timed_road_m(const HostMarkers& host);
 
 }  // namespace marl::stage

@@ -289,3 +289,35 @@ test("adding an object has a hint of its own, and a refusal said twice shows onc
   await wasToasted(page, "Trop loin de la route");
   assert.equal(await page.locator(".toast", { hasText: "Trop loin de la route" }).count(), 1);
 });
+
+test("a road too short to be timed is told before the build, where it is drawn and in the editor", async (t) => {
+  const { route_min_m: shortest, chronometre_m: timed } = (await server.api("etat")).construction.chrono;
+  const short = {
+    points: [
+      [45, 4],
+      [45, 4.006],
+    ],
+    troncons: [{ mode: "dessin" }],
+    monde: SHORT_PLAN.monde,
+  };
+  const id = await server.createStage("Trop courte", short);
+  const page = await openPage(t, server, { screen: "carte" });
+  const warning = (metres) =>
+    `Route trop courte : ${metres} m, ${Math.ceil(shortest)} m au moins pour ${timed} m chronométrés`;
+
+  await press(page, "Monde inventé");
+  const { x, y, width, height } = await page.locator("#nwmap").boundingBox();
+  await page.evaluate(() => (ECRAN_NOUVELLE.nw().framed = true));
+  await page.mouse.click(x + width / 2 - 20, y + height / 2);
+  await page.mouse.click(x + width / 2 + 20, y + height / 2);
+  await page.waitForFunction(() => ECRAN_NOUVELLE.canSave());
+  const drawn = await page.evaluate(() => ECRAN_NOUVELLE.nw().trace.longueur);
+  assert.ok(drawn < shortest, `${drawn} m`);
+  await see(page, warning(drawn), ".ready");
+
+  await show(page, "bibliotheque");
+  await enterEditor(page, id);
+  const { length } = await server.api(`speciales/${id}/apercu`);
+  await see(page, warning(length), "#edready");
+  await see(page, "Avant de construire", "#edready");
+});

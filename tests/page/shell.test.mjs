@@ -158,6 +158,38 @@ test("the game's buttons wait for the install under way", async (t) => {
   assert.ok(await install.isEnabled());
 });
 
+test("a page opened during an install shows it, and follows it until it ends", async (t) => {
+  const page = await openPage(t, server, { screen: "lanceur" });
+  const installe = {
+    date: 1,
+    speciales: [{ speciale: "x", id: "BrixX", nom: "X", date: 1 }],
+    build: "7",
+    registre: true,
+  };
+  const game = { trouve: true, jeuLance: false, usmap: { trouve: true }, installe, conteneurs: [], build: "7" };
+  const running = { ...game, installation: true };
+  let answer = running;
+  await page.route("**/api/jeu", (route) => route.fulfill({ json: answer }));
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    const [first, ...others] = await response.json();
+    route.fulfill({ response, json: [{ ...first, construite: { date: 5, octets: 1e6 } }, ...others] });
+  });
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.jeu);
+  const install = page.getByRole("button", { name: "Mettre à jour le jeu" });
+  const uninstall = page.getByRole("button", { name: "Désinstaller mes spéciales" });
+  await see(page, "Une installation tourne : attends qu’elle finisse.");
+  assert.ok(await install.isDisabled());
+  assert.ok(await uninstall.isDisabled());
+
+  answer = game;
+  await page.waitForFunction(() => !REEL.st.jeu.installation);
+  await page.waitForFunction(() => document.querySelector('[data-act="gInstall"]:not([disabled])'));
+  assert.ok(await uninstall.isEnabled());
+  assert.equal(await page.getByText("Une installation tourne").count(), 0);
+});
+
 test("a failed job shows its error, and its stage offers to try again", async (t) => {
   const atSea = { a: [47, -20], b: [47.01, -20] };
   const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });

@@ -125,6 +125,17 @@ TEST_F(Install, IsRefusedWhenNotReady) {
     EXPECT_FALSE(is_folder(*app.game.mods_dir));
 }
 
+TEST_F(Install, IsToldToThePageWhileItRuns) {
+    EXPECT_EQ(get("jeu").body["installation"], false);
+    {
+        const auto lock = must(take_install_lock(""));
+        EXPECT_EQ(get("jeu").body["installation"], true);
+    }
+    EXPECT_EQ(get("jeu").body["installation"], false);
+    post("jeu/installer");
+    EXPECT_EQ(get("jeu").body["installation"], false);
+}
+
 TEST_F(Install, ThatFailsMidwayClaimsItsFilesButNotItsSuccess) {
     app.game.game_build = "101";
     post("jeu/installer");

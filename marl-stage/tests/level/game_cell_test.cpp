@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "marl-base/math.hpp"
+#include "marl-stage/level/anchors.hpp"
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
@@ -85,6 +86,33 @@ TEST_F(GameCell, ATimedSectionTooShortIsRefusedWithALengthNeverBelowZero) {
                   format("cellule de jeu invalide : route trop courte : {} m chronométrés, 500 au moins", timed))
             << length_m;
     }
+}
+
+TEST_F(GameCell, TheShortestTimedRoadIsTimedAndOneCentimetreLessIsNot) {
+    const double shortest =
+        must(shortest_timed_road(host_game().index, host_game().schema, host_cell_path(HOST_LEVEL.game_cell)));
+    // The host starts timing 100 m into its road and stops 100 m before its end.
+    EXPECT_EQ(shortest, 700);
+    for (const auto& [length_m, is_timed] : {std::pair{shortest, true}, {shortest - 0.01, false}}) {
+        const Route road = standin::straight_route(length_m);
+        const Axis road_axis = Axis::build(road);
+        const CellEditContext road_context{road_axis, ground, placement, bind_ground_height(road_axis, road.terrain)};
+        const auto edited = edit_game_cell(host_game().index, host_game().schema, cooked(host_cell()), road_context);
+        EXPECT_EQ(edited.has_value(), is_timed) << length_m;
+    }
+}
+
+TEST(ShortestTimedRoad, StartsTimingNoLaterThanAFifthOfTheWay) {
+    // Timing starts at 300 m on the host, which a road shorter than 1500 m brings to a fifth of its length.
+    HostMarkers host{.start_target = 28'000,
+                     .start_trigger = 30'000,
+                     .end_trigger = 90'000,
+                     .host_length = 100'000,
+                     .first_sector = 31'000,
+                     .last_sector = 89'000};
+    EXPECT_EQ(shortest_timed_road_m(host), 750);
+    host.end_trigger = NAN;
+    EXPECT_EQ(shortest_timed_road_m(host), infinity);
 }
 
 TEST_F(GameCell, SplinesFollowTheCentreTheEdgesAndALoopAroundThem) {

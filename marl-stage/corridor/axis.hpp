@@ -100,6 +100,18 @@ struct AxisCandidates {
     }
 };
 
+/// The segments that `Axis::candidates` finds for one radius, worked out once for every cell where it finds any: the
+/// ground height asks them millions of times with one radius, mostly in the same cells. The same segments, in the
+/// same runs, as a search of the cells gives.
+struct CandidateIndex {
+    int64_t rings = -1;                   ///< Those of the radius; no index when negative.
+    std::vector<PointCells::Cell> cells;  ///< Ascending.
+    std::vector<uint32_t> first_stretch;  ///< Of each cell in `stretches`, then the end of the last.
+    std::vector<IndexRange> stretches;    ///< Consecutive segments, in order.
+    std::vector<uint32_t> first_run;      ///< Of each cell in `runs`, then the end of the last.
+    std::vector<IndexRange> runs;         ///< Ranges of the cell's feet.
+};
+
 /// Indices of the separate minima of the distance along one run: two that no ridge of 0.25 m parts count as one.
 [[nodiscard]] SmallVector<size_t, 16> local_minima(std::span<const AxisFoot> run);
 
@@ -121,8 +133,9 @@ struct Axis {
     std::vector<AxisPiece> pieces;
     std::vector<AxisSegment> segments;  ///< One a point.
     PointCells cells;
-    size_t main_count = 0;   ///< Points of the main pieces.
-    double main_length = 0;  ///< Distance of the route's last point.
+    CandidateIndex candidate_index;  ///< For the radius of the ground height.
+    size_t main_count = 0;           ///< Points of the main pieces.
+    double main_length = 0;          ///< Distance of the route's last point.
     double max_width = 0;
 
     [[nodiscard]] static Axis build(const Route& route);
@@ -148,6 +161,9 @@ struct Axis {
     [[nodiscard]] AxisHits nearest_among(const AxisCandidates& found, double radius) const;
     [[nodiscard]] std::optional<AxisHit> closest(double x, double y, double radius) const;
 };
+
+/// The index of the candidates of `radius` around every point of `axis`; none when the radius is too large for it.
+[[nodiscard]] CandidateIndex index_candidates(const Axis& axis, double radius);
 
 /// Evenly spaced distances from `from` to `to`, both included: two at least, and `max_spacing` apart at most.
 [[nodiscard]] std::vector<double> even_distances(double from, double to, double max_spacing);

@@ -12,6 +12,8 @@ namespace marl::stage {
 namespace {
 
 constexpr double separating_ridge_m = 0.25;
+/// Beyond this, the cells around the road and the segments of each grow too many to index: 9 rings are 72 m.
+constexpr int64_t max_indexed_rings = 9;
 
 /// The place of a foot along its segment and how far the query point lies past the piece: what takes no root and,
 /// nearly always, no division.
@@ -86,6 +88,39 @@ bool continues_run(const Axis& axis, size_t previous, size_t segment) {
     return segment <= previous + 2 && axis.piece[segment] == axis.piece[previous];
 }
 
+/// The feet, not yet measured, of the segments on both sides of each point of `ranges`, split into runs.
+void gather_feet(const Axis& axis, const PointCells::Ranges& ranges, AxisCandidates& found) {
+    size_t segment = 0;
+    for (const IndexRange& range : ranges) {
+        // A point brings the segments on both its sides.
+        segment = std::max<size_t>(segment + 1, range.first) - 1;
+        for (; segment < range.end; ++segment) {
+            if (!axis.segments[segment].joins) continue;
+            const auto count = static_cast<uint32_t>(found.feet.size());
+            if (count == 0 || !continues_run(axis, found.feet.back().segment, segment)) {
+                found.runs.push_back({count, count});
+            }
+            found.feet.push_back({.segment = segment});
+            ++found.runs.back().end;
+        }
+    }
+}
+
+/// The feet that `gather_feet` gives in `cell`, from the index.
+void gather_indexed_feet(const CandidateIndex& index, PointCells::Cell cell, AxisCandidates& found) {
+    const auto place = std::ranges::lower_bound(index.cells, cell);
+    if (place == index.cells.end() || *place != cell) return;
+    const auto at = static_cast<size_t>(place - index.cells.begin());
+    for (uint32_t stretch = index.first_stretch[at]; stretch < index.first_stretch[at + 1]; ++stretch) {
+        const IndexRange segments = index.stretches[stretch];
+        for (uint32_t segment = segments.first; segment < segments.end; ++segment) {
+            found.feet.push_back({.segment = segment});
+        }
+    }
+    for (uint32_t run = index.first_run[at]; run < index.first_run[at + 1]; ++run)
+        found.runs.push_back(index.runs[run]);
+}
+
 bool ridge_parts(std::span<const AxisFoot> run, size_t first, size_t last) {
     const double higher_end = std::max(run[first].distance, run[last].distance);
     return std::ranges::any_of(run.subspan(first, last - first),
@@ -127,21 +162,38 @@ SmallVector<size_t, 16> local_minima(std::span<const AxisFoot> run) {
     return minima;
 }
 
+CandidateIndex index_candidates(const Axis& axis, double radius) {
+    CandidateIndex index;
+    const int64_t rings = PointCells::rings_for(radius);
+    if (rings > max_indexed_rings) return index;
+    index.rings = rings;
+    index.cells = axis.cells.cells_near(rings);
+    for (const PointCells::Cell cell : index.cells) {
+        index.first_stretch.push_back(static_cast<uint32_t>(index.stretches.size()));
+        index.first_run.push_back(static_cast<uint32_t>(index.runs.size()));
+        AxisCandidates found;
+        gather_feet(axis, axis.cells.around(cell, rings), found);
+        for (const AxisFoot& foot : found.feet) {
+            const auto segment = static_cast<uint32_t>(foot.segment);
+            if (index.stretches.size() == index.first_stretch.back() || index.stretches.back().end != segment) {
+                index.stretches.push_back({segment, segment});
+            }
+            ++index.stretches.back().end;
+        }
+        for (const IndexRange& run : found.runs) index.runs.push_back(run);
+    }
+    index.first_stretch.push_back(static_cast<uint32_t>(index.stretches.size()));
+    index.first_run.push_back(static_cast<uint32_t>(index.runs.size()));
+    return index;
+}
+
 AxisCandidates Axis::candidates(double x, double y, double radius) const {
     AxisCandidates found;
-    size_t segment = 0;
-    for (const IndexRange& range : cells.around(x, y, radius)) {
-        // A point brings the segments on both its sides.
-        segment = std::max<size_t>(segment + 1, range.first) - 1;
-        for (; segment < range.end; ++segment) {
-            if (!segments[segment].joins) continue;
-            const auto count = static_cast<uint32_t>(found.feet.size());
-            if (count == 0 || !continues_run(*this, found.feet.back().segment, segment)) {
-                found.runs.push_back({count, count});
-            }
-            found.feet.push_back({.segment = segment});
-            ++found.runs.back().end;
-        }
+    const int64_t rings = PointCells::rings_for(radius);
+    if (candidate_index.rings >= 0 && rings == candidate_index.rings) {
+        gather_indexed_feet(candidate_index, PointCells::cell_of(x, y), found);
+    } else {
+        gather_feet(*this, cells.around(PointCells::cell_of(x, y), rings), found);
     }
     measure_feet(*this, {x, y}, {found.feet.data(), found.feet.size()});
     return found;

@@ -12,6 +12,8 @@ PointCells::Cell PointCells::cell_of(double x, double y) {
     return {floor_to<int32_t>(x / cell_size), floor_to<int32_t>(y / cell_size)};
 }
 
+int64_t PointCells::rings_for(double radius) { return int64_t{ceil_to<int32_t>(radius / cell_size)} + 1; }
+
 PointCells::PointCells(std::span<const Vec3> points) {
     for (uint32_t index = 0; index < points.size(); ++index) {
         const Cell cell = cell_of(points[index].x, points[index].y);
@@ -33,10 +35,12 @@ PointCells::PointCells(std::span<const Vec3> points) {
 }
 
 PointCells::Ranges PointCells::around(double x, double y, double radius) const {
+    return around(cell_of(x, y), rings_for(radius));
+}
+
+PointCells::Ranges PointCells::around(Cell centre, int64_t rings) const {
     Ranges found;
     if (visits_.empty()) return found;
-    const int64_t rings = int64_t{ceil_to<int32_t>(radius / cell_size)} + 1;
-    const Cell centre = cell_of(x, y);
     const int64_t column_end = static_cast<int64_t>(column_starts_.size()) - 1;
     const int64_t low_column = std::max<int64_t>(centre.ix - rings - first_column_, 0);
     const int64_t high_column = std::min<int64_t>(centre.ix + rings - first_column_, column_end - 1);
@@ -51,6 +55,20 @@ PointCells::Ranges PointCells::around(double x, double y, double radius) const {
     }
     std::ranges::sort(found, {}, &IndexRange::first);
     return found;
+}
+
+std::vector<PointCells::Cell> PointCells::cells_near(int64_t rings) const {
+    std::vector<Cell> near;
+    for (size_t visit = 0; visit < visits_.size(); ++visit) {
+        if (visit > 0 && visits_[visit].cell == visits_[visit - 1].cell) continue;
+        const Cell cell = visits_[visit].cell;
+        for (int64_t ix = cell.ix - rings; ix <= cell.ix + rings; ++ix) {
+            for (int64_t iy = cell.iy - rings; iy <= cell.iy + rings; ++iy) near.push_back({ix, iy});
+        }
+    }
+    std::ranges::sort(near);
+    near.erase(std::ranges::unique(near).begin(), near.end());
+    return near;
 }
 
 }  // namespace marl::stage

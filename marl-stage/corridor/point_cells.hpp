@@ -23,26 +23,32 @@ public:
     static constexpr double cell_size = 8.0;
     using Ranges = SmallVector<IndexRange, 128>;
 
-    PointCells() = default;
-    explicit PointCells(std::span<const Vec3> points);
-
-    /// The points of the cells that `radius` covers around (x, y), and of one ring more, in ascending order.
-    [[nodiscard]] Ranges around(double x, double y, double radius) const;
-
-private:
     struct Cell {
         int64_t ix = 0;
         int64_t iy = 0;
         auto operator<=>(const Cell&) const = default;
     };
 
+    PointCells() = default;
+    explicit PointCells(std::span<const Vec3> points);
+
+    [[nodiscard]] static Cell cell_of(double x, double y);
+    /// How many rings of cells a query of `radius` visits beyond the one that holds its point.
+    [[nodiscard]] static int64_t rings_for(double radius);
+
+    /// The points of the cells that `radius` covers around (x, y), and of one ring more, in ascending order.
+    [[nodiscard]] Ranges around(double x, double y, double radius) const;
+    /// The points of the cells within `rings` of `centre`, in ascending order.
+    [[nodiscard]] Ranges around(Cell centre, int64_t rings) const;
+    /// Every cell within `rings` of a point, in ascending order: outside them, `around` finds nothing.
+    [[nodiscard]] std::vector<Cell> cells_near(int64_t rings) const;
+
+private:
     /// Consecutive points that lie in one cell.
     struct Visit {
         Cell cell;
         IndexRange points;
     };
-
-    static Cell cell_of(double x, double y);
 
     std::vector<Visit> visits_;  ///< Sorted by cell.
     /// Where the visits of each column of cells start, from column `first_column_` on, and where the last one ends:

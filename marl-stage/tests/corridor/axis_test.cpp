@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "marl-base/math.hpp"
 #include "marl-stage/corridor/ground_height.hpp"
 #include "standin/route/routes.hpp"
@@ -119,6 +121,45 @@ TEST(Axis, AnswersAtOnceWhateverTheRadius) {
     EXPECT_DOUBLE_EQ(axis.closest(1000, 9e6, 1e18)->distance, 9e6);
     EXPECT_FALSE(axis.closest(0, 0, -1e18));
     EXPECT_FALSE(axis.closest(NAN, 0, 10));
+}
+
+TEST(Axis, FindsTheSameCandidatesThroughItsIndexAsThroughItsCells) {
+    Route winding = route_along([] {
+        std::vector<Vec3> points;
+        for (double x = 0; x <= 400; x += 2) points.push_back({x, 30 * std::sin(x / 35), 0});
+        return points;
+    }());
+    winding.arms.push_back({.at = 60, .center = straight_line({120, 30 * std::sin(120 / 35.0), 0}, {150, 90, 0})});
+    for (const Route& route : {forked_route(ArmKind::Apres), forked_route(std::nullopt), hairpin_route(8), winding}) {
+        const Axis axis = Axis::build(route);
+        const double radius = axis.max_width / 2 + earthworks_extent_m;
+        ASSERT_GE(axis.candidate_index.rings, 1);
+        Axis searched = axis;
+        searched.candidate_index = {};
+        const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+        for (double x = -100; x < 520; x += 1.7) {
+            for (double y = -110; y < 150; y += 1.3) {
+                const AxisCandidates indexed = axis.candidates(x, y, radius);
+                const AxisCandidates found = searched.candidates(x, y, radius);
+                ASSERT_EQ(indexed.feet.size(), found.feet.size()) << x << ", " << y;
+                for (size_t i = 0; i < found.feet.size(); ++i) {
+                    const AxisFoot& a = indexed.feet[i];
+                    const AxisFoot& b = found.feet[i];
+                    ASSERT_TRUE(a.segment == b.segment && bits(a.t) == bits(b.t) &&
+                                bits(a.distance) == bits(b.distance) && bits(a.offset) == bits(b.offset) &&
+                                bits(a.beyond) == bits(b.beyond))
+                        << x << ", " << y;
+                }
+                ASSERT_EQ(indexed.runs.size(), found.runs.size()) << x << ", " << y;
+                for (size_t i = 0; i < found.runs.size(); ++i) {
+                    ASSERT_TRUE(indexed.runs[i].first == found.runs[i].first &&
+                                indexed.runs[i].end == found.runs[i].end)
+                        << x << ", " << y;
+                }
+            }
+        }
+    }
+    EXPECT_LT(index_candidates(Axis::build(hairpin_route(8)), 1000).rings, 0) << "too wide to index";
 }
 
 TEST(SideReach, ShrinksOnSteepGroundUnlessAStepNeedsIt) {

@@ -41,15 +41,16 @@ struct Road {
     std::vector<std::vector<Vec3>> arm_points;
 };
 
-PreviewResult<Rasters> read_rasters(const Path& folder, const Json& document) {
+PreviewResult<Rasters> read_rasters(const geo::RouteJson& route) {
+    const Json& document = route.root;
     Rasters rasters;
-    MARL_TRY(const auto terrain, read_preview_raster(folder, document, "terrain", sizeof(float)));
+    MARL_TRY(const auto terrain, read_preview_raster(route, "terrain", sizeof(float)));
     if (!terrain) return refuse("route.json : pas de relief (« terrain »)");
     rasters.terrain = *terrain;
-    MARL_TRY(rasters.far_terrain, read_preview_raster(folder, document, "far_terrain", sizeof(float)));
-    MARL_TRY(rasters.vegetation, read_preview_raster(folder, document, "vegetation", sizeof(float)));
+    MARL_TRY(rasters.far_terrain, read_preview_raster(route, "far_terrain", sizeof(float)));
+    MARL_TRY(rasters.vegetation, read_preview_raster(route, "vegetation", sizeof(float)));
     const std::string_view forest_key = document["far_forest"].is_null() ? "forest" : "far_forest";
-    MARL_TRY(rasters.forest, read_preview_raster(folder, document, forest_key, sizeof(uint8_t)));
+    MARL_TRY(rasters.forest, read_preview_raster(route, forest_key, sizeof(uint8_t)));
     return rasters;
 }
 
@@ -157,8 +158,9 @@ Json member_or_empty_list(const Json& document, std::string_view key) {
 }  // namespace
 
 PreviewResult<Json> build_route_preview(const Path& folder) {
-    MARL_TRY(const Json document, read_route_document(folder));
-    MARL_TRY(const Rasters rasters, read_rasters(folder, document));
+    MARL_TRY(const geo::RouteJson route, read_route_document(folder));
+    const Json& document = route.root;
+    MARL_TRY(const Rasters rasters, read_rasters(route));
     MARL_TRY(const Road road, read_road(document));
 
     Rect bounds;

@@ -6,42 +6,40 @@ namespace marl::apercu {
 namespace {
 
 template <class T>
-PreviewResult<T> with_text(Result<T> result) {
+TextResult<T> with_text(Result<T> result) {
     if (!result) return std::unexpected(result.error().text());
     return *std::move(result);
 }
 
 }  // namespace
 
-PreviewResult<geo::RouteJson> read_route_document(const Path& folder) {
-    return with_text(geo::read_route_json(folder));
-}
+TextResult<geo::RouteJson> read_route_document(const Path& folder) { return with_text(geo::read_route_json(folder)); }
 
-PreviewResult<std::optional<PreviewRaster>> read_preview_raster(const geo::RouteJson& route, std::string_view key,
-                                                                size_t cell_size) {
+TextResult<std::optional<PreviewRaster>> read_preview_raster(const geo::RouteJson& route, std::string_view key,
+                                                             size_t cell_size) {
     MARL_TRY(const auto raster, with_text(geo::open_route_raster(route, key, cell_size)));
     if (!raster) return std::nullopt;
     return PreviewRaster{retouche::node_grid(*raster), raster->path, cell_size};
 }
 
-PreviewResult<std::span<const Json>> read_list(const Json& object, std::string_view key) {
+TextResult<std::span<const Json>> read_list(const Json& object, std::string_view key) {
     const Json& list = object[key];
     if (!list.is_null() && !list.is_array()) return refuse("route.json : « {} » n'est pas une liste", key);
     return list.items();
 }
 
-PreviewResult<const Json*> read_member(const Json& object, std::string_view key) {
+TextResult<const Json*> read_member(const Json& object, std::string_view key) {
     if (const Json* member = object.find(key)) return member;
     return refuse("route.json : champ « {} » absent", key);
 }
 
-PreviewResult<double> read_number(const Json& object, std::string_view key) {
+TextResult<double> read_number(const Json& object, std::string_view key) {
     MARL_TRY(const Json* member, read_member(object, key));
     if (const auto number = member->as_f64()) return *number;
     return refuse("route.json : « {} » n'est pas un nombre", key);
 }
 
-PreviewResult<std::vector<double>> read_number_list(const Json& object, std::string_view key) {
+TextResult<std::vector<double>> read_number_list(const Json& object, std::string_view key) {
     MARL_TRY(const auto items, read_list(object, key));
     std::vector<double> numbers;
     for (const Json& item : items) {
@@ -52,7 +50,7 @@ PreviewResult<std::vector<double>> read_number_list(const Json& object, std::str
     return numbers;
 }
 
-PreviewResult<std::vector<Vec3>> read_center_points(const Json& object) {
+TextResult<std::vector<Vec3>> read_center_points(const Json& object) {
     MARL_TRY(const auto items, read_list(object, "center"));
     std::vector<Vec3> points;
     for (const Json& item : items) {

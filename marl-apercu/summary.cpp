@@ -41,7 +41,7 @@ struct Road {
     std::vector<std::vector<Vec3>> arm_points;
 };
 
-PreviewResult<Rasters> read_rasters(const geo::RouteJson& route) {
+TextResult<Rasters> read_rasters(const geo::RouteJson& route) {
     const Json& document = route.root;
     Rasters rasters;
     MARL_TRY(const auto terrain, read_preview_raster(route, "terrain", sizeof(float)));
@@ -54,7 +54,7 @@ PreviewResult<Rasters> read_rasters(const geo::RouteJson& route) {
     return rasters;
 }
 
-PreviewResult<geo::LatLon> read_origin(const Json& document) {
+TextResult<geo::LatLon> read_origin(const Json& document) {
     MARL_TRY(const Json* origin, read_member(document, "origin"));
     MARL_TRY(const double lat, read_number(*origin, "lat"));
     MARL_TRY(const double lon, read_number(*origin, "lon"));
@@ -64,7 +64,7 @@ PreviewResult<geo::LatLon> read_origin(const Json& document) {
     return geo::LatLon{lat, lon};
 }
 
-PreviewResult<Road> read_road(const Json& document) {
+TextResult<Road> read_road(const Json& document) {
     Road road;
     MARL_TRY(road.center, read_center_points(document));
     MARL_TRY(road.widths, read_number_list(document, "width"));
@@ -140,7 +140,7 @@ Json arm_summaries(const Road& road, const MapFrame& frame) {
     return summaries;
 }
 
-PreviewResult<PackedTrees> trees_along(const Road& road, const Rasters& rasters, const MapFrame& frame) {
+TextResult<PackedTrees> trees_along(const Road& road, const Rasters& rasters, const MapFrame& frame) {
     if (!rasters.vegetation) return PackedTrees();
     const size_t limit = clamp(round_to<size_t>(road.length_m * trees_per_metre), min_tree_limit, max_tree_limit);
     return preview_trees(*rasters.vegetation, plan_points(road, tree_road_stride), limit, frame);
@@ -157,7 +157,7 @@ Json member_or_empty_list(const Json& document, std::string_view key) {
 
 }  // namespace
 
-PreviewResult<Json> build_route_preview(const Path& folder) {
+TextResult<Json> build_route_preview(const Path& folder) {
     MARL_TRY(const geo::RouteJson route, read_route_document(folder));
     const Json& document = route.root;
     MARL_TRY(const Rasters rasters, read_rasters(route));

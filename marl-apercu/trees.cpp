@@ -51,8 +51,8 @@ double lattice_line(double origin, size_t index) {
 
 double jittered(double position, SplitMix64& random) { return position + 2 * jitter_m * random.next_f64() - jitter_m; }
 
-TextResult<std::vector<Tree>> sample_trees(const PreviewRaster& raster, Vector2<size_t> lattice,
-                                              const PointGrid& road, size_t limit) {
+TextResult<std::vector<Tree>> sample_trees(const PreviewRaster& raster, Vector2<size_t> lattice, const PointGrid& road,
+                                           size_t limit) {
     const auto column_at = [&](double x) { return to_int<size_t>((x - raster.x0) / raster.step); };
     const auto row_at = [&](double y) { return to_int<size_t>((y - raster.y0) / raster.step); };
     MARL_TRY(const RasterReader reader, RasterReader::open(raster));
@@ -96,7 +96,7 @@ PackedTrees pack_trees(std::span<const Tree> trees, const MapFrame& frame) {
 }  // namespace
 
 TextResult<PackedTrees> preview_trees(const PreviewRaster& vegetation, std::vector<Vec2> road_points, size_t limit,
-                                         const MapFrame& frame) {
+                                      const MapFrame& frame) {
     const Vec2 size = Vec2{static_cast<double>(vegetation.nx), static_cast<double>(vegetation.ny)} * vegetation.step;
     const Vector2<size_t> lattice{lattice_count(size.x), lattice_count(size.y)};
     if (lattice.x * lattice.y > max_lattice_points) {

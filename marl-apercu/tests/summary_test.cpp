@@ -23,7 +23,7 @@ struct Summary : RouteFolder {
         raster<uint8_t>("forest.u8", {.nx = 10, .ny = 10}, [](double, double) { return 1; });
     }
 
-    PreviewResult<Json> summarise(std::string_view route) const {
+    TextResult<Json> summarise(std::string_view route) const {
         folder.write("route.json", route);
         return build_route_preview(folder.path());
     }

@@ -9,6 +9,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/plan/document.hpp"
 #include "marl-geo/plan/run.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/pipeline.hpp"
@@ -23,7 +24,6 @@ using namespace marl::geo;
 constexpr std::string_view option_names[] = {"--way",  "--from",      "--to",  "--via",
                                              "--plan", "--retouches", "--out", "--name"};
 constexpr size_t max_ways = 200;
-constexpr size_t max_via_points = 500;
 
 struct RouteOptions {
     std::vector<int64_t> ways;

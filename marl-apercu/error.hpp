@@ -7,15 +7,11 @@
 
 namespace marl::apercu {
 
-/// The finished text that the user reads.
-using PreviewError = std::string;
-
-template <class T = void>
-using PreviewResult = Result<T, PreviewError>;
+// The preview fails with the finished text that the user reads: a `TextResult`.
 
 /// The outcome of a call on the file `path`, whose failure then names that file.
 template <class T>
-[[nodiscard]] PreviewResult<T> reading(const Path& path, IoResult<T> result) {
+[[nodiscard]] TextResult<T> reading(const Path& path, IoResult<T> result) {
     if (!result) return refuse("lecture de {} : {}", path_text(path), result.error().text());
     if constexpr (std::is_void_v<T>) {
         return {};

@@ -71,7 +71,7 @@ Vector2<size_t> cell_at(const PreviewRaster& raster, Vec2 point) {
             std::min(floor_to<size_t>((point.y - raster.y0) / raster.step), raster.ny)};
 }
 
-PreviewResult<FloatGrid> read_contour_grid(const PreviewRaster& relief, const Rect& window) {
+TextResult<FloatGrid> read_contour_grid(const PreviewRaster& relief, const Rect& window) {
     const auto low = cell_at(relief, window.min);
     const auto high = cell_at(relief, window.max);
     const auto both_ends = [](size_t first, size_t last, size_t count) {
@@ -82,7 +82,7 @@ PreviewResult<FloatGrid> read_contour_grid(const PreviewRaster& relief, const Re
 }
 
 /// The forested share of each block, inside a border of zeros that closes every outline.
-PreviewResult<Grid<double>> read_forest_shares(const PreviewRaster& forest, const Rect& window) {
+TextResult<Grid<double>> read_forest_shares(const PreviewRaster& forest, const Rect& window) {
     const auto low = cell_at(forest, window.min);
     const auto high = cell_at(forest, window.max);
     const Blocks blocks = fit_blocks({low.x, high.x}, {low.y, high.y}, min_forest_block_cells, max_grid_cells);
@@ -109,8 +109,8 @@ PreviewResult<Grid<double>> read_forest_shares(const PreviewRaster& forest, cons
     return shares;
 }
 
-PreviewResult<std::string> forest_outlines(const std::optional<PreviewRaster>& forest, const Rect& window,
-                                           const MapFrame& frame) {
+TextResult<std::string> forest_outlines(const std::optional<PreviewRaster>& forest, const Rect& window,
+                                        const MapFrame& frame) {
     if (!forest) return std::string();
     MARL_TRY(const auto shares, read_forest_shares(*forest, window));
     return lines_to_path(trace_isolines(level_segments(shares, forested_share)), frame, forest_style);
@@ -118,8 +118,8 @@ PreviewResult<std::string> forest_outlines(const std::optional<PreviewRaster>& f
 
 }  // namespace
 
-PreviewResult<MapLayer> map_layer(const Rect& roads, const PreviewRaster& relief,
-                                  const std::optional<PreviewRaster>& forest) {
+TextResult<MapLayer> map_layer(const Rect& roads, const PreviewRaster& relief,
+                               const std::optional<PreviewRaster>& forest) {
     const double east = relief.x0 + static_cast<double>(relief.nx) * relief.step;
     const double north = relief.y0 + static_cast<double>(relief.ny) * relief.step;
     const Rect window{{max_of(roads.min.x - margin_m, relief.x0), max_of(roads.min.y - margin_m, relief.y0)},

@@ -16,7 +16,7 @@ struct MapLayer {
 };
 
 /// The map of the ground within 900 m of `roads`, as far as `relief` goes.
-[[nodiscard]] PreviewResult<MapLayer> map_layer(const Rect& roads, const PreviewRaster& relief,
-                                                const std::optional<PreviewRaster>& forest);
+[[nodiscard]] TextResult<MapLayer> map_layer(const Rect& roads, const PreviewRaster& relief,
+                                             const std::optional<PreviewRaster>& forest);
 
 }  // namespace marl::apercu

@@ -43,19 +43,19 @@ Blocks fit_blocks(CellRange columns, CellRange rows, size_t min_side, size_t max
     return {columns.first, rows.first, columns.size() / side, rows.size() / side, side};
 }
 
-PreviewResult<File> open_regular_file(const Path& path) {
+TextResult<File> open_regular_file(const Path& path) {
     MARL_TRY(const FileInfo info, reading(path, link_info(path)));
     if (info.kind != FileKind::File) return refuse("{} n'est pas un fichier ordinaire", path_text(path));
     return reading(path, File::open(path));
 }
 
-PreviewResult<RasterReader> RasterReader::open(const PreviewRaster& raster) {
+TextResult<RasterReader> RasterReader::open(const PreviewRaster& raster) {
     MARL_TRY(File file, open_regular_file(raster.path));
     return RasterReader(raster, std::move(file));
 }
 
 template <class Cell>
-PreviewResult<> RasterReader::read_window(CellRange rows, CellRange columns, std::vector<Cell>& values) const {
+TextResult<> RasterReader::read_window(CellRange rows, CellRange columns, std::vector<Cell>& values) const {
     if (raster_.cell_size != sizeof(Cell)) {
         return refuse("{} : ce n'est pas une grille {}", path_text(raster_.path),
                       sizeof(Cell) == 1 ? "d'octets" : "de f32");
@@ -72,15 +72,15 @@ PreviewResult<> RasterReader::read_window(CellRange rows, CellRange columns, std
     return {};
 }
 
-PreviewResult<> RasterReader::read_rows(CellRange rows, CellRange columns, std::vector<float>& values) const {
+TextResult<> RasterReader::read_rows(CellRange rows, CellRange columns, std::vector<float>& values) const {
     return read_window(rows, columns, values);
 }
 
-PreviewResult<> RasterReader::read_rows(CellRange rows, CellRange columns, std::vector<uint8_t>& values) const {
+TextResult<> RasterReader::read_rows(CellRange rows, CellRange columns, std::vector<uint8_t>& values) const {
     return read_window(rows, columns, values);
 }
 
-PreviewResult<FloatGrid> read_block_means(const PreviewRaster& raster, const Blocks& blocks) {
+TextResult<FloatGrid> read_block_means(const PreviewRaster& raster, const Blocks& blocks) {
     if (!fits_along(blocks.first_column, blocks.columns, blocks.side, raster.nx) ||
         !fits_along(blocks.first_row, blocks.rows, blocks.side, raster.ny)) {
         return refuse("{} : blocs hors de la grille", path_text(raster.path));

@@ -37,27 +37,27 @@ struct Blocks {
 [[nodiscard]] Blocks fit_blocks(CellRange columns, CellRange rows, size_t min_side, size_t max_count);
 
 /// Refuses a folder, a link and a device.
-[[nodiscard]] PreviewResult<File> open_regular_file(const Path& path);
+[[nodiscard]] TextResult<File> open_regular_file(const Path& path);
 
 class RasterReader {
 public:
-    [[nodiscard]] static PreviewResult<RasterReader> open(const PreviewRaster& raster);
+    [[nodiscard]] static TextResult<RasterReader> open(const PreviewRaster& raster);
 
     /// Appends the cells of a window to `values`, row by row. The raster must hold cells of that type.
-    [[nodiscard]] PreviewResult<> read_rows(CellRange rows, CellRange columns, std::vector<float>& values) const;
-    [[nodiscard]] PreviewResult<> read_rows(CellRange rows, CellRange columns, std::vector<uint8_t>& values) const;
+    [[nodiscard]] TextResult<> read_rows(CellRange rows, CellRange columns, std::vector<float>& values) const;
+    [[nodiscard]] TextResult<> read_rows(CellRange rows, CellRange columns, std::vector<uint8_t>& values) const;
 
 private:
     RasterReader(PreviewRaster raster, File file) : raster_(std::move(raster)), file_(std::move(file)) {}
 
     template <class Cell>
-    PreviewResult<> read_window(CellRange rows, CellRange columns, std::vector<Cell>& values) const;
+    TextResult<> read_window(CellRange rows, CellRange columns, std::vector<Cell>& values) const;
 
     PreviewRaster raster_;
     File file_;
 };
 
 /// The mean of the finite cells of each block, NaN for a block that has none, as a grid of the blocks' middles.
-[[nodiscard]] PreviewResult<FloatGrid> read_block_means(const PreviewRaster& raster, const Blocks& blocks);
+[[nodiscard]] TextResult<FloatGrid> read_block_means(const PreviewRaster& raster, const Blocks& blocks);
 
 }  // namespace marl::apercu

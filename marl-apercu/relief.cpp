@@ -59,7 +59,7 @@ double to_decimetre(double metres, bool edge_inside) {
 
 }  // namespace
 
-PreviewResult<Json> relief_preview(const PreviewRaster& terrain, std::span<const Vec3> center, const MapFrame& frame) {
+TextResult<Json> relief_preview(const PreviewRaster& terrain, std::span<const Vec3> center, const MapFrame& frame) {
     const Blocks blocks = fit_blocks({0, terrain.nx}, {0, terrain.ny}, min_block_cells, max_blocks);
     if (blocks.columns == 0 || blocks.rows == 0) {
         return refuse("relief de {} × {} mailles : trop petit pour l'aperçu", terrain.nx, terrain.ny);

@@ -41,19 +41,20 @@ struct Road {
     std::vector<std::vector<Vec3>> arm_points;
 };
 
-PreviewResult<Rasters> read_rasters(const Path& folder, const Json& document) {
+TextResult<Rasters> read_rasters(const geo::RouteJson& route) {
+    const Json& document = route.root;
     Rasters rasters;
-    MARL_TRY(const auto terrain, read_preview_raster(folder, document, "terrain", sizeof(float)));
+    MARL_TRY(const auto terrain, read_preview_raster(route, "terrain", sizeof(float)));
     if (!terrain) return refuse("route.json : pas de relief (« terrain »)");
     rasters.terrain = *terrain;
-    MARL_TRY(rasters.far_terrain, read_preview_raster(folder, document, "far_terrain", sizeof(float)));
-    MARL_TRY(rasters.vegetation, read_preview_raster(folder, document, "vegetation", sizeof(float)));
+    MARL_TRY(rasters.far_terrain, read_preview_raster(route, "far_terrain", sizeof(float)));
+    MARL_TRY(rasters.vegetation, read_preview_raster(route, "vegetation", sizeof(float)));
     const std::string_view forest_key = document["far_forest"].is_null() ? "forest" : "far_forest";
-    MARL_TRY(rasters.forest, read_preview_raster(folder, document, forest_key, sizeof(uint8_t)));
+    MARL_TRY(rasters.forest, read_preview_raster(route, forest_key, sizeof(uint8_t)));
     return rasters;
 }
 
-PreviewResult<geo::LatLon> read_origin(const Json& document) {
+TextResult<geo::LatLon> read_origin(const Json& document) {
     MARL_TRY(const Json* origin, read_member(document, "origin"));
     MARL_TRY(const double lat, read_number(*origin, "lat"));
     MARL_TRY(const double lon, read_number(*origin, "lon"));
@@ -63,7 +64,7 @@ PreviewResult<geo::LatLon> read_origin(const Json& document) {
     return geo::LatLon{lat, lon};
 }
 
-PreviewResult<Road> read_road(const Json& document) {
+TextResult<Road> read_road(const Json& document) {
     Road road;
     MARL_TRY(road.center, read_center_points(document));
     MARL_TRY(road.widths, read_number_list(document, "width"));
@@ -139,7 +140,7 @@ Json arm_summaries(const Road& road, const MapFrame& frame) {
     return summaries;
 }
 
-PreviewResult<PackedTrees> trees_along(const Road& road, const Rasters& rasters, const MapFrame& frame) {
+TextResult<PackedTrees> trees_along(const Road& road, const Rasters& rasters, const MapFrame& frame) {
     if (!rasters.vegetation) return PackedTrees();
     const size_t limit = clamp(round_to<size_t>(road.length_m * trees_per_metre), min_tree_limit, max_tree_limit);
     return preview_trees(*rasters.vegetation, plan_points(road, tree_road_stride), limit, frame);
@@ -156,9 +157,10 @@ Json member_or_empty_list(const Json& document, std::string_view key) {
 
 }  // namespace
 
-PreviewResult<Json> build_route_preview(const Path& folder) {
-    MARL_TRY(const Json document, read_route_document(folder));
-    MARL_TRY(const Rasters rasters, read_rasters(folder, document));
+TextResult<Json> build_route_preview(const Path& folder) {
+    MARL_TRY(const geo::RouteJson route, read_route_document(folder));
+    const Json& document = route.root;
+    MARL_TRY(const Rasters rasters, read_rasters(route));
     MARL_TRY(const Road road, read_road(document));
 
     Rect bounds;

@@ -7,6 +7,6 @@ namespace marl::apercu {
 
 /// All that the page needs to show a stage without the game: its map, axis, profile, arms, relief, trees and figures.
 /// Reads only the route folder, and stays small whatever the length of the route.
-[[nodiscard]] PreviewResult<Json> build_route_preview(const Path& folder);
+[[nodiscard]] TextResult<Json> build_route_preview(const Path& folder);
 
 }  // namespace marl::apercu

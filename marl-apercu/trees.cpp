@@ -51,8 +51,8 @@ double lattice_line(double origin, size_t index) {
 
 double jittered(double position, SplitMix64& random) { return position + 2 * jitter_m * random.next_f64() - jitter_m; }
 
-PreviewResult<std::vector<Tree>> sample_trees(const PreviewRaster& raster, Vector2<size_t> lattice,
-                                              const PointGrid& road, size_t limit) {
+TextResult<std::vector<Tree>> sample_trees(const PreviewRaster& raster, Vector2<size_t> lattice, const PointGrid& road,
+                                           size_t limit) {
     const auto column_at = [&](double x) { return to_int<size_t>((x - raster.x0) / raster.step); };
     const auto row_at = [&](double y) { return to_int<size_t>((y - raster.y0) / raster.step); };
     MARL_TRY(const RasterReader reader, RasterReader::open(raster));
@@ -77,7 +77,7 @@ PreviewResult<std::vector<Tree>> sample_trees(const PreviewRaster& raster, Vecto
             reservoir.offer({x, y}, min_of(height_m, max_height_m), random);
         }
     }
-    std::ranges::sort(reservoir.trees, {}, &Tree::rank);
+    std::ranges::stable_sort(reservoir.trees, {}, &Tree::rank);
     return std::move(reservoir.trees);
 }
 
@@ -95,8 +95,8 @@ PackedTrees pack_trees(std::span<const Tree> trees, const MapFrame& frame) {
 
 }  // namespace
 
-PreviewResult<PackedTrees> preview_trees(const PreviewRaster& vegetation, std::vector<Vec2> road_points, size_t limit,
-                                         const MapFrame& frame) {
+TextResult<PackedTrees> preview_trees(const PreviewRaster& vegetation, std::vector<Vec2> road_points, size_t limit,
+                                      const MapFrame& frame) {
     const Vec2 size = Vec2{static_cast<double>(vegetation.nx), static_cast<double>(vegetation.ny)} * vegetation.step;
     const Vector2<size_t> lattice{lattice_count(size.x), lattice_count(size.y)};
     if (lattice.x * lattice.y > max_lattice_points) {

@@ -15,7 +15,7 @@ struct PackedTrees {
 
 /// At most `limit` trees, spread evenly over the high vegetation and clear of `road_points`. The same raster always
 /// gives the same trees.
-[[nodiscard]] PreviewResult<PackedTrees> preview_trees(const PreviewRaster& vegetation, std::vector<Vec2> road_points,
-                                                       size_t limit, const MapFrame& frame);
+[[nodiscard]] TextResult<PackedTrees> preview_trees(const PreviewRaster& vegetation, std::vector<Vec2> road_points,
+                                                    size_t limit, const MapFrame& frame);
 
 }  // namespace marl::apercu

@@ -119,7 +119,7 @@ IoResult<std::vector<Path>> list_folder(const Path& folder) {
         entries.push_back(entry->path());
     }
     MARL_TRY(outcome(code));
-    std::ranges::sort(entries, {}, path_text);
+    std::ranges::stable_sort(entries, {}, path_text);
     return entries;
 }
 

@@ -65,7 +65,7 @@ Result<> ContainerWriter::add_package(uint64_t package_id, std::string_view path
 }
 
 Result<ContainerFiles> ContainerWriter::finish() && {
-    std::ranges::sort(header_.packages, {}, &StoredPackage::id);
+    std::ranges::stable_sort(header_.packages, {}, &StoredPackage::id);
     Bytes header = write_container_header(header_);
     header.resize(align_up(header.size(), header_alignment));
     MARL_TRY(add_chunk({.id = toc_.container_id, .type = ChunkType::ContainerHeader}, std::nullopt, header));

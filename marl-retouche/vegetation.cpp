@@ -27,6 +27,7 @@ struct Canvas {
     RasterView<float> canopy;
     RasterView<uint8_t> classes;
     VegetationCounts counts;
+    std::vector<Crown>* stamped = nullptr;
 };
 
 /// Trees on a jittered lattice.
@@ -91,7 +92,9 @@ void plant(Canvas& canvas, const Stand& stand, const std::function<double(Vec2)>
         const Vec2 node{static_cast<double>(i), static_cast<double>(j)};
         const Vec2 position = stand.anchor + (node + jitter * jitter_spacings) * spacing_m;
         if (!(lattice_uniform(i, j, chance_salt) < chance_at(position))) return;
-        stamp_crown(canvas.canopy, {position, stand.hauteur * (0.75 + 0.5 * lattice_uniform(i, j, height_salt))});
+        const Crown crown{position, stand.hauteur * (0.75 + 0.5 * lattice_uniform(i, j, height_salt))};
+        stamp_crown(canvas.canopy, crown);
+        if (canvas.stamped) canvas.stamped->push_back(crown);
         ++canvas.counts.crowns;
     };
     if (!reach) return for_each_node(lattice, candidate);
@@ -172,8 +175,8 @@ void stamp_crown(RasterView<float> canopy, const Crown& crown) {
 }
 
 VegetationCounts apply_vegetation_edits(std::span<const Retouche> edits, Geo origin, RasterView<float> canopy,
-                                        RasterView<uint8_t> classes) {
-    Canvas canvas{canopy, classes, {}};
+                                        RasterView<uint8_t> classes, std::vector<Crown>* stamped) {
+    Canvas canvas{canopy, classes, {}, stamped};
     for (const Retouche& edit : edits) {
         if (const auto* zone = visible_as<ForetZone>(edit)) {
             paint_zone(canvas, *zone, origin);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "marl-retouche/edit_list.hpp"
 #include "marl-retouche/raster_view.hpp"
@@ -27,8 +28,9 @@ struct Crown {
 void stamp_crown(RasterView<float> canopy, const Crown& crown);
 
 /// Applies the visible `Foret`, `ForetZone` and `Vide` edits in order. `canopy` holds heights above the ground and
-/// `classes` forest class codes; either may be a default view, for a raster that the route lacks.
+/// `classes` forest class codes; either may be a default view, for a raster that the route lacks. With `stamped`, each
+/// crown stamped is added to it too, in the order of stamping: the trees that the page shows for the same edits.
 VegetationCounts apply_vegetation_edits(std::span<const Retouche> edits, Geo origin, RasterView<float> canopy,
-                                        RasterView<uint8_t> classes);
+                                        RasterView<uint8_t> classes, std::vector<Crown>* stamped = nullptr);
 
 }  // namespace marl::retouche

@@ -88,6 +88,7 @@ struct StageBuild {
     // arbres
     Trees trees{};
     GroundCover ground_cover{};
+    MarkerMap markers{};           ///< fitted once: the furniture and the game cell both follow it
     StartFinishSetup furniture{};  ///< with the anchors in force, wanted markers included
     CrowdPlan crowd{};
 
@@ -109,8 +110,8 @@ template <class... Parts>
 [[nodiscard]] Result<> run_task(StageBuild& build, Result<> (*task)(Parts...)) {
     auto parts =
         std::tie(build.inputs, build.writer, build.report, build.axis, build.ground, build.host, build.fit,
-                 build.placement, build.colliders, build.trees, build.ground_cover, build.furniture, build.crowd,
-                 build.tiles, build.rings, build.ground_assets, build.treelines, build.cells, build.level);
+                 build.placement, build.colliders, build.trees, build.ground_cover, build.markers, build.furniture,
+                 build.crowd, build.tiles, build.rings, build.ground_assets, build.treelines, build.cells, build.level);
     return task(std::get<std::remove_cvref_t<Parts>&>(parts)...);
 }
 

@@ -4,15 +4,18 @@
 "use strict";
 
 window.PLAN = (() => {
-  const MAX_POINTS = 500;
-  const MAX_HANDLES = 200;
   const MAX_SNAPSHOTS = 200;
   const METRES_PER_DEGREE = 111320;
   const DEFAULT_FOREST_SHARE = 0.34;
   const NEW_HANDLE_REACH_M = 60;
-  const MIN_REACH_M = 20;
-  // A profile edit is a smooth bump, spread wide enough to keep its grade and its curvature under these limits.
-  const BUMP = { peakSlope: 1.875, peakCurvature: 5.7735, maxGrade: 0.12, maxCurvature: 0.01 };
+
+  /**
+   * What the server takes of a plan and how far it spreads a profile edit, as it says ("trace" of its build rules):
+   * nothing is allowed until it has said. The page keeps all its points, A and B included, within the via points
+   * that the server takes, so that the server takes whatever it draws.
+   */
+  const rules = () => REEL.st.etat?.construction?.trace;
+  const maxPoints = () => rules()?.via_max ?? 0;
 
   const SURF = [
     ["asphalt", "surf.tarmac"],
@@ -57,7 +60,7 @@ window.PLAN = (() => {
     return {
       pts: stored.points,
       secs: stored.points.slice(1).map((_, index) => interval(stored.troncons?.[index])),
-      prof: (stored.profil ?? []).map(({ s, dz, portee }) => ({ s, dz, portee: portee ?? MIN_REACH_M })),
+      prof: (stored.profil ?? []).map(({ s, dz, portee }) => ({ s, dz, portee: portee ?? rules()?.portee_min_m })),
       monde: stored.monde ?? null,
     };
   }
@@ -93,7 +96,7 @@ window.PLAN = (() => {
   }
 
   function append(plan, point) {
-    if (plan.pts.length >= MAX_POINTS) return false;
+    if (plan.pts.length >= maxPoints()) return false;
     remember(plan);
     if (plan.pts.length) plan.secs.push(interval({ mode: newMode(plan) }));
     plan.pts.push(point);
@@ -116,7 +119,7 @@ window.PLAN = (() => {
 
   /** Splits an interval at a new point. Gives the point's index, or -1 when it is refused. */
   function insert(plan, index, point) {
-    if (plan.pts.length >= MAX_POINTS || !plan.secs[index]) return -1;
+    if (plan.pts.length >= maxPoints() || !plan.secs[index]) return -1;
     remember(plan);
     plan.pts.splice(index + 1, 0, point);
     plan.secs.splice(index + 1, 0, { ...plan.secs[index] });
@@ -172,7 +175,7 @@ window.PLAN = (() => {
 
   /** Gives the edit's index, or -1 when it is refused. */
   function addHandle(plan, s, dz = 0) {
-    if (plan.prof.length >= MAX_HANDLES) return -1;
+    if (plan.prof.length >= (rules()?.retouches_max ?? 0)) return -1;
     remember(plan);
     const handle = { s: Math.round(s), dz, portee: NEW_HANDLE_REACH_M };
     plan.prof.push(handle);
@@ -190,11 +193,12 @@ window.PLAN = (() => {
     plan.prof.splice(index, 1);
   }
 
-  /** How far an edit reaches on each side, in metres. */
+  /** How far an edit reaches on each side, in metres: a smooth bump, spread wide enough for the server's limits. */
   function reach({ dz, portee }) {
-    const forGrade = (BUMP.peakSlope * Math.abs(dz)) / BUMP.maxGrade;
-    const forCurvature = Math.sqrt((BUMP.peakCurvature * Math.abs(dz)) / BUMP.maxCurvature);
-    return Math.max(portee ?? 0, MIN_REACH_M, forGrade, forCurvature);
+    const { portee_min_m: least, bosse: bump } = rules();
+    const forGrade = (bump.pente_unite * Math.abs(dz)) / bump.pente_max;
+    const forCurvature = Math.sqrt((bump.courbure_unite * Math.abs(dz)) / bump.courbure_max);
+    return Math.max(portee ?? 0, least, forGrade, forCurvature);
   }
 
   function bump(position) {
@@ -228,7 +232,7 @@ window.PLAN = (() => {
     SURF,
     W,
     WORLD,
-    MAX_POINTS,
+    maxPoints,
     DEF_WORLD: (graine = randomSeed()) => ({ graine, ...HILLS }),
     BLANK_WORLD: (graine = randomSeed()) => ({ graine, ...BLANK }),
     randomSeed,

@@ -202,7 +202,7 @@ window.TRACE_CARTE = (() => {
     if (pinIndex !== null) nw.sel = { k: "pt", i: pinIndex };
     else if (nw.tool === "move") nw.sel = nw.secs[line] ? { k: "sec", i: line } : null;
     else if (PLACING_TOOLS[nw.tool](nw, position, line)) ask();
-    else app.toast(app.t("nwp.limit", PLAN.MAX_POINTS), { icon: "warn" });
+    else app.toast(app.t("nwp.limit", PLAN.maxPoints()), { icon: "warn" });
     ECRAN_NOUVELLE.refresh();
   }
 

@@ -5,11 +5,8 @@
 #include "brix-app/library/library.hpp"
 
 namespace brix::app {
-namespace {
 
-constexpr size_t max_via_points = 500;
-
-}  // namespace
+using geo::max_via_points;
 
 ApiResult<std::string> read_text_field(const Json& value) {
     if (const auto text = meta_text(value)) return std::string(*text);

@@ -17,6 +17,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/plan/profile_edits.hpp"
 #include "marl-stage/corridor/placement.hpp"
 #include "marl-stage/corridor/route.hpp"
 #include "marl-stage/level/host_placement.hpp"
@@ -60,19 +61,30 @@ Answer created(const ApiResult<Json>& result) { return with_status(201, result);
 /// copies none of it. "etapes" maps each step's name, in the order of the build, to its weight on the progress bar, in
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
 /// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
-/// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "chrono",
-/// when the game can be read, holds the least that the build times ("chronometre_m") and the shortest road on which it
-/// does ("route_min_m"), in metres.
+/// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "trace"
+/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits), and how far a profile
+/// edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit shape rises at most
+/// "pente_unite" and curves at most "courbure_unite", gives the road no more than "pente_max" of grade and
+/// "courbure_max" of curvature per metre; "chrono", when the game can be read, holds the least that the build times
+/// ("chronometre_m") and the shortest road on which it does ("route_min_m"), in metres.
 Json build_rules(const AppState& app) {
     Json weights = Json::object();
     for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
     const auto& zone = marl::stage::play_zone_limits;
+    const auto& bump = marl::geo::profile_bump;
     Json rules = Json::object({
         {"etapes", std::move(weights)},
         {"zone", Json::object({{"marge_m", zone.side_margin_m},
                                {"cotes_m", Json::array_of(zone.box_sides_m)},
                                {"hauteur_m", zone.box_height_m}})},
         {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
+        {"trace", Json::object({{"via_max", marl::geo::max_via_points},
+                                {"retouches_max", marl::geo::max_profile_edits},
+                                {"portee_min_m", marl::geo::min_portee_m},
+                                {"bosse", Json::object({{"pente_unite", bump.unit_slope},
+                                                        {"courbure_unite", bump.unit_curvature},
+                                                        {"pente_max", bump.max_grade},
+                                                        {"courbure_max", bump.max_curvature}})}})},
     });
     const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
     if (shortest) {

@@ -7,12 +7,11 @@
 #include "marl-base/text.hpp"
 #include "marl-base/vec.hpp"
 #include "marl-geo/data/frame.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 #include "marl-stage/stage.hpp"
 
 namespace brix::app {
 namespace {
-
-constexpr uint64_t max_route_bytes = 64 << 20;
 
 std::vector<Vec3> usable_points(const Json& center) {
     std::vector<Vec3> points;
@@ -43,11 +42,9 @@ Json surface_lengths(const Json& route) {
 }
 
 Result<Json, std::string> summarise_route(const Path& file) {
-    const auto text = read_file_capped(file, max_route_bytes);
-    if (!text) return refuse("{}", text.error().text());
-    const auto parsed = parse_json(*text);
-    if (!parsed) return refuse("route.json : {}", parsed.error().text());
-    const Json& route = *parsed;
+    const auto parsed = geo::read_route_json(file.parent_path());
+    if (!parsed) return refuse("{}", parsed.error().text());
+    const Json& route = parsed->root;
 
     if (!route.contains("origin")) return refuse("route.json : origin");
     const auto lat = route["origin"]["lat"].as_f64();

@@ -4,34 +4,28 @@
 #include <string>
 #include <string_view>
 
-#include "marl-base/json.hpp"
-#include "marl-base/platform/filesystem.hpp"
 #include "marl-base/result.hpp"
-#include "marl-retouche/raster_view.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 
-// The rasters that a route.json names, as the 3D preview opens them. A key that is missing or null gives none.
+// The rasters that a route.json names, as the 3D preview opens them through the route folder's reader, under its
+// own bounds on what it loads. A key that is missing or null gives none.
 
 namespace brix::app {
 
 using namespace marl;
 
 /// A raster left in its file, row after row from the south. Any number of threads may read it.
-struct RasterDescriptor : retouche::NodeGrid {
-    File file;
-};
+using RasterDescriptor = geo::RouteRaster;
 
 /// A route.json and the folder that holds it.
-struct RouteDocument {
-    Path folder;
-    Json root;
-};
+using RouteDocument = geo::RouteJson;
 
 [[nodiscard]] TextResult<RouteDocument> load_route_document(const Path& folder);
 
 /// The file is a regular one, of the size that the entry announces, in the route's folder.
-[[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_route_raster(const RouteDocument& route,
-                                                                            std::string_view key, size_t sample_bytes,
-                                                                            uint64_t max_samples);
+[[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_preview_raster(const RouteDocument& route,
+                                                                              std::string_view key, size_t sample_bytes,
+                                                                              uint64_t max_samples);
 
 /// Red, green and blue bytes a sample.
 [[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_photo_raster(const RouteDocument& route,

@@ -10,7 +10,7 @@ constexpr uint64_t max_canopy_samples = 1 << 28;
 
 TextResult<std::vector<retouche::Summit>> read_canopy_tops(const Path& route_dir) {
     MARL_TRY(const RouteDocument route, load_route_document(route_dir));
-    MARL_TRY(const auto canopy, open_route_raster(route, "vegetation", sizeof(float), max_canopy_samples));
+    MARL_TRY(const auto canopy, open_preview_raster(route, "vegetation", sizeof(float), max_canopy_samples));
     if (!canopy) return {};
     auto tops = apercu::read_tree_tops(canopy->file, *canopy);
     if (!tops) return std::unexpected(tops.error().text());

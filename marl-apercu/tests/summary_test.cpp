@@ -23,7 +23,7 @@ struct Summary : RouteFolder {
         raster<uint8_t>("forest.u8", {.nx = 10, .ny = 10}, [](double, double) { return 1; });
     }
 
-    PreviewResult<Json> summarise(std::string_view route) const {
+    TextResult<Json> summarise(std::string_view route) const {
         folder.write("route.json", route);
         return build_route_preview(folder.path());
     }
@@ -57,19 +57,19 @@ TEST_F(Summary, ThinsALongRoad) {
 
 TEST_F(Summary, SaysWhatIsWrongWithAFolder) {
     const std::array<std::string_view, 3> cases[] = {
-        {"10}}", "10}} x", "route.json illisible : "},
+        {"10}}", "10}} x", "route.json : invalid literal"},
         {R"("terrain":)", R"("terrain":null,"x":)", "route.json : pas de relief (« terrain »)"},
-        {R"("file")", R"("fichier")", "« terrain » sans fichier"},
-        {"terrain.f32", "../terrain.f32", R"(nom de fichier refusé ("../terrain.f32"), il doit rester dans)"},
+        {R"("file")", R"("fichier")", "route.json : « terrain » : nom de fichier refusé"},
+        {"terrain.f32", "../terrain.f32", "route.json : « terrain » : nom de fichier refusé"},
         {"terrain.f32", "c:x", "nom de fichier refusé"},
         {"terrain.f32", R"(terrain.f32\u0000)", "nom de fichier refusé"},
-        {"terrain.f32", ".", "n'est pas un fichier ordinaire"},
-        {"terrain.f32", "absent", "lecture de "},
-        {R"("x0")", R"("x")", "champ « x0 » absent"},
-        {R"("nx":10)", R"("nx":10.0)", "« terrain.nx » n'est pas un entier positif"},
-        {R"("nx":10)", R"("nx":9223372036854775818)", "mailles, plus que les 268435456 permises"},
-        {R"("step":4)", R"("step":0)", "origine, pas ou étendue hors bornes"},
-        {R"("ny":10)", R"("ny":11)", "terrain.f32 : 400 octets pour 10 × 11 mailles annoncées (440 attendus)"},
+        {"terrain.f32", ".", "route.json : « terrain » : nom de fichier refusé"},
+        {"terrain.f32", "absent", "lecture impossible : absent : "},
+        {R"("x0")", R"("x")", "route.json : « terrain.x0 » faux"},
+        {R"("nx":10)", R"("nx":10.0)", "route.json : « terrain.nx » faux"},
+        {R"("nx":10)", R"("nx":9223372036854775818)", "route.json : « terrain » trop grand (9223372036854775818 × 10)"},
+        {R"("step":4)", R"("step":0)", "route.json : « terrain » hors bornes"},
+        {R"("ny":10)", R"("ny":11)", "terrain.f32 : 400 octets pour 10 × 11 mailles"},
         {"[1,0,100]", "[1,0,100,0]", "« center » : point qui n'est pas [x, y, z] fini"},
         {"5.55", "null", "« width » : valeur qui n'est pas un nombre"},
         {"5.55,", "", "7 points d'axe, 6 largeurs, 7 revêtements"},
@@ -85,7 +85,7 @@ TEST_F(Summary, SaysWhatIsWrongWithAFolder) {
 TEST_F(Summary, ReadsNeitherThroughALinkNorFromADevice) {
     if (on_windows) GTEST_SKIP();
     create_symlink(folder.write("other.json", small_route), folder / "route.json");
-    EXPECT_THAT(error_of(build_route_preview(folder.path())), HasSubstr("route.json n'est pas un fichier ordinaire"));
+    EXPECT_THAT(error_of(build_route_preview(folder.path())), HasSubstr("route.json : pas un fichier ordinaire"));
     EXPECT_EQ(error_of(open_regular_file("/dev/null")), "/dev/null n'est pas un fichier ordinaire");
 }
 

@@ -12,8 +12,7 @@
 namespace marl::geo {
 namespace {
 
-constexpr size_t max_points = 502;  // A, B and 500 via points
-constexpr size_t max_profile_edits = 200;
+constexpr size_t max_points = max_via_points + 2;  // and A and B
 constexpr size_t quoted_mode_chars = 20;
 constexpr std::array<std::string_view, 7> surfaces{"asphalt", "concrete", "compacted", "fine_gravel",
                                                    "gravel",  "ground",   "dirt"};

@@ -7,15 +7,9 @@
 namespace marl::geo {
 namespace {
 
-constexpr double max_bump_grade = 0.12;
-constexpr double max_bump_curvature = 0.01;  // per metre
 constexpr double same_place_m = 5;
 constexpr double min_pivot = 1e-6;
 constexpr double max_amplification = 2;
-
-// The largest slope and curvature of the unit bump.
-constexpr double unit_bump_slope = 1.875;
-constexpr double unit_bump_curvature = 5.773502691896258;
 
 struct Bump {
     double s = 0;
@@ -83,8 +77,9 @@ std::vector<double> amplitudes_of(std::span<const Bump> bumps) {
 
 double profile_reach(const ProfilPoint& point) {
     const double height_m = std::abs(point.dz);
-    return std::max({point.portee, min_portee_m, unit_bump_slope * height_m / max_bump_grade,
-                     std::sqrt(unit_bump_curvature * height_m / max_bump_curvature)});
+    const BumpRule& bump = profile_bump;
+    return std::max({point.portee, min_portee_m, bump.unit_slope * height_m / bump.max_grade,
+                     std::sqrt(bump.unit_curvature * height_m / bump.max_curvature)});
 }
 
 std::vector<double> profile_offsets(size_t count, double step_m, std::span<const ProfilPoint> points) {

@@ -9,8 +9,18 @@
 
 namespace marl::geo {
 
-/// The half-length of the edit's bump: its `portee`, widened until the bump's own grade is at most 12 % and its
-/// curvature at most 0.01 per metre.
+/// The bump of a profile edit: the largest slope and curvature of its unit shape (height 1 over a half-length of 1),
+/// and the most that a bump may give the road, as a grade and as a curvature per metre.
+struct BumpRule {
+    double unit_slope = 0;
+    double unit_curvature = 0;
+    double max_grade = 0;
+    double max_curvature = 0;
+};
+inline constexpr BumpRule profile_bump{1.875, 5.773502691896258, 0.12, 0.01};
+
+/// The half-length of the edit's bump: its `portee`, at least `min_portee_m`, widened until the bump's own grade and
+/// curvature are within `profile_bump`.
 [[nodiscard]] double profile_reach(const ProfilPoint& point);
 
 /// The height to add at each of `count` stations `step_m` apart. Overlapping bumps are scaled so that each point gets

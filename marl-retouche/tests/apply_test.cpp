@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
 #include "marl-retouche/tests/edits.hpp"
 #include "marl-retouche/vegetation.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
 
 namespace marl::retouche {
 namespace {
@@ -54,6 +60,35 @@ TEST_F(Vegetation, ErasingAndClearingCountTheNodesThatTheyChange) {
     EXPECT_EQ(edit({Vide{square_zone(10)}}).lowered, 2U);
     EXPECT_EQ(node_at(canopy, 1, 0), 0);
     EXPECT_EQ(node_at(canopy, 30, 0), 12);
+}
+
+// The page's tests hold the trees that its editor shows to the same file. BRIX_RECORD_REFERENCES=1 writes its crowns
+// again from these rules, when they change on purpose.
+TEST(VegetationEdits, PlantTheTreesThatTheEditorShows) {
+    using namespace marl::test;
+    const Path file = source_file("marl-retouche/tests/vegetation_reference.json");
+    Json reference = json(must(read_text_file(file)));
+    FloatGrid canopy = flat_grid(80, 1, 0.0F);
+    std::vector<Crown> stamped;
+    apply_vegetation_edits(must(retouches_from_json(reference)).retouches, origin, view_of(canopy), {}, &stamped);
+    ASSERT_GT(stamped.size(), 20U);
+
+    Json crowns = Json::array();
+    for (const Crown& crown : stamped) {
+        crowns.push(Json::array({crown.position.x, crown.position.y, crown.height_m}));
+    }
+    if (environment("BRIX_RECORD_REFERENCES") == "1") {
+        reference.set("crowns", crowns);
+        must(write_file(file, reference.text() + "\n"));
+        return;
+    }
+    ASSERT_EQ(crowns.size(), reference["crowns"].size()) << "BRIX_RECORD_REFERENCES=1 records them again";
+    for (size_t i = 0; i < crowns.size(); ++i) {
+        for (size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(crowns[i][axis].as_f64().value(), reference["crowns"][i][axis].as_f64().value(), 1e-6)
+                << "crown " << i;
+        }
+    }
 }
 
 TEST(GroundCover, PaintingGivesBackWhatErasingTook) {

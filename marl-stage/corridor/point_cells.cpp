@@ -53,7 +53,7 @@ PointCells::Ranges PointCells::around(Cell centre, int64_t rings) const {
         auto visit = std::ranges::lower_bound(column_visits, low_row, {}, [](const Visit& v) { return v.cell.iy; });
         for (; visit != column_visits.end() && visit->cell.iy <= high_row; ++visit) found.push_back(visit->points);
     }
-    std::ranges::sort(found, {}, &IndexRange::first);
+    std::ranges::stable_sort(found, {}, &IndexRange::first);
     return found;
 }
 

@@ -4,11 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "marl-base/file.hpp"
-#include "marl-base/file_name.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 
 namespace marl::stage {
 namespace {
@@ -16,8 +15,6 @@ namespace {
 constexpr std::string_view what = "route";
 constexpr std::string_view default_surface = "gravel";
 
-constexpr uint64_t max_document_bytes = 256 << 20;
-constexpr uint64_t max_raster_cells = 256'000'000;
 constexpr size_t max_centre_points = 200'000;
 constexpr size_t max_arms = 2000;
 constexpr size_t max_arm_points = 20'000;
@@ -26,14 +23,6 @@ constexpr double max_coordinate_m = 10'000'000;
 constexpr double max_width_m = 1000;
 constexpr double min_arm_width_m = 2.5;
 constexpr double max_arm_width_m = 20;
-
-/// The size of a file, which may not pass `cap`.
-Result<uint64_t> capped_file_size(const Path& path, uint64_t cap) {
-    MARL_TRY(const FileInfo info, file_info(path));
-    if (info.kind == FileKind::Folder) return Failure(io_error(std::errc::is_a_directory));
-    if (info.size > cap) return invalid(what, "{} : {} octets (au plus {})", path_text(path), info.size, cap);
-    return info.size;
-}
 
 Result<double> read_number(const Json& value, std::string_view label) {
     const auto number = value.as_f64();
@@ -99,45 +88,34 @@ Result<> read_centre_line(const Json& document, Route& route) {
     return {};
 }
 
-template <class Cell>
-Result<std::optional<Grid<Cell>>> read_raster(const Path& folder, const Json& document, std::string_view key,
-                                              size_t values_per_cell = 1) {
-    const Json& entry = document[key];
-    if (entry.is_null()) return std::nullopt;
-    const auto name = entry["file"].as_string();
-    if (!name) return invalid(what, "{}.file", key);
-    if (!is_plain_file_name(*name)) return invalid(what, "fichier {} hors du dossier", *name);
-
-    const uint64_t nx = entry["nx"].as_u64().value_or(0);
-    const uint64_t ny = entry["ny"].as_u64().value_or(0);
-    if (nx < 2 || ny < 2 || nx > max_raster_cells / ny) return invalid(what, "{} : grille {} × {}", key, nx, ny);
-
-    const uint64_t size = nx * ny * values_per_cell * sizeof(Cell);
-    const Path path = folder / to_path(*name);
-    MARL_TRY(const uint64_t found, capped_file_size(path, size));
-    if (found != size) return invalid(what, "{} : {} octets pour {} × {}", *name, found, nx, ny);
-
-    Grid<Cell> grid{.cells = std::vector<Cell>(size / sizeof(Cell)), .nx = nx, .ny = ny};
-    MARL_TRY(const File file, File::open(path));
-    MARL_TRY(file.read_exactly_at(0, {reinterpret_cast<uint8_t*>(grid.cells.data()), size}));
-    MARL_TRY(grid.step, read_number(entry["step"], format("{}.step", key)));
-    if (grid.step <= 0) return invalid(what, "{} : pas {}", key, plain_text(grid.step));
-    MARL_TRY(grid.x0, read_coordinate(entry["x0"], "x0"));
-    MARL_TRY(grid.y0, read_coordinate(entry["y0"], "y0"));
-    return grid;
+/// The folder reader's refusals are the route's faults here.
+template <class T>
+Result<T> as_route_fault(Result<T> result) {
+    if (!result) {
+        if (const auto* stated = result.error().template as<ReadError::Stated>()) {
+            return invalid(what, "{}", stated->message);
+        }
+    }
+    return result;
 }
 
-Result<> read_rasters(const Path& folder, const Json& document, Route& route) {
+template <class Cell>
+Result<std::optional<Grid<Cell>>> read_raster(const geo::RouteJson& document, std::string_view key,
+                                              size_t values_per_cell = 1) {
+    return as_route_fault(geo::read_route_raster<Cell>(document, key, values_per_cell));
+}
+
+Result<> read_rasters(const geo::RouteJson& document, Route& route) {
     constexpr size_t rgb = 3;
-    MARL_TRY(route.terrain, read_raster<float>(folder, document, "terrain"));
-    MARL_TRY(route.vegetation, read_raster<float>(folder, document, "vegetation"));
-    MARL_TRY(route.forest, read_raster<uint8_t>(folder, document, "forest"));
-    MARL_TRY(route.ortho, read_raster<uint8_t>(folder, document, "ortho", rgb));
-    MARL_TRY(route.far_terrain, read_raster<float>(folder, document, "far_terrain"));
-    MARL_TRY(route.far_ortho, read_raster<uint8_t>(folder, document, "far_ortho", rgb));
-    MARL_TRY(route.far_forest, read_raster<uint8_t>(folder, document, "far_forest"));
-    MARL_TRY(route.horizon_terrain, read_raster<float>(folder, document, "horizon_terrain"));
-    MARL_TRY(route.horizon_ortho, read_raster<uint8_t>(folder, document, "horizon_ortho", rgb));
+    MARL_TRY(route.terrain, read_raster<float>(document, "terrain"));
+    MARL_TRY(route.vegetation, read_raster<float>(document, "vegetation"));
+    MARL_TRY(route.forest, read_raster<uint8_t>(document, "forest"));
+    MARL_TRY(route.ortho, read_raster<uint8_t>(document, "ortho", rgb));
+    MARL_TRY(route.far_terrain, read_raster<float>(document, "far_terrain"));
+    MARL_TRY(route.far_ortho, read_raster<uint8_t>(document, "far_ortho", rgb));
+    MARL_TRY(route.far_forest, read_raster<uint8_t>(document, "far_forest"));
+    MARL_TRY(route.horizon_terrain, read_raster<float>(document, "horizon_terrain"));
+    MARL_TRY(route.horizon_ortho, read_raster<uint8_t>(document, "horizon_ortho", rgb));
     return {};
 }
 
@@ -194,19 +172,15 @@ std::optional<RouteOrigin> read_origin(const Json& entry) {
 }  // namespace
 
 Result<Route> read_route(const Path& folder) {
-    const Path path = folder / "route.json";
-    MARL_TRY(capped_file_size(path, max_document_bytes));
-    MARL_TRY(const Bytes bytes, read_file(path, max_document_bytes));
-    const auto parsed = parse_json(as_text(bytes));
-    if (!parsed) return invalid(what, "route.json : {}", parsed.error().text());
-    const Json& document = *parsed;
+    MARL_TRY(const geo::RouteJson route_json, as_route_fault(geo::read_route_json(folder)));
+    const Json& document = route_json.root;
     if (document["format"].as_string() != "brix-route/1") {
         return invalid(what, "format {} inconnu", document["format"].text());
     }
 
     Route route;
     MARL_TRY(read_centre_line(document, route));
-    MARL_TRY(read_rasters(folder, document, route));
+    MARL_TRY(read_rasters(route_json, route));
     for (const Json& credit : document["attribution"].items()) {
         if (const auto text = credit.as_string()) route.attribution.emplace_back(*text);
     }

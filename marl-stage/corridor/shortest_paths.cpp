@@ -15,7 +15,7 @@ std::vector<double> distances_from(const std::vector<bool>& is_source, std::vect
         queue.emplace(distance, node);
     };
 
-    std::ranges::sort(edges, {}, &GraphEdge::from);
+    std::ranges::stable_sort(edges, {}, &GraphEdge::from);
     for (size_t node = 0; node < is_source.size(); ++node) {
         if (is_source[node]) distances[node] = 0;
     }

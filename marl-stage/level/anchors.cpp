@@ -11,8 +11,8 @@ std::string to_string(const Anchors& anchors) {
                   debug_text(anchors.start), debug_text(anchors.finish), debug_text(anchors.stop));
 }
 
-Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path,
-                                double road_length_m, const WantedMarkers& wanted) {
+Result<MarkerMap> fit_markers(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path,
+                              double road_length_m, const WantedMarkers& wanted) {
     constexpr std::string_view what = "départ et arrivée";
     MARL_TRY(const auto cell, open_game_package(game, schema, cell_path));
     MARL_TRY(const auto spline, read_host_spline(cell, schema, what));
@@ -22,13 +22,22 @@ Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& s
     if (length < MarkerMap::head_room + MarkerMap::tail_room) {
         return invalid(what, "route trop courte ({:.0f} m)", road_length_m);
     }
-    const MarkerMap map = MarkerMap::fit(host, length, wanted);
+    return MarkerMap::fit(host, length, wanted);
+}
+
+Anchors anchors_of(const MarkerMap& map) {
     return Anchors{
-        .control = map.map_start(host.start_target) / cm_per_m,
-        .start = map.map_between(host.first_sector) / cm_per_m,
-        .finish = map.map_between(host.last_sector) / cm_per_m,
+        .control = map.map_start(map.host.start_target) / cm_per_m,
+        .start = map.map_between(map.host.first_sector) / cm_per_m,
+        .finish = map.map_between(map.host.last_sector) / cm_per_m,
         .stop = map.layout.stop / cm_per_m,
     };
+}
+
+Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path,
+                                double road_length_m, const WantedMarkers& wanted) {
+    MARL_TRY(const MarkerMap map, fit_markers(game, schema, cell_path, road_length_m, wanted));
+    return anchors_of(map);
 }
 
 Result<double> shortest_timed_road(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path) {

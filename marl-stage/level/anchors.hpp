@@ -24,8 +24,17 @@ struct Anchors {
 /// "Anchors { control: 80.0, start: 120.0, finish: 980.5, stop: 990.0 }"
 [[nodiscard]] std::string to_string(const Anchors& anchors);
 
-/// Where the markers of the game cell at `cell_path` land on a road of that length. Wanted markers that break the
-/// spacing rules give way to the default layout without a word: the edit of the game cell reports it.
+/// Where the markers of the game cell at `cell_path` land on a road of that length: fitted once, then followed by the
+/// furniture and by the edit of the game cell. Wanted markers that break the spacing rules give way to the default
+/// layout without a word here: the map keeps the refusal, which the edit of the game cell reports.
+[[nodiscard]] Result<MarkerMap> fit_markers(const uasset::GameIndex& game, uasset::Schema& schema,
+                                            std::string_view cell_path, double road_length_m,
+                                            const WantedMarkers& wanted);
+
+/// The four points of a fitted map.
+[[nodiscard]] Anchors anchors_of(const MarkerMap& map);
+
+/// The anchors of `fit_markers`.
 [[nodiscard]] Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& schema,
                                               std::string_view cell_path, double road_length_m,
                                               const WantedMarkers& wanted);

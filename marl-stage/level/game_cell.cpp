@@ -27,8 +27,10 @@ constexpr double stub_depth_m = 50;
 
 Result<> move_race(Asset& cell, const Schema& schema, const HostSpline& spline, const CellEditContext& context,
                    CellEditReport& report) {
+    // The markers were fitted on the game's own cell, of which this is the copy.
     MARL_TRY(const auto host, locate_host_markers(cell, schema, spline));
-    const MarkerMap map = MarkerMap::fit(host, context.axis.main_length * cm_per_m, context.wanted);
+    const MarkerMap& map = context.markers;
+    if (host != map.host) return invalid(what, "repères autres que ceux de la cellule du jeu");
     report.refusal = map.refusal;
 
     const TimedStretch timed = map.timed();

@@ -18,7 +18,7 @@ struct CellEditContext {
     const StageGround& ground;
     const GamePlacement& placement;
     GroundFunction ground_height;
-    WantedMarkers wanted{};
+    MarkerMap markers;          ///< fitted to the road by `fit_markers`, wanted markers included
     bool all_sections = false;  ///< for a stage without tiles, whose ground the cell must then show itself
 };
 

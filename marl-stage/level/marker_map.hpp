@@ -18,6 +18,8 @@ struct HostMarkers {
     double host_length = 0;
     double first_sector = 0;
     double last_sector = 0;
+
+    bool operator==(const HostMarkers&) const = default;
 };
 
 /// Where the user wants them, in metres along the new road.

@@ -7,8 +7,6 @@
 namespace marl::stage::steps {
 namespace {
 
-constexpr double anchor_tolerance_m = 0.1;
-
 bool keep_stage_cell(std::string_view cell) { return cell == HOST_LEVEL.game_cell || cell == HOST_LEVEL.template_cell; }
 
 Result<Bytes> rewrite_game_cell(const CloneContext& context, ByteView bytes, ClonedLevel& found) {
@@ -17,7 +15,7 @@ Result<Bytes> rewrite_game_cell(const CloneContext& context, ByteView bytes, Clo
         .ground = context.ground,
         .placement = context.placement,
         .ground_height = bind_ground_height(context.axis, context.inputs.route.terrain),
-        .wanted = context.inputs.edits.wanted,
+        .markers = context.markers,
         .all_sections = context.tiles.tiles.empty(),
     };
     MARL_TRY(auto edited, edit_game_cell(context.inputs.game, context.inputs.schema, bytes, cell));
@@ -73,12 +71,12 @@ Result<> sort_into_cells(const StageInputs& inputs, const GamePlacement& placeme
 
 Result<> clone_host_level(const StageInputs& inputs, const Axis& axis, const StageGround& ground, const HostSpace& host,
                           const StageFit& fit, const GamePlacement& placement,
-                          const std::vector<MeshCollider>& colliders, const Trees& trees, const MainTiles& tiles,
-                          const std::vector<FarRing>& rings, const GroundAssets& ground_assets,
+                          const std::vector<MeshCollider>& colliders, const Trees& trees, const MarkerMap& markers,
+                          const MainTiles& tiles, const std::vector<FarRing>& rings, const GroundAssets& ground_assets,
                           const std::vector<TreeLine>& treelines, const StageCells& cells, ClonedLevel& level,
                           StageReport& report, ContainerWriter& writer) {
-    const CloneContext context{inputs, axis,  ground, host,          fit,       placement, colliders,
-                               trees,  tiles, rings,  ground_assets, treelines, cells};
+    const CloneContext context{inputs, axis,    ground, host,  fit,           placement, colliders,
+                               trees,  markers, tiles,  rings, ground_assets, treelines, cells};
     const auto rewrite = std::bind_front(rewrite_level_package, std::cref(context), std::ref(level));
     MARL_TRY(report.packages, clone_level(inputs.game, stage_clone_spec(inputs.id), keep_stage_cell, rewrite, writer));
     if (!level.template_cell) {
@@ -92,19 +90,11 @@ Result<> clone_host_level(const StageInputs& inputs, const Axis& axis, const Sta
     return {};
 }
 
-/// The furniture was placed from the anchors, and the timing from the game cell's markers: they must agree.
-Result<> check_level(const StartFinishSetup& furniture, const ClonedLevel& level) {
+/// The clone met every package that the build rewrites.
+Result<> check_level(const ClonedLevel& level) {
     if (!level.physics || !level.decor) return invalid("spéciale", "un des paquets à modifier n'a pas été rencontré");
     if (!level.game_cell) return invalid("spéciale", "cellule de jeu non rencontrée");
-    const CellEditReport& cell = *level.game_cell;
-    if (cell.sectors.empty()) return invalid("spéciale", "secteurs absents");
-
-    const auto agree = [](double a, double b) { return std::abs(a - b) < anchor_tolerance_m; };
-    const Anchors& anchors = furniture.anchors;
-    if (!agree(anchors.start, cell.sectors.front()) || !agree(anchors.finish, cell.sectors.back()) ||
-        !agree(anchors.stop, cell.timed_end)) {
-        return invalid("spéciale", "repères du départ et de l'arrivée décalés : {}", to_string(anchors));
-    }
+    if (level.game_cell->sectors.empty()) return invalid("spéciale", "secteurs absents");
     return {};
 }
 

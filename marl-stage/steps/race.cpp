@@ -24,19 +24,25 @@ SiteContext survey_site(const StageInputs& inputs, const Axis& axis, const GameP
     return site;
 }
 
-Result<Anchors> anchors_for(const StageInputs& inputs, const Axis& axis, const WantedMarkers& wanted) {
-    return compute_anchors(inputs.game, inputs.schema, host_cell_path(HOST_LEVEL.game_cell), axis.main_length, wanted);
+Result<MarkerMap> markers_for(const StageInputs& inputs, const Axis& axis, const WantedMarkers& wanted) {
+    return fit_markers(inputs.game, inputs.schema, host_cell_path(HOST_LEVEL.game_cell), axis.main_length, wanted);
 }
 
 }  // namespace
 
 Result<> place_start_finish(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement,
-                            const Trees& trees, const GroundCover& ground_cover, StartFinishSetup& furniture,
-                            StageReport& report) {
+                            const Trees& trees, const GroundCover& ground_cover, MarkerMap& markers,
+                            StartFinishSetup& furniture, StageReport& report) {
     const WantedMarkers& wanted = inputs.edits.wanted;
     MARL_TRY(MeshSet meshes, load_furniture_meshes(inputs.game, inputs.schema));
-    MARL_TRY(const Anchors anchors, anchors_for(inputs, axis, wanted));
-    MARL_TRY(report.default_anchors, wanted.any() ? anchors_for(inputs, axis, {}) : anchors);
+    MARL_TRY(markers, markers_for(inputs, axis, wanted));
+    const Anchors anchors = anchors_of(markers);
+    if (wanted.any()) {
+        MARL_TRY(const MarkerMap default_markers, markers_for(inputs, axis, {}));
+        report.default_anchors = anchors_of(default_markers);
+    } else {
+        report.default_anchors = anchors;
+    }
     furniture = place_furniture(survey_site(inputs, axis, placement, trees, ground_cover), anchors, std::move(meshes));
     return {};
 }

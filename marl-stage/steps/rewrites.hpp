@@ -16,6 +16,7 @@ struct CloneContext {
     const GamePlacement& placement;
     std::span<const MeshCollider> colliders;
     const Trees& trees;
+    const MarkerMap& markers;
     const MainTiles& tiles;
     std::span<const FarRing> rings;
     const GroundAssets& ground_assets;

@@ -35,11 +35,11 @@ using iostore::ContainerWriter;
 [[nodiscard]] Result<> clone_host_level(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
                                         const HostSpace& host, const StageFit& fit, const GamePlacement& placement,
                                         const std::vector<MeshCollider>& colliders, const Trees& trees,
-                                        const MainTiles& tiles, const std::vector<FarRing>& rings,
-                                        const GroundAssets& ground_assets, const std::vector<TreeLine>& treelines,
-                                        const StageCells& cells, ClonedLevel& level, StageReport& report,
-                                        ContainerWriter& writer);
-[[nodiscard]] Result<> check_level(const StartFinishSetup& furniture, const ClonedLevel& level);
+                                        const MarkerMap& markers, const MainTiles& tiles,
+                                        const std::vector<FarRing>& rings, const GroundAssets& ground_assets,
+                                        const std::vector<TreeLine>& treelines, const StageCells& cells,
+                                        ClonedLevel& level, StageReport& report, ContainerWriter& writer);
+[[nodiscard]] Result<> check_level(const ClonedLevel& level);
 
 // vegetation.cpp
 [[nodiscard]] Result<> grow_trees(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement,
@@ -55,7 +55,7 @@ using iostore::ContainerWriter;
 
 // race.cpp
 [[nodiscard]] Result<> place_start_finish(const StageInputs& inputs, const Axis& axis, const GamePlacement& placement,
-                                          const Trees& trees, const GroundCover& ground_cover,
+                                          const Trees& trees, const GroundCover& ground_cover, MarkerMap& markers,
                                           StartFinishSetup& furniture, StageReport& report);
 [[nodiscard]] Result<> edit_objects(const StageInputs& inputs, const Axis& axis, StartFinishSetup& furniture,
                                     Trees& trees, StageReport& report);

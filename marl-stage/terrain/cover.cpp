@@ -48,7 +48,7 @@ RoadTriangleIndex::RoadTriangleIndex(const Lattice& lattice, const RoadMeshes& r
             });
         }
     }
-    parallel_for(rows_.size(), [&](size_t row) { std::ranges::sort(rows_[row], {}, &Entry::column); });
+    parallel_for(rows_.size(), [&](size_t row) { std::ranges::stable_sort(rows_[row], {}, &Entry::column); });
 }
 
 std::optional<double> RoadTriangleIndex::surface_at(Vec2 point) const {

@@ -113,7 +113,7 @@ Contour square_border(StitchPoint low, std::span<const Trace> traces) {
     for (const Trace& trace : traces) {
         if (trace.segment.from == trace.segment.to) border.push_back(trace.segment.from);
     }
-    std::ranges::sort(border, {}, [&](StitchPoint point) {
+    std::ranges::stable_sort(border, {}, [&](StitchPoint point) {
         const auto [x, y] = point - low;
         return x >= y ? x + y : 4 * quarter_side - x - y;
     });

@@ -73,7 +73,7 @@ Decoded<Weights> read_listed_weights(MsbReader& reader, unsigned size_log2) {
         }
         weights.push_back({symbol, slots});
     }
-    std::ranges::sort(weights, {}, &Weight::symbol);
+    std::ranges::stable_sort(weights, {}, &Weight::symbol);
     return weights;
 }
 

@@ -20,7 +20,9 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
               R"({"etapes":{"sol":40,"hote":1,"arbres":17,"tuiles":1,"textures":17,"niveau":19,"vegetation":1,)"
               R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0},)"
               R"("asphalte":["sett","wood","paved","metal","asphalt","concrete","chipseal","cobblestone",)"
-              R"("paving_stones","concrete:lanes","concrete:plates"]})");
+              R"("paving_stones","concrete:lanes","concrete:plates"],)"
+              R"("trace":{"via_max":500,"retouches_max":200,"portee_min_m":20.0,"bosse":{"pente_unite":1.875,)"
+              R"("courbure_unite":5.773502691896258,"pente_max":0.12,"courbure_max":0.01}}})");
     EXPECT_EQ(state, Json::object({{"version", "0.1.0"},
                                    {"bibliotheque", library},
                                    {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},

@@ -28,6 +28,25 @@ test("the relief is the one that the build makes of the same list", () => {
   });
 });
 
+test("the trees that the forest edits plant are those that the build plants from the same list", () => {
+  // marl-retouche's own tests hold the build to this same file.
+  const { retouches, crowns } = JSON.parse(read("marl-retouche/tests/vegetation_reference.json"));
+  const planted = retouches.flatMap((record) => {
+    const { densite, hauteur } = record;
+    if (record.type === "foret-zone") {
+      const zone = RETOUCHES_CALCUL.zoneOf(record, frame);
+      return RETOUCHES_CALCUL.arbresZone(frame.local(record.o), zone, densite, hauteur);
+    }
+    return RETOUCHES_CALCUL.arbresPeints(RETOUCHES_CALCUL.strokeOf(record, frame), densite, hauteur);
+  });
+  assert.equal(planted.length, crowns.length);
+  planted.forEach((tree, index) =>
+    tree.forEach((value, axis) =>
+      assert.ok(Math.abs(value - crowns[index][axis]) < 1e-6, `tree ${index}: ${tree}, not ${crowns[index]}`),
+    ),
+  );
+});
+
 test("edits lower, remove, add and move trees in the order of the list", () => {
   const stand = RETOUCHES_ARBRES.standOf(Float32Array.of(0, 0, 20, 30, 0, 20, 60, 0, 6));
   const at = (x, y = 0) => frame.geo([x, y]);

@@ -67,11 +67,17 @@ test("the build screen follows a job's steps", async (t) => {
   assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });
 
-test("the progress bar and the play zone take their figures from the server", async (t) => {
+test("the progress bar, the play zone and the plan take their figures from the server", async (t) => {
   const page = await openPage(t, server);
   const construction = {
     etapes: { sol: 10, hote: 30, arbres: 60 },
     zone: { marge_m: 100, cotes_m: [3500, 4000], hauteur_m: 500 },
+    trace: {
+      via_max: 3,
+      retouches_max: 1,
+      portee_min_m: 5,
+      bosse: { pente_unite: 2, courbure_unite: 9, pente_max: 0.1, courbure_max: 0.01 },
+    },
   };
   await page.route("**/api/etat", async (route) => {
     const response = await route.fetch();
@@ -89,6 +95,17 @@ test("the progress bar and the play zone take their figures from the server", as
   assert.equal(await page.locator(".build-steps li").count(), 3);
   // A straight road of 6 km needs 4.4 km at best: more than this server allows.
   assert.equal(await page.evaluate(() => ECRAN_CARTE.fit({ axis: [0, 6000].map((x) => [x, 0]) }, 0, 1).state), "over");
+
+  const plan = await page.evaluate(() => {
+    const { ops } = PLAN;
+    const drawn = ECRAN_NOUVELLE.S0();
+    const added = [0, 1, 2, 3].map((step) => ops.append(drawn, [45 + step / 100, 4]));
+    const handles = [ops.addHandle(drawn, 100), ops.addHandle(drawn, 300)];
+    return { added, handles, reach: [PLAN.reach({ dz: 0 }), PLAN.reach({ dz: 1 }), PLAN.reach({ dz: 9 })] };
+  });
+  // A rise of 1 m spreads √(9 · 1 / 0.01) = 30 m for its curvature, more than 2 · 1 / 0.1 = 20 m for its grade; one
+  // of 9 m spreads 2 · 9 / 0.1 = 180 m for its grade, more than 90 m for its curvature.
+  assert.deepEqual(plan, { added: [true, true, true, false], handles: [0, -1], reach: [5, 30, 180] });
 });
 
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {

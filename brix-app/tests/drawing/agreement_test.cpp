@@ -40,7 +40,7 @@ struct Agreement : testing::Test, TestApp {
     void run_route_job() {
         const Json job = finished_job(post("speciales", body).body["travail"]);
         ASSERT_EQ(job["etat"], "fini") << job.text();
-        route = must(apercu::read_route_document(folder / "speciales/a/route"));
+        route = must(apercu::read_route_document(folder / "speciales/a/route")).root;
     }
 
     /// The largest gap between the previewed profile and the route's heights.

@@ -129,15 +129,17 @@ TEST_F(Documents, TheTreesAreThoseThatTheBuildFinds) {
 TEST_F(Documents, ADamagedRouteIsAnError) {
     constexpr std::string_view route = R"({"vegetation":{"file":"v.f32","nx":3,"ny":4,"x0":0,"y0":0,"step":1}})";
     folder.write("speciales/a/route/v.f32", std::string(48, '\0'));
+    folder.write("speciales/a/route/w.f32", std::string(32, '\0'));
     const std::array<std::string_view, 3> cases[] = {
         {"}}", "}", "route.json : "},
-        {"v.f32", "../route/v.f32", "vegetation.file"},
-        {"v.f32", "c:v.f32", "vegetation.file"},
-        {"v.f32", R"(v.f32\u0000x)", "vegetation.file"},
-        {R"("step":1)", R"("step":"1")", "vegetation.step"},
-        {R"("nx":3)", R"("nx":2)", "végétation de 2 × 4"},
-        {R"("nx":3)", R"("nx":4611686018427387907)", "végétation de 4611686018427387907 × 4"},
-        {R"("nx":3)", R"("nx":4)", "v.f32 : taille inattendue pour 4 × 4"},
+        {"v.f32", "../route/v.f32", "route.json : « vegetation » : nom de fichier refusé"},
+        {"v.f32", "c:v.f32", "route.json : « vegetation » : nom de fichier refusé"},
+        {"v.f32", R"(v.f32\u0000x)", "route.json : « vegetation » : nom de fichier refusé"},
+        {R"("step":1)", R"("step":"1")", "route.json : « vegetation.step » faux"},
+        {R"("v.f32","nx":3)", R"("w.f32","nx":2)", "végétation de 2 × 4"},
+        {R"("nx":3)", R"("nx":4611686018427387907)",
+         "route.json : « vegetation » trop grand (4611686018427387907 × 4)"},
+        {R"("nx":3)", R"("nx":4)", "v.f32 : 48 octets pour 4 × 4 mailles"},
     };
     for (const auto& [good, bad, detail] : cases) {
         folder.write("speciales/a/route/route.json", replace_all(route, good, bad));

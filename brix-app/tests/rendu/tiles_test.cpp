@@ -65,7 +65,7 @@ TEST(RenderManifest, RefusesADamagedRoute) {
         {"width", "", "[6]", "route.json : « width » faux"},
         {"terrain", "", "null", "route.json : pas de relief"},
         {"terrain", "file", R"("../route/terrain.raw")", "route.json : « terrain » : nom de fichier refusé"},
-        {"terrain", "step", "null", "route.json : « step » absent ou faux"},
+        {"terrain", "step", "null", "route.json : « terrain.step » faux"},
         {"terrain", "step", "0", "route.json : « terrain » hors bornes"},
         {"terrain", "nx", "2.0", "route.json : « terrain.nx » faux"},
         {"terrain", "nx", "9223372036854775810", "route.json : « terrain » trop grand (9223372036854775810 × 2)"},

@@ -76,17 +76,20 @@ TEST(RouteFolder, NamesItsFirstFault) {
         {R"("width": [1001, 6])", "largeur : 1001.0 hors limites"},
         {R"("bank": [0])", "1 dévers pour 2 points"},
         {R"("step": null)", "step : nombre attendu"},
-        {R"("terrain": 3)", "terrain.file"},
-        {R"("forest": {"file": "../four"})", "fichier ../four hors du dossier"},
-        {R"("forest": {"file": "a\\b"})", "fichier a\\b hors du dossier"},
-        {R"("forest": {"file": "C:x"})", "fichier C:x hors du dossier"},
-        {R"("forest": {"file": "four\u0000x"})", "fichier four\0x hors du dossier"sv},
-        {R"("forest": {"file": "four", "nx": 2.0, "ny": 2})", "forest : grille 0 × 2"},
-        {R"("forest": {"file": "four", "nx": 4294967296, "ny": 4294967296})",
-         "forest : grille 4294967296 × 4294967296"},
-        {R"("ortho": {"file": "four", "nx": 2, "ny": 2})", "four : 4 octets pour 2 × 2"},
-        {R"("forest": {"file": "four", "nx": 2, "ny": 2, "step": 0})", "forest : pas 0"},
-        {R"("forest": {"file": "four", "nx": 2, "ny": 2, "step": 1})", "x0 : nombre attendu"},
+        {R"("terrain": 3)", "route.json : « terrain » : nom de fichier refusé"},
+        {R"("forest": {"file": "../four"})", "route.json : « forest » : nom de fichier refusé"},
+        {R"("forest": {"file": "a\\b"})", "route.json : « forest » : nom de fichier refusé"},
+        {R"("forest": {"file": "C:x"})", "route.json : « forest » : nom de fichier refusé"},
+        {R"("forest": {"file": "four\u0000x"})", "route.json : « forest » : nom de fichier refusé"},
+        {R"("forest": {"file": "four", "x0": 0, "y0": 0, "step": 1, "nx": 2.0, "ny": 2})",
+         "route.json : « forest.nx » faux"},
+        {R"("forest": {"file": "four", "x0": 0, "y0": 0, "step": 1, "nx": 4294967296, "ny": 4294967296})",
+         "route.json : « forest » trop grand (4294967296 × 4294967296)"},
+        {R"("ortho": {"file": "four", "x0": 0, "y0": 0, "step": 1, "nx": 2, "ny": 2})",
+         "four : 4 octets pour 2 × 2 mailles"},
+        {R"("forest": {"file": "four", "x0": 0, "y0": 0, "nx": 2, "ny": 2, "step": 0})",
+         "route.json : « forest » hors bornes"},
+        {R"("forest": {"file": "four", "nx": 2, "ny": 2, "step": 1})", "route.json : « forest.x0 » faux"},
         {R"("arms": [{"kind": "Avant"}])", "arms.kind"},
         {R"("arms": [{"kind": "avant", "at": 2}])", "arms.at"},
         {R"("arms": [{"kind": "avant", "at": 0, "back": "1"}])", "arms.back"},
@@ -107,7 +110,7 @@ TEST(RouteFolder, RefusesMissingBrokenAndOversizedFiles) {
     Route route = standin::straight_route(2);
     route.forest = ByteGrid{.cells = {1, 2, 3, 4, 5}, .nx = 2, .ny = 2};
     must(standin::write_route(route, folder.path()));
-    EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("forest.raw : 5 octets (au plus 4)"));
+    EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("forest.raw : 5 octets pour 2 × 2 mailles"));
 }
 
 TEST(Raster, IsSampledUpToItsLastCellAndNoFurther) {

@@ -21,6 +21,12 @@ constexpr double road_z = standin::flat_route_z;
 
 Package host_cell() { return host_game().package(host_cell_path(HOST_LEVEL.game_cell)); }
 
+/// The markers of the host's game cell, fitted to a road as the build fits them.
+MarkerMap fitted_to(const Axis& axis, const WantedMarkers& wanted = {}) {
+    return must(fit_markers(host_game().index, host_game().schema, host_cell_path(HOST_LEVEL.game_cell),
+                            axis.main_length, wanted));
+}
+
 /// A flat road that runs east for 1100 m, turned by 30° in the game.
 struct GameCell : Test {
     const Route route = standin::straight_route(1100);
@@ -28,7 +34,7 @@ struct GameCell : Test {
     const GamePlacement placement{
         .origin_x = 3e5, .origin_y = 1e5, .yaw = to_radians(30), .z_ref = 90, .z_offset = 321};
     StageGround ground;
-    CellEditContext context{axis, ground, placement, bind_ground_height(axis, route.terrain)};
+    CellEditContext context{axis, ground, placement, bind_ground_height(axis, route.terrain), fitted_to(axis)};
     uasset::Asset cell;
 
     Result<EditedGameCell> try_edit(const Package& package) {
@@ -66,7 +72,7 @@ TEST_F(GameCell, MarkersKeepTheirSideHeightAndAngleToTheRoad) {
 }
 
 TEST_F(GameCell, ARefusedWishIsReportedAndTheDefaultLayoutKept) {
-    context.wanted.start = 411;
+    context.markers = fitted_to(axis, {.start = 411});
     const CellEditReport report = edit();
     EXPECT_EQ(
         report.refusal,
@@ -75,13 +81,22 @@ TEST_F(GameCell, ARefusedWishIsReportedAndTheDefaultLayoutKept) {
     EXPECT_NEAR(report.sectors.front(), 110, 1e-6);
 }
 
+TEST_F(GameCell, FollowsTheMarkersThatItIsGivenAndNoneOfAnotherCell) {
+    context.markers = fitted_to(axis, {.start = 200});
+    EXPECT_NEAR(edit().sectors.front(), 200, 1e-6);
+
+    context.markers.host.first_sector += 1;
+    EXPECT_EQ(error_of(try_edit(host_cell())),
+              "cellule de jeu invalide : repères autres que ceux de la cellule du jeu");
+}
+
 TEST_F(GameCell, ATimedSectionTooShortIsRefusedWithALengthNeverBelowZero) {
     // Roads of 80 m and 140 m pass the 50 m minimum but are shorter than the host's start and finish offsets.
     for (const auto& [length_m, timed] : {std::pair{80.0, "0"}, {140.0, "12"}}) {
         const Route short_route = standin::straight_route(length_m);
         const Axis short_axis = Axis::build(short_route);
         const CellEditContext short_context{short_axis, ground, placement,
-                                            bind_ground_height(short_axis, short_route.terrain)};
+                                            bind_ground_height(short_axis, short_route.terrain), fitted_to(short_axis)};
         EXPECT_EQ(error_of(edit_game_cell(host_game().index, host_game().schema, cooked(host_cell()), short_context)),
                   format("cellule de jeu invalide : route trop courte : {} m chronométrés, 500 au moins", timed))
             << length_m;

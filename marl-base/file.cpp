@@ -53,11 +53,6 @@ IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
     return std::string(as_text(bytes).substr(0, got));
 }
 
-IoResult<> write_file(const Path& path, ByteView bytes) {
-    MARL_TRY(File file, File::create(path));
-    return file.write(bytes);
-}
-
 IoResult<File> create_temporary_file(const Path& path) {
     MARL_TRY(remove_file_if_present(path));
     return File::create_new(path);

@@ -24,12 +24,6 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
 /// `std::errc::io_error` with "{path} : a grossi pendant la lecture".
 [[nodiscard]] IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes);
 
-/// Creates or truncates the file, in place.
-[[nodiscard]] IoResult<> write_file(const Path& path, ByteView bytes);
-[[nodiscard]] inline IoResult<> write_file(const Path& path, std::string_view text) {
-    return write_file(path, as_bytes(text));
-}
-
 /// Removes whatever stands at `path`, a link itself and never what it leads to, and creates the file anew with
 /// `File::create_new`. Every file written under a temporary name is made so: a link or a second name that somebody
 /// left at that name cannot take the bytes into another file, nor be moved into place instead of ours.

@@ -122,7 +122,7 @@ Overloaded(Cases...) -> Overloaded<Cases...>;
 
 /// Returns the error of a failed `Result`, of any error type that converts to the caller's.
 ///
-///     MARL_TRY(write_file(path, bytes));
+///     MARL_TRY(replace_file(path, bytes));
 ///     MARL_TRY(const auto count, cursor.read_u32("entry count"));
 ///     MARL_TRY(header.size, cursor.read_u32("header size"));
 ///

@@ -128,7 +128,8 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
         VegetationCache& cache;
         RouteId id;
         std::optional<PreviewRouteState> route;
-        ~Loan() { cache.give_back_route(std::move(id), std::move(route)); }
+        bool placed = false;  ///< A placement cut short by an exception may have left the route's cache half made.
+        ~Loan() { cache.give_back_route(std::move(id), placed ? std::move(route) : std::nullopt); }
     };
     RouteId wanted(inputs.stage.id, inputs.route_version);
     Loan loan{*this, wanted, borrow_route(wanted)};
@@ -139,6 +140,7 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
     }
     const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);
     PreviewPlacement placed = place_preview_trees(*loan.route, inputs.host, edits.retouches);
+    loan.placed = true;
     placed.preparation_ms += reading_ms;
     return placed;
 }

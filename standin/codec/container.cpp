@@ -43,9 +43,9 @@ Result<> write_compressed_container_set(const Path& folder, std::string_view nam
     MARL_TRY(iostore::Toc toc, iostore::parse_toc(files.utoc));
 
     const Path stem = folder / to_path(name);
-    MARL_TRY(write_file(with_suffix(stem, ".ucas"), compress_blocks(toc, stored)));
-    MARL_TRY(write_file(with_suffix(stem, ".pak"), files.pak));
-    MARL_TRY(write_file(with_suffix(stem, ".utoc"), iostore::write_toc(toc)));
+    MARL_TRY(replace_file(with_suffix(stem, ".ucas"), compress_blocks(toc, stored)));
+    MARL_TRY(replace_file(with_suffix(stem, ".pak"), files.pak));
+    MARL_TRY(replace_file(with_suffix(stem, ".utoc"), iostore::write_toc(toc)));
     return {};
 }
 

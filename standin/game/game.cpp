@@ -121,9 +121,9 @@ Result<InstalledGame> write_game(const Game& game, const Path& folder) {
     for (const LooseFile& file : game.files) {
         const Path path = game_folder / to_path(file.path);
         MARL_TRY(create_folders(path.parent_path()));
-        MARL_TRY(write_file(path, file.bytes));
+        MARL_TRY(replace_file(path, file.bytes));
     }
-    MARL_TRY(write_file(installed.usmap, uasset::write_usmap(native_schema(types))));
+    MARL_TRY(replace_file(installed.usmap, uasset::write_usmap(native_schema(types))));
     return installed;
 }
 
@@ -141,7 +141,7 @@ Result<> play_game(std::span<const std::string> arguments) {
     if (arguments.size() != 1 && !megabytes) return invalid("usage", "standin game DIR [--exe-size MB]");
     if (megabytes > max_executable_megabytes) return invalid("--exe-size", "{} at most", max_executable_megabytes);
     MARL_TRY(const auto installed, write_game(describe_game(), to_path(arguments[0])));
-    if (megabytes) MARL_TRY(write_file(installed.executable, game_executable(size_t{*megabytes} * 1'000'000)));
+    if (megabytes) MARL_TRY(replace_file(installed.executable, game_executable(size_t{*megabytes} * 1'000'000)));
     println("PAKS={}", path_text(installed.paks));
     println("BRIX_USMAP={}", path_text(installed.usmap));
     println("ProgramFiles={}", path_text(installed.program_files));

@@ -36,7 +36,7 @@ Result<> write_cut_short(const Path& folder) {
     MARL_TRY(write_mod(folder, "CutShort_P", {game_menu_tables().variants.package()}));
     const Path data_file = folder / "CutShort_P.ucas";
     MARL_TRY(const Bytes data, read_file(data_file));
-    MARL_TRY(write_file(data_file, ByteView(data).first(data.size() / 2)));
+    MARL_TRY(replace_file(data_file, ByteView(data).first(data.size() / 2)));
     return {};
 }
 

@@ -36,9 +36,9 @@ constexpr std::string_view manifest = R"("AppState"
 Result<Path> write_steam_tree(const Path& steam) {
     const Path apps = steam / "steamapps";
     MARL_TRY(create_folders(apps));
-    MARL_TRY(write_file(apps / "libraryfolders.vdf", library_folders));
-    MARL_TRY(write_file(apps / to_path(marl::format("appmanifest_{}.acf", app_id)),
-                        marl::format(manifest, app_id, install_folder, game_build)));
+    MARL_TRY(replace_file(apps / "libraryfolders.vdf", library_folders));
+    MARL_TRY(replace_file(apps / to_path(marl::format("appmanifest_{}.acf", app_id)),
+                          marl::format(manifest, app_id, install_folder, game_build)));
     return apps / "common" / to_path(install_folder);
 }
 

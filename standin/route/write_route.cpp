@@ -29,7 +29,7 @@ template <class Cell>
 Result<> add_raster(Json& document, const Path& folder, std::string_view key, const std::optional<Grid<Cell>>& grid) {
     if (!grid) return {};
     const std::string file = format("{}.raw", key);
-    MARL_TRY(write_file(folder / to_path(file), raw_bytes(grid->cells)));
+    MARL_TRY(replace_file(folder / to_path(file), raw_bytes(grid->cells)));
     document.set(key, Json::object({{"file", file},
                                     {"x0", grid->x0},
                                     {"y0", grid->y0},
@@ -64,7 +64,7 @@ Result<> write_route(const stage::Route& route, const Path& folder) {
     MARL_TRY(add_raster(document, folder, "far_forest", route.far_forest));
     MARL_TRY(add_raster(document, folder, "horizon_terrain", route.horizon_terrain));
     MARL_TRY(add_raster(document, folder, "horizon_ortho", route.horizon_ortho));
-    MARL_TRY(write_file(folder / "route.json", document.text()));
+    MARL_TRY(replace_file(folder / "route.json", document.text()));
     return {};
 }
 

@@ -8,6 +8,15 @@
 #include "marl-base/text.hpp"
 #include "tests/support/must.hpp"
 
+namespace marl {
+
+IoResult<> write_file(const Path& path, ByteView bytes) {
+    MARL_TRY(File file, File::create(path));
+    return file.write(bytes);
+}
+
+}  // namespace marl
+
 namespace marl::test {
 
 TempFolder::TempFolder()

@@ -6,6 +6,17 @@
 #include "marl-base/file.hpp"
 #include "marl-base/platform/process.hpp"
 
+namespace marl {
+
+/// Creates or truncates the file, in place. The programs write none so, since a link left at the name would take the
+/// bytes elsewhere; a test may, in its own folder.
+[[nodiscard]] IoResult<> write_file(const Path& path, ByteView bytes);
+[[nodiscard]] inline IoResult<> write_file(const Path& path, std::string_view text) {
+    return write_file(path, as_bytes(text));
+}
+
+}  // namespace marl
+
 namespace marl::test {
 
 /// A new empty folder, removed with all that it holds. Its name has an accent and a space.

@@ -14,7 +14,7 @@ namespace {
 /// Takes a file's lock, says so with a second file, and keeps it for as long as it lives.
 void hold(const Path& path) {
     auto file = File::append(path);
-    if (file && file->try_lock().value_or(false)) std::ignore = write_file(with_suffix(path, ".held"), "");
+    if (file && file->try_lock().value_or(false)) std::ignore = replace_file(with_suffix(path, ".held"), "");
     system_clock().wait(300);
 }
 

@@ -192,9 +192,9 @@ TEST_F(Server, TurnsAwayConnectionsOverTheLimit) {
 }
 
 TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
-    serve({.connections = 2, .spare_connections = 2});
+    serve({.connections = 2, .spare_connections = 3});
     std::vector<Socket> trickling;
-    for (int i = 0; i < 4; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
+    for (int i = 0; i < 5; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
     // The first answer takes the place of the oldest spare trickler.
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(answers()) << i;
     const auto answer_to = [](Socket& socket, double wait_s) {
@@ -205,9 +205,9 @@ TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
     };
     const std::string refused = R"({"erreur":"trop de connexions","code":"connexions","args":[]})";
     EXPECT_TRUE(answer_to(trickling[2], 0.1).ends_with(refused));
-    // The other spare has only a short time to bring its request; the others keep theirs.
+    // The other spares have only a short time to bring their requests; the others keep theirs.
     const Stopwatch waiting;
-    EXPECT_TRUE(answer_to(trickling[3], 10).ends_with(refused));
+    for (const size_t spare : {3, 4}) EXPECT_TRUE(answer_to(trickling[spare], 10).ends_with(refused)) << spare;
     EXPECT_LT(waiting.seconds(), 5);
     for (const size_t holder : {0, 1}) EXPECT_EQ(answer_to(trickling[holder], 0.1), "") << holder;
 }

@@ -112,7 +112,7 @@ Result<> remove_stale_containers(const StageOptions& options) {
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
-    MARL_TRY(create_folders(options.output));
+    MARL_TRY(naming(options.output, create_folders(options.output)));
     MARL_TRY(const File lock, lock_output_folder(options.output));
     MARL_TRY(remove_stale_containers(options));
 

@@ -61,9 +61,9 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks, "le clone s'écrit hors du dossier du jeu"));
-    MARL_TRY(const File lock, lock_output_folder(existing_output));
-
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
+
+    MARL_TRY(const File lock, lock_output_folder(existing_output));
     const std::string name = stage_container_name(id);
     std::vector<ClonedPackage> packages;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {

@@ -39,10 +39,14 @@ Result<std::optional<Path>> game_folder_around(const Path& path) {
     };
     for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
         const Path content = paks.parent_path();
+        const Path game = content.parent_path();
         // Content/Paks right under a drive or the root would make every folder of it the game's.
-        if (is_named(paks, "Paks") && is_named(content, "Content") && content.parent_path().has_relative_path()) {
-            return content.parent_path();
-        }
+        if (!is_named(paks, "Paks") || !is_named(content, "Content") || !game.has_relative_path()) continue;
+        // Steam installs the game's folder into one of its own, beside the engine and the launcher.
+        const Path install = game.parent_path();
+        const Path library = install.parent_path();
+        const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
+        return from_steam ? install : game;
     }
     return std::nullopt;
 }
@@ -60,9 +64,9 @@ Result<File> lock_output_folder(const Path& folder) {
     // A link at that name would make the lock a file wherever it leads; a lock file itself stays, as another run
     // may hold it.
     const auto standing = link_info(path);
-    if (standing && standing->kind == FileKind::Link) MARL_TRY(remove_file(path));
-    MARL_TRY(File lock, File::append(path));
-    MARL_TRY(const bool taken, lock.try_lock());
+    if (standing && standing->kind == FileKind::Link) MARL_TRY(naming(path, remove_file(path)));
+    MARL_TRY(File lock, naming(path, File::append(path)));
+    MARL_TRY(const bool taken, naming(path, lock.try_lock()));
     if (!taken) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
     return lock;
 }

@@ -22,7 +22,8 @@ namespace brix {
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
 /// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
-/// way. None when there is no such folder.
+/// way, or the one above that when Steam installed it there (".../steamapps/common/{folder}/{game}/Content/Paks").
+/// None when there is no such folder.
 [[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
 
 /// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that

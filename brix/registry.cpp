@@ -85,7 +85,6 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks,
                                 "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
-    MARL_TRY(const File lock, lock_output_folder(existing_output));
     MARL_TRY(const auto stages, listed_stages(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -96,6 +95,8 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     if (mods) MARL_TRY(merge_mods(tables, *mods));
     if (has_option(arguments, "--test-stage")) MARL_TRY(add_test_stage_rows(tables, test_stage(arguments)));
     MARL_TRY(add_stages(tables, stages));
+    // Nothing was written before: what was read and merged is refused first.
+    MARL_TRY(const File lock, lock_output_folder(existing_output));
     MARL_TRY(write_registry_container(tables, output));
 
     for (const DataTableDoc& document : tables.docs) {

@@ -9,19 +9,19 @@ namespace brix {
 Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     const Path utoc = to_path(arguments[0]);
     const Path output = to_path(arguments[1]);
-    // A container of the game may be copied anywhere but into the game.
-    MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
-    if (game) {
-        MARL_TRY(const Path existing_output, canonical_path(output));
-        MARL_TRY(const bool inside, is_inside(existing_output, *game));
-        if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
-    }
-    // The container's own folder is refused below, and gets no lock file.
+    // Once the copy's own checks have passed: a container of the game may be copied anywhere but into the game, and
+    // the folder is then taken.
     std::optional<File> lock;
-    if (!same_file(output, utoc.parent_path().empty() ? Path(".") : utoc.parent_path())) {
+    const auto take_folder = [&]() -> Result<> {
+        MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
+        if (game) {
+            MARL_TRY(const bool inside, is_inside(output, *game));
+            if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
+        }
         MARL_TRY(lock, lock_output_folder(output));
-    }
-    MARL_TRY(const size_t count, iostore::repack_container(utoc, output));
+        return {};
+    };
+    MARL_TRY(const size_t count, iostore::repack_container(utoc, output, take_folder));
     println("{} morceaux réécrits dans {}", count, arguments[1]);
     return {};
 }

@@ -103,7 +103,7 @@ Result<> print_container(const StageOptions& options) {
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
-    MARL_TRY(create_folders(options.output));
+    MARL_TRY(naming(options.output, create_folders(options.output)));
     MARL_TRY(const File lock, lock_output_folder(options.output));
     // What a run that was killed left: a switch to finish, or hundreds of megabytes of temporary files.
     MARL_TRY(recover_file_set(options.output, stage_file_set(options.id)));

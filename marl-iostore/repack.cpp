@@ -60,7 +60,7 @@ Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer)
 
 }  // namespace
 
-Result<size_t> repack_container(const Path& utoc_path, const Path& folder) {
+Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing) {
     MARL_TRY(const Container container, Container::open(utoc_path));
     const std::string name = path_text(utoc_path.stem());
     if (name.empty() || !is_utf8(name)) return repack_error("nom de conteneur illisible");
@@ -68,6 +68,8 @@ Result<size_t> repack_container(const Path& utoc_path, const Path& folder) {
     if (overwrites) return repack_error("le dossier de sortie doit être différent de celui du conteneur");
 
     MARL_TRY(const Source source, describe(container));
+    MARL_TRY(check_container_name(name));
+    MARL_TRY(before_writing());
     const size_t count = container.toc.chunk_ids.size();
     const auto copy_chunks = [&](ContainerWriter& writer) -> Result<> {
         for (size_t entry = 0; entry < count; ++entry) {

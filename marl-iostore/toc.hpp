@@ -68,6 +68,8 @@ struct Toc {
 
 /// Reads versions 0 to 8. Signatures and perfect hashes are skipped, and nothing is decrypted.
 [[nodiscard]] Result<Toc> parse_toc(ByteView bytes);
+/// The same, from a file whose header is read first: a file of another size than its counts give is refused before the
+/// rest is read, so that one of gigabytes costs no more than its header.
 [[nodiscard]] Result<Toc> read_toc_file(const Path& path);
 
 /// Always writes version 8, without perfect hashes; `toc` is not marked as signed.

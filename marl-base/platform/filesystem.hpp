@@ -56,7 +56,14 @@ struct FileInfo {
 [[nodiscard]] IoResult<FileInfo> file_info(const Path& path);
 [[nodiscard]] IoResult<FileInfo> link_info(const Path& path);
 
-/// The absolute path of something that exists, links resolved.
+/// `result`, whose failure names `path` before the system's words: "{path} : {words}".
+template <class T>
+[[nodiscard]] IoResult<T> naming(const Path& path, IoResult<T> result) {
+    if (!result) result.error().message = format("{} : {}", path_text(path), result.error().message);
+    return result;
+}
+
+/// The absolute path of something that exists, links resolved. A failure names the path.
 [[nodiscard]] IoResult<Path> canonical_path(const Path& path);
 
 /// Replaces `to` in one step when it exists.

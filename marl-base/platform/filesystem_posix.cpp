@@ -133,7 +133,7 @@ IoResult<FileInfo> link_info(const Path& path) { return info_at(path, AT_SYMLINK
 IoResult<Path> canonical_path(const Path& path) {
     std::error_code code;
     Path canonical = std::filesystem::canonical(path, code);
-    if (code) return std::unexpected(io_error(code));
+    if (code) return naming<Path>(path, std::unexpected(io_error(code)));
     return canonical;
 }
 

@@ -177,9 +177,10 @@ IoResult<FileInfo> file_info(const Path& path) { return info_at(path, 0); }
 IoResult<FileInfo> link_info(const Path& path) { return info_at(path, FILE_FLAG_OPEN_REPARSE_POINT); }
 
 IoResult<Path> canonical_path(const Path& path) {
-    MARL_TRY(const Handle handle, open_for_questions(path));
+    auto handle = open_for_questions(path);
+    if (!handle) return naming<Path>(path, std::unexpected(handle.error()));
     MARL_TRY(const std::wstring name, filled_text([&](wchar_t* text, DWORD size) {
-                 return GetFinalPathNameByHandleW(native(handle), text, size, VOLUME_NAME_DOS);
+                 return GetFinalPathNameByHandleW(native(*handle), text, size, VOLUME_NAME_DOS);
              }));
     // Without the verbatim prefix, under which neither "/" nor ".." would be understood.
     constexpr std::wstring_view verbatim_share = LR"(\\?\UNC\)";

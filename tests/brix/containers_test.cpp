@@ -105,8 +105,9 @@ TEST_F(ContainerCommands, RepackNeverOverwritesItsSource) {
     const std::string refusal =
         "erreur : repack invalide : le dossier de sortie doit être différent de celui du conteneur\n";
     EXPECT_EQ(run("brix", {"repack", utoc, path_text(folder / "out/..")}).errors, refusal);
+    // The folder is looked at before anything is written, the lock included.
     EXPECT_THAT(run("brix", {"repack", utoc, path_text(folder / "missing")}).errors,
-                StartsWith("erreur : écriture impossible"));
+                StartsWith(format("erreur : lecture impossible : {} : ", path_text(folder / "missing"))));
     if (on_windows) return;  // Making a link takes a privilege there.
     std::filesystem::create_symlink(folder / "demo.utoc", folder / "out/demo.utoc");
     EXPECT_EQ(run("brix", {"repack", utoc, out}).errors, refusal);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/file.hpp"
 #include "marl-iostore/container.hpp"
 #include "marl-uasset/asset/table_document.hpp"
 #include "marl-uasset/property/usmap.hpp"
@@ -134,6 +135,19 @@ TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
     EXPECT_EQ(registry({"--test-stage"}).code, 1);
     must(remove_tree(obstacle));
     EXPECT_EQ(written(), earlier);
+}
+
+/// A sparse file takes no room on the disk, and far more than the memory: its header alone refuses it.
+TEST_F(RegistryCommand, RefusesAModsTableThatNoTableCanBeBeforeReadingIt) {
+    const Path sparse = mods / "autre_P.utoc";
+    must(create_folders(mods));
+    must(write_file(sparse, ""));
+    std::filesystem::resize_file(sparse, uint64_t{1} << 40);
+    must(write_file(mods / "autre_P.ucas", ""));
+    const Finished refused = registry({"--mods", path_text(mods)});
+    EXPECT_EQ(refused.errors,
+              format("erreur : {} invalide : toc magic invalide : ce n'est pas un .utoc\n", path_text(sparse)));
+    EXPECT_EQ(refused.code, 1);
 }
 
 TEST_F(RegistryCommand, RefusesBadArguments) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 #include "marl-iostore/names.hpp"
 #include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
@@ -211,7 +212,7 @@ TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
         {"stage", paks, straight_route(3000), path_text(out)},
         {"clone", paks, path_text(out)},
         {"registry", paks, path_text(out)},
-        {"repack", path_text(game.paks / "x.utoc"), path_text(out)},
+        {"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), path_text(out)},
     };
     for (const auto& command : commands) {
         Command run{program("brix"), command, {{"BRIX_USMAP", path_text(game.usmap)}}};
@@ -225,6 +226,48 @@ TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
     EXPECT_NE(must(holder.wait()), 0);
     EXPECT_EQ(stage(straight_route(140)).code, 1);
     EXPECT_FALSE(is_file(stale)) << "a run clears what a killed one left, before it builds";
+}
+
+/// What the checks refuse comes before the lock, the first thing that these commands write; a folder that cannot be
+/// used is named.
+TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
+    install();
+    must(create_folders(out));
+    const std::string paks = path_text(game.paks);
+    const std::string missing = path_text(folder / "missing");
+    const std::string game_utoc = path_text(game.paks / "pakchunk0-Windows.utoc");
+    for (const char* extension : {".utoc", ".ucas"}) {
+        std::filesystem::copy_file(Path(game_utoc).replace_extension(extension),
+                                   folder / format("mon pak{}", extension));
+    }
+    folder.write("damaged/global.utoc", "damaged");
+    folder.write("damaged/global.ucas", "");
+    const auto cannot_read = [](const std::string& path) {
+        return format("erreur : lecture impossible : {} : ", path);
+    };
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"repack", game_utoc, missing}, cannot_read(missing)},
+        {{"repack", path_text(folder / "mon pak.utoc"), path_text(out)},
+         "erreur : nom de conteneur invalide : \"mon pak\"\n"},
+        {{"clone", paks, missing}, cannot_read(missing)},
+        {{"clone", missing, path_text(out)}, cannot_read(missing)},
+        {{"clone", path_text(folder / "damaged"), path_text(out)},
+         format("erreur : {} invalide : fichier tronqué", path_text(folder / "damaged/global.utoc"))},
+        {{"registry", paks, missing}, cannot_read(missing)},
+        {{"registry", paks, path_text(out), "--stages", missing}, "erreur : lecture impossible : "},
+        {{"stage", missing, straight_route(720), path_text(out)}, cannot_read(missing)},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_THAT(brix.errors, StartsWith(refusal)) << join(arguments, " ");
+        EXPECT_EQ(brix.code, 1);
+        EXPECT_FALSE(is_file(out / ".brix-verrou")) << join(arguments, " ");
+        must(remove_file_if_present(out / ".brix-verrou"));
+    }
+    EXPECT_THAT(run("brix", {"registry", paks, path_text(out)}).errors,
+                StartsWith("erreur : usmap invalide : donner BRIX_USMAP"));
+    EXPECT_FALSE(is_file(out / ".brix-verrou"));
 }
 
 /// `brix stage` killed at its Nth call of a system call that changes a file, for every N until it runs to its end:
@@ -364,6 +407,11 @@ TEST_F(StageCommand, CreatesNothingInsideTheGame) {
         {{"registry", paks, inside("Content")}, registry},
         {{"repack", utoc, path_text(game.paks / "..")}, repack},
         {{"repack", utoc, inside("Binaries/Win64")}, repack},
+        // Steam's folder of the game, which holds the game's own folder beside its engine and launcher.
+        {{"stage", paks, "route", inside("../new")}, stage},
+        {{"clone", paks, inside("..")}, clone},
+        {{"registry", paks, inside("..")}, registry},
+        {{"repack", utoc, inside("..")}, repack},
     };
     for (const auto& [arguments, refusal] : cases) {
         const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});

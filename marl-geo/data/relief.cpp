@@ -98,7 +98,9 @@ float relief_at_cell(const ReliefTiles& relief, int64_t x, int64_t y) {
     return tile == relief.tiles.end() ? std::numeric_limits<float>::quiet_NaN() : tile->second->heights.at(i, j);
 }
 
-double relief_height(const ReliefTiles& relief, Vec2 point) {
+double relief_height(const ReliefTiles& relief, Vec2 point) { return ReliefSampler(relief).height(point); }
+
+double ReliefSampler::height(Vec2 point) {
     const double u = point.x - 0.5;
     const double v = point.y - 0.5;
     if (!(std::abs(u) < max_coordinate_m && std::abs(v) < max_coordinate_m)) {
@@ -112,16 +114,21 @@ double relief_height(const ReliefTiles& relief, Vec2 point) {
     const auto [tile_x, i] = split_cell(x);
     const auto [tile_y, j] = split_cell(y);
     if (i + 1 < relief_tile_m && j + 1 < relief_tile_m) {
-        const auto tile = relief.tiles.find({tile_x, tile_y});
-        if (tile == relief.tiles.end()) return std::numeric_limits<double>::quiet_NaN();
-        const HeightRaster& heights = tile->second->heights;
+        if (!found_ || key_ != ReliefTileKey{tile_x, tile_y}) {
+            const auto tile = relief_.tiles.find({tile_x, tile_y});
+            tile_ = tile == relief_.tiles.end() ? nullptr : tile->second.get();
+            key_ = {tile_x, tile_y};
+            found_ = true;
+        }
+        if (!tile_) return std::numeric_limits<double>::quiet_NaN();
+        const HeightRaster& heights = tile_->heights;
         const auto along_row = [&](size_t row) {
             return (1 - east) * heights.at(i, row) + east * heights.at(i + 1, row);
         };
         return (1 - north) * along_row(j) + north * along_row(j + 1);
     }
     const auto along_row = [&](int64_t row) {
-        return (1 - east) * relief_at_cell(relief, x, row) + east * relief_at_cell(relief, x + 1, row);
+        return (1 - east) * relief_at_cell(relief_, x, row) + east * relief_at_cell(relief_, x + 1, row);
     };
     return (1 - north) * along_row(y) + north * along_row(y + 1);
 }

@@ -35,4 +35,18 @@ struct ReliefTiles {
 /// Bilinear height; NaN when one of the four cells around `point` has none.
 [[nodiscard]] double relief_height(const ReliefTiles& relief, Vec2 point);
 
+/// `relief_height` of points that lie close together, as across a road: the tile of the last point is tried first.
+class ReliefSampler {
+public:
+    explicit ReliefSampler(const ReliefTiles& relief) : relief_(relief) {}
+
+    [[nodiscard]] double height(Vec2 point);
+
+private:
+    const ReliefTiles& relief_;
+    bool found_ = false;  ///< Whether `key_` has been looked up.
+    ReliefTileKey key_;
+    const Elevation* tile_ = nullptr;  ///< Of `key_`; none when the relief lacks it.
+};
+
 }  // namespace marl::geo

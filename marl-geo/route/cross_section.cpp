@@ -17,8 +17,9 @@ constexpr double strip_tolerance_m = 0.12;
 
 CrossSection sample_cross_section(const ReliefTiles& relief, const AxisPoint& station) {
     CrossSection section;
+    ReliefSampler sampler(relief);
     for (size_t i = 0; i < section_samples; ++i) {
-        section[i] = relief_height(relief, station.beside(section_offset_m(static_cast<double>(i))));
+        section[i] = sampler.height(station.beside(section_offset_m(static_cast<double>(i))));
     }
     return section;
 }

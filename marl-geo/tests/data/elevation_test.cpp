@@ -84,6 +84,14 @@ TEST_F(Heights, OfTheReliefRunAcrossItsTiles) {
     for (const Vec2 outside : {Vec2{499.6, -700}, Vec2{1e300, 0}, Vec2{NAN, 0}}) {
         EXPECT_THAT(relief_height(relief, outside), IsNan());
     }
+
+    // Across both tiles and their seam, out of them and back, as one point after another.
+    ReliefSampler sampler(relief);
+    for (const Vec2 point : {Vec2{-3.2, -700.1}, Vec2{-0.7, -700.4}, Vec2{0.2, -700.1}, Vec2{0.6, -700.1},
+                             Vec2{499.6, -700}, Vec2{3.5, -600.5}, Vec2{-9, -499.9}, Vec2{NAN, 0}, Vec2{-9, -700}}) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(sampler.height(point)), std::bit_cast<uint64_t>(relief_height(relief, point)))
+            << point.x << ", " << point.y;
+    }
 }
 
 TEST_F(Heights, OfTheReliefGiveTheSameNoticesFromTheCache) {

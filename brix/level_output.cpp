@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix {
@@ -60,15 +61,9 @@ Result<> check_outside_game(const Path& folder, const Path& paks, std::string_vi
 }
 
 Result<File> lock_output_folder(const Path& folder) {
-    const Path path = folder / to_path(output_lock_name);
-    // A link at that name would make the lock a file wherever it leads; a lock file itself stays, as another run
-    // may hold it.
-    const auto standing = link_info(path);
-    if (standing && standing->kind == FileKind::Link) MARL_TRY(naming(path, remove_file(path)));
-    MARL_TRY(File lock, naming(path, File::append(path)));
-    MARL_TRY(const bool taken, naming(path, lock.try_lock()));
-    if (!taken) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
-    return lock;
+    MARL_TRY(auto lock, lock_folder(folder, output_lock_name));
+    if (!lock) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
+    return *std::move(lock);
 }
 
 }  // namespace brix

@@ -20,10 +20,14 @@ Result<> check_container_name(std::string_view name) {
     return {};
 }
 
+std::string container_temporary_name(std::string_view name, std::string_view extension) {
+    return format(".{}.{}.tmp", name, extension);
+}
+
 std::vector<SetMember> container_set_members(std::string_view name) {
     std::vector<SetMember> members;
     for (const std::string_view extension : {"ucas", "pak", "utoc"})
-        members.push_back({file_name(name, extension), format(".{}.{}.tmp", name, extension)});
+        members.push_back({file_name(name, extension), container_temporary_name(name, extension)});
     return members;
 }
 

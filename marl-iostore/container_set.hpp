@@ -13,8 +13,12 @@ using FillContainer = std::function<Result<>(ContainerWriter&)>;
 /// Refuses a name that is empty or holds anything but ASCII letters, digits, "-" and "_".
 Result<> check_container_name(std::string_view name);
 
-/// `name`.ucas, .pak and .utoc, each with the temporary name under which it is written: ".{name}.ucas.tmp" and so on.
-/// The .utoc, which makes the set valid to the game, comes last.
+/// The name under which the file of the container `name` with `extension` ("ucas", "pak" or "utoc") is written until
+/// it is whole: ".{name}.{extension}.tmp".
+[[nodiscard]] std::string container_temporary_name(std::string_view name, std::string_view extension);
+
+/// `name`.ucas, .pak and .utoc, each with its `container_temporary_name`. The .utoc, which makes the set valid to the
+/// game, comes last.
 [[nodiscard]] std::vector<SetMember> container_set_members(std::string_view name);
 
 /// The temporary names of `container_set_members`: what a writer that was stopped part-way may leave.

@@ -102,8 +102,8 @@ TEST(ContainerSet, AFailedRenameLeavesNoTableOfContents) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<ReadError::Io>());
     // The switch had begun: it waits, with its journal, for the next writer, and the game sees no table of contents.
-    EXPECT_THAT(names_in(folder),
-                ElementsAre(".demo.bascule", ".demo.pak.tmp", ".demo.utoc.tmp", "demo.pak", "demo.ucas"));
+    EXPECT_THAT(names_in(folder), ElementsAre(".demo.bascule", container_temporary_name("demo", "pak"),
+                                              container_temporary_name("demo", "utoc"), "demo.pak", "demo.ucas"));
     EXPECT_EQ(file_set_state(folder.path(), container_file_set("demo")), SetState::Interrupted);
     must(remove_tree(folder / "demo.pak"));
     must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));

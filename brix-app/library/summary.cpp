@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "brix-app/library/leftovers.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
 #include "marl-base/vec.hpp"
 #include "marl-geo/data/frame.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/folder_reader.hpp"
 #include "marl-stage/stage.hpp"
 
@@ -71,6 +73,10 @@ Result<Json, std::string> summarise_route(const Path& file) {
 }
 
 Json route_summary(StageLibrary& library, const StageFolder& stage) {
+    // Its rasters may be of two routes: the next route job, or the next start, finishes the switch.
+    if (file_set_state(stage.route_dir(), geo::route_file_set()) == SetState::Interrupted) {
+        return Json::object({{"erreur", "route.json : écriture interrompue"}});
+    }
     const auto file = file_info(stage.route_file());
     if (!file) return {};
     const std::lock_guard lock(library.route_summaries_lock);
@@ -83,6 +89,8 @@ Json route_summary(StageLibrary& library, const StageFolder& stage) {
 }
 
 Json build_summary(const StageFolder& stage) {
+    // A container beside the side files of another build, or none: the next build, or the next start, finishes it.
+    if (file_set_state(stage.build_dir(), build_file_set(stage)) == SetState::Interrupted) return {};
     Json summary;
     uint64_t total_bytes = 0;
     for (const Path& entry : list_folder(stage.build_dir()).value_or(std::vector<Path>())) {

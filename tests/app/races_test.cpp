@@ -87,6 +87,52 @@ TEST_F(Races, ARouteStoppedPartWayLeavesNoTemporaryRaster) {
     }
 }
 
+TEST_F(Races, AJobRefusedWhileAnotherBrixWritesItsFolderLeavesThatBrixAlone) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    RunningApp app(start());
+    create_stage(app);
+    const Path stage = home / "Stagewright/speciales/col";
+    struct Case {
+        std::string_view action;
+        std::vector<std::string> by_hand;
+        Path temporary;  ///< of what the run by hand writes, which waits there for 2 s
+        std::function<bool()> whole;
+    };
+    const Case cases[] = {
+        {"construire",
+         {"stage", path_text(game.paks), path_text(stage / "route"), path_text(built), "--id", "BrixCol"},
+         built / ".brix_s_brixcol_P.ucas.tmp",
+         [&] { return checks(built / "brix_s_brixcol_P.utoc"); }},
+        {"route",
+         {"route", "--plan", path_text(source_file("examples/plan-10km.json")), "--out", path_text(stage / "route")},
+         stage / "route/terrain.f32.tmp",
+         [&] { return app.get("speciales/col")["route"]["length"].as_f64().value_or(0) > 9000; }},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> traced{"-f",
+                                        "-o",
+                                        "/dev/null",
+                                        "-P",
+                                        path_text(test.temporary),
+                                        "-e",
+                                        "trace=write",
+                                        "-e",
+                                        "inject=write:delay_enter=2000000:when=1",
+                                        path_text(program("brix"))};
+        traced.insert(traced.end(), test.by_hand.begin(), test.by_hand.end());
+        Process by_hand = must(Process::start({"strace", traced, {{"BRIX_USMAP", path_text(game.usmap)}}}));
+        ASSERT_TRUE(eventually([&] { return is_file(test.temporary); }, 120)) << test.action;
+        const Json refused = app.finished_job(app.post("speciales/col/" + std::string(test.action))["travail"]);
+        EXPECT_EQ(refused["etat"], "echec") << test.action;
+        EXPECT_TRUE(refused["journal"].text().contains("un autre brix écrit déjà")) << refused.pretty_text();
+        EXPECT_TRUE(is_file(test.temporary)) << test.action << ": the other run is still writing it";
+        const std::string output = by_hand.output.read_to_end();
+        EXPECT_EQ(must(by_hand.wait()), 0) << test.action << "\n" << output << by_hand.errors.read_to_end();
+        EXPECT_TRUE(test.whole()) << test.action;
+    }
+}
+
 TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
     const auto strace = run_process({"strace", {"-V"}});
     if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";

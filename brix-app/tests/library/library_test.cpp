@@ -9,9 +9,11 @@
 #endif
 
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -53,6 +55,25 @@ TEST(Summary, TellsOfTheRouteAndTheBuild) {
 
     test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0]]})");
     EXPECT_EQ(test.get("speciales/a").body["route"], json(R"({"erreur":"route.json : axe vide"})"));
+}
+
+TEST(Summary, TakesASetWhoseSwitchWasCutShortForAbsent) {
+    const TestApp test;
+    test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0],[1,0,0]]})");
+    test.folder.write("speciales/a/construit/brix_s_brixa_P.utoc", "12345");
+    const StageFolder stage = must(named_stage(*test.app.stage_library, "a"));
+    ASSERT_TRUE(test.get("speciales/a").body["construite"].is_object());
+    ASSERT_FALSE(test.get("speciales/a").body["route"].contains("erreur"));
+
+    test.folder.write(
+        path_text(set_journal_path(stage.build_dir(), build_file_set(stage)).lexically_relative(test.folder.path())),
+        "{}");
+    test.folder.write(
+        path_text(set_journal_path(stage.route_dir(), geo::route_file_set()).lexically_relative(test.folder.path())),
+        "{}");
+    const Json summary = test.get("speciales/a").body;
+    EXPECT_TRUE(summary["construite"].is_null()) << summary.pretty_text();
+    EXPECT_EQ(summary["route"], json(R"({"erreur":"route.json : écriture interrompue"})"));
 }
 
 TEST(Library, ReadsNothingButPlainFiles) {

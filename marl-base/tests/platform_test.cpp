@@ -4,6 +4,7 @@
 #include "marl-base/platform/windows.hpp"
 #else
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -183,6 +184,22 @@ TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {
     }
 }
 
+#ifdef __linux__
+/// Writes more than the limit on a file's size lets through, which fails as a full disk does.
+IoResult<> write_past_the_size_limit(const Path& path) {
+    const auto earlier_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit earlier{};
+    ::getrlimit(RLIMIT_FSIZE, &earlier);
+    rlimit small = earlier;
+    small.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto result = must(File::create(path)).write(as_bytes("more than four bytes"));
+    ::setrlimit(RLIMIT_FSIZE, &earlier);
+    std::signal(SIGXFSZ, earlier_handler);
+    return result;
+}
+#endif
+
 TEST(File, NamesThePathThatItCouldNotWrite) {
     const TempFolder folder;
     const Path file = folder.write("œuvre.json", "old");
@@ -194,8 +211,7 @@ TEST(File, NamesThePathThatItCouldNotWrite) {
         {rename_file(folder / "absent", folder / "ailleurs"),
          format("{} → {}", path_text(folder / "absent"), path_text(folder / "ailleurs"))},
 #ifdef __linux__
-        // As a full disk does.
-        {must(File::create("/dev/full")).write(as_bytes("x")), "/dev/full"},
+        {write_past_the_size_limit(folder / "grand.bin"), path_text(folder / "grand.bin")},
 #endif
     };
     for (const auto& [result, path] : cases) {

@@ -111,7 +111,8 @@ TEST_F(GameCell, TheShortestTimedRoadIsTimedAndOneCentimetreLessIsNot) {
     for (const auto& [length_m, is_timed] : {std::pair{shortest, true}, {shortest - 0.01, false}}) {
         const Route road = standin::straight_route(length_m);
         const Axis road_axis = Axis::build(road);
-        const CellEditContext road_context{road_axis, ground, placement, bind_ground_height(road_axis, road.terrain)};
+        const CellEditContext road_context{road_axis, ground, placement, bind_ground_height(road_axis, road.terrain),
+                                           fitted_to(road_axis)};
         const auto edited = edit_game_cell(host_game().index, host_game().schema, cooked(host_cell()), road_context);
         EXPECT_EQ(edited.has_value(), is_timed) << length_m;
     }

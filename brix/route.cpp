@@ -213,7 +213,8 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
         MARL_TRY(recover_file_set(out, route_file_set()));
         return make_route_folder(options);
     }();
-    if (!routed && made && list_folder(out).value_or(std::vector<Path>(2)).size() <= 1) {
+    // Only the holder of the lock may take the folder away: another run may have made it at the same moment.
+    if (!routed && made && lock && list_folder(out).value_or(std::vector<Path>(2)).size() <= 1) {
         lock.reset();
         std::ignore = remove_file_if_present(out / to_path(output_lock_name));
         std::ignore = remove_empty_folder(out);

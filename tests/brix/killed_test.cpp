@@ -181,7 +181,9 @@ SweepCounts kill_at_every_change(const Sweep& sweep, const Path& work) {
     for (const char* call : {"rename", "unlink", "fsync", "write"}) {
         start_from_earlier(sweep, out);
         const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
-        for (const uint64_t point : kill_points(count)) points.emplace_back(call, point);
+        const std::vector<uint64_t> chosen = kill_points(count);
+        for (const uint64_t point : chosen) points.emplace_back(call, point);
+        std::printf("%s: %zu of %llu calls\n", call, chosen.size(), static_cast<unsigned long long>(count));
     }
     const SweepCounts counts = kill_at(sweep, points, work);
     start_from_earlier(sweep, out);

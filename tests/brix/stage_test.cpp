@@ -219,6 +219,7 @@ TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
         {"clone", paks, path_text(out)},
         {"registry", paks, path_text(out)},
         {"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), path_text(out)},
+        {"route", "--plan", path_text(source_file("examples/plan-2km.json")), "--out", path_text(out)},
     };
     for (const auto& command : commands) {
         Command run{program("brix"), command, {{"BRIX_USMAP", path_text(game.usmap)}}};

@@ -123,6 +123,22 @@ IoResult<bool> perform(const Path& folder, const FileSet& set, const Journal& jo
     return true;
 }
 
+/// A folder at a name that the switch moves a file to or removes would stop it halfway, after the earlier keys went:
+/// it is refused before anything is touched.
+IoResult<> check_no_folder_at(const Path& folder, const Journal& journal) {
+    const auto check = [&](const std::string& name) -> IoResult<> {
+        const Path path = folder / to_path(name);
+        const auto standing = link_info(path);
+        if (standing && standing->kind == FileKind::Folder) {
+            return in_writing_to<void>(path, std::unexpected(io_error(std::errc::is_a_directory)));
+        }
+        return {};
+    };
+    for (const Journal::Move& move : journal.moves) MARL_TRY(check(move.name));
+    for (const std::string& name : journal.removals) MARL_TRY(check(name));
+    return {};
+}
+
 IoResult<> remove_temporaries(const Path& folder, const FileSet& set) {
     for (const std::string& name : set_temporary_names(set)) MARL_TRY(remove_file_if_present(folder / to_path(name)));
     return {};
@@ -209,6 +225,7 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
         MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));
         journal.moves.push_back({each.temporary, each.name, info.size});
     }
+    MARL_TRY(check_no_folder_at(folder_, journal));
     // The temporary files are on the disk; once the journal is too, the switch can only go forward.
     MARL_TRY(flush_folder(folder_));
     const Path journal_path = set_journal_path(folder_, set_);

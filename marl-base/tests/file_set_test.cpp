@@ -37,7 +37,7 @@ using Contents = std::map<std::string, std::string>;
 Contents contents_of(const Path& folder) {
     Contents contents;
     for (const Path& path : must(list_folder(folder)))
-        contents[path_text(path.filename())] = must(read_text_file(path));
+        contents[path_text(path.filename())] = is_folder(path) ? "(dossier)" : must(read_text_file(path));
     return contents;
 }
 
@@ -123,6 +123,23 @@ TEST_F(FileSetTest, LeavesTheMembersNotWrittenWhenAskedTo) {
     Contents expected = with(earlier, others);
     expected["s.utoc"] = "new toc";
     EXPECT_EQ(contents_of(dir), expected);
+}
+
+TEST_F(FileSetTest, RefusesAFolderAtAMemberNameBeforeItTouchesTheEarlierSet) {
+    // A folder at a name that the switch moves a file to, or removes, would stop it after the earlier keys went.
+    for (const std::string_view name : {"menu.json", "s.pak"}) {
+        write_earlier();
+        must(remove_file(dir / to_path(name)));
+        must(create_folders(dir / to_path(name)));
+        const Contents before = visible(contents_of(dir), stage_set);
+        const Contents files = name == "menu.json" ? newer : Contents{{"s.utoc", "new toc"}};
+        const auto replaced = replace(dir, files);
+        ASSERT_FALSE(replaced) << name;
+        EXPECT_THAT(replaced.error().text(), HasSubstr(path_text(dir / to_path(name))));
+        EXPECT_EQ(visible(contents_of(dir), stage_set), before) << name;
+        EXPECT_EQ(file_set_state(dir, stage_set), SetState::Whole) << name;
+        must(remove_tree(dir / to_path(name)));
+    }
 }
 
 /// A replacement cut short at each of its file operations in turn, either by a kill (every later operation fails

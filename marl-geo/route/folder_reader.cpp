@@ -5,6 +5,8 @@
 
 #include "marl-base/file.hpp"
 #include "marl-base/file_name.hpp"
+#include "marl-base/file_set.hpp"
+#include "marl-geo/route/folder.hpp"
 
 namespace marl::geo {
 namespace {
@@ -63,8 +65,14 @@ bool has_sound_bounds(const retouche::NodeGrid& grid) {
 
 Result<RouteJson> read_route_json(const Path& folder) {
     const Path path = folder / "route.json";
+    // Until a switch that was cut short is finished, the folder may hold rasters of two routes.
+    if (file_set_state(folder, route_file_set()) == SetState::Interrupted) {
+        return refused("route.json : tracé interrompu en cours d'écriture, à refaire");
+    }
     // A folder, a link or a device is no route.json; reading a pipe would wait for ever.
-    MARL_TRY(const FileInfo info, link_info(path));
+    const auto standing = link_info(path);
+    if (!standing) return io_failure("route.json", standing.error());
+    const FileInfo& info = *standing;
     if (info.kind != FileKind::File) return refused("route.json : pas un fichier ordinaire");
     MARL_TRY(const std::string text, read_file_capped(path, max_route_json_bytes));
     auto root = parse_json(text);

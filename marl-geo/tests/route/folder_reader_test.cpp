@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -60,6 +62,20 @@ TEST(RouteFolderReader, RefusesWhatIsNoRegularFile) {
     const TempFolder folder;
     must(create_folders(folder / "route.json"));
     EXPECT_EQ(error_of(read_route_json(folder.path())), "route.json : pas un fichier ordinaire");
+}
+
+TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
+    const TempFolder folder;
+    const auto missing = read_route_json(folder.path());
+    ASSERT_FALSE(missing);
+    ASSERT_NE(missing.error().as<IoError>(), nullptr);
+    EXPECT_TRUE(missing.error().as<IoError>()->not_found());
+    EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : route.json : "));
+
+    // A route whose writing was cut short is none, though its earlier route.json may still stand.
+    folder.write("route.json", "{}");
+    folder.write(path_text(set_journal_path({}, route_file_set())), "{}");
+    EXPECT_EQ(error_of(read_route_json(folder.path())), "route.json : tracé interrompu en cours d'écriture, à refaire");
 }
 
 TEST(RouteFolderReader, NamesAMissingRasterAsAnAbsentFile) {

@@ -92,12 +92,13 @@ TEST(RouteFolder, KeepsTheEarlierRouteWholeWhenARasterCannotBeWritten) {
     EXPECT_FALSE(is_file(folder / "terrain.f32.tmp"));
 }
 
-TEST(RouteFolder, IsNoRouteAfterAFailedWrite) {
+TEST(RouteFolder, KeepsTheEarlierRouteWholeWhenAFolderStandsAtARasterName) {
     const TempFolder folder;
     folder.write("route.json", "an older route");
     folder.write("far_ortho.rgb/in the way", "");
-    EXPECT_THAT(error_of(write_route_folder(folder.path(), small_route())), testing::StartsWith("E/S : "));
-    EXPECT_FALSE(is_file(folder / "route.json"));
+    EXPECT_THAT(error_of(write_route_folder(folder.path(), small_route())),
+                testing::StartsWith(format("E/S : {} : ", path_text(folder / "far_ortho.rgb"))));
+    EXPECT_EQ(must(read_text_file(folder / "route.json")), "an older route");
 }
 
 TEST(RouteFolder, IsLeftAloneWhenItsOldIndexCannotGo) {

@@ -25,6 +25,10 @@ IoResult<Handle> open_handle(const Path& path, int flags) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
+std::unexpected<IoError> not_a_plain_file() {
+    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+}
+
 IoResult<FileInfo> info_at(const Path& path, int flags) {
     MARL_TRY(const char* name, c_path(path));
     struct stat status {};
@@ -46,7 +50,13 @@ IoResult<FileInfo> info_at(const Path& path, int flags) {
 void close_handle(intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 IoResult<File> File::open(const Path& path) {
-    MARL_TRY(Handle handle, open_handle(path, O_RDONLY));
+    // Without O_NONBLOCK a FIFO would keep the reader waiting for a writer, for ever.
+    MARL_TRY(Handle handle, open_handle(path, O_RDONLY | O_NONBLOCK));
+    struct stat status {};
+    MARL_TRY(checked(::fstat(descriptor(handle), &status)));
+    if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
+    if (!S_ISREG(status.st_mode)) return not_a_plain_file();
+    MARL_TRY(checked(::fcntl(descriptor(handle), F_SETFL, 0)));
     return File(std::move(handle));
 }
 

@@ -81,6 +81,10 @@ void close_handle(intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle
 
 IoResult<File> File::open(const Path& path) {
     MARL_TRY(Handle handle, open_handle(path, GENERIC_READ, OPEN_EXISTING));
+    // A name such as NUL or CON, whatever its extension, opens a device, which may never answer.
+    if (GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+    }
     return File(std::move(handle));
 }
 

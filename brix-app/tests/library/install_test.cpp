@@ -148,9 +148,10 @@ TEST_F(Install, KeepsTheLastWholeStageWhenACopyFails) {
     EXPECT_EQ(post("jeu/installer").outcome(), "500 copie");
     EXPECT_EQ(must(read_file(in_mods("brix_s_brixa_P.ucas"))), placed);
     EXPECT_TRUE(container_reads(in_mods("brix_s_brixa_P.utoc")));
-    EXPECT_EQ(mods_listing(), format(".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc "
-                                     "brix_s_brixa_P.utoc.brix-tmp {0}.pak {0}.ucas {0}.utoc",
-                                     registry));
+    EXPECT_EQ(mods_listing(),
+              format(".brix-installe.json .brix-verrou brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc "
+                     "brix_s_brixa_P.utoc.brix-tmp {0}.pak {0}.ucas {0}.utoc",
+                     registry));
 }
 
 TEST_F(Install, RefusesAContainerThatDoesNotReadAndNamesIt) {
@@ -205,7 +206,8 @@ TEST_F(Install, IsRedoneAfterAGameUpdate) {
     must(remove_tree(folder / "speciales/a"));
     EXPECT_EQ(refresh_after_game_update(app),
               "jeu mis à jour (103 → 104) : registre retiré, à refaire (aucune spéciale construite à installer)");
-    EXPECT_EQ(mods_listing(), ".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc");
+    EXPECT_EQ(mods_listing(),
+              ".brix-installe.json .brix-verrou brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc");
     EXPECT_EQ(refresh_after_game_update(app), std::nullopt);
 }
 
@@ -215,7 +217,8 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     app.game.game_build = "103";
     jam(registry + ".pak");
     ASSERT_TRUE(refresh_after_game_update(app).value().contains("registre retiré"));
-    EXPECT_TRUE(marker().claims("brix_s_brixb_P.utoc"));
+    EXPECT_FALSE(link_info(in_mods("brix_s_brixb_P.utoc")));
+    EXPECT_FALSE(marker().claims("brix_s_brixb_P.utoc")) << "what never came is no longer claimed";
     EXPECT_TRUE(marker().claims(registry + ".pak"));
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
     EXPECT_EQ(marker().build, "102");
@@ -228,8 +231,8 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     const auto marker = read_install_marker(mods);
     for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
         const std::string name = path_text(file.filename());
-        // Temporary files are not containers, and the next install or uninstall removes them.
-        if (name == install_marker_name || name.ends_with(copy_suffix) || name.ends_with(".tmp")) continue;
+        // Temporary files, the lock and a journal are not containers, and the next install or uninstall removes them.
+        if (!has_container_extension(name)) continue;
         EXPECT_TRUE(marker && marker->claims(name)) << point << " " << name;
         if (name.ends_with(".utoc")) {
             EXPECT_TRUE(InstallScene::container_reads(file)) << point << " " << name;

@@ -105,9 +105,16 @@ IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
 }
 
 std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods) {
-    if (!mods || !is_folder(*mods) || !read_install_marker(*mods)) return std::nullopt;
+    if (!mods || !is_folder(*mods)) return std::nullopt;
+    const bool marked = read_install_marker(*mods).has_value();
+    if (!marked && !link_info(*mods / to_path(mods_lock_name))) return std::nullopt;
     auto lock = lock_mods(*mods, "");
     if (!lock) return std::nullopt;
+    if (!marked) {
+        // The lock file of an uninstall cut short at its very end.
+        if (!read_install_marker(*mods)) std::ignore = leave_mods(*mods, *std::move(lock), false);
+        return std::nullopt;
+    }
     const auto recovered = recover_mods(*mods);
     if (!recovered) return recovered.error().message;
     // What an install undone before its first switch, or an uninstall cut short after its own, leaves.

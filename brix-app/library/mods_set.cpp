@@ -9,8 +9,6 @@
 namespace brix::app {
 namespace {
 
-std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
-
 /// Where the marker's next version waits during a switch: the name of every JSON document's temporary file.
 std::string marker_temporary() { return std::string(install_marker_name) + ".tmp"; }
 
@@ -29,6 +27,8 @@ LibraryResult<> narrow_claims(const Path& mods) {
 }
 
 }  // namespace
+
+std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
 
 bool registry_in_place(const Path& mods, const InstallMarker& marker) {
     return std::ranges::all_of(container_extensions, [&](std::string_view extension) {

@@ -22,6 +22,9 @@ namespace brix::app {
 /// As `brix` names the lock of a folder that it writes containers into.
 inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
+/// Where a container file of ~mods waits for its switch.
+[[nodiscard]] std::string temporary_of(std::string_view name);
+
 /// The named container files and the marker, as one set.
 [[nodiscard]] marl::FileSet mods_file_set(std::span<const std::string> names);
 

@@ -129,7 +129,7 @@ LibraryResult<uint64_t> copy_changed(const Path& mods, marl::SetReplacement& rep
         ContainerSet copies;
         for (size_t i = 0; i < sources.size(); ++i) {
             const std::string name = name_of(sources[i]);
-            copies[i] = mods / to_path(name + std::string(copy_suffix));
+            copies[i] = mods / to_path(temporary_of(name));
             const auto size = file_info(sources[i]);
             if (!size) return copy_error(name, size.error());
             if (const auto copied = replacement.copy(name, sources[i]); !copied)
@@ -172,7 +172,7 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         changed.push_back(sources);
         for (const Path& source : sources) {
             const std::string name = name_of(source);
-            const Path temporary = mods / to_path(name + std::string(copy_suffix));
+            const Path temporary = mods / to_path(temporary_of(name));
             if (stands_as_folder(mods / to_path(name)) || stands_as_folder(temporary)) {
                 return copy_error(name, io_error(std::errc::is_a_directory));
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix {
@@ -30,15 +31,9 @@ Result<> check_level_id(std::string_view id, size_t max_size) {
 }
 
 Result<File> lock_output_folder(const Path& folder) {
-    const Path path = folder / to_path(output_lock_name);
-    // A link at that name would make the lock a file wherever it leads; a lock file itself stays, as another run
-    // may hold it.
-    const auto standing = link_info(path);
-    if (standing && standing->kind == FileKind::Link) MARL_TRY(remove_file(path));
-    MARL_TRY(File lock, File::append(path));
-    MARL_TRY(const bool taken, lock.try_lock());
-    if (!taken) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
-    return lock;
+    MARL_TRY(auto lock, lock_folder(folder, output_lock_name));
+    if (!lock) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
+    return *std::move(lock);
 }
 
 }  // namespace brix

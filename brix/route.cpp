@@ -4,6 +4,8 @@
 #include <set>
 
 #include "brix/commands.hpp"
+#include "brix/level_output.hpp"
+#include "marl-base/file.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
@@ -197,11 +199,31 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
     return {};
 }
 
+/// Locks the output folder for the run, making it when it is missing, and finishes or undoes what a killed run left
+/// there. A folder that the run made is removed again when the run fails before it writes anything there.
+Result<> route_into_locked_folder(const RouteOptions& options) {
+    const Path& out = *options.out;
+    const bool made = !is_folder(out);
+    MARL_TRY(create_folders(out));
+    std::optional<File> lock;
+    auto routed = [&]() -> Result<> {
+        MARL_TRY(lock, lock_output_folder(out));
+        MARL_TRY(recover_file_set(out, route_file_set()));
+        return make_route_folder(options);
+    }();
+    if (!routed && made && list_folder(out).value_or(std::vector<Path>(2)).size() <= 1) {
+        lock.reset();
+        std::ignore = remove_file_if_present(out / to_path(output_lock_name));
+        std::ignore = remove_empty_folder(out);
+    }
+    return routed;
+}
+
 }  // namespace
 
 Result<> cmd_route(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
-    return make_route_folder(options);
+    return route_into_locked_folder(options);
 }
 
 }  // namespace brix

@@ -97,15 +97,6 @@ Result<> print_container(const StageOptions& options) {
     return {};
 }
 
-/// What a run that was killed left under the temporary names of the container writer: hundreds of megabytes.
-Result<> remove_stale_containers(const StageOptions& options) {
-    const std::string name = stage_container_name(options.id);
-    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
-        MARL_TRY(remove_file_if_present(options.output / to_path(format(".{}.{}.tmp", name, extension))));
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
@@ -113,7 +104,8 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(create_folders(options.output));
     MARL_TRY(const File lock, lock_output_folder(options.output));
-    MARL_TRY(remove_stale_containers(options));
+    // What a run that was killed left: a switch to finish, or hundreds of megabytes of temporary files.
+    MARL_TRY(recover_file_set(options.output, stage_file_set(options.id)));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -128,8 +120,7 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     print_stage_report(report);
     MARL_TRY(print_container(options));
     if (options.edit_list) print_edit_tally(report.edit_effects);
-    MARL_TRY(const auto menu, write_side_files(options.output, report, route.origin));
-    if (menu) println("menu : {}", menu->text());
+    if (const auto menu = stage_menu(report, route.origin)) println("menu : {}", menu->text());
     return {};
 }
 

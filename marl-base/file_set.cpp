@@ -199,11 +199,11 @@ IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
     return file.flush_to_disk();
 }
 
-Result<> SetReplacement::switch_set() && {
+Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     Journal journal;
     for (const SetMember& each : set_.members) {
         if (std::ranges::find(written_, each.name) == written_.end()) {
-            journal.removals.push_back(each.name);
+            if (unwritten == Unwritten::Go) journal.removals.push_back(each.name);
             continue;
         }
         MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));

@@ -78,10 +78,15 @@ public:
     /// Copies the file `from` into the member's temporary file and flushes it.
     [[nodiscard]] IoResult<> copy(std::string_view name, const Path& from);
 
-    /// Makes the written members current and removes the members that were not written: with none written, the set
-    /// goes. Once the journal is on the disk, a failure leaves the switch for `recover_file_set` to finish, and the
-    /// temporary files stay for it.
-    [[nodiscard]] Result<> switch_set() &&;
+    /// What the switch does with the members that were not written.
+    enum class Unwritten {
+        Go,    ///< they are removed: with none written, the set goes
+        Stay,  ///< they are left as they stand
+    };
+
+    /// Makes the written members current. Once the journal is on the disk, a failure leaves the switch for
+    /// `recover_file_set` to finish, and the temporary files stay for it.
+    [[nodiscard]] Result<> switch_set(Unwritten unwritten = Unwritten::Go) &&;
 
 private:
     friend Result<SetReplacement> begin_replacement(const Path& folder, FileSet set);

@@ -9,42 +9,7 @@
 namespace marl::iostore {
 namespace {
 
-/// A file under its temporary name, which is removed unless the file was moved into place.
-class PendingFile {
-public:
-    PendingFile(const Path& folder, std::string_view name, std::string_view extension)
-        : target_(folder / to_path(format("{}.{}", name, extension))),
-          temporary_(folder / to_path(format(".{}.{}.tmp", name, extension))) {}
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() { std::ignore = remove_file_if_present(temporary_); }
-
-    /// Whatever an interrupted run, or anybody, left at the temporary name is replaced and never written through.
-    [[nodiscard]] IoResult<File> create() const { return create_temporary_file(temporary_); }
-
-    [[nodiscard]] IoResult<> write(ByteView bytes) const {
-        MARL_TRY(File file, create());
-        MARL_TRY(file.write(bytes));
-        return file.flush_to_disk();
-    }
-
-    [[nodiscard]] IoResult<> remove_target() const { return remove_file_if_present(target_); }
-    [[nodiscard]] IoResult<> move_into_place() const { return rename_file(temporary_, target_); }
-
-private:
-    Path target_;
-    Path temporary_;
-};
-
-Result<ContainerFiles> write_data(const PendingFile& ucas, std::string_view name, std::string_view mount_point,
-                                  const FillContainer& fill) {
-    MARL_TRY(File file, ucas.create());
-    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> { return file.write(bytes); });
-    MARL_TRY(fill(writer));
-    MARL_TRY(ContainerFiles files, std::move(writer).finish());
-    MARL_TRY(file.flush_to_disk());
-    return files;
-}
+std::string file_name(std::string_view name, std::string_view extension) { return format("{}.{}", name, extension); }
 
 }  // namespace
 
@@ -55,19 +20,46 @@ Result<> check_container_name(std::string_view name) {
     return {};
 }
 
+std::string container_temporary_name(std::string_view name, std::string_view extension) {
+    return format(".{}.{}.tmp", name, extension);
+}
+
+std::vector<SetMember> container_set_members(std::string_view name) {
+    std::vector<SetMember> members;
+    for (const std::string_view extension : {"ucas", "pak", "utoc"})
+        members.push_back({file_name(name, extension), container_temporary_name(name, extension)});
+    return members;
+}
+
+std::vector<std::string> container_temporary_names(std::string_view name) {
+    std::vector<std::string> names;
+    for (const SetMember& member : container_set_members(name)) names.push_back(member.temporary);
+    return names;
+}
+
+FileSet container_file_set(std::string_view name) {
+    return {std::string(name), container_set_members(name), {file_name(name, "utoc")}};
+}
+
+Result<> write_container_files(SetReplacement& replacement, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill) {
+    MARL_TRY(check_container_name(name));
+    MARL_TRY(File data, replacement.create(file_name(name, "ucas")));
+    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> { return data.write(bytes); });
+    MARL_TRY(fill(writer));
+    MARL_TRY(const ContainerFiles files, std::move(writer).finish());
+    MARL_TRY(data.flush_to_disk());
+    MARL_TRY(replacement.write(file_name(name, "pak"), files.pak));
+    MARL_TRY(replacement.write(file_name(name, "utoc"), files.utoc));
+    return {};
+}
+
 Result<> write_container_set(const Path& folder, std::string_view name, std::string_view mount_point,
                              const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
-    const PendingFile ucas(folder, name, "ucas");
-    const PendingFile pak(folder, name, "pak");
-    const PendingFile utoc(folder, name, "utoc");
-    MARL_TRY(const ContainerFiles files, write_data(ucas, name, mount_point, fill));
-    MARL_TRY(pak.write(files.pak));
-    MARL_TRY(utoc.write(files.utoc));
-
-    MARL_TRY(utoc.remove_target());
-    for (const PendingFile* file : {&ucas, &pak, &utoc}) MARL_TRY(file->move_into_place());
-    return {};
+    MARL_TRY(SetReplacement replacement, begin_replacement(folder, container_file_set(name)));
+    MARL_TRY(write_container_files(replacement, name, mount_point, fill));
+    return std::move(replacement).switch_set();
 }
 
 }  // namespace marl::iostore

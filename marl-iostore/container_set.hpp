@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marl-base/file_set.hpp"
 #include "marl-iostore/container_writer.hpp"
 
 namespace marl::iostore {
@@ -12,9 +13,28 @@ using FillContainer = std::function<Result<>(ContainerWriter&)>;
 /// Refuses a name that is empty or holds anything but ASCII letters, digits, "-" and "_".
 Result<> check_container_name(std::string_view name);
 
-/// Writes `name`.ucas, .pak and .utoc in the existing `folder`, with the chunks that `fill` adds.
-/// They are written under temporary names and take the place of an earlier set only once all three are whole, the
-/// .utoc last: a failure leaves no temporary file, and never a table of contents beside data that is not its own.
+/// The name under which the file of the container `name` with `extension` ("ucas", "pak" or "utoc") is written until
+/// it is whole: ".{name}.{extension}.tmp".
+[[nodiscard]] std::string container_temporary_name(std::string_view name, std::string_view extension);
+
+/// `name`.ucas, .pak and .utoc, each with its `container_temporary_name`. The .utoc, which makes the set valid to the
+/// game, comes last.
+[[nodiscard]] std::vector<SetMember> container_set_members(std::string_view name);
+
+/// The temporary names of `container_set_members`: what a writer that was stopped part-way may leave.
+[[nodiscard]] std::vector<std::string> container_temporary_names(std::string_view name);
+
+/// The set of the three files alone, named `name`, with the .utoc its key.
+[[nodiscard]] FileSet container_file_set(std::string_view name);
+
+/// Writes the container's three files, with the chunks that `fill` adds, under their temporary names in a replacement
+/// of a set that holds `container_set_members(name)`. They take the place of an earlier container at its switch.
+Result<> write_container_files(SetReplacement& replacement, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill);
+
+/// Writes `name`.ucas, .pak and .utoc in the existing `folder` as the set `container_file_set(name)`, with the chunks
+/// that `fill` adds. A failure leaves the earlier set as it was, and no temporary file; a kill leaves what the next
+/// writer of the set finishes or undoes. The caller holds the folder's lock.
 Result<> write_container_set(const Path& folder, std::string_view name, std::string_view mount_point,
                              const FillContainer& fill);
 

@@ -1,6 +1,5 @@
 #include "marl-stage/side_files.hpp"
 
-#include "marl-base/file.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/data/frame.hpp"
 
@@ -63,19 +62,22 @@ Json menu_json(const StageStatistics& menu, const std::optional<RouteOrigin>& or
 
 }  // namespace
 
-Result<std::optional<Json>> write_side_files(const Path& folder, const StageReport& report,
-                                             const std::optional<RouteOrigin>& origin) {
-    MARL_TRY(replace_file(folder / "objets.json", objects_json(report, origin).pretty_text()));
-    const Path menu_file = folder / "menu.json";
-    if (!report.menu) {
-        // An earlier build's menu would be installed with the new container.
-        MARL_TRY(remove_file_if_present(menu_file));
-        return std::nullopt;
-    }
+std::vector<SetMember> side_file_members() {
+    return {{"objets.json", "objets.json.tmp"}, {"menu.json", "menu.json.tmp"}};
+}
+
+IoResult<> write_side_files(SetReplacement& replacement, const StageReport& report,
+                            const std::optional<RouteOrigin>& origin) {
+    MARL_TRY(replacement.write("objets.json", objects_json(report, origin).pretty_text()));
+    if (const auto menu = stage_menu(report, origin)) MARL_TRY(replacement.write("menu.json", menu->pretty_text()));
+    return {};
+}
+
+std::optional<Json> stage_menu(const StageReport& report, const std::optional<RouteOrigin>& origin) {
+    if (!report.menu) return std::nullopt;
     Json menu = menu_json(*report.menu, origin);
     menu.set("images", report.images.has_value());
-    MARL_TRY(replace_file(menu_file, menu.pretty_text()));
-    return std::optional(std::move(menu));
+    return menu;
 }
 
 }  // namespace marl::stage

@@ -2,6 +2,7 @@
 
 #include "marl-base/text.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "marl-stage/side_files.hpp"
 #include "marl-stage/step_lines.hpp"
 #include "marl-stage/steps/steps.hpp"
 
@@ -77,13 +78,26 @@ Result<StageReport> build_stage(const StageInputs& inputs, iostore::ContainerWri
     return std::move(build.report);
 }
 
+FileSet stage_file_set(std::string_view id) {
+    const std::string name = stage_container_name(id);
+    std::vector<SetMember> members = iostore::container_set_members(name);
+    // The table of contents, last of the container's, goes after the side files.
+    const std::vector<SetMember> side_files = side_file_members();
+    members.insert(members.end() - 1, side_files.begin(), side_files.end());
+    return {name, members, {name + ".utoc"}};
+}
+
 Result<StageReport> run_stage(const Path& folder, const StageInputs& inputs) {
     StageReport report;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {
         MARL_TRY(report, build_stage(inputs, writer));
         return {};
     };
-    MARL_TRY(iostore::write_container_set(folder, stage_container_name(inputs.id), iostore::game_mount_point, fill));
+    const std::string name = stage_container_name(inputs.id);
+    MARL_TRY(SetReplacement replacement, begin_replacement(folder, stage_file_set(inputs.id)));
+    MARL_TRY(iostore::write_container_files(replacement, name, iostore::game_mount_point, fill));
+    MARL_TRY(write_side_files(replacement, report, inputs.route.origin));
+    MARL_TRY(std::move(replacement).switch_set());
     return report;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/path.hpp"
 #include "marl-stage/report.hpp"
 
@@ -32,7 +33,13 @@ inline constexpr std::string_view stage_container_prefix = "brix_s_";
 /// Adds every package of the stage to `writer`. The same inputs give the same bytes.
 [[nodiscard]] Result<StageReport> build_stage(const StageInputs& inputs, iostore::ContainerWriter& writer);
 
-/// Builds the stage's container in an existing folder. A failure leaves an earlier container as it was.
+/// What a stage's build holds in its folder, as one set: the container and its side files (`side_file_members`), the
+/// table of contents its key.
+[[nodiscard]] FileSet stage_file_set(std::string_view id);
+
+/// Builds the stage's container and its side files in an existing folder, as the set `stage_file_set(inputs.id)`, and
+/// gives the report and the menu that "menu.json" holds. A failure leaves an earlier build as it was; a kill leaves
+/// what the next build into the folder finishes or undoes. The caller holds the folder's lock.
 [[nodiscard]] Result<StageReport> run_stage(const Path& folder, const StageInputs& inputs);
 
 }  // namespace marl::stage

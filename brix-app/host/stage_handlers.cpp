@@ -12,6 +12,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "marl-iostore/container_set.hpp"
 
 namespace brix::app {
 namespace {
@@ -111,10 +112,8 @@ JobSpec build_job(const StageFolder& stage, std::string_view name, const GameFil
         .wrapped = true,
     };
     // The names under which `brix stage` writes the container until it is whole: hundreds of megabytes.
-    for (const std::string_view extension : {"ucas", "pak", "utoc"}) {
-        job.leftovers.push_back(stage.build_dir() /
-                                to_path(format(".{}.{}.tmp", speciale_container_name(stage.id), extension)));
-    }
+    for (const std::string& name : iostore::container_temporary_names(speciale_container_name(stage.id)))
+        job.leftovers.push_back(stage.build_dir() / to_path(name));
     const auto edits = read_speciale_retouches(stage);
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;

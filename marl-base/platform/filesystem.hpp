@@ -35,9 +35,26 @@ public:
     [[nodiscard]] IoResult<bool> try_lock();
 
 private:
-    explicit File(Handle handle) : handle_(std::move(handle)) {}
+    File(Handle handle, Path path) : handle_(std::move(handle)), path_(std::move(path)) {}
     Handle handle_;
+    Path path_;  ///< for the messages of its failures
 };
+
+/// How a failed rename names its two paths: "{from} → {to}".
+[[nodiscard]] inline Path renaming(const Path& from, const Path& to) {
+    return to_path(path_text(from) + " → " + path_text(to));
+}
+
+/// The result of a call that changes what `path` holds: its failure says so, and names the path first, as in
+/// "{path} : {the system's words}".
+template <class T>
+[[nodiscard]] IoResult<T> in_writing_to(const Path& path, IoResult<T> result) {
+    if (!result) {
+        result.error().writing = true;
+        result.error().message = path_text(path) + " : " + result.error().message;
+    }
+    return result;
+}
 
 enum class FileKind { File, Folder, Link, Other };
 

@@ -57,25 +57,25 @@ IoResult<File> File::open(const Path& path) {
     if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
     if (!S_ISREG(status.st_mode)) return not_a_plain_file();
     MARL_TRY(checked(::fcntl(descriptor(handle), F_SETFL, 0)));
-    return File(std::move(handle));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
-    return File(std::move(handle));
+    MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
-    return File(std::move(handle));
+    MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, O_WRONLY | O_CREAT | O_APPEND)));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::create_new(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
-    return File(std::move(handle));
+    MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
+    return File(std::move(handle), path);
 }
 
 IoResult<uint64_t> File::size() const {
@@ -102,7 +102,7 @@ IoResult<> File::write(ByteView bytes) {
     MARL_TRY(file_operation_point());
     while (!bytes.empty()) {
         const ssize_t written = uninterrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
-        if (written < 0) return in_writing<void>(last_error());
+        if (written < 0) return in_writing_to<void>(path_, last_error());
         bytes = bytes.subspan(static_cast<size_t>(written));
     }
     return {};
@@ -110,7 +110,7 @@ IoResult<> File::write(ByteView bytes) {
 
 IoResult<> File::flush_to_disk() {
     MARL_TRY(file_operation_point());
-    return in_writing(checked(::fsync(descriptor(handle_))));
+    return in_writing_to(path_, checked(::fsync(descriptor(handle_))));
 }
 
 IoResult<bool> File::try_lock() {
@@ -133,30 +133,30 @@ IoResult<> rename_file(const Path& from, const Path& to) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const char* old_name, c_path(from));
     MARL_TRY(const char* new_name, c_path(to));
-    return in_writing(checked(::rename(old_name, new_name)));
+    return in_writing_to(renaming(from, to), checked(::rename(old_name, new_name)));
 }
 
 IoResult<> remove_file(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const char* name, c_path(path));
-    return in_writing(checked(::unlink(name)));
+    return in_writing_to(path, checked(::unlink(name)));
 }
 
 IoResult<> flush_folder(const Path& folder) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const Handle handle, open_handle(folder, O_RDONLY | O_DIRECTORY));
-    return in_writing(checked(::fsync(descriptor(handle))));
+    return in_writing_to(folder, checked(::fsync(descriptor(handle))));
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const char* name, c_path(path));
-    return in_writing(checked(::rmdir(name)));
+    return in_writing_to(path, checked(::rmdir(name)));
 }
 
 IoResult<> make_executable(const Path& path) {
     MARL_TRY(const char* name, c_path(path));
-    return in_writing(checked(::chmod(name, 0755)));
+    return in_writing_to(path, checked(::chmod(name, 0755)));
 }
 
 }  // namespace marl

@@ -85,31 +85,34 @@ IoResult<File> File::open(const Path& path) {
     if (GetFileType(native(handle)) != FILE_TYPE_DISK) {
         return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
     }
-    return File(std::move(handle));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
-    return File(std::move(handle));
+    MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(Handle handle,
-             in_writing(open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
-    return File(std::move(handle));
+    MARL_TRY(
+        Handle handle,
+        in_writing_to(path, open_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA), OPEN_ALWAYS)));
+    return File(std::move(handle), path);
 }
 
 IoResult<File> File::create_new(const Path& path) {
     MARL_TRY(file_operation_point());
     // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
-    MARL_TRY(Handle handle, in_writing(open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
-                                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
+    MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+                                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
     FILE_ATTRIBUTE_TAG_INFO info{};
     MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
-    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return in_writing<File>(last_error(ERROR_FILE_EXISTS));
-    return File(std::move(handle));
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return in_writing_to<File>(path, last_error(ERROR_FILE_EXISTS));
+    }
+    return File(std::move(handle), path);
 }
 
 IoResult<uint64_t> File::size() const {
@@ -140,7 +143,7 @@ IoResult<> File::write(ByteView bytes) {
     while (!bytes.empty()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
         DWORD written = 0;
-        MARL_TRY(in_writing(checked(WriteFile(native(handle_), bytes.data(), size, &written, nullptr))));
+        MARL_TRY(in_writing_to(path_, checked(WriteFile(native(handle_), bytes.data(), size, &written, nullptr))));
         bytes = bytes.subspan(written);
     }
     return {};
@@ -148,7 +151,7 @@ IoResult<> File::write(ByteView bytes) {
 
 IoResult<> File::flush_to_disk() {
     MARL_TRY(file_operation_point());
-    return in_writing(checked(FlushFileBuffers(native(handle_))));
+    return in_writing_to(path_, checked(FlushFileBuffers(native(handle_))));
 }
 
 IoResult<bool> File::try_lock() {
@@ -185,7 +188,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && replace_open_file(from, to)) return {};
         if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
-            return in_writing<void>(last_error(error));
+            return in_writing_to<void>(renaming(from, to), last_error(error));
         }
         Sleep(pause_ms);
     }
@@ -196,7 +199,7 @@ IoResult<> remove_file(const Path& path) {
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
     if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
-    return in_writing(checked(DeleteFileW(name)));
+    return in_writing_to(path, checked(DeleteFileW(name)));
 }
 
 IoResult<> flush_folder(const Path& /*folder*/) {
@@ -207,7 +210,7 @@ IoResult<> flush_folder(const Path& /*folder*/) {
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(const wchar_t* name, c_path(path));
-    return in_writing(checked(RemoveDirectoryW(name)));
+    return in_writing_to(path, checked(RemoveDirectoryW(name)));
 }
 
 IoResult<> make_executable(const Path& /*path*/) { return {}; }

@@ -18,6 +18,8 @@ namespace marl {
 
 std::optional<std::vector<std::string>> start_program(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // So that a write past the limit on a file's size fails, and says where, rather than ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (!std::ranges::all_of(arguments, is_utf8)) return std::nullopt;
     return arguments;

@@ -115,6 +115,16 @@ TEST_F(FileSetTest, GoesWhenNothingIsWritten) {
     EXPECT_EQ(file_set_state(dir, stage_set), SetState::Absent);
 }
 
+TEST_F(FileSetTest, LeavesTheMembersNotWrittenWhenAskedTo) {
+    write_earlier();
+    SetReplacement replacement = must(begin_replacement(dir, stage_set));
+    must(replacement.write("s.utoc", "new toc"));
+    must(std::move(replacement).switch_set(SetReplacement::Unwritten::Stay));
+    Contents expected = with(earlier, others);
+    expected["s.utoc"] = "new toc";
+    EXPECT_EQ(contents_of(dir), expected);
+}
+
 /// A replacement cut short at each of its file operations in turn, either by a kill (every later operation fails
 /// too) or by one failure such as a full disk; then a recovery, itself killed at each of its own points before one
 /// runs to its end. The folder must then hold the earlier set or the new one, whole, and nothing else of the set.

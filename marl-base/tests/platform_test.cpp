@@ -145,6 +145,27 @@ TEST(File, SaysWhetherItCouldNotReadOrCouldNotWrite) {
     }
 }
 
+TEST(File, NamesThePathThatItCouldNotWrite) {
+    const TempFolder folder;
+    const Path file = folder.write("œuvre.json", "old");
+    must(create_folders(folder / "dossier.tmp/sous"));
+    const std::pair<IoResult<>, std::string> cases[] = {
+        {must(File::open(file)).write(as_bytes("x")), path_text(file)},
+        {replace_file(folder / "dossier", "new"), path_text(folder / "dossier.tmp")},
+        {remove_empty_folder(folder / "dossier.tmp"), path_text(folder / "dossier.tmp")},
+        {rename_file(folder / "absent", folder / "ailleurs"),
+         format("{} → {}", path_text(folder / "absent"), path_text(folder / "ailleurs"))},
+#ifdef __linux__
+        // As a full disk does.
+        {must(File::create("/dev/full")).write(as_bytes("x")), "/dev/full"},
+#endif
+    };
+    for (const auto& [result, path] : cases) {
+        ASSERT_FALSE(result) << path;
+        EXPECT_THAT(ReadError(result.error()).text(), testing::StartsWith(format("écriture impossible : {} : ", path)));
+    }
+}
+
 TEST(File, KnowsWhatLiesInsideAFolder) {
     const TempFolder folder;
     folder.write("jeu/Paks/a", "");

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "marl-base/file.hpp"
-#include "marl-base/flushed_file.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/data/forest.hpp"
@@ -104,33 +103,40 @@ std::string center_text(std::span<const Vec3> center) {
     return text + "\n  ]";
 }
 
+/// The protocol's errors in the words of geodata: a file error stays one.
+GeoError geo_error(const ReadError& error) {
+    if (const auto* io = error.as<ReadError::Io>()) return GeoError(*io);
+    return GeoError(GeoError::Kind::Message, error.text());
+}
+
 }  // namespace
 
+FileSet route_file_set() {
+    FileSet set{"route", {}, {"route.json"}};
+    // The rasters move first; route.json, which makes the folder a route, last.
+    for (const RasterFile& file : raster_files(DesignedRoute{})) set.members.push_back({file.name, file.name + ".tmp"});
+    set.members.push_back({"route.json", "route.json.tmp"});
+    return set;
+}
+
 std::vector<std::string> route_temporary_names() {
-    std::vector<std::string> names{"route.json.tmp"};
-    for (const RasterFile& file : raster_files(DesignedRoute{})) names.push_back(file.name + ".tmp");
+    std::vector<std::string> names;
+    for (const SetMember& member : route_file_set().members) names.push_back(member.temporary);
     return names;
 }
 
 GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route) {
-    const Path index = folder / "route.json";
     MARL_TRY(create_folders(folder));
-    std::vector<RasterFile> files = raster_files(route);
-    std::erase_if(files, [](const RasterFile& file) { return file.area == nullptr; });
-    const auto temporary = [&](const RasterFile& file) { return folder / to_path(file.name + ".tmp"); };
-
-    // Until every new raster is whole on the disk, the earlier route stays as it was.
-    const auto moved = [&]() -> IoResult<> {
-        for (const RasterFile& file : files) MARL_TRY(write_and_flush(temporary(file), file.bytes));
-        MARL_TRY(remove_file_if_present(index));
-        for (const RasterFile& file : files) MARL_TRY(rename_file(temporary(file), folder / to_path(file.name)));
-        return {};
-    }();
-    if (!moved) {
-        for (const RasterFile& file : files) std::ignore = remove_file_if_present(temporary(file));
-        return std::unexpected(moved.error());
+    auto replacement = begin_replacement(folder, route_file_set());
+    if (!replacement) return std::unexpected(geo_error(replacement.error()));
+    for (const RasterFile& file : raster_files(route)) {
+        if (file.area) MARL_TRY(replacement->write(file.name, file.bytes));
     }
-    MARL_TRY(replace_file(index, route_json_text(route)));
+    MARL_TRY(replacement->write("route.json", route_json_text(route)));
+    // The raster files of an earlier run whose rasters the route lacks stay: route.json names none of them.
+    if (auto switched = std::move(*replacement).switch_set(SetReplacement::Unwritten::Stay); !switched) {
+        return std::unexpected(geo_error(switched.error()));
+    }
     return {};
 }
 

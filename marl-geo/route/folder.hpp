@@ -4,15 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
 #include "marl-geo/route/designed_route.hpp"
 
 namespace marl::geo {
 
-/// Writes the whole route folder, creating it if need be. The rasters are written under temporary names first, so a
-/// failure leaves the earlier route as it was; then the older route.json goes, the rasters move into place and the
-/// new route.json comes last, so a folder that holds one holds its rasters too. Files of other writers are left alone.
+/// What a route folder holds, as one set: the nine rasters, then route.json, its key.
+[[nodiscard]] FileSet route_file_set();
+
+/// Writes the whole route folder, creating it if need be, as the set `route_file_set()`. A failure leaves the earlier
+/// route as it was; a kill leaves what the next writer into the folder finishes or undoes. The caller holds the
+/// folder's lock. Files of other writers are left alone.
 [[nodiscard]] GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route);
 
 /// The names in the folder under which `write_route_folder` writes until its files are whole: what a run that was

@@ -101,7 +101,13 @@ TEST(ContainerSet, AFailedRenameLeavesNoTableOfContents) {
     const auto result = write_container_set(folder.path(), "demo", game_mount_point, add_samples);
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<ReadError::Io>());
-    EXPECT_THAT(names_in(folder), ElementsAre("demo.pak", "demo.ucas"));
+    // The switch had begun: it waits, with its journal, for the next writer, and the game sees no table of contents.
+    EXPECT_THAT(names_in(folder), ElementsAre(".demo.bascule", container_temporary_name("demo", "pak"),
+                                              container_temporary_name("demo", "utoc"), "demo.pak", "demo.ucas"));
+    EXPECT_EQ(file_set_state(folder.path(), container_file_set("demo")), SetState::Interrupted);
+    must(remove_tree(folder / "demo.pak"));
+    must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));
+    EXPECT_THAT(names_in(folder), ElementsAre("demo.pak", "demo.ucas", "demo.utoc"));
 }
 
 /// A build's output cut at each file operation in turn, alone (a full disk) and with all that follows (a kill).
@@ -137,7 +143,9 @@ TEST(ContainerSet, CutShortAnywhereLeavesTheEarlierSetTheNewOneOrNone) {
                 EXPECT_TRUE(*toc == earlier || *toc == newer) << name;
                 EXPECT_TRUE(must(check_chunks(must(Container::open(folder / "demo.utoc")))).errors.empty()) << name;
             }
-            if (!and_after) {
+            // A switch that had begun waits for the next writer; before it, a failure leaves no temporary file.
+            const bool switching = file_set_state(folder.path(), container_file_set("demo")) == SetState::Interrupted;
+            if (!and_after && !switching) {
                 for (const std::string& file : names_in(folder)) EXPECT_FALSE(file.ends_with(".tmp")) << name;
             }
             must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));

@@ -22,18 +22,25 @@ StageReport sample_report() {
     return report;
 }
 
+/// The side files alone, as one set.
+Result<> write_side_files_in(const Path& folder, const StageReport& report, std::optional<RouteOrigin> origin) {
+    MARL_TRY(SetReplacement replacement, begin_replacement(folder, {"cote", side_file_members(), {"objets.json"}}));
+    MARL_TRY(write_side_files(replacement, report, origin));
+    return std::move(replacement).switch_set();
+}
+
 TEST(SideFiles, HoldRoundedFiguresAndPositionsInDegrees) {
     const TempFolder folder;
     const auto written = [&](const char* name) { return json(must(read_text_file(folder / name))); };
 
-    must(write_side_files(folder.path(), sample_report(), origin));
+    must(write_side_files_in(folder.path(), sample_report(), origin));
     EXPECT_EQ(written("objets.json")["objets"].text(),
               R"([{"modele":"portique","pos":[60.0000001,5.01],"z":-0.13,"angle":360.0}])");
     EXPECT_EQ(written("menu.json").text(),
               R"({"km":0.8,"secteurs":[0.44,0.36],"depart":{"lat":60.01,"lon":5.01,"z":101.3},)"
               R"("altitude":[99.9,140.1],"largeur":6.0,"asphalte":0.67,"images":false})");
 
-    must(write_side_files(folder.path(), sample_report(), std::nullopt));
+    must(write_side_files_in(folder.path(), sample_report(), std::nullopt));
     EXPECT_EQ(written("objets.json")["objets"][0].text(),
               R"({"modele":"portique","pos":null,"z":-0.13,"angle":360.0})");
     EXPECT_EQ(written("menu.json")["depart"], nullptr);
@@ -42,9 +49,10 @@ TEST(SideFiles, HoldRoundedFiguresAndPositionsInDegrees) {
 TEST(SideFiles, AReportWithoutAMenuRemovesTheEarlierOne) {
     const TempFolder folder;
     const Path menu = folder.write("menu.json", "{}");
-    EXPECT_FALSE(must(write_side_files(folder.path(), {}, origin)).has_value());
+    EXPECT_FALSE(stage_menu({}, origin).has_value());
+    must(write_side_files_in(folder.path(), {}, origin));
     EXPECT_FALSE(is_file(menu));
-    EXPECT_EQ(error_of(write_side_files(folder.path(), {}, origin)), "(no error)");
+    EXPECT_EQ(error_of(write_side_files_in(folder.path(), {}, origin)), "(no error)");
 }
 
 }  // namespace

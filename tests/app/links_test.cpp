@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "marl-iostore/container_set.hpp"
+#include "marl-registry/container.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
@@ -43,9 +45,9 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
         mods / "zz_brix_registry_9999_P.pak.brix-tmp",
         mods / "zz_brix_registry_9999_P.utoc.brix-tmp",
         library / ".jeu/speciales.json.tmp",
-        library / ".jeu/registre/.zz_brix_registry_9999_P.ucas.tmp",
-        library / ".jeu/registre/.zz_brix_registry_9999_P.pak.tmp",
-        library / ".jeu/registre/.zz_brix_registry_9999_P.utoc.tmp",
+        library / ".jeu/registre" / iostore::container_temporary_name(registry::registry_container_name, "ucas"),
+        library / ".jeu/registre" / iostore::container_temporary_name(registry::registry_container_name, "pak"),
+        library / ".jeu/registre" / iostore::container_temporary_name(registry::registry_container_name, "utoc"),
         stage / "speciale.json.tmp",
         stage / "retouches.json.tmp",
         stage / "apercu.json.tmp",

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "marl-iostore/container_set.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"
@@ -31,8 +32,8 @@ struct Writer {
 std::vector<std::string_view> container_temporaries(std::string_view name) {
     static std::vector<std::string> names;
     std::vector<std::string_view> temporaries;
-    for (const char* extension : {"ucas", "pak", "utoc"}) {
-        temporaries.push_back(names.emplace_back(format(".{}.{}.tmp", name, extension)));
+    for (const std::string& temporary : iostore::container_temporary_names(name)) {
+        temporaries.push_back(names.emplace_back(temporary));
     }
     return temporaries;
 }

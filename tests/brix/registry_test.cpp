@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "marl-iostore/container.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-registry/container.hpp"
 #include "marl-uasset/asset/table_document.hpp"
 #include "marl-uasset/property/usmap.hpp"
 #include "standin/game/menus.hpp"
@@ -130,7 +132,9 @@ TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
     EXPECT_THAT(changed_game_rows(), IsEmpty());
     EXPECT_EQ(registry({"--test-stage", "--mods", path_text(mods)}).code, 1);
     // The last of the three files cannot be written.
-    const Path obstacle = out.write(".zz_brix_registry_9999_P.utoc.tmp/file", "").parent_path();
+    const Path obstacle =
+        out.write(iostore::container_temporary_name(registry::registry_container_name, "utoc") + "/file", "")
+            .parent_path();
     EXPECT_EQ(registry({"--test-stage"}).code, 1);
     must(remove_tree(obstacle));
     EXPECT_EQ(written(), earlier);

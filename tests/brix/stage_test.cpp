@@ -1,9 +1,12 @@
+#include "marl-stage/stage.hpp"
+
 #include <gmock/gmock.h>
 
 #include <cstdio>
 #include <map>
 
 #include "marl-base/platform/system.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "marl-iostore/names.hpp"
 #include "standin/checker/checker.hpp"
 #include "standin/game/host.hpp"
@@ -16,6 +19,9 @@ namespace marl::test {
 namespace {
 
 using namespace testing;
+
+/// Where `brix stage` writes the default stage's .ucas until it is whole.
+const std::string ucas_temporary = iostore::container_temporary_name(stage::stage_container_name("BrixStage"), "ucas");
 
 /// A hash of every file under the folder, by relative path; folders count as empty files.
 std::map<std::string, uint64_t> contents_of(const Path& folder) {
@@ -126,7 +132,7 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     process.kill_tree();
     EXPECT_NE(must(process.wait()), 0);
     auto left = contents_of(out);
-    EXPECT_EQ(left.erase(".brix_s_brixstage_P.ucas.tmp"), 1);
+    EXPECT_EQ(left.erase(ucas_temporary), 1);
     EXPECT_EQ(left, earlier);
 }
 
@@ -135,11 +141,11 @@ TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {
     write_earlier_build();
     const auto earlier = contents_of(out);
     // A folder at a temporary name, which no write can take the place of.
-    folder.write("out/.brix_s_brixstage_P.ucas.tmp/x", "");
+    folder.write("out/" + ucas_temporary + "/x", "");
     const Finished brix = stage(straight_route(720));
     EXPECT_THAT(brix.errors, StartsWith("erreur : écriture impossible : "));
     EXPECT_EQ(brix.code, 1);
-    must(remove_tree(out / ".brix_s_brixstage_P.ucas.tmp"));
+    must(remove_tree(out / ucas_temporary));
     EXPECT_EQ(contents_of(out), earlier);
 }
 
@@ -164,7 +170,7 @@ TEST_F(StageCommand, NamesTheTypeMappingsThatDoNotRead) {
 
 TEST_F(LevelCommand, WriteNoFolderThatAnotherRunWrites) {
     install();
-    const Path stale = folder.write("out/.brix_s_brixstage_P.ucas.tmp", "left by a killed run");
+    const Path stale = folder.write("out/" + ucas_temporary, "left by a killed run");
     const Path lock = out / ".brix-verrou";
     Process holder = must(Process::start({program("puppet"), {"hold", path_text(lock)}}));
     ASSERT_TRUE(eventually([&] { return is_file(with_suffix(lock, ".held")); }));

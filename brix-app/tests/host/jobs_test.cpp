@@ -2,6 +2,7 @@
 
 #include "brix-app/host/journal.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "tests/support/eventually.hpp"
 
 namespace brix::app {
@@ -56,7 +57,8 @@ TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFile) {
         {{}, true},                                     // a success moved its files into place: nothing is touched
     };
     for (const auto& [words, kept] : cases) {
-        const Path left = folder.write(".brix_s_x_P.ucas.tmp", "hundreds of megabytes");
+        const Path left =
+            folder.write(iostore::container_temporary_name("brix_s_x_P", "ucas"), "hundreds of megabytes");
         const uint32_t id =
             app.job_table->enqueue_job({.command_args = words, .leftovers = {left, folder / "absent"}}).value();
         if (!words.empty() && words[0] == "hold") {

@@ -246,7 +246,10 @@ TEST(BuiltRace, FollowsTheMarkerAndObjectEdits) {
     EXPECT_THAT(cones, Pointwise(DoubleNear(0.1), {472.3, 950.0, 950.0}));
 
     const auto objects_file = [&](std::optional<RouteOrigin> origin) {
-        must(write_side_files(stage.game.folder.path(), stage.report, origin));
+        SetReplacement replacement =
+            must(begin_replacement(stage.game.folder.path(), {"cote", side_file_members(), {"objets.json"}}));
+        must(write_side_files(replacement, stage.report, origin));
+        must(std::move(replacement).switch_set());
         return json(must(read_text_file(stage.game.folder / "objets.json")));
     };
     const Json side_file = objects_file(stage.route.origin);

@@ -1,0 +1,277 @@
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "marl-base/file_set.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-geo/route/folder.hpp"
+#include "marl-stage/stage.hpp"
+#include "standin/game/host.hpp"
+#include "standin/route/routes.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+// `brix stage` over an earlier build and `brix route` over an earlier route, killed at each call that changes a file,
+// in turn; then the folder as its readers and the game see it, and as the next run into it leaves it.
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+
+/// A hash of each file of the folder by name, its lock aside.
+using Files = std::map<std::string, size_t>;
+
+Files files_of(const Path& folder) {
+    // By the identity of the file, for the earlier files that every point starts from.
+    static std::mutex known_lock;
+    static std::map<std::array<uint64_t, 2>, size_t> known;
+    Files files;
+    for (const Path& path : must(list_folder(folder))) {
+        const std::string name = path_text(path.filename());
+        if (name == ".brix-verrou") continue;
+        const FileInfo info = must(link_info(path));
+        if (info.names > 1) {
+            const std::scoped_lock held(known_lock);
+            if (const auto found = known.find(info.identity); found != known.end()) {
+                files[name] = found->second;
+                continue;
+            }
+        }
+        files[name] = std::hash<std::string_view>()(as_text(must(read_file(path))));
+        const std::scoped_lock held(known_lock);
+        if (info.names > 1) known[info.identity] = files[name];
+    }
+    return files;
+}
+
+Files without(Files files, const std::vector<std::string>& names) {
+    for (const std::string& name : names) files.erase(name);
+    return files;
+}
+
+Command under_strace(Command command, std::vector<std::string> options) {
+    options.push_back(path_text(command.program));
+    command.arguments.insert(command.arguments.begin(), options.begin(), options.end());
+    command.program = "strace";
+    // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
+    command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    return command;
+}
+
+/// How many times a whole run makes the system call, in all its threads.
+uint64_t calls_made(const Command& command, std::string_view call, const Path& log) {
+    const Finished traced = must(run_process(under_strace(
+        command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"})));
+    EXPECT_EQ(traced.code, 0) << traced.errors;
+    const std::string text = must(read_text_file(log));
+    uint64_t count = 0;
+    for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
+         at = text.find(format("{}(", call), at + 1))
+        ++count;
+    return count;
+}
+
+/// Every point when there are few; otherwise the first ones, some spread between, and the last ones, where the
+/// switch and its journal lie.
+std::vector<uint64_t> kill_points(uint64_t count) {
+    constexpr uint64_t all_below = 40;
+    constexpr uint64_t ends = 12;
+    constexpr uint64_t between = 12;
+    std::vector<uint64_t> points;
+    for (uint64_t point = 1; point <= count; ++point) {
+        const bool spread = (point - ends) % std::max<uint64_t>(1, (count - 2 * ends) / between) == 0;
+        if (count <= all_below || point <= ends || point > count - ends || spread) points.push_back(point);
+    }
+    return points;
+}
+
+struct SweepCounts {
+    size_t killed = 0;
+    size_t earlier = 0;  ///< left the earlier set once recovered
+    size_t newer = 0;
+};
+
+/// The run into a folder, the set that it replaces there, and a run that recovers the folder and then fails.
+struct Sweep {
+    std::function<Command(const Path& out)> run;
+    std::function<Command(const Path& out)> recovery;
+    Path earlier_copy;  ///< a folder with the earlier set, which each point starts from
+    FileSet set;
+    Files earlier;
+    Files newer;
+};
+
+void expect_sides(const Sweep& sweep, const Path& out, const std::string& name) {
+    const Files cut = files_of(out);
+    const Files visible = without(cut, set_temporary_names(sweep.set));
+    if (file_set_state(out, sweep.set) == SetState::Whole) {
+        EXPECT_THAT(visible, AnyOf(Eq(sweep.earlier), Eq(sweep.newer))) << name << ": a reader takes it as whole";
+    }
+    // The game knows no journal: a key that stands must stand among its own files.
+    for (const std::string& key : sweep.set.keys) {
+        if (!cut.contains(key)) continue;
+        const auto of_side = [&](const Files& side) {
+            return std::ranges::all_of(sweep.set.members, [&](const SetMember& member) {
+                const auto standing = visible.find(member.name);
+                const auto wanted = side.find(member.name);
+                if (standing == visible.end() || wanted == side.end()) {
+                    return standing == visible.end() && wanted == side.end();
+                }
+                return standing->second == wanted->second;
+            });
+        };
+        EXPECT_TRUE(of_side(sweep.earlier) || of_side(sweep.newer)) << name << ": " << key << " among other files";
+    }
+}
+
+/// The earlier files as second names of those kept, which the writers only ever rename over or remove: each point
+/// starts at once, and their hashes are known. The lock is a file of each folder's own.
+void start_from_earlier(const Sweep& sweep, const Path& out) {
+    must(remove_tree(out));
+    must(create_folders(out));
+    for (const Path& file : must(list_folder(sweep.earlier_copy))) {
+        if (file.filename() != ".brix-verrou") std::filesystem::create_hard_link(file, out / file.filename());
+    }
+}
+
+/// Kills the run at every point of `points` in turn, a few runs at a time, each in a folder of its own under `work`.
+SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string, uint64_t>>& points, const Path& work) {
+    constexpr size_t runs_at_once = 3;
+    std::atomic<size_t> next = 0;
+    std::atomic<size_t> killed = 0, earlier = 0, newer = 0;
+    {
+        std::vector<std::jthread> workers;
+        for (size_t worker = 0; worker < runs_at_once; ++worker) {
+            workers.emplace_back([&, out = work / to_path(format("out-{}", worker))] {
+                for (size_t index = next++; index < points.size(); index = next++) {
+                    const auto& [call, point] = points[index];
+                    start_from_earlier(sweep, out);
+                    const Finished run = must(run_process(
+                        under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call),
+                                                      "-e", format("inject={}:signal=KILL:when={}", call, point)})));
+                    // A call made by another thread, which counts its own, may not come before the end.
+                    if (run.code == 0) continue;
+                    ++killed;
+                    const std::string name = format("{} {}", call, point);
+                    expect_sides(sweep, out, name);
+
+                    const Finished recovered = must(run_process(sweep.recovery(out)));
+                    EXPECT_EQ(recovered.code, 1) << name << "\n" << recovered.errors;
+                    const Files left = files_of(out);
+                    EXPECT_THAT(left, AnyOf(Eq(sweep.earlier), Eq(sweep.newer))) << name << " then recovered";
+                    EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name;
+                    earlier += left == sweep.earlier;
+                    newer += left == sweep.newer;
+                }
+            });
+        }
+    }
+    return {killed, earlier, newer};
+}
+
+SweepCounts kill_at_every_change(const Sweep& sweep, const Path& work) {
+    const Path out = work / "out";
+    std::vector<std::pair<std::string, uint64_t>> points;
+    for (const char* call : {"rename", "unlink", "fsync", "write"}) {
+        start_from_earlier(sweep, out);
+        const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
+        for (const uint64_t point : kill_points(count)) points.emplace_back(call, point);
+    }
+    const SweepCounts counts = kill_at(sweep, points, work);
+    start_from_earlier(sweep, out);
+    EXPECT_EQ(must(run_process(sweep.run(out))).code, 0);
+    EXPECT_EQ(files_of(out), sweep.newer);
+    return counts;
+}
+
+bool has_strace() {
+    const auto strace = run_process({"strace", {"-V"}});
+    return !on_windows && strace && strace->code == 0;
+}
+
+struct Killed : Test {
+    const TempFolder folder;
+    const Path out = folder / "out";
+    const Path earlier_copy = folder / "earlier";
+
+    void keep_earlier() const { std::filesystem::copy(out, earlier_copy); }
+};
+
+TEST_F(Killed, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
+    const auto route = [&](double length_m) {
+        const Path path = folder / format("route-{:.0f}", length_m);
+        must(standin::write_route(standin::straight_route(length_m), path));
+        return path_text(path);
+    };
+    const auto stage = [&](const std::string& route, const Path& out) {
+        return Command{program("brix"),
+                       {"stage", path_text(game.paks), route, path_text(out)},
+                       {{"BRIX_USMAP", path_text(game.usmap)}}};
+    };
+    const std::string newer = route(1100);
+    Sweep sweep{
+        .run = [&](const Path& out) { return stage(newer, out); },
+        // Without the type mappings the run ends once it has recovered the folder.
+        .recovery =
+            [&](const Path& out) {
+                return Command{program("brix"), {"stage", path_text(game.paks), newer, path_text(out)}};
+            },
+        .earlier_copy = earlier_copy,
+        .set = stage::stage_file_set("BrixStage"),
+    };
+    ASSERT_EQ(must(run_process(stage(route(900), out))).code, 0);
+    sweep.earlier = files_of(out);
+    keep_earlier();
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    ASSERT_THAT(sweep.earlier, SizeIs(5));
+    // The package store is the same for any road.
+    for (const auto& [name, hash] : sweep.earlier) {
+        if (!name.ends_with(".pak")) {
+            EXPECT_NE(sweep.newer.at(name), hash) << name;
+        }
+    }
+
+    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
+    EXPECT_GT(counts.killed, 40U);
+    EXPECT_GT(counts.newer, 5U);
+    std::printf("brix stage: killed at %zu points, then %zu earlier and %zu new builds\n", counts.killed,
+                counts.earlier, counts.newer);
+}
+
+TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto route = [&](std::string_view plan, const Path& out) {
+        return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
+    };
+    Sweep sweep{
+        .run = [&](const Path& out) { return route("examples/plan-2km.json", out); },
+        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+        .earlier_copy = earlier_copy,
+        .set = geo::route_file_set(),
+    };
+    ASSERT_EQ(must(run_process(route("examples/plan-10km.json", out))).code, 0);
+    sweep.earlier = files_of(out);
+    keep_earlier();
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    ASSERT_THAT(sweep.earlier, SizeIs(9));
+    for (const auto& [name, hash] : sweep.earlier) EXPECT_NE(sweep.newer.at(name), hash) << name;
+
+    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
+    EXPECT_GT(counts.killed, 40U);
+    EXPECT_GT(counts.newer, 5U);
+    std::printf("brix route: killed at %zu points, then %zu earlier and %zu new routes\n", counts.killed,
+                counts.earlier, counts.newer);
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -6,6 +6,7 @@
 
 #include "brix/command.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-iostore/game_folder.hpp"
 
 namespace brix {
 
@@ -21,14 +22,8 @@ namespace brix {
 /// The id becomes part of file and object names, so it holds only ASCII letters and digits.
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
-/// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
-/// way, or the one above that when Steam installed it there (".../steamapps/common/{folder}/{game}/Content/Paks").
-/// None when there is no such folder.
-[[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
-
-/// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
-/// is not in an installed game's Content folder. The Paks folder must exist.
-[[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
+using iostore::check_outside_game;
+using iostore::game_folder_around;
 
 /// In each folder that the commands write containers into.
 inline constexpr std::string_view output_lock_name = ".brix-verrou";

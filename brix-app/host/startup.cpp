@@ -7,6 +7,7 @@
 #include "brix-app/host/window.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/maj/startup.hpp"
@@ -136,6 +137,7 @@ void prepare_and_report(const AppState& app, const Listener& listener) {
     print_status("jeu", describe_game(app.game));
     if (app.game.mods_dir) print_status("~mods", path_text(*app.game.mods_dir));
     print_status("usmap", describe_usmap(app.game));
+    if (const auto recovered = recover_mods_at_start(app.game.mods_dir)) print_status("reprise", *recovered);
     const auto outcome =
         refresh_install_after_game_update(app.game, *app.stage_library, app.brix_exe, build_hold_in(app.job_table));
     if (outcome) print_status("registre", *outcome);

@@ -1,7 +1,7 @@
 #include "brix-app/library/game_state.hpp"
 
 #include "brix-app/library/game.hpp"
-#include "brix-app/library/marker.hpp"
+#include "brix-app/library/mods_set.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
@@ -32,31 +32,53 @@ Json containers_in(const Path& mods, const std::optional<InstallMarker>& marker)
     });
 }
 
-Json install_summary(const InstallMarker& marker) {
+Json install_summary(const Path& mods, const InstallMarker& marker) {
     return Json::object({
         {"date", marker.date},
         {"speciales", marker.speciales},
         {"build", marker.build},
-        {"registre", marker.claims_registry()},
+        {"registre", registry_in_place(mods, marker)},
     });
+}
+
+Json alert(const LibraryError& error) {
+    return Json::object({{"erreur", error.message}, {"code", error.code}, {"args", Json::array_of(error.args)}});
+}
+
+/// An install that is not whole is not there: a damaged marker, or a switch under way or cut short, is told instead.
+Json install_state(const Path& mods, const std::optional<InstallMarker>& marker, Json& alerte) {
+    if (!marker) return Json();
+    if (const auto usable = read_usable_marker(mods); !usable) {
+        alerte = alert(usable.error());
+        return Json();
+    }
+    if (file_set_state(mods, mods_file_set(marker->fichiers)) == marl::SetState::Interrupted) {
+        alerte = alert(interrupted_switch_error().error());
+        return Json();
+    }
+    return install_summary(mods, *marker);
 }
 
 }  // namespace
 
 Json get_game(const InstalledGame& game) {
     if (!game.mods_dir) return Json::object({{"mods", nullptr}});
-    const auto marker = read_install_marker(*game.mods_dir);
+    const Path& mods = *game.mods_dir;
+    const auto marker = read_install_marker(mods);
     const bool has_usmap = game.usmap_path && is_file(*game.usmap_path);
+    Json alerte;
+    Json installe = install_state(mods, marker, alerte);
     return Json::object({
         {"paks", path_json(game.paks_dir)},
         {"mods", path_json(game.mods_dir)},
         {"trouve", game.paks_dir && is_folder(*game.paks_dir)},
         {"build", game.game_build},
-        {"installe", marker ? install_summary(*marker) : Json()},
-        {"conteneurs", containers_in(*game.mods_dir, marker)},
+        {"installe", std::move(installe)},
+        {"conteneurs", containers_in(mods, marker)},
         {"jeuLance", is_game_running()},
         {"usmap", Json::object({{"trouve", has_usmap}, {"chemin", path_json(game.usmap_path)}})},
         {"installation", install_under_way()},
+        {"alerte", std::move(alerte)},
     });
 }
 

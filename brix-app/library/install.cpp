@@ -4,16 +4,21 @@
 #include <cmath>
 
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/placement.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
 namespace {
 
 constexpr uint64_t max_menu_bytes = 65536;
+/// The registry reads the game's tables and every mod's in a few seconds: a run that takes this long is stuck (on a
+/// file that never answers, a disk that hangs) and would hold every install and build back.
+constexpr double registry_time_limit_s = 300;
 
 std::vector<Path> container_files(const Path& folder, std::string_view name) {
     std::vector<Path> files;
@@ -81,17 +86,62 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
     if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
-    const auto run = run_process(command);
+    const auto run = run_process(command, registry_time_limit_s);
+    if (!run && run.error().code == std::errc::timed_out) {
+        return detailed_library_failure("registre", "registre", run.error().text());
+    }
     if (!run) return detailed_library_failure("brix", "brix registry", run.error().text());
     std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
     if (run->code != 0) return detailed_library_failure("registre", "registre", last_line(journal));
     return journal;
 }
 
+/// The game reads mods from ~mods in its Paks folder; anywhere else in the game, what Stagewright places would lie
+/// among the game's own files, as `brix` refuses to write there.
+LibraryResult<> check_mods_place(const Path& mods, const Path& paks) {
+    const auto in_paks = is_inside(mods, paks);
+    const auto is_paks = is_inside(paks, mods);
+    if (in_paks && is_paks && *in_paks && !*is_paks) return {};
+    if (marl::iostore::check_outside_game(mods, paks, "~mods")) return {};
+    const std::string folder = path_text(mods);
+    return library_conflict(
+        "mods-dans-le-jeu",
+        format("{} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu", folder),
+        {folder});
+}
+
+struct Placed {
+    uint64_t copied = 0;
+    std::string journal;
+};
+
+/// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
+/// there is a folder to take it in: another Stagewright on the same game is told at once.
+LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
+                                      const Path& library_folder, Delivery delivery, bool made_now,
+                                      std::optional<File>& mods_lock) {
+    constexpr std::string_view busy = "installation déjà en cours";
+    if (!made_now) {
+        MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
+    }
+    const Path registry_dir = library_folder / ".jeu" / "registre";
+    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_dir));
+    for (Path& file : container_files(registry_dir, registry_container_name)) delivery.files.push_back(std::move(file));
+
+    if (made_now) {
+        if (const auto made = create_folders(mods); !made) return io_error_at(mods, made.error());
+        MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
+    }
+    MARL_TRY(recover_mods(mods));
+    MARL_TRY(const uint64_t copied, place_in_mods(mods, std::move(delivery), made_now));
+    return Placed{copied, journal};
+}
+
 /// Gives the hold that keeps builds out until the install ends.
 LibraryResult<BuildsHeld> check_ready(const InstalledGame& game, const GameFiles& files,
                                       const HoldBuilds& hold_builds) {
     if (!game.mods_dir) return unknown_mods_error();
+    MARL_TRY(check_mods_place(*game.mods_dir, files.paks));
     MARL_TRY(usmap_matches_build(files.usmap, game.game_build));
     BuildsHeld hold = hold_builds();
     if (!hold)
@@ -113,12 +163,13 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     const size_t count = delivery.speciales.size();
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
 
-    const Path registry_dir = library.folder / ".jeu" / "registre";
-    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_dir));
-    for (Path& file : container_files(registry_dir, registry_container_name)) delivery.files.push_back(std::move(file));
-
-    MARL_TRY(const uint64_t copied, place_in_mods(mods, std::move(delivery)));
-    return Json::object({{"speciales", count}, {"copie", copied}, {"journal", journal}});
+    std::optional<File> mods_lock;
+    const bool made_now = !is_folder(mods);
+    auto installed = write_and_place(brix_exe, files, mods, library.folder, std::move(delivery), made_now, mods_lock);
+    // A ~mods where nothing of ours stands is left as it was found: without our lock file, and without the folder.
+    if (mods_lock && !read_install_marker(mods)) std::ignore = leave_mods(mods, *std::move(mods_lock), made_now);
+    if (!installed) return std::unexpected(std::move(installed.error()));
+    return Json::object({{"speciales", count}, {"copie", installed->copied}, {"journal", installed->journal}});
 }
 
 }  // namespace brix::app

@@ -22,6 +22,31 @@ bool is_installed_file_name(std::string_view name) {
            has_container_extension(name);
 }
 
+/// The names that a marker cut short or mangled still holds whole in its list of files: each string in quotes after
+/// the list's key, up to the list's end or the text's. A name that the cut reached has lost its closing quote.
+std::vector<std::string> salvage_claims(std::string_view text) {
+    std::vector<std::string> names;
+    const auto list = split_once(text, R"("fichiers")");
+    if (!list) return names;
+    std::string_view rest = trim(list->second);
+    if (!rest.starts_with(':')) return names;
+    rest = trim(rest.substr(1));
+    if (!rest.starts_with('[')) return names;
+    for (size_t open = rest.find_first_of("\"]"); open != std::string_view::npos && rest[open] == '"';
+         open = rest.find_first_of("\"]")) {
+        const size_t close = rest.find('"', open + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = rest.substr(open + 1, close - open - 1);
+        if (is_installed_file_name(name)) names.emplace_back(name);
+        rest = rest.substr(close + 1);
+    }
+    return names;
+}
+
+InstallMarker damaged_marker(std::string_view text, std::string why) {
+    return {.fichiers = salvage_claims(text), .speciales = Json::array(), .damage = std::move(why)};
+}
+
 }  // namespace
 
 bool InstallMarker::claims(std::string_view name) const { return std::ranges::count(fichiers, name) > 0; }
@@ -33,9 +58,15 @@ bool has_container_extension(std::string_view name) {
 }
 
 std::optional<InstallMarker> read_install_marker(const Path& mods) {
-    const auto stored = read_json_object(mods / install_marker_name, max_marker_bytes);
-    if (!stored) return std::nullopt;
-    const Json& object = *stored;
+    const auto text = read_file_capped(mods / install_marker_name, max_marker_bytes);
+    if (!text && text.error().not_found()) return std::nullopt;
+    if (!text) return damaged_marker("", text.error().text());
+    const auto parsed = parse_json(*text);
+    if (!parsed) return damaged_marker(*text, parsed.error().text());
+    const Json& object = *parsed;
+    if (!object.is_object()) return damaged_marker(*text, "pas un objet JSON");
+    if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
+
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
     for (const Json& item : object["fichiers"].items()) {
         const std::string_view name = item.as_string().value_or("");
@@ -44,30 +75,31 @@ std::optional<InstallMarker> read_install_marker(const Path& mods) {
     return marker;
 }
 
+LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods) {
+    auto marker = read_install_marker(mods);
+    if (!marker || !marker->damage) return marker;
+    const std::string path = path_text(mods / install_marker_name);
+    return library_conflict("liste-abimee",
+                            format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe",
+                                   path, *marker->damage),
+                            {path, *marker->damage});
+}
+
+std::string install_marker_text(const InstallMarker& marker) {
+    return Json::object({
+                            {"cree", marker.cree},
+                            {"fichiers", Json::array_of(marker.fichiers)},
+                            {"speciales", Json::array_of(marker.speciales.items())},
+                            {"date", unix_seconds()},
+                            {"build", marker.build.as_string()},
+                        })
+        .pretty_text();
+}
+
 LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {
-    const Json object = Json::object({
-        {"cree", marker.cree},
-        {"fichiers", Json::array_of(marker.fichiers)},
-        {"speciales", Json::array_of(marker.speciales.items())},
-        {"date", unix_seconds()},
-        {"build", marker.build.as_string()},
-    });
-    const auto written = replace_file(mods / install_marker_name, object.pretty_text());
+    const auto written = replace_file(mods / install_marker_name, install_marker_text(marker));
     if (!written) return detailed_library_failure("liste", "liste de ~mods", written.error().text());
     return {};
-}
-
-std::vector<std::string> tables_of_contents_first(std::vector<std::string> names) {
-    std::ranges::stable_partition(names, [](std::string_view name) { return name.ends_with(".utoc"); });
-    return names;
-}
-
-IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name) {
-    const Path file = mods / to_path(name);
-    std::ignore = remove_file(with_suffix(file, copy_suffix));
-    const auto removed = remove_file(file);
-    if (!removed && !removed.error().not_found()) return std::unexpected(removed.error());
-    return removed.has_value();
 }
 
 InstallLock::InstallLock(std::unique_lock<std::mutex> lock) : lock_(std::move(lock)) { install_lock_held = true; }

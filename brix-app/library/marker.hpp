@@ -27,6 +27,9 @@ struct InstallMarker {
     Json speciales;                     ///< the stage list of the last whole install
     Json date;                          ///< set by each write
     Json build;                         ///< of the game at the last whole install
+    /// Why the file that stands at the marker's name cannot be read; `fichiers` then holds the names that its text
+    /// still claims whole, and nothing else is known.
+    std::optional<std::string> damage;
 
     [[nodiscard]] bool claims(std::string_view name) const;
     [[nodiscard]] bool claims_registry() const;
@@ -35,17 +38,15 @@ struct InstallMarker {
 [[nodiscard]] inline bool is_registry_file(std::string_view name) { return name.starts_with(registry_container_name); }
 [[nodiscard]] bool has_container_extension(std::string_view name);
 
-/// A damaged marker counts as none.
+/// None when no marker stands; a damaged one is read for what it still claims, and says what is wrong with it.
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
+/// The same, where a damaged marker is an error that names it and tells the way out.
+[[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods);
 [[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
+/// What the marker's file holds, dated now.
+[[nodiscard]] std::string install_marker_text(const InstallMarker& marker);
 
-/// The order in which to delete claimed files: a container leaves the game with its .utoc, before its data goes.
-[[nodiscard]] std::vector<std::string> tables_of_contents_first(std::vector<std::string> names);
-
-/// Deletes a claimed file, with any copy of it that was cut short. False when the file was not there.
-[[nodiscard]] IoResult<bool> remove_claimed_file(const Path& mods, std::string_view name);
-
-/// The right to change ~mods, held by one install or uninstall at a time.
+/// The right to change ~mods within this process, held by one install or uninstall at a time.
 class InstallLock {
 public:
     explicit InstallLock(std::unique_lock<std::mutex> lock);

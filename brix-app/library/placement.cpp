@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "brix-app/library/mods_set.hpp"
+#include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
 #include "marl-iostore/check.hpp"
+#include "marl-iostore/pak.hpp"
 
 namespace brix::app {
 namespace {
@@ -41,15 +44,29 @@ std::vector<ContainerSet> group_containers(std::span<const Path> files) {
     return sets;
 }
 
-/// Whether the container reads whole, every chunk as `brix check` reads it. `ucas` may lie under another name than
-/// the one that `utoc` gives.
-marl::Result<> check_container(const Path& utoc, const Path& ucas) {
-    MARL_TRY(marl::iostore::Toc toc, marl::iostore::read_toc_file(utoc));
-    MARL_TRY(const auto report, marl::iostore::check_chunks({std::move(toc), ucas}));
+constexpr uint64_t max_pak_bytes = 65536;
+
+/// The game mounts whatever a .pak holds: the one beside a container must be the empty one that the container writer
+/// puts there, whatever its mount point.
+marl::Result<> check_empty_pak(const Path& pak) {
+    MARL_TRY(const std::string text, read_file_capped(pak, max_pak_bytes));
+    marl::Cursor cursor{as_bytes(text)};
+    const auto mount_point = cursor.read_fstring("point de montage");
+    if (!mount_point || text != as_text(marl::iostore::write_empty_pak(*mount_point))) {
+        return marl::invalid("conteneur", "{} n'est pas le .pak vide d'un conteneur", name_of(pak));
+    }
+    return {};
+}
+
+/// Whether the container reads whole, every chunk as `brix check` reads it, beside its empty .pak. The files may lie
+/// under other names than the table of contents gives.
+marl::Result<> check_container(const ContainerSet& files) {
+    MARL_TRY(marl::iostore::Toc toc, marl::iostore::read_toc_file(files[2]));
+    MARL_TRY(const auto report, marl::iostore::check_chunks({std::move(toc), files[0]}));
     if (!report.errors.empty()) {
         return marl::invalid("conteneur", "{} morceaux en erreur ({})", report.errors.size(), report.errors[0]);
     }
-    return {};
+    return check_empty_pak(files[1]);
 }
 
 LibraryFailure container_error(const Path& utoc, const marl::ReadError& error) {
@@ -62,6 +79,11 @@ LibraryFailure copy_error(std::string_view name, const IoError& error) {
     return library_failure("copie", format("copie de {} : {}", name, cause), {std::string(name), cause});
 }
 
+LibraryFailure switch_error(const marl::ReadError& error) {
+    const std::string cause = error.text();
+    return library_failure("copie", format("copie dans ~mods : {}", cause), {"~mods", cause});
+}
+
 bool same_bytes(const Path& a, const Path& b) {
     const auto first = read_file(a);
     const auto second = first ? read_file(b) : first;
@@ -71,103 +93,104 @@ bool same_bytes(const Path& a, const Path& b) {
 /// A placed copy counts only when it is whole: same sizes and no older, the very same table of contents, and data
 /// that the table vouches for.
 bool is_up_to_date(const Path& mods, const ContainerSet& sources) {
-    for (const Path& source : sources) {
-        const auto wanted = file_info(source);
-        const auto present = link_info(mods / source.filename());
+    ContainerSet placed;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        placed[i] = mods / sources[i].filename();
+        const auto wanted = file_info(sources[i]);
+        const auto present = link_info(placed[i]);
         if (!wanted || !present || present->kind != FileKind::File || present->size != wanted->size ||
             present->modified_ns < wanted->modified_ns) {
             return false;
         }
     }
-    const Path utoc = mods / sources[2].filename();
-    return same_bytes(sources[2], utoc) && check_container(utoc, mods / sources[0].filename());
-}
-
-/// Copies the three files beside their places, checks the copy, then puts it in place as the container writer does:
-/// the old .utoc goes first and the new one comes last, so that the game never sees a table of contents beside data
-/// that is not its own. Gives the bytes copied.
-LibraryResult<uint64_t> place_container(const Path& mods, const ContainerSet& sources) {
-    if (is_up_to_date(mods, sources)) return 0;
-
-    ContainerSet temporaries;
-    uint64_t total = 0;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        temporaries[i] = with_suffix(mods / sources[i].filename(), copy_suffix);
-        const auto size = file_info(sources[i]);
-        auto copied = size ? copy_contents(sources[i], temporaries[i]) : IoResult<>(std::unexpected(size.error()));
-        if (!copied) {
-            for (size_t j = 0; j <= i; ++j) std::ignore = remove_file(temporaries[j]);
-            return copy_error(name_of(sources[i]), copied.error());
-        }
-        total += size->size;
-    }
-    if (const auto checked = check_container(temporaries[2], temporaries[0]); !checked) {
-        for (const Path& temporary : temporaries) std::ignore = remove_file(temporary);
-        return container_error(sources[2], checked.error());
-    }
-
-    const Path old_toc = mods / sources[2].filename();
-    if (const auto removed = remove_file_if_present(old_toc); !removed) {
-        return copy_error(name_of(old_toc), removed.error());
-    }
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (const auto moved = rename_file(temporaries[i], mods / sources[i].filename()); !moved) {
-            return copy_error(name_of(sources[i]), moved.error());
-        }
-    }
-    return total;
-}
-
-LibraryResult<uint64_t> copy_all(const Path& mods, std::span<const ContainerSet> containers) {
-    uint64_t total = 0;
-    for (const ContainerSet& sources : containers) {
-        MARL_TRY(const uint64_t copied, place_container(mods, sources));
-        total += copied;
-    }
-    return total;
+    return same_bytes(sources[2], placed[2]) && check_container(placed);
 }
 
 /// Refuses what the build folders hold unless it reads whole.
 LibraryResult<> check_built_containers(std::span<const Path> files) {
     for (const ContainerSet& sources : group_containers(files)) {
-        if (const auto checked = check_container(sources[2], sources[0]); !checked) {
+        if (const auto checked = check_container(sources); !checked)
             return container_error(sources[2], checked.error());
-        }
     }
     return {};
 }
 
+std::vector<std::string> names_of(std::span<const Path> files) {
+    std::vector<std::string> names;
+    for (const Path& file : files) names.push_back(name_of(file));
+    return names;
+}
+
+/// Copies the containers that changed into their temporary files, checks each copy, and gives the bytes copied.
+LibraryResult<uint64_t> copy_changed(const Path& mods, marl::SetReplacement& replacement,
+                                     std::span<const ContainerSet> changed) {
+    uint64_t total = 0;
+    for (const ContainerSet& sources : changed) {
+        ContainerSet copies;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const std::string name = name_of(sources[i]);
+            copies[i] = mods / to_path(temporary_of(name));
+            const auto size = file_info(sources[i]);
+            if (!size) return copy_error(name, size.error());
+            if (const auto copied = replacement.copy(name, sources[i]); !copied)
+                return copy_error(name, copied.error());
+            total += size->size;
+        }
+        if (const auto checked = check_container(copies); !checked) return container_error(sources[2], checked.error());
+    }
+    return total;
+}
+
 }  // namespace
 
-LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery) {
-    const InstallMarker old = read_install_marker(mods).value_or(InstallMarker{.cree = !file_info(mods)});
+LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool made_now) {
+    MARL_TRY(const auto stored, read_usable_marker(mods));
+    const InstallMarker old = stored.value_or(InstallMarker{.cree = made_now, .speciales = Json::array()});
     MARL_TRY(refuse_strangers(mods, old, delivery.files));
     MARL_TRY(check_built_containers(delivery.files));
-    if (const auto made = create_folders(mods); !made) return io_error_at(mods, made.error());
-
-    InstallMarker under_way = old;
-    for (const Path& file : delivery.files) {
-        if (!old.claims(name_of(file))) under_way.fichiers.push_back(name_of(file));
-    }
-    MARL_TRY(write_install_marker(mods, under_way));
 
     const std::vector<ContainerSet> containers = group_containers(delivery.files);
-    MARL_TRY(const uint64_t copied, copy_all(mods, containers));
-
-    InstallMarker done{.cree = old.cree, .speciales = std::move(delivery.speciales), .build = delivery.build};
     sort_copy_list(delivery.files);
-    for (const Path& file : delivery.files) done.fichiers.push_back(name_of(file));
-    std::vector<std::string> kept;  // containers whose .utoc stays, and so their data too
-    for (const std::string& name : tables_of_contents_first(old.fichiers)) {
-        if (done.claims(name)) continue;
-        const std::string base = name.substr(0, name.rfind('.'));
-        // What cannot be deleted now stays claimed, or it would be taken for a stranger's for good.
-        if (std::ranges::find(kept, base) != kept.end() || !remove_claimed_file(mods, name)) {
-            done.fichiers.push_back(name);
-            if (name.ends_with(".utoc")) kept.push_back(base);
+    const std::vector<std::string> placed = names_of(delivery.files);
+    std::vector<std::string> claimed = placed;
+    std::vector<std::string> leaving;  // of the earlier install, and not of this one
+    for (const std::string& name : old.fichiers) {
+        if (std::ranges::find(placed, name) != placed.end()) continue;
+        claimed.push_back(name);
+        // A folder there cannot go: it stays claimed, or it would be taken for a stranger's for good.
+        if (!stands_as_folder(mods / to_path(name))) leaving.push_back(name);
+    }
+    // Every file of this install is claimed before it is written, its temporary file with it.
+    InstallMarker claim = old;
+    claim.fichiers = claimed;
+    MARL_TRY(write_install_marker(mods, claim));
+
+    std::vector<std::string> members = leaving;
+    std::vector<ContainerSet> changed;
+    for (const ContainerSet& sources : containers) {
+        if (is_up_to_date(mods, sources)) continue;
+        changed.push_back(sources);
+        for (const Path& source : sources) {
+            const std::string name = name_of(source);
+            const Path temporary = mods / to_path(temporary_of(name));
+            if (stands_as_folder(mods / to_path(name)) || stands_as_folder(temporary)) {
+                return copy_error(name, io_error(std::errc::is_a_directory));
+            }
+            members.push_back(name);
         }
     }
-    MARL_TRY(write_install_marker(mods, done));
+    auto replacement = marl::begin_replacement(mods, mods_file_set(members));
+    if (!replacement) return switch_error(replacement.error());
+    MARL_TRY(const uint64_t copied, copy_changed(mods, *replacement, changed));
+
+    // The new marker still claims what leaves, so that a recovery of this switch knows every name in it.
+    const InstallMarker done{
+        .cree = old.cree, .fichiers = claimed, .speciales = std::move(delivery.speciales), .build = delivery.build};
+    if (const auto written = replacement->write(install_marker_name, install_marker_text(done)); !written) {
+        return detailed_library_failure("liste", "liste de ~mods", written.error().text());
+    }
+    if (const auto switched = std::move(*replacement).switch_set(); !switched) return switch_error(switched.error());
+    MARL_TRY(recover_mods(mods));
     return copied;
 }
 

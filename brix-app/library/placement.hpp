@@ -11,10 +11,11 @@ struct Delivery {
     std::optional<std::string> build;
 };
 
-/// Makes Stagewright's share of ~mods exactly the delivery, and gives the number of bytes copied.
-/// Wherever this fails or is cut short, the marker claims all that is ours, so that the next install or uninstall
-/// finishes the work; it records the new stages and build only once every file is in place.
-[[nodiscard]] LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery);
+/// Makes Stagewright's share of ~mods exactly the delivery in one switch, and gives the number of bytes copied. The
+/// caller holds the lock of ~mods, which exists, and has recovered it; `made_now` tells that the install made the
+/// folder. Wherever this fails or is cut short, the earlier install stands whole, or the new one once a recovery has
+/// finished its switch, and the marker claims every file of both.
+[[nodiscard]] LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool made_now);
 
 [[nodiscard]] LibraryFailure io_error_at(const Path& path, const IoError& error);
 

@@ -1,57 +1,138 @@
 #include "brix-app/library/uninstall.hpp"
 
-#include "brix-app/library/marker.hpp"
+#include "brix-app/library/mods_set.hpp"
 #include "marl-base/file.hpp"
 
 namespace brix::app {
 namespace {
 
-/// Goes by the marker as it is now, which a failed install may have widened, and disowns only what is really gone.
-void withdraw_registry(const Path& mods, InstallMarker before) {
-    if (const auto now = read_install_marker(mods)) before.fichiers = now->fichiers;
-    for (const std::string& name : tables_of_contents_first(before.fichiers)) {
-        if (is_registry_file(name) && remove_claimed_file(mods, name)) std::erase(before.fichiers, name);
+/// Takes the registry's files out of ~mods in one switch, and leaves the rest as it is. Goes by the marker as it is
+/// now, which a failed install may have widened.
+void withdraw_registry(const Path& mods, const InstallMarker& before) {
+    auto lock = lock_mods(mods, "");
+    if (!lock || !recover_mods(mods)) return;
+    const auto now = read_install_marker(mods);
+    if (!now || now->damage) return;
+    std::vector<std::string> registry = movable_claims(mods, now->fichiers);
+    std::erase_if(registry, [](std::string_view name) { return !is_registry_file(name); });
+
+    auto replacement = marl::begin_replacement(mods, mods_file_set(registry));
+    InstallMarker kept = before;
+    kept.fichiers = now->fichiers;  // narrowed once the switch is done
+    if (!replacement || !replacement->write(install_marker_name, install_marker_text(kept))) return;
+    if (std::move(*replacement).switch_set()) std::ignore = recover_mods(mods);
+}
+
+LibraryFailure removal_error(std::string_view name, std::string_view cause) {
+    return library_failure("suppression", format("{} : {}", name, cause), {std::string(name), std::string(cause)});
+}
+
+/// Removes every file that the marker claims, and the marker's claim with them, in one switch.
+LibraryResult<size_t> remove_claimed_files(const Path& mods, const InstallMarker& marker) {
+    size_t count = 0;
+    for (const std::string& name : marker.fichiers) {
+        const Path file = mods / to_path(name);
+        // Nothing goes unless everything can.
+        if (stands_as_folder(file)) return removal_error(name, io_error(std::errc::is_a_directory).text());
+        count += link_info(file) ? 1 : 0;
     }
-    std::ignore = write_install_marker(mods, before);
+    auto replacement = marl::begin_replacement(mods, mods_file_set(movable_claims(mods, marker.fichiers)));
+    if (!replacement) return removal_error("~mods", replacement.error().text());
+    // Claims all until the end, as every marker that a switch writes does.
+    InstallMarker leaving = marker;
+    leaving.speciales = Json::array();
+    leaving.damage.reset();
+    if (const auto written = replacement->write(install_marker_name, install_marker_text(leaving)); !written) {
+        return detailed_library_failure("liste", "liste", written.error().text());
+    }
+    if (const auto switched = std::move(*replacement).switch_set(); !switched) {
+        return removal_error("~mods", switched.error().text());
+    }
+    return count;
+}
+
+bool same_file_contents(const Path& a, const Path& b) {
+    const auto first = link_info(a);
+    const auto second = link_info(b);
+    if (!first || !second || first->kind != FileKind::File || second->kind != FileKind::File ||
+        first->size != second->size) {
+        return false;
+    }
+    const auto first_bytes = read_file(a);
+    const auto second_bytes = first_bytes ? read_file(b) : first_bytes;
+    return first_bytes && second_bytes && *first_bytes == *second_bytes;
+}
+
+/// The container files of ~mods that are, byte for byte, what the library built: whatever a damaged marker no longer
+/// says, those are surely ours.
+std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary& library) {
+    std::vector<Path> sources;
+    const auto add_container = [&](const Path& folder, std::string_view name) {
+        for (const std::string_view extension : container_extensions) {
+            sources.push_back(folder / to_path(std::string(name) + std::string(extension)));
+        }
+    };
+    for (const StageFolder& stage : list_stages(library))
+        add_container(stage.build_dir(), speciale_container_name(stage.id));
+    add_container(library.folder / ".jeu" / "registre", registry_container_name);
+
+    std::vector<std::string> names;
+    for (const Path& source : sources) {
+        if (same_file_contents(source, mods / source.filename())) names.push_back(path_text(source.filename()));
+    }
+    return names;
 }
 
 }  // namespace
 
-LibraryResult<Json> uninstall_from_game(const Path& mods) {
+LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* library) {
     if (is_game_running()) {
         return library_conflict(game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
-    std::ignore = remove_file(with_suffix(mods / install_marker_name, ".tmp"));  // of a write that was cut short
-    const auto marker = read_install_marker(mods);
-    if (!marker) return Json::object({{"retires", 0}});
-
-    size_t count = 0;
-    for (const std::string& name : tables_of_contents_first(marker->fichiers)) {
-        const auto removed = remove_claimed_file(mods, name);
-        if (!removed) {
-            const std::string& cause = removed.error().text();
-            return library_failure("suppression", format("{} : {}", name, cause), {name, cause});
+    if (!is_folder(mods)) return Json::object({{"retires", 0}});
+    if (!read_install_marker(mods)) {
+        // Only the lock file of an uninstall cut short may be left, unless somebody holds it.
+        if (link_info(mods / to_path(mods_lock_name))) {
+            if (auto lock = lock_mods(mods, ""); lock && !read_install_marker(mods)) {
+                std::ignore = leave_mods(mods, *std::move(lock), false);
+            }
         }
-        count += *removed ? 1 : 0;
+        return Json::object({{"retires", 0}});
     }
-    if (const auto removed = remove_file(mods / install_marker_name); !removed) {
+    MARL_TRY(File lock, lock_mods(mods, "installation en cours"));
+    MARL_TRY(recover_mods(mods));
+    // A damaged marker is read for the names that it still claims whole: those go, and nothing else.
+    auto marker = read_install_marker(mods);
+    if (marker && marker->damage && library) {
+        for (std::string& name : copies_of_library(mods, *library)) {
+            if (!marker->claims(name)) marker->fichiers.push_back(std::move(name));
+        }
+    }
+    size_t count = 0;
+    if (marker) {
+        MARL_TRY(count, remove_claimed_files(mods, *marker));
+    }
+    if (const auto removed = remove_file_if_present(mods / install_marker_name); !removed) {
         return detailed_library_failure("liste", "liste", removed.error().text());
     }
-    if (marker->cree) std::ignore = remove_empty_folder(mods);
+    if (const auto left = leave_mods(mods, std::move(lock), marker && marker->cree); !left) {
+        return removal_error(mods_lock_name, left.error().text());
+    }
     return Json::object({{"retires", count}});
 }
 
-LibraryResult<Json> post_uninstall(const std::optional<Path>& mods) {
+LibraryResult<Json> post_uninstall(const std::optional<Path>& mods, const StageLibrary& library) {
     MARL_TRY(const auto lock, take_install_lock("installation en cours"));
     if (!mods) return unknown_mods_error();
-    return uninstall_from_game(*mods);
+    return uninstall_from_game(*mods, &library);
 }
 
 std::optional<std::string> refresh_install_after_game_update(const InstalledGame& game, StageLibrary& library,
                                                              const Path& brix_exe, const HoldBuilds& hold_builds) {
     if (!game.mods_dir || !game.game_build) return std::nullopt;
     const auto marker = read_install_marker(*game.mods_dir);
-    if (!marker || marker->build == *game.game_build || !marker->claims_registry() || is_game_running()) {
+    if (!marker || marker->damage || marker->build == *game.game_build || !marker->claims_registry() ||
+        is_game_running()) {
         return std::nullopt;
     }
 

@@ -12,6 +12,7 @@ namespace marl {
 /// An open file, unbuffered. Others may read, replace or delete it meanwhile; no child process inherits it.
 class File {
 public:
+    /// For reading a plain file: anything else (a FIFO, a device) is refused at once rather than waited for.
     [[nodiscard]] static IoResult<File> open(const Path& path);
     /// For writing from nothing, and for writing at the end; both create a missing file.
     [[nodiscard]] static IoResult<File> create(const Path& path);

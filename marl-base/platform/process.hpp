@@ -76,5 +76,8 @@ struct Finished {
 
 /// Runs a command to its end.
 [[nodiscard]] IoResult<Finished> run_process(const Command& command);
+/// The same for at most `limit_s` seconds, after which its whole tree is ended and the result is
+/// `std::errc::timed_out`.
+[[nodiscard]] IoResult<Finished> run_process(const Command& command, double limit_s);
 
 }  // namespace marl

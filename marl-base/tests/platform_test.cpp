@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -232,6 +233,23 @@ TEST(File, KnowsWhatLiesInsideAFolder) {
         EXPECT_EQ(must(is_inside(folder / path, folder / "jeu/Paks/")), inside) << path;
 }
 
+TEST(File, OpensForReadingOnlyAPlainFile) {
+    const TempFolder folder;
+    const auto opened_folder = File::open(folder.path());
+    EXPECT_EQ(opened_folder ? std::error_code() : opened_folder.error().code, std::errc::is_a_directory);
+#ifndef _WIN32
+    // With no writer on the other end, a FIFO would keep its reader waiting for ever.
+    const Path fifo = folder / "Evil_P.utoc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return read_file_capped(fifo, 1000); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const File writer = must(File::append(fifo));  // lets the reader go
+        FAIL() << "the FIFO is waited for";
+    }
+    EXPECT_EQ(error_of(opening.get()), "pas un fichier ordinaire");
+#endif
+}
+
 TEST(File, HasOneLockHolderAtATime) {
     const TempFolder folder;
     std::optional<File> first = must(File::append(folder / "verrou"));
@@ -263,6 +281,23 @@ TEST(Process, EndsWithItsWholeTree) {
     child.kill_tree();
     EXPECT_NE(must(child.wait()), 0);
     EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
+}
+
+TEST(Process, ThatOutrunsItsTimeIsEndedWithItsTree) {
+    const TempFolder folder;
+    const Command holding{program("puppet"), {"child", "hold", path_text(folder / "verrou")}};
+    const auto ended = run_process(holding, 1);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error().code, std::errc::timed_out);
+    EXPECT_EQ(ended.error().text(), "pas fini au bout de 1 s : arrêté");
+    EXPECT_TRUE(is_file(folder / "verrou.held"));
+    File lock = must(File::append(folder / "verrou"));
+    EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
+
+    const Finished quick = must(run_process({program("puppet"), {"say", "fini", "warn", "x", "exit", "4"}}, 60));
+    EXPECT_EQ(quick.output, "fini\n");
+    EXPECT_EQ(quick.errors, "x\n");
+    EXPECT_EQ(quick.code, 4);
 }
 
 /// As a user or the system kills a program: the process alone, by its id.

@@ -55,7 +55,7 @@ TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
 
     EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);
     const auto installed = contents_of(mods);
-    EXPECT_EQ(installed.size(), untouched.size() + 7);
+    EXPECT_EQ(installed.size(), untouched.size() + 8) << "six container files, the marker and the lock";
     const Path built = home / "Stagewright/speciales/col-d-ete/construit";
     EXPECT_TRUE(installed.at("brix_s_brixcoldete_P.ucas") == must(read_file(built / "brix_s_brixcoldete_P.ucas")));
     EXPECT_EQ(run("brix", {"check", path_text(mods / "zz_brix_registry_9999_P.utoc")}).code, 0);
@@ -64,8 +64,8 @@ TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
     EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6);
     EXPECT_EQ(contents_of(mods), untouched);
 
-    // Killed at the marker and at each of the six files, then cleaned up in one way or the other.
-    for (size_t count = 0; count < 7; ++count) {
+    // Killed at the lock, the marker and each of the six files, then cleaned up in one way or the other.
+    for (size_t count = 0; count < 8; ++count) {
         kill_install_after(count);
         if (count % 2 == 0) {
             app.post("jeu/installer");

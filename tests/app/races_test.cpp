@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
 #include <csignal>
 #endif
 
@@ -181,6 +184,84 @@ TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
     EXPECT_EQ(app.get("jeu")["conteneurs"][0]["notre"], true);
     EXPECT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
 }
+
+TEST_F(Races, TwoAppsOnOneGameNeverInstallAtOnce) {
+    const Path mods = must(canonical_path(game.paks)) / "~mods";
+    const Path copy = home / "copie";
+    {
+        RunningApp app(start());
+        create_stage(app);
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+    }
+    std::filesystem::copy(home / "Stagewright/speciales", copy, std::filesystem::copy_options::recursive);
+    RunningApp first(start());
+    Command second_command = start();
+    second_command.arguments.insert(second_command.arguments.end(), {"--bibliotheque", path_text(copy)});
+    RunningApp second(second_command);
+
+    for (int round = 0; round < 6; ++round) {
+        std::atomic<int> ready = 0;
+        int statuses[2] = {};
+        const auto install = [&](RunningApp& app, int& status) {
+            for (++ready; ready < 2;) std::this_thread::yield();
+            const auto answer = app.request("jeu/installer", Json::object());
+            status = answer ? answer->status : 0;
+            if (answer && answer->status != 200) {
+                EXPECT_TRUE(as_text(answer->body).contains("installation-en-cours")) << as_text(answer->body);
+            }
+        };
+        {
+            const std::jthread one([&] { install(first, statuses[0]); });
+            const std::jthread other([&] { install(second, statuses[1]); });
+        }
+        EXPECT_TRUE(statuses[0] == 200 || statuses[1] == 200) << round;
+        for (const char* base : {"brix_s_brixcol_P", "zz_brix_registry_9999_P"}) {
+            EXPECT_TRUE(checks(mods / format("{}.utoc", base))) << round << " " << base;
+        }
+        const Json state = first.get("jeu");
+        EXPECT_EQ(state["installe"]["registre"], true) << round;
+        for (const Path& file : must(list_folder(mods))) {
+            EXPECT_FALSE(path_text(file).ends_with(".brix-tmp")) << round << " " << file;
+        }
+        // Every other round from nothing, so that both copy every file.
+        if (round % 2 == 1) {
+            EXPECT_EQ((round < 3 ? first : second).post("jeu/desinstaller")["retires"], 6);
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(Races, AFileThatNeverAnswersInModsHoldsNothingBackForEver) {
+    RunningApp app(start());
+    create_stage(app);
+    ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+    const Path mods = must(canonical_path(game.paks)) / "~mods";
+    must(create_folders(mods));
+    // Another mod's container, as a reader sees it: a table of contents, which is a FIFO, beside its data.
+    const Path fifo = mods / "Evil_P.utoc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    must(write_file(mods / "Evil_P.ucas", "data"));
+
+    std::optional<Result<HttpReply, HttpError>> installed;
+    std::jthread installing([&] { installed = app.request("jeu/installer", Json::object()); });
+    if (!eventually([&] { return installed.has_value(); }, 60)) {
+        // Lets whatever waits on the FIFO go on, so that the test can end.
+        for (int i = 0; i < 10 && !installed; ++i) std::ignore = File::append(fifo);
+        installing.join();
+        FAIL() << "the install waits on the FIFO";
+    }
+    installing.join();
+    ASSERT_TRUE(installed && *installed);
+    EXPECT_NE((*installed)->status, 409) << as_text((*installed)->body);
+    // Nothing is held back afterwards.
+    const auto uninstalled = app.request("jeu/desinstaller", Json::object());
+    ASSERT_TRUE(uninstalled);
+    EXPECT_EQ(uninstalled->status, 200) << as_text(uninstalled->body);
+    must(remove_file(fifo));
+    EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);
+    EXPECT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "brix-app/library/marker.hpp"
+#include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/container_set.hpp"
@@ -159,9 +161,10 @@ TEST_F(Install, KeepsTheLastWholeStageWhenACopyFails) {
     EXPECT_EQ(post("jeu/installer").outcome(), "500 copie");
     EXPECT_EQ(must(read_file(in_mods("brix_s_brixa_P.ucas"))), placed);
     EXPECT_TRUE(container_reads(in_mods("brix_s_brixa_P.utoc")));
-    EXPECT_EQ(mods_listing(), format(".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc "
-                                     "brix_s_brixa_P.utoc.brix-tmp {0}.pak {0}.ucas {0}.utoc",
-                                     registry));
+    EXPECT_EQ(mods_listing(),
+              format(".brix-installe.json .brix-verrou brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc "
+                     "brix_s_brixa_P.utoc.brix-tmp {0}.pak {0}.ucas {0}.utoc",
+                     registry));
 }
 
 TEST_F(Install, RefusesAContainerThatDoesNotReadAndNamesIt) {
@@ -216,7 +219,8 @@ TEST_F(Install, IsRedoneAfterAGameUpdate) {
     must(remove_tree(folder / "speciales/a"));
     EXPECT_EQ(refresh_after_game_update(app),
               "jeu mis à jour (103 → 104) : registre retiré, à refaire (aucune spéciale construite à installer)");
-    EXPECT_EQ(mods_listing(), ".brix-installe.json brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc");
+    EXPECT_EQ(mods_listing(),
+              ".brix-installe.json .brix-verrou brix_s_brixa_P.pak brix_s_brixa_P.ucas brix_s_brixa_P.utoc");
     EXPECT_EQ(refresh_after_game_update(app), std::nullopt);
 }
 
@@ -226,10 +230,82 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     app.game.game_build = "103";
     jam(registry + ".pak");
     ASSERT_TRUE(refresh_after_game_update(app).value().contains("registre retiré"));
-    EXPECT_TRUE(marker().claims("brix_s_brixb_P.utoc"));
+    EXPECT_FALSE(link_info(in_mods("brix_s_brixb_P.utoc")));
+    EXPECT_FALSE(marker().claims("brix_s_brixb_P.utoc")) << "what never came is no longer claimed";
     EXPECT_TRUE(marker().claims(registry + ".pak"));
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
     EXPECT_EQ(marker().build, "102");
+}
+
+TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
+    // An installed game's folders: Content/Paks beside Binaries.
+    const Path game = folder / "Jeu";
+    const Path paks = game / "Content/Paks";
+    folder.write("Jeu/Content/Paks/global.utoc", "");
+    must(create_folders(game / "Binaries/Win64"));
+    app.game.paks_dir = paks;
+    const auto names_in = [](const Path& where) {
+        std::vector<std::string> names;
+        for (const Path& file : list_folder(where).value_or(std::vector<Path>())) names.push_back(path_text(file));
+        return names;
+    };
+    const std::pair<Path, bool> cases[] = {
+        {paks, false},          {game / "Content", false},         {game / "Binaries/Win64", false}, {game, false},
+        {paks / "~mods", true}, {folder / "ailleurs/~mods", true}, {paks / "~mods/sous", true},
+    };
+    for (const auto& [mods, allowed] : cases) {
+        app.game.mods_dir = mods;
+        const auto before = names_in(mods);
+        EXPECT_EQ(post("jeu/installer").outcome(), allowed ? "200" : "409 mods-dans-le-jeu") << path_text(mods);
+        if (allowed) {
+            EXPECT_EQ(post("jeu/desinstaller").body["retires"], 6) << path_text(mods);
+        } else {
+            EXPECT_EQ(names_in(mods), before) << path_text(mods);
+        }
+    }
+    if (on_windows) return;  // where making a link takes a right that tests do not have
+    for (const Path& target : {paks, game / "Content"}) {
+        must(remove_tree(paks / "~mods"));
+        std::filesystem::create_directory_symlink(target, paks / "~mods");
+        app.game.mods_dir = paks / "~mods";
+        const auto before = names_in(target);
+        EXPECT_EQ(post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(target);
+        EXPECT_EQ(names_in(target), before) << path_text(target);
+    }
+}
+
+TEST_F(Install, RefusesAPakThatIsNotTheEmptyOneOfItsContainer) {
+    must(write_file(built("a", ".pak"), std::string(400, '\x5a')));
+    const Answer refused = post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 conteneur");
+    EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains("brix_s_brixa_P.pak")) << refused.body.text();
+    EXPECT_FALSE(is_folder(*app.game.mods_dir));
+}
+
+TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
+    for (const bool cut : {true, false}) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+        const Path marker = scene.in_mods(install_marker_name);
+        const std::string text = must(read_text_file(marker));
+        // Cut short, the marker still names its files; a marker that names nothing leaves the copies of what the
+        // library built, which a new build of the stage no longer is.
+        if (cut) scene.build("a", 5000);
+        must(write_file(marker, cut ? text.substr(0, text.size() / 2) : std::string("[1,2]")));
+        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << cut;
+        EXPECT_EQ(refused.body["args"][0], path_text(marker)) << cut;
+        const Json game = scene.get("jeu").body;
+        EXPECT_TRUE(game["installe"].is_null()) << cut;
+        EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << cut;
+
+        EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << cut;
+        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << cut;
+        EXPECT_EQ(must(read_text_file(scene.in_mods("brix_s_brixz_P.pak"))), "theirs") << cut;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << cut;
+    }
 }
 
 /// What an install or an uninstall cut short at any point must leave: every table of contents in ~mods beside its own
@@ -239,8 +315,8 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     const auto marker = read_install_marker(mods);
     for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
         const std::string name = path_text(file.filename());
-        // Temporary files are not containers, and the next install or uninstall removes them.
-        if (name == install_marker_name || name.ends_with(copy_suffix) || name.ends_with(".tmp")) continue;
+        // Temporary files, the lock and a journal are not containers, and the next install or uninstall removes them.
+        if (!has_container_extension(name)) continue;
         EXPECT_TRUE(marker && marker->claims(name)) << point << " " << name;
         if (name.ends_with(".utoc")) {
             EXPECT_TRUE(InstallScene::container_reads(file)) << point << " " << name;
@@ -250,6 +326,8 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     for (const Json& container : game["conteneurs"].items()) {
         EXPECT_EQ(container["notre"], true) << point << " " << container.text();
     }
+    // As the next start does: nothing of the game was updated.
+    std::ignore = recover_mods_at_start(mods);
     EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << point;
 }
 
@@ -310,6 +388,17 @@ TEST(InstallCutShort, LeavesEveryStageWholeOrAbsent) {
     });
     EXPECT_GT(tried, 40U);
     RecordProperty("points", static_cast<int>(tried));
+    std::printf("%zu points tried\n", tried);
+}
+
+TEST(InstallCutShort, TheFirstLeavesAllOrNothing) {
+    const size_t tried = sweep([](InstallScene&) {}, "jeu/installer",
+                               [](const InstallScene& scene) {
+                                   EXPECT_EQ(scene.marker().speciales.size(), 1U);
+                                   EXPECT_EQ(must(read_file(scene.in_mods("brix_s_brixa_P.utoc"))),
+                                             must(read_file(scene.built("a", ".utoc"))));
+                               });
+    EXPECT_GT(tried, 20U);
     std::printf("%zu points tried\n", tried);
 }
 

@@ -1,0 +1,132 @@
+#include "brix-app/library/mods_set.hpp"
+
+#include <algorithm>
+
+#include "brix-app/library/placement.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+/// Where the marker's next version waits during a switch: the name of every JSON document's temporary file.
+std::string marker_temporary() { return std::string(install_marker_name) + ".tmp"; }
+
+LibraryFailure recovery_error(const marl::ReadError& error) {
+    return detailed_library_failure("reprise", "reprise de ~mods", error.text());
+}
+
+/// Drops from the marker the files that do not stand, now that no switch needs their names.
+LibraryResult<> narrow_claims(const Path& mods) {
+    auto marker = read_install_marker(mods);
+    if (!marker || marker->damage) return {};
+    const size_t claimed = marker->fichiers.size();
+    std::erase_if(marker->fichiers, [&](const std::string& name) { return !link_info(mods / to_path(name)); });
+    if (marker->fichiers.size() == claimed) return {};
+    return write_install_marker(mods, *marker);
+}
+
+}  // namespace
+
+std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
+
+bool registry_in_place(const Path& mods, const InstallMarker& marker) {
+    return std::ranges::all_of(container_extensions, [&](std::string_view extension) {
+        const std::string name = std::string(registry_container_name) + std::string(extension);
+        const auto info = link_info(mods / to_path(name));
+        return marker.claims(name) && info && info->kind == FileKind::File;
+    });
+}
+
+LibraryFailure interrupted_switch_error() {
+    return library_conflict(
+        "installation-interrompue",
+        "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit");
+}
+
+bool stands_as_folder(const Path& path) {
+    const auto info = link_info(path);
+    return info && info->kind == FileKind::Folder;
+}
+
+std::vector<std::string> movable_claims(const Path& mods, std::span<const std::string> names) {
+    std::vector<std::string> movable;
+    for (const std::string& name : names) {
+        if (!stands_as_folder(mods / to_path(name)) && !stands_as_folder(mods / to_path(temporary_of(name)))) {
+            movable.push_back(name);
+        }
+    }
+    return movable;
+}
+
+marl::FileSet mods_file_set(std::span<const std::string> names) {
+    std::vector<std::string> ordered(names.begin(), names.end());
+    // Data first and the registry's after the stages', then the marker, then the tables of contents, which are the
+    // keys and so leave first and come last.
+    std::ranges::stable_sort(
+        ordered, {}, [](std::string_view name) { return std::pair(name.ends_with(".utoc"), is_registry_file(name)); });
+    marl::FileSet set{.name = std::string(install_marker_name.substr(1))};
+    const auto first_toc = std::ranges::find_if(ordered, [](std::string_view name) { return name.ends_with(".utoc"); });
+    for (auto name = ordered.begin(); name != ordered.end(); ++name) {
+        if (name == first_toc) set.members.push_back({std::string(install_marker_name), marker_temporary()});
+        set.members.push_back({*name, temporary_of(*name)});
+        if (name->ends_with(".utoc")) set.keys.push_back(*name);
+    }
+    if (first_toc == ordered.end()) set.members.push_back({std::string(install_marker_name), marker_temporary()});
+    return set;
+}
+
+LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
+    auto lock = marl::lock_folder(mods, mods_lock_name);
+    if (!lock) return io_error_at(mods / to_path(mods_lock_name), lock.error());
+    if (!*lock) return library_conflict("installation-en-cours", std::move(busy));
+    return **std::move(lock);
+}
+
+LibraryResult<Recovery> recover_mods(const Path& mods) {
+    const auto marker = read_install_marker(mods);
+    if (!marker) return Recovery::nothing;
+    const marl::FileSet set = mods_file_set(movable_claims(mods, marker->fichiers));
+    const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
+    const bool left_over = std::ranges::any_of(
+        set_temporary_names(set), [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); });
+    if (const auto recovered = marl::recover_file_set(mods, set); !recovered) return recovery_error(recovered.error());
+    MARL_TRY(narrow_claims(mods));
+    return interrupted ? Recovery::finished : left_over ? Recovery::undone : Recovery::nothing;
+}
+
+IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
+    MARL_TRY(remove_file_if_present(mods / to_path(install_marker_name)));
+    // Removed while held, so that no other process takes a lock file that is on its way out.
+    MARL_TRY(remove_file_if_present(mods / to_path(mods_lock_name)));
+    { const File released = std::move(lock); }
+    if (made_by_us) std::ignore = remove_empty_folder(mods);
+    return {};
+}
+
+std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods) {
+    if (!mods || !is_folder(*mods)) return std::nullopt;
+    const bool marked = read_install_marker(*mods).has_value();
+    if (!marked && !link_info(*mods / to_path(mods_lock_name))) return std::nullopt;
+    auto lock = lock_mods(*mods, "");
+    if (!lock) return std::nullopt;
+    if (!marked) {
+        // The lock file of an uninstall cut short at its very end.
+        if (!read_install_marker(*mods)) std::ignore = leave_mods(*mods, *std::move(lock), false);
+        return std::nullopt;
+    }
+    const auto recovered = recover_mods(*mods);
+    if (!recovered) return recovered.error().message;
+    // What an install undone before its first switch, or an uninstall cut short after its own, leaves.
+    if (const auto marker = read_install_marker(*mods); marker && !marker->damage && marker->fichiers.empty()) {
+        std::ignore = leave_mods(*mods, *std::move(lock), marker->cree);
+    }
+    switch (*recovered) {
+        case Recovery::finished: return "installation ou désinstallation interrompue, finie";
+        case Recovery::undone: return "installation ou désinstallation interrompue, défaite";
+        case Recovery::nothing: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brix::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <span>
+
+#include "brix-app/library/marker.hpp"
+#include "marl-base/file_set.hpp"
+
+// Stagewright's share of ~mods changes as one set of files (marl-base/file_set.hpp): the container files that the
+// marker claims, whose tables of contents are the keys, and the marker itself, which moves after every container's
+// data and before any table of contents. A marker that a switch writes claims every member of that switch, and the
+// claim narrows to the files that stand only once the switch is done: so the marker always names everything that a
+// journal left in ~mods may name, and a recovery can finish it.
+
+namespace brix::app {
+
+/// Whether the marker claims the registry and its three files stand: its stages are then in the game's menus.
+[[nodiscard]] bool registry_in_place(const Path& mods, const InstallMarker& marker);
+
+/// What is said of a set whose switch is under way, or was cut short.
+[[nodiscard]] LibraryFailure interrupted_switch_error();
+
+/// As `brix` names the lock of a folder that it writes containers into.
+inline constexpr std::string_view mods_lock_name = ".brix-verrou";
+
+/// Where a container file of ~mods waits for its switch.
+[[nodiscard]] std::string temporary_of(std::string_view name);
+
+/// The named container files and the marker, as one set.
+[[nodiscard]] marl::FileSet mods_file_set(std::span<const std::string> names);
+
+/// Which no switch can place nor remove: a folder at its name.
+[[nodiscard]] bool stands_as_folder(const Path& path);
+/// The names that a switch can handle: neither the file nor its temporary file is held by a folder. The others stay
+/// claimed, or they would be taken for a stranger's for good.
+[[nodiscard]] std::vector<std::string> movable_claims(const Path& mods, std::span<const std::string> names);
+
+/// Held by every install and uninstall, of this process or another, for as long as it changes ~mods, which must
+/// exist. `busy` is the message when somebody holds it.
+[[nodiscard]] LibraryResult<File> lock_mods(const Path& mods, std::string busy);
+
+enum class Recovery { nothing, finished, undone };
+
+/// Under the lock: finishes the switch that an install or uninstall left under way, or removes what one left before
+/// its switch, then narrows the marker's claim to the files that stand.
+[[nodiscard]] LibraryResult<Recovery> recover_mods(const Path& mods);
+
+/// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
+/// Stagewright made it and nothing else lies there. The lock is released on the way.
+[[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);
+
+/// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing
+/// to do, or when another Stagewright is changing ~mods.
+[[nodiscard]] std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods);
+
+}  // namespace brix::app

@@ -1,0 +1,35 @@
+#include "marl-iostore/game_folder.hpp"
+
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
+namespace marl::iostore {
+
+Result<std::optional<Path>> game_folder_around(const Path& path) {
+    MARL_TRY(const Path resolved, canonical_path(path));
+    const auto is_named = [](const Path& folder, std::string_view name) {
+        return equals_ignoring_case(path_text(folder.filename()), name);
+    };
+    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
+        const Path content = paks.parent_path();
+        const Path game = content.parent_path();
+        // Content/Paks right under a drive or the root would make every folder of it the game's.
+        if (!is_named(paks, "Paks") || !is_named(content, "Content") || !game.has_relative_path()) continue;
+        // Steam installs the game's folder into one of its own, beside the engine and the launcher.
+        const Path install = game.parent_path();
+        const Path library = install.parent_path();
+        const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
+        return from_steam ? install : game;
+    }
+    return std::nullopt;
+}
+
+Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
+    MARL_TRY(const auto game, game_folder_around(paks));
+    MARL_TRY(const Path paks_folder, canonical_path(paks));
+    MARL_TRY(const bool inside, is_inside(folder, game.value_or(paks_folder)));
+    if (inside) return invalid("sortie", "{}", refusal);
+    return {};
+}
+
+}  // namespace marl::iostore

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "marl-base/path.hpp"
+#include "marl-base/result.hpp"
+
+// Where an installed game keeps its containers, and what lies outside it: nothing of ours is ever written among the
+// game's own files.
+
+namespace marl::iostore {
+
+/// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
+/// way, or the one above that when Steam installed it there (".../steamapps/common/{folder}/{game}/Content/Paks").
+/// None when there is no such folder.
+[[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
+
+/// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
+/// is not in an installed game's Content folder. The Paks folder must exist.
+[[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
+
+}  // namespace marl::iostore

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "standin/game/game.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using Contents = std::map<std::string, Bytes>;
+
+Contents contents_of(const Path& folder) {
+    Contents contents;
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        if (is_file(file)) contents[path_text(file.filename())] = must(read_file(file));
+    }
+    return contents;
+}
+
+void restore(const Path& folder, const Contents& contents) {
+    must(remove_tree(folder));
+    must(create_folders(folder));
+    for (const auto& [name, bytes] : contents) must(write_file(folder / to_path(name), bytes));
+}
+
+/// The container files, which the game reads, apart from the marker and the lock.
+Contents containers_of(const Contents& contents) {
+    Contents containers;
+    for (const auto& [name, bytes] : contents) {
+        if (name.ends_with(".ucas") || name.ends_with(".pak") || name.ends_with(".utoc")) containers[name] = bytes;
+    }
+    return containers;
+}
+
+Json marker_in(const Contents& contents) {
+    const auto marker = contents.find(".brix-installe.json");
+    return marker == contents.end() ? Json() : json(as_text(marker->second));
+}
+
+/// A game with one stage built and installed, then built again: the install of the second build is killed at each
+/// change of a file of ~mods in turn, and so is an uninstall of the first, each followed by a start.
+struct Kills : testing::Test {
+    void SetUp() override {
+        const auto strace = run_process({"strace", {"-V"}});
+        if (on_windows || !strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+        game = must(standin::write_game(standin::describe_game(), home / "game"));
+        mods = must(canonical_path(game.paks)) / "~mods";
+    }
+
+    Command start() const {
+        return stagewright_command(
+            home.path(), {"--sans-fenetre"},
+            {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    }
+
+    /// The stage "col" as a build leaves it, with a container of one chunk: the install copies and checks it as any.
+    void build(size_t size, uint8_t fill) const {
+        const Path built = library / "col/construit";
+        must(create_folders(built));
+        must(
+            iostore::write_container_set(built, "brix_s_brixcol_P", "../../../", [&](iostore::ContainerWriter& writer) {
+                return writer.add_chunk({.id = 7, .type = iostore::ChunkType::BulkData}, std::nullopt,
+                                        Bytes(size, fill));
+            }));
+    }
+
+    /// Every name that an install or an uninstall of the stage changes in ~mods.
+    std::vector<std::string> touched_paths() const {
+        std::vector<std::string> paths;
+        for (const char* base : {"brix_s_brixcol_P", "zz_brix_registry_9999_P"}) {
+            for (const char* extension : {".ucas", ".pak", ".utoc"}) {
+                paths.push_back(path_text(mods / format("{}{}", base, extension)));
+                paths.push_back(path_text(mods / format("{}{}.brix-tmp", base, extension)));
+            }
+        }
+        for (const char* name : {".brix-installe.json", ".brix-installe.json.tmp", ".brix-installe.json.bascule",
+                                 ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
+            paths.push_back(path_text(mods / name));
+        }
+        return paths;
+    }
+
+    /// Runs the API call in an app that is killed at its `point`th call of `call` on a file of ~mods. False when the
+    /// call ran to its end first.
+    bool killed_during(std::string_view api_path, std::string_view call, int point) const {
+        RunningApp app(start());
+        std::vector<std::string> words = {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id())};
+        for (const std::string& path : touched_paths()) words.insert(words.end(), {"-P", path});
+        words.insert(words.end(),
+                     {"-e", format("trace={}", call), "-e", format("inject={}:signal=KILL:when={}", call, point)});
+        Process tracer = must(Process::start({"strace", words}));
+        std::ignore = read_until_line(tracer.errors, "strace: Process");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for every thread to be traced
+
+        const auto answer = app.request(api_path, Json::object());
+        const bool killed = !answer;
+        tracer.kill_tree();
+        std::ignore = tracer.wait();
+        if (!killed) {
+            EXPECT_EQ(answer->status, 200) << as_text(answer->body);
+        }
+        return killed;
+    }
+
+    TempFolder home;
+    standin::InstalledGame game;
+    Path mods;
+    Path library = home / "Stagewright/speciales";
+};
+
+/// Whether ~mods holds the install described by `containers` and the stage entries, whole, and the app says so.
+bool holds_whole(RunningApp& app, const Contents& now, const Contents& containers, const Json& speciales) {
+    const Json state = app.get("jeu");
+    return containers_of(now) == containers && marker_in(now)["speciales"] == speciales &&
+           state["installe"]["speciales"] == speciales && state["installe"]["registre"] == true &&
+           state["alerte"].is_null();
+}
+
+TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTheNextStart) {
+    Contents earlier;
+    Json earlier_stages;
+    build(40000, 1);
+    must(write_file(library / "col/speciale.json", R"({"nom":"Col"})"));
+    {
+        RunningApp app(start());
+        ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+        earlier = contents_of(mods);
+        earlier_stages = marker_in(earlier)["speciales"];
+    }
+    build(60000, 2);
+    Contents newer;
+    for (const auto& [name, bytes] : contents_of(library / "col/construit")) {
+        if (name.starts_with("brix_s_")) newer[name] = bytes;
+    }
+    ASSERT_NE(newer.at("brix_s_brixcol_P.ucas"), earlier.at("brix_s_brixcol_P.ucas"));
+
+    std::map<std::string, size_t> counts;
+    for (const std::string_view api_path : {"jeu/installer", "jeu/desinstaller"}) {
+        for (const char* call : {"rename", "unlink", "write"}) {
+            for (int point = 1;; ++point) {
+                ASSERT_LT(point, 200) << api_path << " " << call << ": never ran to its end";
+                restore(mods, earlier);
+                if (!killed_during(api_path, call, point)) break;
+                ++counts[format("{} {}", api_path, call)];
+                const std::string label = format("{} killed at {} {}", api_path, call, point);
+
+                RunningApp app(start());
+                const Contents now = contents_of(mods);
+                for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
+                    const std::string name = path_text(file.filename());
+                    EXPECT_FALSE(name.ends_with(".brix-tmp") || name.ends_with(".tmp") || name.ends_with(".bascule"))
+                        << label << ": " << name;
+                }
+                const bool was = holds_whole(app, now, containers_of(earlier), earlier_stages);
+                if (api_path == "jeu/installer") {
+                    // The registry that the killed install had written, and the entries that it gave it.
+                    Contents placed = newer;
+                    for (const auto& [name, bytes] : contents_of(library / ".jeu/registre")) {
+                        if (name.starts_with("zz_")) placed[name] = bytes;
+                    }
+                    const Json stages = json(must(read_text_file(library / ".jeu/speciales.json")));
+                    EXPECT_TRUE(was || holds_whole(app, now, placed, stages)) << label << "\n"
+                                                                              << app.get("jeu").pretty_text();
+                } else {
+                    const bool gone = containers_of(now).empty() && !now.contains(".brix-installe.json") &&
+                                      !now.contains(".brix-verrou") && app.get("jeu")["installe"].is_null();
+                    EXPECT_TRUE(was || gone) << label << "\n" << app.get("jeu").pretty_text();
+                }
+                const Json state = app.get("jeu");
+                for (const Json& container : state["conteneurs"].items()) {
+                    EXPECT_EQ(container["notre"], true) << label << " " << container.text();
+                }
+                EXPECT_EQ(app.post(api_path).is_object(), true) << label;
+            }
+        }
+    }
+    size_t total = 0;
+    for (const auto& [what, count] : counts) {
+        std::printf("%s: %zu points\n", what.c_str(), count);
+        total += count;
+    }
+    EXPECT_GT(total, 20U);
+    RecordProperty("points", static_cast<int>(total));
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -25,15 +25,18 @@ IoResult<Handle> open_handle(const Path& path, int flags) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
+std::unexpected<IoError> not_a_plain_file() {
+    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+}
+
 /// Opens a file to read or write its bytes. A named pipe or a device would hold the open, or each read, until
 /// somebody else comes: it is refused, opened without waiting so that the refusal comes at once.
 IoResult<Handle> open_file_handle(const Path& path, int flags) {
     MARL_TRY(Handle handle, open_handle(path, flags | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
     MARL_TRY(checked(::fstat(descriptor(handle), &status)));
-    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
-    }
+    if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
+    if (!S_ISREG(status.st_mode)) return not_a_plain_file();
     MARL_TRY(checked(::fcntl(descriptor(handle), F_SETFL, flags & ~O_NONBLOCK)));
     return handle;
 }

@@ -18,6 +18,7 @@ namespace marl::iostore {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 std::vector<std::string> names_in(const test::TempFolder& folder) {
     std::vector<std::string> names;
@@ -93,18 +94,20 @@ TEST(ContainerSet, AFailureLeavesTheEarlierSetWhole) {
     EXPECT_TRUE(must(check_chunks(earlier)).errors.empty());
 }
 
-TEST(ContainerSet, AFailedRenameLeavesNoTableOfContents) {
+TEST(ContainerSet, AFolderAtANameOfTheSetStopsTheWriteBeforeItsSwitch) {
     const test::TempFolder folder;
     sample_container(folder);
     must(remove_file(folder / "demo.pak"));
     folder.write("demo.pak/in the way", "");
+    const Bytes earlier = must(read_file(folder / "demo.utoc"));
     const auto result = write_container_set(folder.path(), "demo", game_mount_point, add_samples);
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<ReadError::Io>());
-    // The switch had begun: it waits, with its journal, for the next writer, and the game sees no table of contents.
-    EXPECT_THAT(names_in(folder), ElementsAre(".demo.bascule", container_temporary_name("demo", "pak"),
-                                              container_temporary_name("demo", "utoc"), "demo.pak", "demo.ucas"));
-    EXPECT_EQ(file_set_state(folder.path(), container_file_set("demo")), SetState::Interrupted);
+    EXPECT_THAT(result.error().text(), HasSubstr(path_text(folder / "demo.pak")));
+    // Nothing was switched: the earlier table of contents stands, and no temporary file is left.
+    EXPECT_THAT(names_in(folder), ElementsAre("demo.pak", "demo.ucas", "demo.utoc"));
+    EXPECT_EQ(must(read_file(folder / "demo.utoc")), earlier);
+    EXPECT_EQ(file_set_state(folder.path(), container_file_set("demo")), SetState::Whole);
     must(remove_tree(folder / "demo.pak"));
     must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));
     EXPECT_THAT(names_in(folder), ElementsAre("demo.pak", "demo.ucas", "demo.utoc"));

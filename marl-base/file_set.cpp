@@ -246,11 +246,21 @@ Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
 
 IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
     const Path path = folder / to_path(name);
-    // A link at that name would make the lock a file wherever it leads.
-    const auto standing = link_info(path);
-    if (standing && standing->kind == FileKind::Link) MARL_TRY(remove_file(path));
-    MARL_TRY(File lock, File::append(path));
-    MARL_TRY(const bool taken, lock.try_lock());
+    // What stands at the name and can hold no lock goes: a link, which would make the lock a file wherever it leads, a
+    // pipe or a device, which nobody can lock, or an empty folder.
+    if (const auto standing = link_info(path)) {
+        if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(remove_file(path));
+        if (standing->kind == FileKind::Folder) MARL_TRY(in_writing_to(path, remove_empty_folder(path)));
+    }
+    // The lock is never written, so it is opened for reading only: a second name of another file locks that file,
+    // and changes nothing in it.
+    auto opened = File::open(path);
+    if (!opened && opened.error().not_found()) {
+        opened = File::create_new(path);
+        if (!opened && opened.error().code == std::errc::file_exists) opened = File::open(path);
+    }
+    MARL_TRY(File lock, in_writing_to(path, std::move(opened)));
+    MARL_TRY(const bool taken, in_writing_to(path, lock.try_lock()));
     if (!taken) return std::nullopt;
     return std::optional(std::move(lock));
 }

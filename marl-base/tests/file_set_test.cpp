@@ -2,6 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
 #include <map>
 
 #include "marl-base/file.hpp"
@@ -294,6 +300,29 @@ TEST(FolderLock, HasOneHolderAtATime) {
     first.reset();
     EXPECT_TRUE(must(lock_folder(folder.path(), ".verrou")));
 }
+
+#ifndef _WIN32
+TEST(FolderLock, IsTakenOverWhateverWasLeftAtItsNameAndWritesNothing) {
+    const TempFolder folder;
+    const Path lock = folder / ".verrou";
+    const Path victim = folder.write("victime", "untouched");
+    const std::pair<std::string_view, std::function<void()>> cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"empty folder", [&] { must(create_folders(lock)); }},
+        {"symbolic link", [&] { ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0); }},
+        {"hard link", [&] { ASSERT_EQ(::link(victim.c_str(), lock.c_str()), 0); }},
+    };
+    for (const auto& [what, plant] : cases) {
+        plant();
+        auto first = must(lock_folder(folder.path(), ".verrou"));
+        ASSERT_TRUE(first) << what;
+        EXPECT_FALSE(must(lock_folder(folder.path(), ".verrou"))) << what;
+        first.reset();
+        EXPECT_EQ(must(read_text_file(victim)), "untouched") << what;
+        must(remove_file(lock));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

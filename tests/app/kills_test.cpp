@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -62,6 +63,15 @@ bool has_ended(uint64_t id) {
     return name_end == std::string::npos || status.substr(name_end + 2, 1) == "Z";
 }
 
+/// The parent of a process, as the system tells it: "PPid:\t1234".
+std::optional<uint64_t> parent_of(uint64_t id) {
+    std::ifstream file(format("/proc/{}/status", id));
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("PPid:")) return parse_u64(trim(std::string_view(line).substr(5)));
+    }
+    return std::nullopt;
+}
+
 /// The thread that the tracer stopped, as its log tells it: "1234 --- stopped by SIGSTOP ---".
 std::optional<uint64_t> stopped_thread(const Path& log) {
     const std::string text = read_text_file(log).value_or("");
@@ -79,24 +89,36 @@ struct Kills : testing::Test {
         game = must(standin::write_game(standin::describe_game(), home / "game"));
     }
 
-    [[nodiscard]] Command start() const {
-        return stagewright_command(
-            home.path(), {"--sans-fenetre"},
-            {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    [[nodiscard]] Command start(Environment environment = {}) const {
+        environment.insert(environment.end(),
+                           {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        return stagewright_command(home.path(), {"--sans-fenetre"}, environment);
     }
 
     /// Starts `action` of the stage under a tracer that stops the `brix` of its job after its `point`th call of
     /// `call`, then kills the app as the system would, and the stopped `brix`. False when the job ended first.
     bool killed_during(std::string_view action, std::string_view call, int point) const {
-        RunningApp app(start());
-        const Path log = home / "trace.log";
+        // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone, as a tracer of the whole app
+        // was seen to hold the app's threads. The words part at spaces, which the test's folder holds.
+        const bool wrapped = action == "construire";
+        const Path log = wrapped ? to_path(format("/tmp/brix-kills-{}.log", ::getpid())) : home / "trace.log";
         std::ignore = remove_file_if_present(log);
-        Process tracer = must(
-            Process::start({"strace",
-                            {"-f", "-o", path_text(log), "-p", format("{}", app.process.id()), "-e",
-                             format("trace={}", call), "-e", format("inject={}:signal=STOP:when={}", call, point)}}));
-        std::ignore = read_until_line(tracer.errors, "strace: Process");
-        system_clock().wait(0.5);  // for every thread to be traced
+        const std::vector<std::string> tracing{"-f",
+                                               "-o",
+                                               path_text(log),
+                                               "-e",
+                                               format("trace={}", call),
+                                               "-e",
+                                               format("inject={}:signal=STOP:when={}", call, point)};
+        RunningApp app(wrapped ? start({{"BRIX_JOB_WRAP", "strace " + join(tracing, " ")}}) : start());
+        std::optional<Process> tracer;
+        if (!wrapped) {
+            std::vector<std::string> arguments{"-p", format("{}", app.process.id())};
+            arguments.insert(arguments.begin(), tracing.begin(), tracing.end());
+            tracer = must(Process::start({"strace", arguments}));
+            std::ignore = read_until_line(tracer->errors, "strace: Process");
+            system_clock().wait(0.5);  // for every thread to be traced
+        }
         // The app's own thread may be the one stopped, before it answers.
         std::optional<Result<HttpReply, HttpError>> posted;
         std::jthread poster([&] { posted = app.request(format("speciales/col/{}", action), Json::object()); });
@@ -110,19 +132,25 @@ struct Kills : testing::Test {
                 return !(job = app.get("travaux/" + job["id"].text()))["fin"].is_null();
             },
             600);
+        const auto end_tracer = [&] {
+            if (tracer) tracer->kill_tree();
+            if (tracer) std::ignore = tracer->wait();
+            std::ignore = remove_file_if_present(log);
+        };
         if (!stopped) {
             EXPECT_TRUE(came) << action << " " << call << " " << point << ": neither stopped nor ended";
             EXPECT_EQ(job["etat"], "fini") << action << " " << call << " " << point;
-            tracer.kill_tree();
-            std::ignore = tracer.wait();
+            end_tracer();
             return false;
         }
+        // The wrapping tracer is the stopped brix's parent.
+        const std::optional<uint64_t> wrapper = wrapped ? parent_of(*stopped) : std::nullopt;
         kill_process(app.process.id());
         std::ignore = app.process.wait();
         kill_process(*stopped);
         poster.join();
-        tracer.kill_tree();
-        std::ignore = tracer.wait();
+        end_tracer();
+        if (wrapper) kill_process(*wrapper);
         // Its lock goes with it, and a start before that would take its folder for another writer's.
         EXPECT_TRUE(eventually([&] { return has_ended(*stopped); }));
         return true;
@@ -176,15 +204,15 @@ TEST_F(Kills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
             "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
         std::filesystem::copy(built, earlier);
-        // Another route gives another build.
+        // Another world gives another route, and another build.
         Json other = plan;
-        other.set("nom", "Col changé");
+        other.entry("monde").set("graine", 8);
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", other}}))["travail"])["etat"],
                   "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
     }
     const Contents newer = contents_of(built);
-    ASSERT_NE(set_of(newer), set_of(contents_of(earlier)));
+    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
 
     const size_t kills = sweep("construire", built, earlier, newer, [&](RunningApp& app, const std::string& name) {
         const Json summary = app.get("speciales/col")["construite"];
@@ -212,7 +240,7 @@ TEST_F(Kills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
                   "fini");
     }
     const Contents newer = contents_of(route);
-    ASSERT_NE(set_of(newer), set_of(contents_of(earlier)));
+    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
 
     const size_t kills = sweep("route", route, earlier, newer, [&](RunningApp& app, const std::string& name) {
         const Json summary = app.get("speciales/col")["route"];

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
 
 #include <csignal>
@@ -341,3 +343,5 @@ TEST_F(Kills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneWhol
 
 }  // namespace
 }  // namespace marl::test
+
+#endif  // processes are killed and traced by Linux means

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "marl-base/number.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "standin/game/game.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/eventually.hpp"
+#include "tests/support/must.hpp"
+
+// Stagewright killed at each change that its jobs and its own handlers make to the library, then started again: what
+// the restarted app shows and keeps must be the earlier state whole or the new one whole.
+
+namespace marl::test {
+namespace {
+
+using Contents = std::map<std::string, Bytes>;
+
+/// Every file of the folder by name; none for a folder that is not there.
+Contents contents_of(const Path& folder) {
+    Contents contents;
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        if (is_file(file)) contents[path_text(file.filename())] = must(read_file(file));
+    }
+    return contents;
+}
+
+/// What a writer leaves only until its set is whole: temporary files and a switch's journal.
+std::vector<std::string> unfinished_names(const Contents& contents) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : contents) {
+        if (name.ends_with(".tmp") || name.ends_with(".bascule")) names.push_back(name);
+    }
+    return names;
+}
+
+/// The set's files of `contents`, without the folder's lock, which stays there.
+Contents set_of(Contents contents) {
+    contents.erase(".brix-verrou");
+    return contents;
+}
+
+void replace_folder(const Path& folder, const Path& with) {
+    must(remove_tree(folder));
+    std::filesystem::copy(with, folder, std::filesystem::copy_options::recursive);
+}
+
+/// As the system kills a program: the process alone, not the group that it leads.
+void kill_process(uint64_t id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
+
+/// Whether the process has closed its files: gone, or a zombie.
+bool has_ended(uint64_t id) {
+    // The system gives the size of the file as 0, which the readers of files take at its word.
+    std::ifstream file(format("/proc/{}/stat", id));
+    const std::string status{std::istreambuf_iterator<char>(file), {}};
+    const size_t name_end = status.rfind(')');
+    return name_end == std::string::npos || status.substr(name_end + 2, 1) == "Z";
+}
+
+/// The parent of a process, as the system tells it: "PPid:\t1234".
+std::optional<uint64_t> parent_of(uint64_t id) {
+    std::ifstream file(format("/proc/{}/status", id));
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("PPid:")) return parse_u64(trim(std::string_view(line).substr(5)));
+    }
+    return std::nullopt;
+}
+
+/// The thread that the tracer stopped, as its log tells it: "1234 --- stopped by SIGSTOP ---".
+std::optional<uint64_t> stopped_thread(const Path& log) {
+    const std::string text = read_text_file(log).value_or("");
+    const size_t at = text.find(" --- stopped by SIGSTOP ---");
+    if (at == std::string::npos) return std::nullopt;
+    const size_t line = text.rfind('\n', at) + 1;                            // 0 on the first line
+    return parse_u64(trim(std::string_view(text).substr(line, at - line)));  // padded to the widest id
+}
+
+struct JobKills : testing::Test {
+    void SetUp() override {
+        if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
+        const auto strace = run_process({"strace", {"-V"}});
+        if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+        game = must(standin::write_game(standin::describe_game(), home / "game"));
+    }
+
+    [[nodiscard]] Command start(Environment environment = {}) const {
+        environment.insert(environment.end(),
+                           {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        return stagewright_command(home.path(), {"--sans-fenetre"}, environment);
+    }
+
+    /// Starts `action` of the stage under a tracer that stops the `brix` of its job after its `point`th call of
+    /// `call`, then kills the app as the system would, and the stopped `brix`. False when the job ended first.
+    bool killed_during(std::string_view action, std::string_view call, int point) const {
+        // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone, as a tracer of the whole app
+        // was seen to hold the app's threads. The words part at spaces, which the test's folder holds.
+        const bool wrapped = action == "construire";
+        const Path log = wrapped ? to_path(format("/tmp/brix-kills-{}.log", ::getpid())) : home / "trace.log";
+        std::ignore = remove_file_if_present(log);
+        const std::vector<std::string> tracing{"-f",
+                                               "-o",
+                                               path_text(log),
+                                               "-e",
+                                               format("trace={}", call),
+                                               "-e",
+                                               format("inject={}:signal=STOP:when={}", call, point)};
+        RunningApp app(wrapped ? start({{"BRIX_JOB_WRAP", "strace " + join(tracing, " ")}}) : start());
+        std::optional<Process> tracer;
+        if (!wrapped) {
+            std::vector<std::string> arguments{"-p", format("{}", app.process.id())};
+            arguments.insert(arguments.begin(), tracing.begin(), tracing.end());
+            tracer = must(Process::start({"strace", arguments}));
+            std::ignore = read_until_line(tracer->errors, "strace: Process");
+            system_clock().wait(0.5);  // for every thread to be traced
+        }
+        // The app's own thread may be the one stopped, before it answers.
+        std::optional<Result<HttpReply, HttpError>> posted;
+        std::jthread poster([&] { posted = app.request(format("speciales/col/{}", action), Json::object()); });
+        std::optional<uint64_t> stopped;
+        Json job;
+        const bool came = eventually(
+            [&] {
+                if ((stopped = stopped_thread(log))) return true;
+                if (!posted) return false;
+                if (job.is_null()) job = app.get("travaux/" + json(as_text(must(*posted).body))["travail"].text());
+                return !(job = app.get("travaux/" + job["id"].text()))["fin"].is_null();
+            },
+            600);
+        const auto end_tracer = [&] {
+            if (tracer) tracer->kill_tree();
+            if (tracer) std::ignore = tracer->wait();
+            std::ignore = remove_file_if_present(log);
+        };
+        if (!stopped) {
+            EXPECT_TRUE(came) << action << " " << call << " " << point << ": neither stopped nor ended";
+            EXPECT_EQ(job["etat"], "fini") << action << " " << call << " " << point;
+            end_tracer();
+            return false;
+        }
+        // The wrapping tracer is the stopped brix's parent.
+        const std::optional<uint64_t> wrapper = wrapped ? parent_of(*stopped) : std::nullopt;
+        kill_process(app.process.id());
+        std::ignore = app.process.wait();
+        kill_process(*stopped);
+        poster.join();
+        end_tracer();
+        if (wrapper) kill_process(*wrapper);
+        // Its lock goes with it, and a start before that would take its folder for another writer's.
+        EXPECT_TRUE(eventually([&] { return has_ended(*stopped); }));
+        return true;
+    }
+
+    /// JobKills the app at each rename and removal in turn, and at some of the writes, for `action`, which changes
+    /// `folder` from `earlier` to what `newer` holds. Gives the count of kills.
+    size_t sweep(std::string_view action, const Path& folder, const Path& earlier, const Contents& newer,
+                 const std::function<void(RunningApp&, const std::string&)>& check_status) {
+        size_t kills = 0;
+        // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
+        const std::pair<std::string_view, std::vector<int>> points[] = {
+            {"rename", {}}, {"unlink", {}}, {"write", {1, 10, 100, 1000, 10000, 30000}}};
+        for (const auto& [call, chosen] : points) {
+            for (size_t index = 0; chosen.empty() || index < chosen.size(); ++index) {
+                const int point = chosen.empty() ? static_cast<int>(index) + 1 : chosen[index];
+                if (chosen.empty() && point >= 100) {
+                    ADD_FAILURE() << action << " " << call << ": the job never came to its end";
+                    break;
+                }
+                replace_folder(folder, earlier);
+                if (!killed_during(action, call, point)) break;
+                ++kills;
+                const std::string name = format("{} killed at {} {}", action, call, point);
+
+                RunningApp again(start());
+                const Contents left = contents_of(folder);
+                EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
+                const bool is_earlier = set_of(left) == set_of(contents_of(earlier));
+                const bool is_newer = set_of(left) == set_of(newer);
+                EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
+                check_status(again, name);
+            }
+        }
+        return kills;
+    }
+
+    TempFolder home;
+    standin::InstalledGame game;
+    Path stage = home / "Stagewright/speciales/col";
+    Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+};
+
+TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
+    const Path built = stage / "construit";
+    const Path earlier = home / "earlier";
+    {
+        RunningApp app(start());
+        ASSERT_EQ(
+            app.finished_job(app.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}))["travail"])["etat"],
+            "fini");
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+        std::filesystem::copy(built, earlier);
+        // Another world gives another route, and another build.
+        Json other = plan;
+        other.entry("monde").set("graine", 8);
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", other}}))["travail"])["etat"],
+                  "fini");
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
+    }
+    const Contents newer = contents_of(built);
+    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
+
+    const size_t kills = sweep("construire", built, earlier, newer, [&](RunningApp& app, const std::string& name) {
+        const Json summary = app.get("speciales/col")["construite"];
+        const auto utoc = contents_of(built).find("brix_s_brixcol_P.utoc");
+        EXPECT_EQ(summary.is_null(), utoc == contents_of(built).end()) << name << "\n" << summary.pretty_text();
+        EXPECT_EQ(run("brix", {"check", path_text(built / "brix_s_brixcol_P.utoc")}).code == 0,
+                  utoc != contents_of(built).end())
+            << name;
+    });
+    EXPECT_GT(kills, 8U);
+    std::printf("%zu kills of a build\n", kills);
+}
+
+TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
+    const Path route = stage / "route";
+    const Path earlier = home / "earlier";
+    Json other = json(must(read_text_file(source_file("examples/plan-10km.json"))));
+    {
+        RunningApp app(start());
+        ASSERT_EQ(
+            app.finished_job(app.post("speciales", Json::object({{"nom", "Col"}, {"plan", other}}))["travail"])["etat"],
+            "fini");
+        std::filesystem::copy(route, earlier);
+        ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", plan}}))["travail"])["etat"],
+                  "fini");
+    }
+    const Contents newer = contents_of(route);
+    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
+
+    const size_t kills = sweep("route", route, earlier, newer, [&](RunningApp& app, const std::string& name) {
+        const Json summary = app.get("speciales/col")["route"];
+        EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+    });
+    EXPECT_GT(kills, 8U);
+    std::printf("%zu kills of a route\n", kills);
+}
+
+/// A change of the library that a handler makes itself, and what the restarted app must show of it: the earlier state
+/// or the new one.
+struct LibraryChange {
+    std::string_view path;
+    Json body;
+    std::function<bool(RunningApp&)> earlier;
+    std::function<bool(RunningApp&)> newer;
+};
+
+TEST_F(JobKills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneWhole) {
+    // Without its brix the app runs no job, whose own writes would be counted with the handler's.
+    const Path install = home / "sans-brix";
+    must(create_folders(install));
+    const Path app_program = with_suffix(install / "stagewright", program_suffix);
+    must(copy_contents(program("stagewright"), app_program));
+    must(make_executable(app_program));
+    const auto start_alone = [&] {
+        Command command = start();
+        command.program = app_program;
+        return command;
+    };
+    const Path library = home / "Stagewright/speciales";
+    const Path earlier = home / "earlier";
+    {
+        RunningApp app(start_alone());
+        app.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}));
+    }
+    std::filesystem::copy(library, earlier, std::filesystem::copy_options::recursive);
+
+    const auto meta = [](RunningApp& app) { return app.get("speciales/col")["meta"]; };
+    const Json plan_name = plan["nom"];
+    Json other = plan;
+    other.set("nom", "Autre");
+    const Json edits = json(R"({"format":"brix-retouches/1","version":0,"retouches":[]})");
+    const LibraryChange changes[] = {
+        {"speciales", json(R"({"nom":"Neuve","a":[45,4],"b":[45.1,4]})"),
+         [](RunningApp& app) { return app.get("speciales").size() == 1; },
+         [&](RunningApp& app) {
+             return app.get("speciales/neuve")["meta"]["nom"] == "Neuve" && is_file(library / "neuve/plan.json");
+         }},
+        {"speciales/col/renommer", json(R"({"nom":"Col renommé"})"),
+         [&](RunningApp& app) { return meta(app)["nom"] == "Col" && meta(app)["plan"]["nom"] == plan_name; },
+         [&](RunningApp& app) { return meta(app)["nom"] == "Col renommé" && meta(app)["plan"]["nom"] == plan_name; }},
+        {"speciales/col/plan", Json::object({{"plan", other}}),
+         [&](RunningApp& app) { return meta(app)["nom"] == "Col" && meta(app)["plan"]["nom"] == plan_name; },
+         [&](RunningApp& app) { return meta(app)["nom"] == "Col" && meta(app)["plan"]["nom"] == "Autre"; }},
+        {"speciales/col/retouches", edits,
+         [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 0; },
+         [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 1; }},
+    };
+    size_t kills = 0;
+    for (const LibraryChange& change : changes) {
+        for (const char* call : {"rename", "unlink", "write"}) {
+            for (int point = 1;; ++point) {
+                ASSERT_LT(point, 50) << change.path << " " << call << ": the change never came to its end";
+                replace_folder(library, earlier);
+                RunningApp app(start_alone());
+                Process tracer = must(Process::start(
+                    {"strace",
+                     {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id()), "-e", format("trace={}", call),
+                      "-e", format("inject={}:signal=KILL:when={}", call, point)}}));
+                std::ignore = read_until_line(tracer.errors, "strace: Process");
+                system_clock().wait(0.5);  // for every thread to be traced
+                const auto answer = app.request(change.path, change.body);
+                tracer.kill_tree();
+                std::ignore = tracer.wait();
+                if (answer) {
+                    EXPECT_LT(answer->status, 300) << change.path << " " << as_text(answer->body);
+                    break;
+                }
+                std::ignore = app.process.wait();
+                ++kills;
+
+                const std::string name = format("{} killed at {} {}", change.path, call, point);
+                RunningApp again(start_alone());
+                EXPECT_TRUE(change.earlier(again) || change.newer(again)) << name;
+                std::vector<std::string> left;
+                for (const Path& entry : must(list_folder(library))) left.push_back(path_text(entry.filename()));
+                std::erase_if(left, [](const std::string& entry) {
+                    return entry == "col" || entry == "neuve" || entry == ".brix-verrou";
+                });
+                EXPECT_EQ(left, std::vector<std::string>()) << name << ": the start clears a stage left half made";
+            }
+        }
+    }
+    EXPECT_GT(kills, 8U);
+    std::printf("%zu kills of the library's writes\n", kills);
+}
+
+}  // namespace
+}  // namespace marl::test
+
+#endif  // processes are killed and traced by Linux means

@@ -143,5 +143,29 @@ TEST(GroundColour, SamplesTheRouteFrameWhateverTheNumberOfThreads) {
     set_worker_count(0);
 }
 
+TEST(GroundColour, HashesEachChunkOnceAllItsTilesAreWritten) {
+    // At 1024 the first mip has a chunk of its own and the smaller ones share a second.
+    const GroundArea area{.max_x_cm = 102'400, .max_y_cm = 102'400};
+    const GroundSampler sample = [](std::span<const Vec2> points, double footprint_m, std::span<uint32_t> colours) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Vec2 texel = points[i] / footprint_m;
+            colours[i] = 0xFF000000 | static_cast<uint32_t>(texel.x * 7 + texel.y * 13) * 0x10305;
+        }
+    };
+    const StreamedVt built = build_ground_colour_vt(area, sample, 1024);
+    ASSERT_EQ(built.chunk_sizes.size(), 2);
+    for (ByteView rest = built.bulk; const size_t chunk_size : built.chunk_sizes) {
+        const VtChunkHash hash = sha1(rest.first(chunk_size));
+        EXPECT_FALSE(std::ranges::search(built.header, hash).empty());
+        rest = rest.subspan(chunk_size);
+    }
+    for (const size_t threads : {1, 3, 15}) {
+        set_worker_count(threads);
+        const StreamedVt again = build_ground_colour_vt(area, sample, 1024);
+        EXPECT_TRUE(again.bulk == built.bulk && again.header == built.header) << threads << " threads";
+    }
+    set_worker_count(0);
+}
+
 }  // namespace
 }  // namespace marl::uasset

@@ -37,6 +37,13 @@ TEST(BlockCompression, BandsOnThreadsGiveTheBytesOfOnePass) {
         Bytes blocks(13 * 18 * (format == BlockFormat::Bc1 ? 8 : 16));
         compress_blocks(format, picture, blocks);
         EXPECT_EQ(compress_picture(format, picture), blocks);
+
+        // A chain of pictures at once: each band lands in its own picture's blocks.
+        const PictureView corner{noise.pixels, 5, 3};
+        Bytes corner_blocks(2 * (format == BlockFormat::Bc1 ? 8 : 16));
+        compress_blocks(format, corner, corner_blocks);
+        EXPECT_THAT(compress_pictures(format, std::array{picture, corner, picture}),
+                    ElementsAre(blocks, corner_blocks, blocks));
     }
 }
 
@@ -56,6 +63,19 @@ TEST(VirtualTexture, MipsAreRoundedAverages) {
     const auto chain = build_mip_chain({0, 0, 9, 255, 1, 0, 9, 255, 2, 0, 9, 255, 3, 1, 9, 0}, 2);
     ASSERT_EQ(chain.size(), 2);
     EXPECT_THAT(chain[1].pixels, ElementsAre(2, 0, 9, 191));
+
+    // Rows far down a large picture, which are halved apart from the first ones.
+    const MipLevel noise =
+        paint(512, [](size_t x, size_t y) { return static_cast<uint32_t>((x * 7 + y) * 0x9E3779B1); });
+    const auto large = build_mip_chain(noise.pixels, 512);
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {3, 64}, {255, 200}, {100, 255}}) {
+        for (size_t c = 0; c < 4; ++c) {
+            const auto at = [&](size_t dx, size_t dy) {
+                return noise.pixels[((2 * y + dy) * 512 + 2 * x + dx) * 4 + c];
+            };
+            EXPECT_EQ(large[1].pixels[(y * 256 + x) * 4 + c], (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+        }
+    }
 }
 
 TEST(VirtualTexture, TheHeaderOfOnePixel) {

@@ -1,5 +1,6 @@
 #include "marl-uasset/asset/virtual_texture.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "marl-base/parallel.hpp"
@@ -12,12 +13,13 @@ namespace {
 constexpr size_t channels = 4;
 constexpr size_t tile_size = 128;
 constexpr size_t max_size = 8192;
-/// Of the halved picture, for a task of its own.
-constexpr size_t rows_per_task = 64;
+/// Of the halved picture, for a task of its own: smaller mips are halved on the calling thread.
+constexpr size_t pixels_per_task = size_t{1} << 18;
 
 MipLevel halve(const MipLevel& level) {
     MipLevel half{level.size / 2, Bytes(level.pixels.size() / 4)};
     const size_t row_size = level.size * channels;
+    const size_t rows_per_task = std::max<size_t>(1, pixels_per_task / std::max<size_t>(1, half.size));
     parallel_batches(half.size, rows_per_task, [&](size_t begin, size_t end) {
         uint8_t* out = &half.pixels[begin * half.size * channels];
         for (size_t y = begin; y < end; ++y) {

@@ -66,14 +66,14 @@ TEST(VirtualTexture, MipsAreRoundedAverages) {
 
     // Rows far down a large picture, which are halved apart from the first ones.
     const MipLevel noise =
-        paint(512, [](size_t x, size_t y) { return static_cast<uint32_t>((x * 7 + y) * 0x9E3779B1); });
-    const auto large = build_mip_chain(noise.pixels, 512);
-    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {3, 64}, {255, 200}, {100, 255}}) {
+        paint(2048, [](size_t x, size_t y) { return static_cast<uint32_t>((x * 7 + y) * 0x9E3779B1); });
+    const auto large = build_mip_chain(noise.pixels, 2048);
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {3, 256}, {1023, 700}, {100, 1023}}) {
         for (size_t c = 0; c < 4; ++c) {
             const auto at = [&](size_t dx, size_t dy) {
-                return noise.pixels[((2 * y + dy) * 512 + 2 * x + dx) * 4 + c];
+                return noise.pixels[((2 * y + dy) * 2048 + 2 * x + dx) * 4 + c];
             };
-            EXPECT_EQ(large[1].pixels[(y * 256 + x) * 4 + c], (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            EXPECT_EQ(large[1].pixels[(y * 1024 + x) * 4 + c], (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
         }
     }
 }

@@ -72,11 +72,10 @@ BulkPlace place_or_nothing(std::span<const BulkPlace> places, size_t index) {
 }
 
 std::vector<Bytes> compress_mips(uasset::MipLevel picture, uasset::BlockFormat format) {
-    std::vector<Bytes> mips;
-    for (const uasset::MipLevel& mip : uasset::build_mip_chain(std::move(picture.pixels), picture.size)) {
-        mips.push_back(uasset::compress_picture(format, mip.view()));
-    }
-    return mips;
+    const std::vector<uasset::MipLevel> chain = uasset::build_mip_chain(std::move(picture.pixels), picture.size);
+    std::vector<uasset::PictureView> views;
+    for (const uasset::MipLevel& mip : chain) views.push_back(mip.view());
+    return uasset::compress_pictures(format, views);
 }
 
 Result<> replace_inline_mips(const PackageTemplate& model, const TextureTemplate& texture, std::span<const Bytes> mips,

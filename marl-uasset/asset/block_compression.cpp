@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
@@ -75,12 +76,30 @@ void compress_blocks(BlockFormat format, PictureView picture, std::span<uint8_t>
 }
 
 Bytes compress_picture(BlockFormat format, PictureView picture, BlockFit fit) {
-    Bytes blocks(compressed_size(format, picture.width, picture.height));
-    parallel_batches(picture.height, rows_per_task, [&](size_t begin, size_t end) {
-        const PictureView band{picture.rgba.subspan(begin * picture.width * pixel_size), picture.width, end - begin};
-        compress_blocks(format, band, std::span(blocks).subspan(compressed_size(format, picture.width, begin)), fit);
+    return std::move(compress_pictures(format, std::span(&picture, 1), fit).front());
+}
+
+std::vector<Bytes> compress_pictures(BlockFormat format, std::span<const PictureView> pictures, BlockFit fit) {
+    // One task a band of rows of any picture, so that the small ones fill the cores while the large ones finish.
+    struct Band {
+        size_t picture;
+        size_t first_row;
+    };
+    std::vector<Bytes> compressed;
+    std::vector<Band> bands;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        compressed.emplace_back(compressed_size(format, pictures[i].width, pictures[i].height));
+        for (size_t row = 0; row < pictures[i].height; row += rows_per_task) bands.push_back({i, row});
+    }
+    parallel_for(bands.size(), [&](size_t i) {
+        const auto [index, begin] = bands[i];
+        const PictureView& picture = pictures[index];
+        const size_t rows = std::min(rows_per_task, picture.height - begin);
+        const PictureView band{picture.rgba.subspan(begin * picture.width * pixel_size), picture.width, rows};
+        compress_blocks(format, band,
+                        std::span(compressed[index]).subspan(compressed_size(format, picture.width, begin)), fit);
     });
-    return blocks;
+    return compressed;
 }
 
 }  // namespace marl::uasset

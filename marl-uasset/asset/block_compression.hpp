@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "marl-base/bytes.hpp"
 
@@ -39,5 +40,8 @@ void compress_blocks(BlockFormat format, PictureView picture, std::span<uint8_t>
 
 /// The same bytes, computed on every processor.
 [[nodiscard]] Bytes compress_picture(BlockFormat format, PictureView picture, BlockFit fit = BlockFit::Fast);
+/// `compress_picture` of each, all at once: for a chain of mips.
+[[nodiscard]] std::vector<Bytes> compress_pictures(BlockFormat format, std::span<const PictureView> pictures,
+                                                   BlockFit fit = BlockFit::Fast);
 
 }  // namespace marl::uasset

@@ -1,5 +1,7 @@
 #include "marl-uasset/asset/ground_colour.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "marl-base/math.hpp"
@@ -71,14 +73,30 @@ StreamedVt build_ground_colour_vt(const GroundArea& area, const GroundSampler& s
         rest = rest.subspan(chunk_size);
     }
 
+    // One call over the tiles of every mip, the largest first, so that no mip waits for the last tiles of the one
+    // before. Whoever compresses the last tile of a chunk hashes it, while the others go on with the smaller mips.
+    std::vector<GroundTexels> texels;
+    std::vector<size_t> first_tiles;
+    std::vector<size_t> tiles_left(chunks.size());
+    size_t tile_count = 0;
     for (const VtMip& mip : layout.mips) {
-        const GroundTexels texels{area, sample, mip.size};
-        parallel_for(mip.tile_count(),
-                     [&](size_t tile) { compress_vt_tile(layout, mip, tile, chunks[mip.chunk], texels); });
+        texels.emplace_back(area, sample, mip.size);
+        first_tiles.push_back(tile_count);
+        tile_count += mip.tile_count();
+        tiles_left[mip.chunk] += mip.tile_count();
     }
-
+    std::vector<std::atomic<size_t>> chunk_tiles_left(tiles_left.begin(), tiles_left.end());
     std::vector<VtChunkHash> hashes(chunks.size());
-    parallel_for(hashes.size(), [&](size_t chunk) { hashes[chunk] = sha1(chunks[chunk]); });
+    parallel_for(tile_count, [&](size_t index) {
+        const size_t level = std::ranges::upper_bound(first_tiles, index) - first_tiles.begin() - 1;
+        const VtMip& mip = layout.mips[level];
+        compress_vt_tile(layout, mip, index - first_tiles[level], chunks[mip.chunk], texels[level]);
+        // The release and acquire of the count make every tile of the chunk visible to the one who hashes it.
+        if (chunk_tiles_left[mip.chunk].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            hashes[mip.chunk] = sha1(chunks[mip.chunk]);
+        }
+    });
+
     uint32_t overall_colour = 0;
     GroundTexels{area, sample, 1}(std::array<size_t, 1>{}, 0, {&overall_colour, 1});
     built.header = write_vt_header(layout, linear_colour(overall_colour), hashes);

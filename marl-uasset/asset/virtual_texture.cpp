@@ -1,7 +1,9 @@
 #include "marl-uasset/asset/virtual_texture.hpp"
 
+#include <algorithm>
 #include <bit>
 
+#include "marl-base/parallel.hpp"
 #include "marl-base/sha1.hpp"
 #include "marl-uasset/asset/virtual_texture_layout.hpp"
 
@@ -11,20 +13,26 @@ namespace {
 constexpr size_t channels = 4;
 constexpr size_t tile_size = 128;
 constexpr size_t max_size = 8192;
+/// Of the halved picture, for a task of its own: smaller mips are halved on the calling thread.
+constexpr size_t pixels_per_task = size_t{1} << 18;
 
 MipLevel halve(const MipLevel& level) {
     MipLevel half{level.size / 2, Bytes(level.pixels.size() / 4)};
     const size_t row_size = level.size * channels;
-    uint8_t* out = half.pixels.data();
-    for (size_t y = 0; y < half.size; ++y) {
-        for (size_t x = 0; x < half.size; ++x) {
-            const uint8_t* top = &level.pixels[2 * y * row_size + 2 * x * channels];
-            const uint8_t* bottom = top + row_size;
-            for (size_t c = 0; c < channels; ++c) {
-                *out++ = static_cast<uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
+    const size_t rows_per_task = std::max<size_t>(1, pixels_per_task / std::max<size_t>(1, half.size));
+    parallel_batches(half.size, rows_per_task, [&](size_t begin, size_t end) {
+        uint8_t* out = &half.pixels[begin * half.size * channels];
+        for (size_t y = begin; y < end; ++y) {
+            for (size_t x = 0; x < half.size; ++x) {
+                const uint8_t* top = &level.pixels[2 * y * row_size + 2 * x * channels];
+                const uint8_t* bottom = top + row_size;
+                for (size_t c = 0; c < channels; ++c) {
+                    *out++ =
+                        static_cast<uint8_t>((top[c] + top[channels + c] + bottom[c] + bottom[channels + c] + 2) / 4);
+                }
             }
         }
-    }
+    });
     return half;
 }
 

@@ -37,6 +37,13 @@ TEST(BlockCompression, BandsOnThreadsGiveTheBytesOfOnePass) {
         Bytes blocks(13 * 18 * (format == BlockFormat::Bc1 ? 8 : 16));
         compress_blocks(format, picture, blocks);
         EXPECT_EQ(compress_picture(format, picture), blocks);
+
+        // A chain of pictures at once: each band lands in its own picture's blocks.
+        const PictureView corner{noise.pixels, 5, 3};
+        Bytes corner_blocks(2 * (format == BlockFormat::Bc1 ? 8 : 16));
+        compress_blocks(format, corner, corner_blocks);
+        EXPECT_THAT(compress_pictures(format, std::array{picture, corner, picture}),
+                    ElementsAre(blocks, corner_blocks, blocks));
     }
 }
 
@@ -56,6 +63,19 @@ TEST(VirtualTexture, MipsAreRoundedAverages) {
     const auto chain = build_mip_chain({0, 0, 9, 255, 1, 0, 9, 255, 2, 0, 9, 255, 3, 1, 9, 0}, 2);
     ASSERT_EQ(chain.size(), 2);
     EXPECT_THAT(chain[1].pixels, ElementsAre(2, 0, 9, 191));
+
+    // Rows far down a large picture, which are halved apart from the first ones.
+    const MipLevel noise =
+        paint(2048, [](size_t x, size_t y) { return static_cast<uint32_t>((x * 7 + y) * 0x9E3779B1); });
+    const auto large = build_mip_chain(noise.pixels, 2048);
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {3, 256}, {1023, 700}, {100, 1023}}) {
+        for (size_t c = 0; c < 4; ++c) {
+            const auto at = [&](size_t dx, size_t dy) {
+                return noise.pixels[((2 * y + dy) * 2048 + 2 * x + dx) * 4 + c];
+            };
+            EXPECT_EQ(large[1].pixels[(y * 1024 + x) * 4 + c], (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+        }
+    }
 }
 
 TEST(VirtualTexture, TheHeaderOfOnePixel) {
@@ -140,6 +160,30 @@ TEST(GroundColour, SamplesTheRouteFrameWhateverTheNumberOfThreads) {
 
     set_worker_count(1);
     EXPECT_TRUE(build_ground_colour_vt(area, sample, 512).bulk == built.bulk);
+    set_worker_count(0);
+}
+
+TEST(GroundColour, HashesEachChunkOnceAllItsTilesAreWritten) {
+    // At 1024 the first mip has a chunk of its own and the smaller ones share a second.
+    const GroundArea area{.max_x_cm = 102'400, .max_y_cm = 102'400};
+    const GroundSampler sample = [](std::span<const Vec2> points, double footprint_m, std::span<uint32_t> colours) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Vec2 texel = points[i] / footprint_m;
+            colours[i] = 0xFF000000 | static_cast<uint32_t>(texel.x * 7 + texel.y * 13) * 0x10305;
+        }
+    };
+    const StreamedVt built = build_ground_colour_vt(area, sample, 1024);
+    ASSERT_EQ(built.chunk_sizes.size(), 2);
+    for (ByteView rest = built.bulk; const size_t chunk_size : built.chunk_sizes) {
+        const VtChunkHash hash = sha1(rest.first(chunk_size));
+        EXPECT_FALSE(std::ranges::search(built.header, hash).empty());
+        rest = rest.subspan(chunk_size);
+    }
+    for (const size_t threads : {1, 3, 15}) {
+        set_worker_count(threads);
+        const StreamedVt again = build_ground_colour_vt(area, sample, 1024);
+        EXPECT_TRUE(again.bulk == built.bulk && again.header == built.header) << threads << " threads";
+    }
     set_worker_count(0);
 }
 

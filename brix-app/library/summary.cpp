@@ -75,7 +75,7 @@ Result<Json, std::string> summarise_route(const Path& file) {
 Json route_summary(StageLibrary& library, const StageFolder& stage) {
     // Its rasters may be of two routes: the next route job, or the next start, finishes the switch.
     if (file_set_state(stage.route_dir(), geo::route_file_set()) == SetState::Interrupted) {
-        return Json::object({{"erreur", "route.json : écriture interrompue"}});
+        return Json::object({{"erreur", geo::interrupted_route_text}});
     }
     const auto file = file_info(stage.route_file());
     if (!file) return {};

@@ -67,7 +67,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     const Path path = folder / "route.json";
     // Until a switch that was cut short is finished, the folder may hold rasters of two routes.
     if (file_set_state(folder, route_file_set()) == SetState::Interrupted) {
-        return refused("route.json : tracé interrompu en cours d'écriture, à refaire");
+        return refused("{}", interrupted_route_text);
     }
     // A folder, a link or a device is no route.json; reading a pipe would wait for ever.
     const auto standing = link_info(path);

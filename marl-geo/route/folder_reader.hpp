@@ -30,6 +30,9 @@ struct RouteJson {
     Json root;
 };
 
+/// What a reader says of a route folder whose switch to a new route was cut short.
+inline constexpr std::string_view interrupted_route_text = "route.json : écriture interrompue";
+
 /// The route.json of `folder`: a regular file of at most `max_route_json_bytes` that does not grow while it is read.
 /// A fault of the file is an `IoError`; one of its text is a `Stated` refusal that begins "route.json : ".
 [[nodiscard]] Result<RouteJson> read_route_json(const Path& folder);

@@ -75,7 +75,7 @@ TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
     // A route whose writing was cut short is none, though its earlier route.json may still stand.
     folder.write("route.json", "{}");
     folder.write(path_text(set_journal_path({}, route_file_set())), "{}");
-    EXPECT_EQ(error_of(read_route_json(folder.path())), "route.json : tracé interrompu en cours d'écriture, à refaire");
+    EXPECT_EQ(error_of(read_route_json(folder.path())), interrupted_route_text);
 }
 
 TEST(RouteFolderReader, NamesAMissingRasterAsAnAbsentFile) {

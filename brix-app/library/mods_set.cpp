@@ -95,8 +95,15 @@ LibraryResult<Recovery> recover_mods(const Path& mods) {
     return interrupted ? Recovery::finished : left_over ? Recovery::undone : Recovery::nothing;
 }
 
+bool left_unmarked(const Path& mods) {
+    return !read_install_marker(mods) &&
+           (link_info(mods / to_path(mods_lock_name)) || link_info(mods / to_path(marker_temporary())));
+}
+
 IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
     MARL_TRY(remove_file_if_present(mods / to_path(install_marker_name)));
+    // The first marker of an install that was killed before it stood.
+    MARL_TRY(remove_file_if_present(mods / to_path(marker_temporary())));
     // Removed while held, so that no other process takes a lock file that is on its way out.
     MARL_TRY(remove_file_if_present(mods / to_path(mods_lock_name)));
     { const File released = std::move(lock); }
@@ -107,12 +114,11 @@ IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
 std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods) {
     if (!mods || !is_folder(*mods)) return std::nullopt;
     const bool marked = read_install_marker(*mods).has_value();
-    if (!marked && !link_info(*mods / to_path(mods_lock_name))) return std::nullopt;
+    if (!marked && !left_unmarked(*mods)) return std::nullopt;
     auto lock = lock_mods(*mods, "");
     if (!lock) return std::nullopt;
     if (!marked) {
-        // The lock file of an uninstall cut short at its very end.
-        if (!read_install_marker(*mods)) std::ignore = leave_mods(*mods, *std::move(lock), false);
+        if (left_unmarked(*mods)) std::ignore = leave_mods(*mods, *std::move(lock), false);
         return std::nullopt;
     }
     const auto recovered = recover_mods(*mods);

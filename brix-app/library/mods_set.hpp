@@ -44,6 +44,10 @@ enum class Recovery { nothing, finished, undone };
 /// its switch, then narrows the marker's claim to the files that stand.
 [[nodiscard]] LibraryResult<Recovery> recover_mods(const Path& mods);
 
+/// Whether no marker stands but an install or uninstall killed at its start or end left its lock file or the marker's
+/// temporary file.
+[[nodiscard]] bool left_unmarked(const Path& mods);
+
 /// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
 /// Stagewright made it and nothing else lies there. The lock is released on the way.
 [[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);

@@ -91,9 +91,9 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* li
     }
     if (!is_folder(mods)) return Json::object({{"retires", 0}});
     if (!read_install_marker(mods)) {
-        // Only the lock file of an uninstall cut short may be left, unless somebody holds it.
-        if (link_info(mods / to_path(mods_lock_name))) {
-            if (auto lock = lock_mods(mods, ""); lock && !read_install_marker(mods)) {
+        // Unless somebody holds the lock, and so is changing ~mods now.
+        if (left_unmarked(mods)) {
+            if (auto lock = lock_mods(mods, ""); lock && left_unmarked(mods)) {
                 std::ignore = leave_mods(mods, *std::move(lock), false);
             }
         }

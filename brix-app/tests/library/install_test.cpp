@@ -109,6 +109,21 @@ TEST_F(Install, NeverTouchesAStrangersFile) {
     EXPECT_EQ(must(read_text_file(in_mods("brix_s_brixa_P.pak"))), "theirs");
 }
 
+TEST_F(Install, KilledBeforeItsFirstMarkerStoodLeavesNothingAfterAnUninstallOrAStart) {
+    for (const bool start : {false, true}) {
+        // As a first install killed while its marker was still under its temporary name leaves ~mods.
+        folder.write("Paks/~mods/.brix-installe.json.tmp", R"({"cree":true,"fichiers":["brix_s_brixa_P.ucas"]})");
+        folder.write("Paks/~mods/.brix-verrou", "");
+        folder.write("Paks/~mods/theirs.pak", "theirs");
+        if (start) {
+            EXPECT_EQ(recover_mods_at_start(app.game.mods_dir), std::nullopt);
+        } else {
+            EXPECT_EQ(post("jeu/desinstaller").body["retires"], 0);
+        }
+        EXPECT_EQ(mods_listing(), "theirs.pak") << start;
+    }
+}
+
 TEST_F(Install, IsRefusedWhenNotReady) {
     const uint32_t job = block_jobs();
     EXPECT_EQ(post("jeu/installer").outcome(), "409 travail-en-cours");

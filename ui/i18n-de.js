@@ -759,7 +759,10 @@ I18N.de = {};
     "err.points": "Start oder Ziel unlesbar",
     "err.via": "Wegpunkte unlesbar",
     "err.via-trop": (limit) => `höchstens ${limit} Wegpunkte`,
-    "err.bibliotheque": (reason) => `Bibliothek: ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined
+        ? "Bibliothek: Ein anderes Programm schreibt hinein und wird nicht fertig"
+        : `Bibliothek: ${reason}`,
     "err.identifiant": "Kennung der Prüfung abgelehnt",
     "err.deja-en-cours": "für diese Prüfung läuft bereits ein Auftrag",
     "err.sans-a-b": "Prüfung ohne A und B: Sie stammt nicht von der Karte",
@@ -779,6 +782,13 @@ I18N.de = {};
     "err.meme-endroit": "A und B liegen an derselben Stelle der Straße",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "eine Installation läuft bereits",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} liegt im Ordner des Spiels, außerhalb von Paks: ~mods gehört in Paks oder außerhalb des Spiels`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} ist beschädigt (${damage}): Deinstalliere, um zu entfernen, was sie noch nennt, dann installiere`,
+    "err.installation-interrompue":
+      "eine Installation oder Deinstallation ändert ~mods oder wurde abgebrochen: Die nächste beendet sie",
+    "err.reprise": (reason) => `Wiederaufnahme von ~mods: ${reason}`,
     "err.installation-construction": "eine Installation kopiert die Prüfungen: Warte mit dem Bauen, bis sie fertig ist",
     "err.usmap-version": (madeFor, installed) =>
       `die .usmap-Datei wurde für Spielversion ${madeFor} erstellt, das Spiel hat Version ${installed}: Sie muss neu erstellt werden`,

@@ -757,7 +757,8 @@ I18N.en = {};
     "err.points": "unreadable start or finish",
     "err.via": "unreadable waypoints",
     "err.via-trop": (limit) => `${limit} waypoints at most`,
-    "err.bibliotheque": (reason) => `library: ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined ? "library: another program is writing to it and does not finish" : `library: ${reason}`,
     "err.identifiant": "stage id refused",
     "err.deja-en-cours": "a job is already running for this stage",
     "err.sans-a-b": "stage without A or B: it does not come from the map",
@@ -776,6 +777,13 @@ I18N.en = {};
     "err.meme-endroit": "A and B are at the same spot on the road",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "an install is already running",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} is inside the game’s folder, outside Paks: ~mods goes in Paks or outside the game`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} is damaged (${damage}): uninstall to remove what it still names, then install`,
+    "err.installation-interrompue":
+      "an install or an uninstall is changing ~mods, or was cut short: the next one finishes it",
+    "err.reprise": (reason) => `resuming ~mods: ${reason}`,
     "err.installation-construction": "an install is copying the stages: wait for it to finish before building",
     "err.usmap-version": (madeFor, installed) =>
       `the .usmap file was made for game version ${madeFor}, the game is at version ${installed}: it must be made again`,

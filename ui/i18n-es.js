@@ -759,7 +759,10 @@ I18N.es = {};
     "err.points": "salida o meta ilegible",
     "err.via": "puntos de paso ilegibles",
     "err.via-trop": (limit) => `${limit} puntos de paso como máximo`,
-    "err.bibliotheque": (reason) => `biblioteca: ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined
+        ? "biblioteca: otro programa está escribiendo en ella y no termina"
+        : `biblioteca: ${reason}`,
     "err.identifiant": "identificador de tramo rechazado",
     "err.deja-en-cours": "ya hay una tarea en marcha para este tramo",
     "err.sans-a-b": "tramo sin A ni B: no viene del mapa",
@@ -778,6 +781,13 @@ I18N.es = {};
     "err.meme-endroit": "A y B están en el mismo punto de la carretera",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "ya hay una instalación en marcha",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} está en la carpeta del juego, fuera de Paks: ~mods va en Paks o fuera del juego`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} está dañado (${damage}): desinstala para quitar lo que aún nombra y luego instala`,
+    "err.installation-interrompue":
+      "una instalación o desinstalación está cambiando ~mods, o se cortó: la siguiente la termina",
+    "err.reprise": (reason) => `reanudación de ~mods: ${reason}`,
     "err.installation-construction": "una instalación está copiando los tramos: espera a que termine para construir",
     "err.usmap-version": (madeFor, installed) =>
       `el archivo .usmap se hizo para la versión ${madeFor} del juego, que está en la ${installed}: hay que rehacerlo`,

@@ -758,7 +758,8 @@ I18N.it = {};
     "err.points": "partenza o arrivo illeggibile",
     "err.via": "punti di passaggio illeggibili",
     "err.via-trop": (limit) => `al massimo ${limit} punti di passaggio`,
-    "err.bibliotheque": (reason) => `libreria: ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined ? "libreria: un altro programma ci sta scrivendo e non finisce" : `libreria: ${reason}`,
     "err.identifiant": "identificativo della prova rifiutato",
     "err.deja-en-cours": "c’è già un lavoro in corso per questa prova",
     "err.sans-a-b": "prova senza A né B: non viene dalla mappa",
@@ -777,6 +778,13 @@ I18N.it = {};
     "err.meme-endroit": "A e B sono nello stesso punto della strada",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "installazione già in corso",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} è nella cartella del gioco, fuori da Paks: ~mods va in Paks o fuori dal gioco`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} è danneggiato (${damage}): disinstalla per togliere ciò che nomina ancora, poi installa`,
+    "err.installation-interrompue":
+      "un’installazione o una disinstallazione sta cambiando ~mods, o è stata interrotta: la prossima la finisce",
+    "err.reprise": (reason) => `ripresa di ~mods: ${reason}`,
     "err.installation-construction": "un’installazione sta copiando le prove: aspetta che finisca prima di costruire",
     "err.usmap-version": (madeFor, installed) =>
       `il file .usmap è fatto per la versione ${madeFor} del gioco, che è alla ${installed}: va rifatto`,

@@ -758,7 +758,8 @@ I18N.pt = {};
     "err.points": "largada ou chegada ilegível",
     "err.via": "pontos de passagem ilegíveis",
     "err.via-trop": (limit) => `no máximo ${limit} pontos de passagem`,
-    "err.bibliotheque": (reason) => `biblioteca: ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined ? "biblioteca: outro programa está escrevendo nela e não termina" : `biblioteca: ${reason}`,
     "err.identifiant": "identificador de especial recusado",
     "err.deja-en-cours": "já há uma tarefa em andamento para esta especial",
     "err.sans-a-b": "especial sem A nem B: ela não vem do mapa",
@@ -777,6 +778,13 @@ I18N.pt = {};
     "err.meme-endroit": "A e B estão no mesmo ponto da estrada",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "já há uma instalação em andamento",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} está na pasta do jogo, fora de Paks: ~mods vai em Paks ou fora do jogo`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} está danificado (${damage}): desinstale para remover o que ele ainda nomeia, depois instale`,
+    "err.installation-interrompue":
+      "uma instalação ou desinstalação está mudando ~mods, ou foi interrompida: a próxima a termina",
+    "err.reprise": (reason) => `retomada de ~mods: ${reason}`,
     "err.installation-construction": "uma instalação está copiando as especiais: espere terminar antes de construir",
     "err.usmap-version": (madeFor, installed) =>
       `o arquivo .usmap foi feito para a versão ${madeFor} do jogo, que está na ${installed}: é preciso refazê-lo`,

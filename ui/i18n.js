@@ -760,7 +760,8 @@ window.I18N = { fr: {} };
     "err.points": "départ ou arrivée illisible",
     "err.via": "points de passage illisibles",
     "err.via-trop": (limit) => `${limit} points de passage au plus`,
-    "err.bibliotheque": (reason) => `bibliothèque : ${reason}`,
+    "err.bibliotheque": (reason) =>
+      reason === undefined ? "bibliothèque : un autre programme y écrit et ne finit pas" : `bibliothèque : ${reason}`,
     "err.identifiant": "identifiant de spéciale refusé",
     "err.deja-en-cours": "un travail est déjà en cours pour cette spéciale",
     "err.sans-a-b": "spéciale sans A ni B : elle ne vient pas de la carte",
@@ -779,6 +780,13 @@ window.I18N = { fr: {} };
     "err.meme-endroit": "A et B sont au même endroit de la route",
     "err.trace": (message) => `${message}`,
     "err.installation-en-cours": "installation déjà en cours",
+    "err.mods-dans-le-jeu": (folder) =>
+      `${folder} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu`,
+    "err.liste-abimee": (path, damage) =>
+      `${path} est abîmé (${damage}) : désinstalle pour retirer ce qu’il nomme encore, puis installe`,
+    "err.installation-interrompue":
+      "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit",
+    "err.reprise": (reason) => `reprise de ~mods : ${reason}`,
     "err.installation-construction":
       "une installation copie les spéciales : attends qu’elle finisse avant de construire",
     "err.usmap-version": (madeFor, installed) =>

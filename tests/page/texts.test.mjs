@@ -66,6 +66,8 @@ test("texts choose their words by their arguments", () => {
     ["en", "g.r.done", [0], "0 stages in the game"],
     ["en", "err.loin-des-routes", ["A", "300"], "A: no drivable road within 300 m"],
     ["en", "err.loin-des-routes", ["2", "300"], "waypoint 2: no drivable road within 300 m"],
+    ["de", "err.bibliotheque", [], "Bibliothek: Ein anderes Programm schreibt hinein und wird nicht fertig"],
+    ["de", "err.bibliotheque", ["voll"], "Bibliothek: voll"],
   ];
   for (const [lang, key, args, expected] of cases) assert.equal(tables[lang][key](...args), expected);
 });

@@ -244,6 +244,17 @@ Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
     return SetReplacement(folder, std::move(set));
 }
 
+/// Opens the lock file at `path`, made when missing, for reading only: a second name of another file locks that file,
+/// and changes nothing in it.
+IoResult<File> open_lock_file(const Path& path) {
+    auto opened = File::open(path);
+    if (!opened && opened.error().not_found()) {
+        opened = File::create_new(path);
+        if (!opened && opened.error().code == std::errc::file_exists) opened = File::open(path);
+    }
+    return in_writing_to(path, std::move(opened));
+}
+
 IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
     const Path path = folder / to_path(name);
     // What stands at the name and can hold no lock goes: a link, which would make the lock a file wherever it leads, a
@@ -252,17 +263,19 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
         if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(remove_file(path));
         if (standing->kind == FileKind::Folder) MARL_TRY(in_writing_to(path, remove_empty_folder(path)));
     }
-    // The lock is never written, so it is opened for reading only: a second name of another file locks that file,
-    // and changes nothing in it.
-    auto opened = File::open(path);
-    if (!opened && opened.error().not_found()) {
-        opened = File::create_new(path);
-        if (!opened && opened.error().code == std::errc::file_exists) opened = File::open(path);
+    // A holder may remove the lock file on its way out, after this process opened it: a lock on a file that the name no
+    // longer leads to holds nobody back, so it is taken again on the file that stands there now.
+    constexpr int max_attempts = 8;
+    for (int attempt = 0; attempt < max_attempts; ++attempt) {
+        MARL_TRY(File lock, open_lock_file(path));
+        MARL_TRY(const bool taken, in_writing_to(path, lock.try_lock()));
+        if (!taken) return std::nullopt;
+        MARL_TRY(const auto held, in_writing_to(path, lock.identity()));
+        const auto standing = link_info(path);
+        if (standing && standing->kind == FileKind::File && standing->identity == held)
+            return std::optional(std::move(lock));
     }
-    MARL_TRY(File lock, in_writing_to(path, std::move(opened)));
-    MARL_TRY(const bool taken, in_writing_to(path, lock.try_lock()));
-    if (!taken) return std::nullopt;
-    return std::optional(std::move(lock));
+    return std::nullopt;
 }
 
 }  // namespace marl

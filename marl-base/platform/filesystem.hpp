@@ -24,6 +24,8 @@ public:
     [[nodiscard]] static IoResult<File> create_new(const Path& path);
 
     [[nodiscard]] IoResult<uint64_t> size() const;
+    /// The volume and the file in it, as `FileInfo::identity` gives them for a name that leads to this file.
+    [[nodiscard]] IoResult<std::array<uint64_t, 2>> identity() const;
 
     /// Fills `into` unless the file ends first, and gives the count. Several threads may read at once.
     [[nodiscard]] IoResult<size_t> read_at(uint64_t offset, std::span<uint8_t> into) const;

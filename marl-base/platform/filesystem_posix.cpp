@@ -96,6 +96,12 @@ IoResult<uint64_t> File::size() const {
     return static_cast<uint64_t>(status.st_size);
 }
 
+IoResult<std::array<uint64_t, 2>> File::identity() const {
+    struct stat status {};
+    MARL_TRY(checked(::fstat(descriptor(handle_), &status)));
+    return std::array<uint64_t, 2>{status.st_dev, status.st_ino};
+}
+
 IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
     size_t done = 0;
     while (done < into.size()) {

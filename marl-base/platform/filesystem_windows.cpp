@@ -135,6 +135,12 @@ IoResult<uint64_t> File::size() const {
     return static_cast<uint64_t>(size.QuadPart);
 }
 
+IoResult<std::array<uint64_t, 2>> File::identity() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    MARL_TRY(checked(GetFileInformationByHandle(native(handle_), &info)));
+    return std::array<uint64_t, 2>{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
 IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
     size_t done = 0;
     while (done < into.size()) {

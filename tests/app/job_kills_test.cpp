@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -177,6 +178,13 @@ struct JobKills : testing::Test {
                 if (!killed_during(action, call, point)) break;
                 ++kills;
                 const std::string name = format("{} killed at {} {}", action, call, point);
+                // The job's brix ends once it sees the app gone, a moment later; a start before that would take the
+                // folder for another writer's and leave it alone.
+                EXPECT_TRUE(eventually([&] {
+                    const auto lock = lock_folder(folder, ".brix-verrou");
+                    return lock && *lock;
+                })) << name
+                    << ": the brix of the job ends";
 
                 RunningApp again(start());
                 const Contents left = contents_of(folder);

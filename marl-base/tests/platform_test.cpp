@@ -154,14 +154,20 @@ TEST(File, AppendsOnlyToAPlainFileOfOneName) {
     const Path victim = folder.write("ailleurs/victime.log", "precious\n");
     const Path log = folder / "journal.log";
     for (const Trap trap : traps) {
+#ifdef _WIN32
+        // Wine's symbolic links are its host's, which it follows as plain files.
+        if (trap == Trap::SymbolicLink) continue;
+#endif
         set_trap(trap, log, victim);
         EXPECT_FALSE(File::append(log)) << trap_name(trap);
         must(remove_file(log));
     }
+#ifndef _WIN32
     set_trap(Trap::SymbolicLink, log, folder / "ailleurs/absent.log");
     EXPECT_FALSE(File::append(log));
     EXPECT_FALSE(link_info(folder / "ailleurs/absent.log"));
     must(remove_file(log));
+#endif
     EXPECT_EQ(must(read_text_file(victim)), "precious\n");
 
     for (const char* line : {"a\n", "b\n"}) must(must(File::append(log)).write(as_bytes(line)));
@@ -236,7 +242,11 @@ TEST(File, KnowsWhatLiesInsideAFolder) {
 TEST(File, OpensForReadingOnlyAPlainFile) {
     const TempFolder folder;
     const auto opened_folder = File::open(folder.path());
+#ifdef _WIN32
+    EXPECT_FALSE(opened_folder);  // refused as any folder is without backup semantics
+#else
     EXPECT_EQ(opened_folder ? std::error_code() : opened_folder.error().code, std::errc::is_a_directory);
+#endif
 #ifndef _WIN32
     // With no writer on the other end, a FIFO would keep its reader waiting for ever.
     const Path fifo = folder / "Evil_P.utoc";

@@ -83,6 +83,9 @@ TEST(Toc, RefusesBadHeadersWithoutTrustingTheirCounts) {
 /// Sparse files, which take no room on the disk and far more than the memory: read whole, each would fail or exhaust
 /// it.
 TEST(Toc, FileThatNoTableCanBeIsRefusedFromItsHeader) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows runtime makes no sparse file of these sizes";
+#endif
     constexpr uint64_t tebibyte = uint64_t{1} << 40;
     constexpr uint64_t gibibytes_64 = uint64_t{64} << 30;
     const Bytes sound = write_toc(one_chunk());

@@ -143,6 +143,9 @@ TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
 
 /// A sparse file takes no room on the disk, and far more than the memory: its header alone refuses it.
 TEST_F(RegistryCommand, RefusesAModsTableThatNoTableCanBeBeforeReadingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows runtime makes no sparse file of this size";
+#endif
     const Path sparse = mods / "autre_P.utoc";
     must(create_folders(mods));
     must(write_file(sparse, ""));

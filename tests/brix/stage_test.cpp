@@ -244,8 +244,8 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
     const std::string missing = path_text(folder / "missing");
     const std::string game_utoc = path_text(game.paks / "pakchunk0-Windows.utoc");
     for (const char* extension : {".utoc", ".ucas"}) {
-        std::filesystem::copy_file(Path(game_utoc).replace_extension(extension),
-                                   folder / format("mon pak{}", extension));
+        std::filesystem::copy_file(game.paks / to_path(format("pakchunk0-Windows{}", extension)),
+                                   folder.path() / to_path(format("mon pak{}", extension)));
     }
     folder.write("damaged/global.utoc", "damaged");
     folder.write("damaged/global.ucas", "");

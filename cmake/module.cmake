@@ -1,5 +1,7 @@
 # How a folder becomes a target. Sources are found by folder; *_windows.cpp and *_posix.cpp go to their platform only.
 
+include(GoogleTest)
+
 add_custom_target(programs)
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)
@@ -18,6 +20,7 @@ endfunction()
 # marl_tests(NAME FOLDER LIBRARY...)
 # FOLDER/*_test.cpp make the program NAME-tests, and FOLDER/SUB/*_test.cpp make NAME-SUB-tests.
 # The other sources under FOLDER are fixtures that all of these share.
+# A program is one test, unless MARL_TESTS_ONE_A_CASE names it: then each of its cases is a test of its own.
 function(marl_tests name folder)
     marl_find_sources(sources ${folder})
     set(libraries ${ARGN} test-support)
@@ -40,9 +43,21 @@ function(marl_tests name folder)
             target_link_libraries(${program} PRIVATE ${libraries} GTest::gmock_main)
             # Tests spend their time in the code under test, and compile several times faster this way.
             target_compile_options(${program} PRIVATE -O0)
-            add_test(NAME ${program} COMMAND ${program} --gtest_brief=1)
+            list(APPEND programs ${program})
         endif()
         target_sources(${program} PRIVATE ${source})
+    endforeach()
+
+    foreach(program ${programs})
+        if(program IN_LIST MARL_TESTS_ONE_A_CASE)
+            gtest_add_tests(TARGET ${program} TEST_PREFIX ${program}. EXTRA_ARGS --gtest_brief=1 TEST_LIST cases)
+            # Cases that start together would write one report of the program's name: each writes its own.
+            foreach(case ${cases})
+                set_tests_properties(${case} PROPERTIES ENVIRONMENT_MODIFICATION GTEST_OUTPUT=string_append:${case}.xml)
+            endforeach()
+        else()
+            add_test(NAME ${program} COMMAND ${program} --gtest_brief=1)
+        endif()
     endforeach()
 endfunction()
 

@@ -296,11 +296,15 @@ TEST(Process, EndsWithItsWholeTree) {
 TEST(Process, ThatOutrunsItsTimeIsEndedWithItsTree) {
     const TempFolder folder;
     const Command holding{program("puppet"), {"child", "hold", path_text(folder / "verrou")}};
-    const auto ended = run_process(holding, 1);
-    ASSERT_FALSE(ended);
-    EXPECT_EQ(ended.error().code, std::errc::timed_out);
-    EXPECT_EQ(ended.error().text(), "pas fini au bout de 1 s : arrêté");
-    EXPECT_TRUE(is_file(folder / "verrou.held"));
+    // A slow system (Wine on a busy machine) may not have started the grandchild within a second: its tree is then
+    // given twice the time, until the grandchild was there to be ended.
+    for (int limit = 1; !is_file(folder / "verrou.held"); limit *= 2) {
+        ASSERT_LE(limit, 16) << "the grandchild never started";
+        const auto ended = run_process(holding, limit);
+        ASSERT_FALSE(ended);
+        EXPECT_EQ(ended.error().code, std::errc::timed_out);
+        EXPECT_EQ(ended.error().text(), format("pas fini au bout de {} s : arrêté", limit));
+    }
     File lock = must(File::append(folder / "verrou"));
     EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
 

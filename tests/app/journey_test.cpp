@@ -11,19 +11,13 @@
 namespace marl::test {
 namespace {
 
-std::map<std::string, Bytes> contents_of(const Path& folder) {
-    std::map<std::string, Bytes> contents;
-    for (const Path& file : must(list_folder(folder))) contents[path_text(file.filename())] = must(read_file(file));
-    return contents;
-}
-
 /// A player's machine: the game in Steam, somebody else's mod in it, and no type mappings yet.
 struct Journey : testing::Test {
     Journey() {
         must(create_folders(mods));
         must(write_file(mods / "stranger.pak", "not ours"));
         must(write_file(mods / "notes.txt", "nor this"));
-        untouched = contents_of(mods);
+        untouched = folder_contents(mods);
     }
 
     Command start() const {
@@ -54,7 +48,7 @@ TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
     EXPECT_EQ(build["etape"], json(R"({"n":8,"de":8,"nom":"notes"})"));
 
     EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);
-    const auto installed = contents_of(mods);
+    const auto installed = folder_contents(mods);
     EXPECT_EQ(installed.size(), untouched.size() + 8) << "six container files, the marker and the lock";
     const Path built = home / "Stagewright/speciales/col-d-ete/construit";
     EXPECT_TRUE(installed.at("brix_s_brixcoldete_P.ucas") == must(read_file(built / "brix_s_brixcoldete_P.ucas")));
@@ -62,17 +56,17 @@ TEST_F(Journey, FromAPlanIntoTheGameAndOutAgain) {
     EXPECT_EQ(app.get("jeu")["installe"]["registre"], true);
 
     EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6);
-    EXPECT_EQ(contents_of(mods), untouched);
+    EXPECT_EQ(folder_contents(mods), untouched);
 
     // Killed at the lock, the marker and each of the six files, then cleaned up in one way or the other.
     for (size_t count = 0; count < 8; ++count) {
         kill_install_after(count);
         if (count % 2 == 0) {
             app.post("jeu/installer");
-            EXPECT_EQ(contents_of(mods).size(), installed.size()) << count;
+            EXPECT_EQ(folder_contents(mods).size(), installed.size()) << count;
         }
         app.post("jeu/desinstaller");
-        EXPECT_TRUE(contents_of(mods) == untouched) << count;
+        EXPECT_TRUE(folder_contents(mods) == untouched) << count;
     }
 }
 

@@ -60,6 +60,14 @@ std::optional<Path> real_data(std::string_view name) {
     return *folder / to_path(name);
 }
 
+std::map<std::string, Bytes> folder_contents(const Path& folder) {
+    std::map<std::string, Bytes> contents;
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        if (is_file(file)) contents[path_text(file.filename())] = must(read_file(file));
+    }
+    return contents;
+}
+
 Path program(std::string_view name) {
     return with_suffix(must(own_executable()).parent_path() / to_path(name), program_suffix);
 }

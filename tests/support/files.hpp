@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,10 @@ inline constexpr Trap traps[] = {Trap::SymbolicLink, Trap::HardLink};
 
 /// Makes `at`, and its missing parents, lead to `victim`. A hard link needs a victim that exists.
 void set_trap(Trap trap, const Path& at, const Path& victim);
+
+/// The bytes of every plain file of the folder, by name, leaving out its sub-folders; none for a folder that is not
+/// there.
+[[nodiscard]] std::map<std::string, Bytes> folder_contents(const Path& folder);
 
 /// A file of the repository, such as "examples/plan-2km.json".
 [[nodiscard]] Path source_file(std::string_view name);

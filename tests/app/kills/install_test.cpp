@@ -15,14 +15,6 @@ namespace {
 
 using Contents = std::map<std::string, Bytes>;
 
-Contents contents_of(const Path& folder) {
-    Contents contents;
-    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
-        if (is_file(file)) contents[path_text(file.filename())] = must(read_file(file));
-    }
-    return contents;
-}
-
 void restore(const Path& folder, const Contents& contents) {
     must(remove_tree(folder));
     must(create_folders(folder));
@@ -130,12 +122,12 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
     {
         RunningApp app(start());
         ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
-        earlier = contents_of(mods);
+        earlier = folder_contents(mods);
         earlier_stages = marker_in(earlier)["speciales"];
     }
     build(60000, 2);
     Contents newer;
-    for (const auto& [name, bytes] : contents_of(library / "col/construit")) {
+    for (const auto& [name, bytes] : folder_contents(library / "col/construit")) {
         if (name.starts_with("brix_s_")) newer[name] = bytes;
     }
     ASSERT_NE(newer.at("brix_s_brixcol_P.ucas"), earlier.at("brix_s_brixcol_P.ucas"));
@@ -151,7 +143,7 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
                 const std::string label = format("{} killed at {} {}", api_path, call, point);
 
                 RunningApp app(start());
-                const Contents now = contents_of(mods);
+                const Contents now = folder_contents(mods);
                 for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
                     const std::string name = path_text(file.filename());
                     EXPECT_FALSE(name.ends_with(".brix-tmp") || name.ends_with(".tmp") || name.ends_with(".bascule"))
@@ -161,7 +153,7 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
                 if (api_path == "jeu/installer") {
                     // The registry that the killed install had written, and the entries that it gave it.
                     Contents placed = newer;
-                    for (const auto& [name, bytes] : contents_of(library / ".jeu/registre")) {
+                    for (const auto& [name, bytes] : folder_contents(library / ".jeu/registre")) {
                         if (name.starts_with("zz_")) placed[name] = bytes;
                     }
                     const Json stages = json(must(read_text_file(library / ".jeu/speciales.json")));

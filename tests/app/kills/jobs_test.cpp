@@ -3,9 +3,12 @@
 #ifndef _WIN32
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "marl-base/file_set.hpp"
@@ -24,15 +27,6 @@ namespace marl::test {
 namespace {
 
 using Contents = std::map<std::string, Bytes>;
-
-/// Every file of the folder by name; none for a folder that is not there.
-Contents contents_of(const Path& folder) {
-    Contents contents;
-    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
-        if (is_file(file)) contents[path_text(file.filename())] = must(read_file(file));
-    }
-    return contents;
-}
 
 /// What a writer leaves only until its set is whole: temporary files and a switch's journal.
 std::vector<std::string> unfinished_names(const Contents& contents) {
@@ -84,13 +78,16 @@ std::optional<uint64_t> stopped_thread(const Path& log) {
     return parse_u64(trim(std::string_view(text).substr(line, at - line)));  // padded to the widest id
 }
 
-struct JobKills : testing::Test {
-    void SetUp() override {
-        if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
-        const auto strace = run_process({"strace", {"-V"}});
-        if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
-        game = must(standin::write_game(standin::describe_game(), home / "game"));
+/// Lowers `at` to `value` unless another thread has already lowered it further.
+void lower_to(std::atomic<int>& at, int value) {
+    for (int seen = at; value < seen && !at.compare_exchange_weak(seen, value);) {
     }
+}
+
+/// An app's home with a game of its own, into which a sweep copies its library: a sweep kills a few apps at once, each
+/// in a place of its own.
+struct Place {
+    explicit Place(int number) : number(number) {}
 
     [[nodiscard]] Command start(Environment environment = {}) const {
         environment.insert(environment.end(),
@@ -104,7 +101,8 @@ struct JobKills : testing::Test {
         // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone, as a tracer of the whole app
         // was seen to hold the app's threads. The words part at spaces, which the test's folder holds.
         const bool wrapped = action == "construire";
-        const Path log = wrapped ? to_path(format("/tmp/brix-kills-{}.log", ::getpid())) : home / "trace.log";
+        const Path log =
+            wrapped ? to_path(format("/tmp/brix-kills-{}-{}.log", ::getpid(), number)) : home / "trace.log";
         std::ignore = remove_file_if_present(log);
         const std::vector<std::string> tracing{"-f",
                                                "-o",
@@ -159,44 +157,97 @@ struct JobKills : testing::Test {
         return true;
     }
 
-    /// JobKills the app at each rename and removal in turn, and at some of the writes, for `action`, which changes
-    /// `folder` from `earlier` to what `newer` holds. Gives the count of kills.
-    size_t sweep(std::string_view action, const Path& folder, const Path& earlier, const Contents& newer,
-                 const std::function<void(RunningApp&, const std::string&)>& check_status) {
-        size_t kills = 0;
+    int number;
+    TempFolder home;
+    standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+};
+
+/// What the restarted app of a place must say of the stage, whose folder under sweep is `folder`.
+using StatusCheck = std::function<void(RunningApp& app, const Path& folder, const std::string& name)>;
+
+struct JobKills : testing::Test {
+    void SetUp() override {
+        if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
+        const auto strace = run_process({"strace", {"-V"}});
+        if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+        game = must(standin::write_game(standin::describe_game(), home / "game"));
+    }
+
+    [[nodiscard]] Command start(Environment environment = {}) const {
+        environment.insert(environment.end(),
+                           {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        return stagewright_command(home.path(), {"--sans-fenetre"}, environment);
+    }
+
+    /// Kills the app at each rename and removal in turn, and at some of the writes, for `action`, which changes the
+    /// folder `within` the library from `earlier` to what `newer` holds; a few kills at once, each in a place of its
+    /// own with a copy of this library. Gives the count of kills.
+    size_t sweep(std::string_view action, const Path& within, const Path& earlier, const Contents& newer,
+                 const StatusCheck& check_status) const {
+        // The one kill point of a place, in its own copy of the library.
+        const auto kill_and_start = [&](const Place& place, std::string_view call, int point) {
+            const Path library = place.home / "Stagewright";
+            must(remove_tree(library));
+            std::filesystem::copy(home / "Stagewright", library, std::filesystem::copy_options::recursive);
+            const Path folder = library / within;
+            replace_folder(folder, earlier);
+            if (!place.killed_during(action, call, point)) return false;
+            const std::string name = format("{} killed at {} {}", action, call, point);
+            // The job's brix ends once it sees the app gone, a moment later; a start before that would take the
+            // folder for another writer's and leave it alone.
+            EXPECT_TRUE(eventually([&] {
+                const auto lock = lock_folder(folder, ".brix-verrou");
+                return lock && *lock;
+            })) << name
+                << ": the brix of the job ends";
+
+            RunningApp again(place.start());
+            const Contents left = folder_contents(folder);
+            EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
+            const bool is_earlier = set_of(left) == set_of(folder_contents(earlier));
+            const bool is_newer = set_of(left) == set_of(newer);
+            EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
+            check_status(again, folder, name);
+            return true;
+        };
+
+        std::vector<std::unique_ptr<Place>> places;
+        for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>(number));
+        std::atomic<size_t> kills = 0;
         // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
         const std::pair<std::string_view, std::vector<int>> points[] = {
             {"rename", {}}, {"unlink", {}}, {"write", {1, 10, 100, 1000, 10000, 30000}}};
         for (const auto& [call, chosen] : points) {
-            for (size_t index = 0; chosen.empty() || index < chosen.size(); ++index) {
-                const int point = chosen.empty() ? static_cast<int>(index) + 1 : chosen[index];
-                if (chosen.empty() && point >= 100) {
-                    ADD_FAILURE() << action << " " << call << ": the job never came to its end";
-                    break;
+            // Points are taken in order; once the job ends before one, it ends before every later one too.
+            std::atomic<int> next = 1;
+            std::atomic<int> ended_at = std::numeric_limits<int>::max();
+            const auto work = [&](const Place& place) {
+                try {
+                    for (int index = next++; index < ended_at; index = next++) {
+                        if (!chosen.empty() && index > static_cast<int>(chosen.size())) return;
+                        if (chosen.empty() && index >= 100) {
+                            ADD_FAILURE() << action << " " << call << ": the job never came to its end";
+                            return;
+                        }
+                        const int point = chosen.empty() ? index : chosen[index - 1];
+                        if (kill_and_start(place, call, point)) {
+                            ++kills;
+                        } else {
+                            lower_to(ended_at, index);
+                        }
+                    }
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << action << " " << call << ": " << error.what();
                 }
-                replace_folder(folder, earlier);
-                if (!killed_during(action, call, point)) break;
-                ++kills;
-                const std::string name = format("{} killed at {} {}", action, call, point);
-                // The job's brix ends once it sees the app gone, a moment later; a start before that would take the
-                // folder for another writer's and leave it alone.
-                EXPECT_TRUE(eventually([&] {
-                    const auto lock = lock_folder(folder, ".brix-verrou");
-                    return lock && *lock;
-                })) << name
-                    << ": the brix of the job ends";
-
-                RunningApp again(start());
-                const Contents left = contents_of(folder);
-                EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
-                const bool is_earlier = set_of(left) == set_of(contents_of(earlier));
-                const bool is_newer = set_of(left) == set_of(newer);
-                EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
-                check_status(again, name);
-            }
+            };
+            std::vector<std::jthread> workers;
+            for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
         }
         return kills;
     }
+
+    /// As many as the sweep runs at once: each is an app and a brix, which keeps a few cores busy.
+    static constexpr int places_at_once = 3;
 
     TempFolder home;
     standin::InstalledGame game;
@@ -221,17 +272,18 @@ TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
                   "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
     }
-    const Contents newer = contents_of(built);
-    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
+    const Contents newer = folder_contents(built);
+    ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
 
-    const size_t kills = sweep("construire", built, earlier, newer, [&](RunningApp& app, const std::string& name) {
-        const Json summary = app.get("speciales/col")["construite"];
-        const auto utoc = contents_of(built).find("brix_s_brixcol_P.utoc");
-        EXPECT_EQ(summary.is_null(), utoc == contents_of(built).end()) << name << "\n" << summary.pretty_text();
-        EXPECT_EQ(run("brix", {"check", path_text(built / "brix_s_brixcol_P.utoc")}).code == 0,
-                  utoc != contents_of(built).end())
-            << name;
-    });
+    const size_t kills = sweep(
+        "construire", "speciales/col/construit", earlier, newer,
+        [&](RunningApp& app, const Path& folder, const std::string& name) {
+            const Json summary = app.get("speciales/col")["construite"];
+            const Contents left = folder_contents(folder);
+            const bool has_utoc = left.contains("brix_s_brixcol_P.utoc");
+            EXPECT_EQ(summary.is_null(), !has_utoc) << name << "\n" << summary.pretty_text();
+            EXPECT_EQ(run("brix", {"check", path_text(folder / "brix_s_brixcol_P.utoc")}).code == 0, has_utoc) << name;
+        });
     EXPECT_GT(kills, 8U);
     std::printf("%zu kills of a build\n", kills);
 }
@@ -249,13 +301,14 @@ TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", plan}}))["travail"])["etat"],
                   "fini");
     }
-    const Contents newer = contents_of(route);
-    ASSERT_TRUE(set_of(newer) != set_of(contents_of(earlier)));
+    const Contents newer = folder_contents(route);
+    ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
 
-    const size_t kills = sweep("route", route, earlier, newer, [&](RunningApp& app, const std::string& name) {
-        const Json summary = app.get("speciales/col")["route"];
-        EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
-    });
+    const size_t kills = sweep("route", "speciales/col/route", earlier, newer,
+                               [&](RunningApp& app, const Path&, const std::string& name) {
+                                   const Json summary = app.get("speciales/col")["route"];
+                                   EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+                               });
     EXPECT_GT(kills, 8U);
     std::printf("%zu kills of a route\n", kills);
 }

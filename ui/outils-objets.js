@@ -10,7 +10,6 @@
   const MAX_OFFSET_M = 24;
   const TURN_DEGREES = 15;
   const CURSOR_M = 1.2;
-  const LEAST_M = { beforeControl: 5, controlToStart: 20, timed: 500, finishToStop: 20, afterStop: 15 };
   const { drag, geoOf } = OUTILS;
 
   const P = { sub: "deplacer", modele: "cone", tourne: 0 };
@@ -74,13 +73,15 @@
     return moved;
   }
 
+  /** Whether the markers keep the room that the build asks of those that the user places. */
   function leavesRoomToRace({ controle, depart, arrivee, stop }) {
+    const least = RETOUCHES.regles().reperes;
     return (
-      controle >= LEAST_M.beforeControl &&
-      depart - controle >= LEAST_M.controlToStart &&
-      arrivee - depart >= LEAST_M.timed &&
-      stop - arrivee >= LEAST_M.finishToStop &&
-      RETOUCHES.route().length - stop >= LEAST_M.afterStop
+      controle >= least.debut_m &&
+      depart - controle >= least.ecart_m &&
+      arrivee - depart >= least.chronometre_m &&
+      stop - arrivee >= least.ecart_m &&
+      RETOUCHES.route().length - stop >= least.fin_m
     );
   }
 

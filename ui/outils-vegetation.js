@@ -34,7 +34,7 @@
 
   // Single trees
 
-  const curseur = () => [RETOUCHES_CALCUL.PRISE, 0];
+  const curseur = () => [RETOUCHES.regles().prise_m, 0];
 
   /** The start of a gesture on the tree under the pointer, whose record `fields` gives from its position. */
   const onTree = (fields) => (point) => {

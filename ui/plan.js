@@ -16,6 +16,8 @@ window.PLAN = (() => {
    */
   const rules = () => REEL.st.etat?.construction?.trace;
   const maxPoints = () => rules()?.via_max ?? 0;
+  /** The widths that the server gives a road, in metres: the least, the most, and that of a drawn one alone. */
+  const widths = () => ({ min: rules()?.largeur_min_m, max: rules()?.largeur_max_m, drawn: rules()?.largeur_dessin_m });
 
   const SURF = [
     ["asphalt", "surf.tarmac"],
@@ -25,7 +27,6 @@ window.PLAN = (() => {
     ["compacted", "nwp.s.compacted"],
     ["dirt", "nwp.s.dirt"],
   ];
-  const W = { min: 3, max: 12, drawn: 5.5 };
   const WORLD = {
     origin: [45, 4],
     half: 12000,
@@ -230,7 +231,7 @@ window.PLAN = (() => {
 
   return {
     SURF,
-    W,
+    widths,
     WORLD,
     maxPoints,
     DEF_WORLD: (graine = randomSeed()) => ({ graine, ...HILLS }),

@@ -53,8 +53,11 @@ window.RETOUCHES_ARBRES = (() => {
     return painted.filter(isShown);
   }
 
-  /** The edits of single trees, in order, over the stand and the `painted` trees. Gives all but the stand's. */
-  function place(stand, painted, records, frame) {
+  /**
+   * The edits of single trees, in order, over the stand and the `painted` trees, each taking the nearest tree within
+   * `reach` metres. Gives all but the stand's.
+   */
+  function place(stand, painted, records, frame, reach) {
     let others = painted;
     function put(position, h, e) {
       const [x, y] = frame.local(position);
@@ -62,10 +65,8 @@ window.RETOUCHES_ARBRES = (() => {
     }
     function take(position) {
       const point = frame.local(position);
-      const standing = [...stand.within(RETOUCHES_CALCUL.grown([...point, ...point], RETOUCHES_CALCUL.PRISE))].filter(
-        isShown,
-      );
-      const tree = RETOUCHES_CALCUL.nearest([...standing, ...others], point, RETOUCHES_CALCUL.PRISE);
+      const standing = [...stand.within(RETOUCHES_CALCUL.grown([...point, ...point], reach))].filter(isShown);
+      const tree = RETOUCHES_CALCUL.nearest([...standing, ...others], point, reach);
       const taken = tree && { ...tree };
       if (tree?.k === SOURCE.stage) tree.h = 0;
       else others = others.filter((other) => other !== tree);
@@ -85,10 +86,10 @@ window.RETOUCHES_ARBRES = (() => {
     return others;
   }
 
-  /** The trees that stand once `records` are applied: the stage's first. */
-  function edited(stand, records, frame) {
+  /** The trees that stand once `records` are applied: the stage's first. An edit takes a tree within `reach` metres. */
+  function edited(stand, records, frame, reach) {
     for (const tree of stand.trees) tree.h = tree.uneditedHeight;
-    const others = place(stand, paint(stand, records, frame), records, frame);
+    const others = place(stand, paint(stand, records, frame), records, frame, reach);
     return stand.trees.filter(isShown).concat(others);
   }
 
@@ -132,7 +133,7 @@ window.RETOUCHES_ARBRES = (() => {
     /** Until the stage's trees have come, `triples` is null and the view keeps its own. */
     function update(triples, records) {
       if (stand?.triples !== triples) stand = triples && standOf(triples);
-      trees = stand ? edited(stand, records, RETOUCHES.frame()) : [];
+      trees = stand ? edited(stand, records, RETOUCHES.frame(), RETOUCHES.regles().prise_m) : [];
       seat();
     }
 

@@ -61,30 +61,32 @@ window.RETOUCHES_OBJETS = (() => {
     return at ? Object.keys(MARKER_COLOURS).map((q) => ({ q, s: at[q], ...axe(at[q]), voulu: at.voulu.has(q) })) : [];
   }
 
-  function objectAt(m, position, a, k) {
-    const [x, y] = RETOUCHES.local(position);
+  function objectAt(m, [x, y], a, k) {
     return { m, x, y, a, k };
   }
 
-  function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }) {
-    if (action === "ajouter") return [...objects, objectAt(modele, pos, angle, 1)];
+  /**
+   * What an object edit leaves, as the build does it: an object that it may not add (a gantry, an unknown name) is not
+   * added, and one that it may not add again is not moved.
+   */
+  function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }, { local }, rules) {
+    const addable = rules.objets.includes(modele);
+    if (action === "ajouter") return addable ? [...objects, objectAt(modele, local(pos), angle, 1)] : objects;
     const alike = objects.filter(({ m }) => m === modele);
-    const taken = RETOUCHES_CALCUL.nearest(
-      alike,
-      RETOUCHES.local(action === "retirer" ? pos : de),
-      RETOUCHES_CALCUL.PRISE,
-    );
+    const taken = RETOUCHES_CALCUL.nearest(alike, local(action === "retirer" ? pos : de), rules.prise_m);
+    if (!taken || (action === "deplacer" && !addable)) return objects;
     const others = objects.filter((object) => object !== taken);
-    return taken && action === "deplacer" ? [...others, objectAt(modele, vers, angle, 1)] : others;
+    return action === "deplacer" ? [...others, objectAt(modele, local(vers), angle, 1)] : others;
   }
 
-  function objectsOf(placed, records) {
+  /** The objects that the edit records leave of those that the last build placed, in a frame, by the build's rules. */
+  function objets(placed, records, frame, rules) {
     const built = (placed?.base ?? []).filter(({ pos }) => pos);
-    let objects = built.map(({ modele, pos, angle }) => objectAt(modele, pos, angle, 0));
+    let objects = built.map(({ modele, pos, angle }) => objectAt(modele, frame.local(pos), angle, 0));
     for (const record of records) {
-      if (record.type === "objet") objects = applyObjectEdit(objects, record);
+      if (record.type === "objet") objects = applyObjectEdit(objects, record, frame, rules);
       if (record.type !== "vide") continue;
-      const { dedans } = RETOUCHES_CALCUL.zoneOf(record, RETOUCHES.frame());
+      const { dedans } = RETOUCHES_CALCUL.zoneOf(record, frame);
       objects = objects.filter(({ m, x, y }) => m === GANTRY || !dedans(x, y));
     }
     return objects;
@@ -161,7 +163,7 @@ window.RETOUCHES_OBJETS = (() => {
 
     function update(placed, records, visible) {
       const itemsOf = (kind, list) => list.map((o) => ({ kind, o, model: kit.modelOf({ kind, o }) }));
-      const objects = objectsOf(placed, records);
+      const objects = objets(placed, records, RETOUCHES.frame(), RETOUCHES.regles());
       // An object that has just been turned stays highlighted, ready for the next turn.
       const stillHovered =
         hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
@@ -199,5 +201,5 @@ window.RETOUCHES_OBJETS = (() => {
     return { update, seat, hover, itemUnder, placeTags, dispose, list: () => items, hovered: () => hovered };
   }
 
-  return { MARKER_COLOURS, axe, abscisse, stations, create };
+  return { MARKER_COLOURS, axe, abscisse, stations, objets, create };
 })();

@@ -94,11 +94,12 @@ window.TRACE_PANNEAU = (() => {
   }
 
   function widthControl(t, section, road) {
-    const width = section.largeur ?? road?.width ?? PLAN.W.drawn;
+    const { min, max, drawn } = PLAN.widths();
+    const width = section.largeur ?? road?.width ?? drawn;
     const isAuto = section.largeur === null;
     const text = isAuto ? t("nwp.autoW", preciseMetres(width)) : preciseMetres(width);
     const reset = ECRANS.btn({ act: "nwAutoWidth", label: t("nwp.auto"), kind: "small", disabled: isAuto });
-    const control = slider("nwWidth", t("nwp.width"), width, [PLAN.W.min, PLAN.W.max, 0.1], text);
+    const control = slider("nwWidth", t("nwp.width"), width, [min, max, 0.1], text);
     return `<div class="spread">${control}${reset}</div>`;
   }
 

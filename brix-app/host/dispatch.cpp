@@ -18,10 +18,12 @@
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/plan/profile_edits.hpp"
+#include "marl-retouche/apply.hpp"
 #include "marl-stage/corridor/placement.hpp"
 #include "marl-stage/corridor/route.hpp"
 #include "marl-stage/level/host_placement.hpp"
 #include "marl-stage/level/marker_map.hpp"
+#include "marl-stage/race/furniture/objects.hpp"
 #include "marl-stage/step_lines.hpp"
 
 namespace brix::app {
@@ -62,16 +64,23 @@ Answer created(const ApiResult<Json>& result) { return with_status(201, result);
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
 /// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
 /// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "trace"
-/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits), and how far a profile
-/// edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit shape rises at most
-/// "pente_unite" and curves at most "courbure_unite", gives the road no more than "pente_max" of grade and
-/// "courbure_max" of curvature per metre; "chrono", when the game can be read, holds the least that the build times
+/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits, the width of a road
+/// from "largeur_min_m" to "largeur_max_m", "largeur_dessin_m" for a drawn one that no real road beside it gives one),
+/// and how far a profile edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit
+/// shape rises at most "pente_unite" and curves at most "courbure_unite", gives the road no more than "pente_max" of
+/// grade and "courbure_max" of curvature per metre; "retouches" holds how far from a tree or an object an edit takes
+/// it ("prise_m"), the objects that an edit may add ("objets"), and the least room of the markers that the user
+/// places, in metres: from the road's start to the control ("debut_m"), from the control to the start and from the
+/// finish to the stop ("ecart_m"), from the start to the finish ("chronometre_m") and from the stop to the road's end
+/// ("fin_m"); "chrono", when the game can be read, holds the least that the build times
 /// ("chronometre_m") and the shortest road on which it does ("route_min_m"), in metres.
 Json build_rules(const AppState& app) {
     Json weights = Json::object();
     for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
     const auto& zone = marl::stage::play_zone_limits;
     const auto& bump = marl::geo::profile_bump;
+    using marl::stage::cm_per_m, marl::stage::MarkerMap, marl::stage::min_marker_gap_cm,
+        marl::stage::min_timed_length_cm;
     Json rules = Json::object({
         {"etapes", std::move(weights)},
         {"zone", Json::object({{"marge_m", zone.side_margin_m},
@@ -80,11 +89,20 @@ Json build_rules(const AppState& app) {
         {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
         {"trace", Json::object({{"via_max", marl::geo::max_via_points},
                                 {"retouches_max", marl::geo::max_profile_edits},
+                                {"largeur_min_m", marl::geo::min_troncon_width_m},
+                                {"largeur_max_m", marl::geo::max_troncon_width_m},
+                                {"largeur_dessin_m", marl::geo::drawn_troncon_width_m},
                                 {"portee_min_m", marl::geo::min_portee_m},
                                 {"bosse", Json::object({{"pente_unite", bump.unit_slope},
                                                         {"courbure_unite", bump.unit_curvature},
                                                         {"pente_max", bump.max_grade},
                                                         {"courbure_max", bump.max_curvature}})}})},
+        {"retouches", Json::object({{"prise_m", marl::retouche::pick_radius_m},
+                                    {"objets", Json::array_of(marl::stage::addable_objects())},
+                                    {"reperes", Json::object({{"debut_m", MarkerMap::head_room / cm_per_m},
+                                                              {"ecart_m", min_marker_gap_cm / cm_per_m},
+                                                              {"chronometre_m", min_timed_length_cm / cm_per_m},
+                                                              {"fin_m", MarkerMap::tail_room / cm_per_m}})}})},
     });
     const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
     if (shortest) {

@@ -21,8 +21,12 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
               R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0},)"
               R"("asphalte":["sett","wood","paved","metal","asphalt","concrete","chipseal","cobblestone",)"
               R"("paving_stones","concrete:lanes","concrete:plates"],)"
-              R"("trace":{"via_max":500,"retouches_max":200,"portee_min_m":20.0,"bosse":{"pente_unite":1.875,)"
-              R"("courbure_unite":5.773502691896258,"pente_max":0.12,"courbure_max":0.01}}})");
+              R"("trace":{"via_max":500,"retouches_max":200,"largeur_min_m":3.0,"largeur_max_m":12.0,)"
+              R"("largeur_dessin_m":5.5,"portee_min_m":20.0,"bosse":{"pente_unite":1.875,)"
+              R"("courbure_unite":5.773502691896258,"pente_max":0.12,"courbure_max":0.01}},)"
+              R"("retouches":{"prise_m":2.5,"objets":["panneau-depart","chrono","fin-de-zone","pre-controle",)"
+              R"("pre-arrivee","panneau-arrivee","panneau-stop","barriere","table","tente","pas-de-public","cone"],)"
+              R"("reperes":{"debut_m":5.0,"ecart_m":20.0,"chronometre_m":500.0,"fin_m":15.0}}})");
     EXPECT_EQ(state, Json::object({{"version", "0.1.0"},
                                    {"bibliotheque", library},
                                    {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},

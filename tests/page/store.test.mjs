@@ -67,7 +67,7 @@ test("the build screen follows a job's steps", async (t) => {
   assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });
 
-test("the progress bar, the play zone and the plan take their figures from the server", async (t) => {
+test("the progress bar, the play zone, the plan and the edits take their figures from the server", async (t) => {
   const page = await openPage(t, server);
   const construction = {
     etapes: { sol: 10, hote: 30, arbres: 60 },
@@ -78,6 +78,7 @@ test("the progress bar, the play zone and the plan take their figures from the s
       portee_min_m: 5,
       bosse: { pente_unite: 2, courbure_unite: 9, pente_max: 0.1, courbure_max: 0.01 },
     },
+    retouches: { prise_m: 5, objets: ["tente"], reperes: { debut_m: 5, ecart_m: 20, chronometre_m: 500, fin_m: 15 } },
   };
   await page.route("**/api/etat", async (route) => {
     const response = await route.fetch();
@@ -106,6 +107,19 @@ test("the progress bar, the play zone and the plan take their figures from the s
   // A rise of 1 m spreads √(9 · 1 / 0.01) = 30 m for its curvature, more than 2 · 1 / 0.1 = 20 m for its grade; one
   // of 9 m spreads 2 · 9 / 0.1 = 180 m for its grade, more than 90 m for its curvature.
   assert.deepEqual(plan, { added: [true, true, true, false], handles: [0, -1], reach: [5, 30, 180] });
+
+  // This server adds tents only, and takes what stands within 5 m.
+  const objects = await page.evaluate(() => {
+    const frame = RETOUCHES_CALCUL.frame(45, 4);
+    const edit = (action, modele, x) => ({ type: "objet", action, modele, pos: frame.geo([x, 0]), angle: 0 });
+    const left = (records) => RETOUCHES_OBJETS.objets({ base: [] }, records, frame, RETOUCHES.regles()).length;
+    return [
+      [edit("ajouter", "cone", 0)],
+      [edit("ajouter", "tente", 0)],
+      [edit("ajouter", "tente", 0), edit("retirer", "tente", 4)],
+    ].map(left);
+  });
+  assert.deepEqual(objects, [0, 1, 0]);
 });
 
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {

@@ -19,6 +19,17 @@ window.PLAN = (() => {
   /** The widths that the server gives a road, in metres: the least, the most, and that of a drawn one alone. */
   const widths = () => ({ min: rules()?.largeur_min_m, max: rules()?.largeur_max_m, drawn: rules()?.largeur_dessin_m });
 
+  /**
+   * The square of the invented world, as the server says: its centre `origin` [lat, lon], half its side `half` in
+   * metres, and its `metresPerDegree` [of latitude, of longitude]; null until it has said.
+   */
+  function world() {
+    const square = rules()?.monde;
+    return square
+      ? { origin: square.origine, half: square.demi_cote_m, metresPerDegree: square.metres_par_degre }
+      : null;
+  }
+
   const SURF = [
     ["asphalt", "surf.tarmac"],
     ["concrete", "nwp.s.concrete"],
@@ -27,11 +38,6 @@ window.PLAN = (() => {
     ["compacted", "nwp.s.compacted"],
     ["dirt", "nwp.s.dirt"],
   ];
-  const WORLD = {
-    origin: [45, 4],
-    half: 12000,
-    metresPerDegree: [METRES_PER_DEGREE, METRES_PER_DEGREE * Math.SQRT1_2],
-  };
   const BLANK = { hauteur: 0, taille: 1000, relief: 0, foret: 0 };
   const HILLS = { hauteur: 180, taille: 900, relief: 0.55, foret: 0.35 };
 
@@ -215,9 +221,13 @@ window.PLAN = (() => {
   // The invented world
 
   function isInWorld(point) {
-    return point.every((degrees, axis) => {
-      return Math.abs(degrees - WORLD.origin[axis]) * WORLD.metresPerDegree[axis] <= WORLD.half;
-    });
+    const square = world();
+    return (
+      Boolean(square) &&
+      point.every((degrees, axis) => {
+        return Math.abs(degrees - square.origin[axis]) * square.metresPerDegree[axis] <= square.half;
+      })
+    );
   }
 
   function setWorld(plan, world) {
@@ -232,7 +242,7 @@ window.PLAN = (() => {
   return {
     SURF,
     widths,
-    WORLD,
+    world,
     maxPoints,
     DEF_WORLD: (graine = randomSeed()) => ({ graine, ...HILLS }),
     BLANK_WORLD: (graine = randomSeed()) => ({ graine, ...BLANK }),

@@ -7,7 +7,6 @@
 window.RETOUCHES_CALCUL = (() => {
   const METRES_PER_DEGREE = 111319.49079327357;
   const PENTE_MAX = 1; // steepest change of the ground, in metres per metre
-  const MIN_H = 4; // metres; lower trees are not shown
 
   const MIN_SOFT_EDGE_M = 0.25;
   const STAMPS_PER_RADIUS = 4;
@@ -349,7 +348,7 @@ window.RETOUCHES_CALCUL = (() => {
 
   // prettier-ignore
   return {
-    PENTE_MAX, MIN_H,
+    PENTE_MAX,
     frame, pairs, grown, cellIndex, projection, nearest, poids, touches, poly, strokeOf, zoneOf,
     limiter, relief, reliefEdits,
     mix, tirage, arbresPeints, arbresZone,

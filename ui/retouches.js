@@ -34,10 +34,11 @@ window.RETOUCHES = (() => {
   const frame = () => RETOUCHES_CALCUL.frame(...origine());
   /**
    * What the build does with the edits, as the server says ("retouches" of its build rules): how far from a tree or an
-   * object an edit takes it, the objects that it may add, the room that the markers keep. Nothing is taken, added or
-   * moved until it has said.
+   * object an edit takes it, the least tree, what the edit list takes of the tools' values, the objects that an edit
+   * may add, the room that the markers keep. Nothing is shown, taken, added or moved until it has said.
    */
-  const regles = () => REEL.st.etat?.construction?.retouches ?? { prise_m: 0, objets: [], reperes: {} };
+  const regles = () =>
+    REEL.st.etat?.construction?.retouches ?? { prise_m: 0, arbre_min_m: Infinity, bornes: {}, objets: [], reperes: {} };
   const local = (position) => frame().local(position);
 
   function geo(point) {

@@ -65,8 +65,8 @@ test("edits lower, remove, add and move trees in the order of the list", () => {
     [[], "0:20 30:20 60:6"],
   ];
   for (const [records, expected] of cases) {
-    // An edit takes a tree within 2.5 m, as the server says at present.
-    const trees = RETOUCHES_ARBRES.edited(stand, records, frame, 2.5);
+    // An edit takes a tree within 2.5 m, and a tree lower than 4 m is none, as the server says at present.
+    const trees = RETOUCHES_ARBRES.edited(stand, records, frame, { prise_m: 2.5, arbre_min_m: 4 });
     assert.equal(trees.map(({ x, h }) => `${Math.round(x)}:${h}`).join(" "), expected);
   }
 });

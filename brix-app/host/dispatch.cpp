@@ -12,6 +12,7 @@
 #include "brix-app/library/game_state.hpp"
 #include "brix-app/library/host_timing.hpp"
 #include "brix-app/library/install.hpp"
+#include "brix-app/library/library.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/rendu/cache_dir.hpp"
 #include "marl-base/file.hpp"
@@ -101,7 +102,8 @@ Json edit_bounds() {
 /// ("bornes", `edit_bounds`), the objects that an edit may add ("objets"), and the least room of the markers that the
 /// user places, in metres: from the road's start to the control ("debut_m"), from the control to the start and from the
 /// finish to the stop ("ecart_m"), from the start to the finish ("chronometre_m") and from the stop to the road's end
-/// ("fin_m"); "chrono", when the game can be read, holds the least that the build times
+/// ("fin_m"); "nom_max" is the most characters of a stage's name; "chrono", when the game can be read, holds the least
+/// that the build times
 /// ("chronometre_m") and the shortest road on which it does ("route_min_m"), in metres.
 Json build_rules(const AppState& app) {
     Json weights = Json::object();
@@ -135,6 +137,7 @@ Json build_rules(const AppState& app) {
                                                               {"ecart_m", min_marker_gap_cm / cm_per_m},
                                                               {"chronometre_m", min_timed_length_cm / cm_per_m},
                                                               {"fin_m", MarkerMap::tail_room / cm_per_m}})}})},
+        {"nom_max", max_meta_text_chars},
     });
     const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
     if (shortest) {

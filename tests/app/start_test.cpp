@@ -30,7 +30,7 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
         R"("rayon_m":[0.5,150.0],"bord_m":[0.0,60.0],"densite":[10.0,800.0],"hauteur_foret_m":[4.0,40.0],)"
         R"("hauteur_arbre_m":[2.0,45.0]},"objets":["panneau-depart","chrono","fin-de-zone","pre-controle",)"
         R"("pre-arrivee","panneau-arrivee","panneau-stop","barriere","table","tente","pas-de-public","cone"],)"
-        R"("reperes":{"debut_m":5.0,"ecart_m":20.0,"chronometre_m":500.0,"fin_m":15.0}}})");
+        R"("reperes":{"debut_m":5.0,"ecart_m":20.0,"chronometre_m":500.0,"fin_m":15.0}},"nom_max":120})");
     EXPECT_EQ(state, Json::object({{"version", "0.1.0"},
                                    {"bibliotheque", library},
                                    {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},

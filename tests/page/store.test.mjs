@@ -144,6 +144,24 @@ test("the progress bar, the play zone, the plan and the edits take their figures
   assert.deepEqual(trees, [12]);
 });
 
+test("a new name is cut to the length that the server takes", async (t) => {
+  const id = await server.createStage("Courte");
+  const page = await openPage(t, server);
+  await page.route("**/api/etat", async (route) => {
+    const response = await route.fetch();
+    const state = await response.json();
+    route.fulfill({ response, json: { ...state, construction: { ...state.construction, nom_max: 5 } } });
+  });
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat?.construction?.nom_max === 5);
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${id}"]`);
+  await page.fill("#libname", " Renommée ");
+  await page.keyboard.press("Enter");
+  await see(page, "Renom", ".card");
+  assert.equal((await server.api("speciales")).find((stage) => stage.id === id)?.nom, "Renom");
+});
+
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {
   await server.createStage("Déjà tracée");
   const page = await openPage(t, server);

@@ -73,21 +73,13 @@
     return moved;
   }
 
-  /** Whether the markers keep the room that the build asks of those that the user places. */
-  function leavesRoomToRace({ controle, depart, arrivee, stop }) {
-    const least = RETOUCHES.regles().reperes;
-    return (
-      controle >= least.debut_m &&
-      depart - controle >= least.ecart_m &&
-      arrivee - depart >= least.chronometre_m &&
-      stop - arrivee >= least.ecart_m &&
-      RETOUCHES.route().length - stop >= least.fin_m
-    );
-  }
-
   function acceptMove(record) {
     if (!hasMoved) return false;
-    return record.type !== "repere" || leavesRoomToRace(RETOUCHES_3D.reperes(record)) || refuse("warn", "rt.o.refus");
+    return (
+      record.type !== "repere" ||
+      RETOUCHES_OBJETS.tiennent(RETOUCHES_3D.reperes(record), RETOUCHES.route().length, RETOUCHES.regles().reperes) ||
+      refuse("warn", "rt.o.refus")
+    );
   }
 
   // Pointing and turning

@@ -44,16 +44,35 @@ window.RETOUCHES_OBJETS = (() => {
 
   // What the edits make of the last build
 
+  /**
+   * Where the markers lie, in metres along the road, when the user wants those of `wanted` where they say and the
+   * build puts them at `base` by default: the control follows the start, and the stop the finish, unless they were set
+   * too.
+   */
+  function reperesVoulus(base, wanted) {
+    const { depart, arrivee } = { ...base, ...wanted };
+    const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
+    return { depart, arrivee, ...followers, ...wanted };
+  }
+
+  /** Whether markers keep the room that the build asks of those that the user sets (`least`) on a road that long. */
+  function tiennent({ controle, depart, arrivee, stop }, length, least) {
+    return (
+      controle >= least.debut_m &&
+      depart - controle >= least.ecart_m &&
+      arrivee - depart >= least.chronometre_m &&
+      stop - arrivee >= least.ecart_m &&
+      length - stop >= least.fin_m
+    );
+  }
+
   /** The station of each marker, and `voulu`, the names of those the user set; null before any build. */
   function stations(placed, records) {
     const base = placed?.reperes_defaut ?? placed?.reperes;
     if (!base) return null;
     const markers = records.filter(({ type }) => type === "repere");
     const wanted = Object.fromEntries(markers.map(({ quoi, pos }) => [quoi, abscisse(...RETOUCHES.local(pos)).s]));
-    const { depart, arrivee } = { ...base, ...wanted };
-    // The control follows the start, and the stop the finish, unless they were set too.
-    const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
-    return { depart, arrivee, ...followers, ...wanted, voulu: new Set(Object.keys(wanted)) };
+    return { ...reperesVoulus(base, wanted), voulu: new Set(Object.keys(wanted)) };
   }
 
   function markersOf(placed, records) {
@@ -201,5 +220,5 @@ window.RETOUCHES_OBJETS = (() => {
     return { update, seat, hover, itemUnder, placeTags, dispose, list: () => items, hovered: () => hovered };
   }
 
-  return { MARKER_COLOURS, axe, abscisse, stations, objets, create };
+  return { MARKER_COLOURS, axe, abscisse, reperesVoulus, tiennent, stations, objets, create };
 })();

@@ -213,6 +213,29 @@ test("the objects that the edits leave are those that the build leaves of the sa
   assert.equal(left.length, reference.objets.length);
 });
 
+test("the markers that the editor shows and refuses are those that the build makes of the same wishes", async (t) => {
+  // marl-stage's own tests hold the build to this same file.
+  const reference = JSON.parse(fs.readFileSync(path.join(ROOT, "marl-stage/tests/level/markers_reference.json")));
+  const page = await openPage(t, server);
+  const shown = await page.evaluate(
+    (cases) =>
+      cases.map(({ longueur_m: length, voulus, defaut }) => {
+        const wished = RETOUCHES_OBJETS.reperesVoulus(defaut, voulus);
+        return RETOUCHES_OBJETS.tiennent(wished, length, RETOUCHES.regles().reperes) ? wished : defaut;
+      }),
+    reference.cas,
+  );
+  const faults = reference.cas.flatMap(({ longueur_m, voulus, reperes }, index) => {
+    const isOff = Object.entries(reperes).some(([name, metres]) => !(Math.abs(shown[index][name] - metres) < 1e-6));
+    return isOff
+      ? [
+          `${JSON.stringify(voulus)} on ${longueur_m} m: ${JSON.stringify(shown[index])}, not ${JSON.stringify(reperes)}`,
+        ]
+      : [];
+  });
+  assert.deepEqual(faults, []);
+});
+
 test("what every tool does is saved, found again after a reload, and built", async (t) => {
   const id = await server.createStage("Retouchée", wooded(0.08));
   await server.buildStage(id);

@@ -16,6 +16,10 @@ window.PLAN = (() => {
    */
   const rules = () => REEL.st.etat?.construction?.trace;
   const maxPoints = () => rules()?.via_max ?? 0;
+  /** The most that a profile edit raises or lowers the road, in metres. */
+  const maxDz = () => rules()?.dz_max_m ?? 0;
+  /** The grade beyond which the server eases the ground under a drawn road, as a share; none until it has said. */
+  const drawnGrade = () => rules()?.pente_dessin;
   /** The widths that the server gives a road, in metres: the least, the most, and that of a drawn one alone. */
   const widths = () => ({ min: rules()?.largeur_min_m, max: rules()?.largeur_max_m, drawn: rules()?.largeur_dessin_m });
 
@@ -244,6 +248,8 @@ window.PLAN = (() => {
     widths,
     world,
     maxPoints,
+    maxDz,
+    drawnGrade,
     DEF_WORLD: (graine = randomSeed()) => ({ graine, ...HILLS }),
     BLANK_WORLD: (graine = randomSeed()) => ({ graine, ...BLANK }),
     randomSeed,

@@ -158,7 +158,7 @@ window.TRACE_PANNEAU = (() => {
       title: t("nwp.h"),
       help: t("nwp.hP"),
       content: `
-        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PROFIL_TRACE.MAX_EDIT_M, PROFIL_TRACE.MAX_EDIT_M, 0.1])}
+        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PLAN.maxDz(), PLAN.maxDz(), 0.1])}
         ${slider("nwAt", t("nwp.hAt"), edit.s, [0, nw.trace?.longueur ?? 1000, 1])}
         ${slider("nwReach", t("nwp.hReach"), PLAN.reach(edit), [leastReach, MAX_REACH_M, 5])}
         ${removeButton(t, t("nwp.hDel"))}`,

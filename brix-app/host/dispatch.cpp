@@ -19,6 +19,7 @@
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/plan/profile_edits.hpp"
+#include "marl-geo/plan/vertical_profile.hpp"
 #include "marl-geo/plan/world.hpp"
 #include "marl-retouche/apply.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
@@ -92,7 +93,8 @@ Json edit_bounds() {
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
 /// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
 /// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "trace"
-/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits, the width of a road
+/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits raising or lowering the
+/// road by "dz_max_m" at most, the grade "pente_dessin" beyond which a drawn road is eased, the width of a road
 /// from "largeur_min_m" to "largeur_max_m", "largeur_dessin_m" for a drawn one that no real road beside it gives one,
 /// the square of an invented world that its points must lie in, "monde", `world_square`),
 /// and how far a profile edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit
@@ -120,6 +122,8 @@ Json build_rules(const AppState& app) {
         {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
         {"trace", Json::object({{"via_max", marl::geo::max_via_points},
                                 {"retouches_max", marl::geo::max_profile_edits},
+                                {"dz_max_m", marl::geo::max_profile_dz_m},
+                                {"pente_dessin", marl::geo::drawn_grade},
                                 {"largeur_min_m", marl::geo::min_troncon_width_m},
                                 {"largeur_max_m", marl::geo::max_troncon_width_m},
                                 {"largeur_dessin_m", marl::geo::drawn_troncon_width_m},

@@ -22,7 +22,7 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
         R"("notes":4},"zone":{"marge_m":100.0,"cotes_m":[6500.0,10200.0],"hauteur_m":1090.0},)"
         R"("asphalte":["sett","wood","paved","metal","asphalt","concrete","chipseal","cobblestone",)"
         R"("paving_stones","concrete:lanes","concrete:plates"],)"
-        R"("trace":{"via_max":500,"retouches_max":200,"largeur_min_m":3.0,"largeur_max_m":12.0,)"
+        R"("trace":{"via_max":500,"retouches_max":200,"dz_max_m":30.0,"pente_dessin":0.15,"largeur_min_m":3.0,"largeur_max_m":12.0,)"
         R"("largeur_dessin_m":5.5,"monde":{"origine":[45.0,4.0],"demi_cote_m":12000.0,)"
         R"("metres_par_degre":[111319.49079327357,78714.7668181572]},"portee_min_m":20.0,"bosse":{"pente_unite":1.875,)"
         R"("courbure_unite":5.773502691896258,"pente_max":0.12,"courbure_max":0.01}},)"

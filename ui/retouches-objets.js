@@ -183,9 +183,9 @@ window.RETOUCHES_OBJETS = (() => {
     function update(placed, records, visible) {
       const itemsOf = (kind, list) => list.map((o) => ({ kind, o, model: kit.modelOf({ kind, o }) }));
       const objects = objets(placed, records, RETOUCHES.frame(), RETOUCHES.regles());
-      // An object that has just been turned stays highlighted, ready for the next turn.
+      // An object that has just been turned stays highlighted, ready for the next turn: the last one there.
       const stillHovered =
-        hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
+        hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest([...objects].reverse(), [hovered.o.x, hovered.o.y], 0.05);
       items = [...itemsOf("repere", markersOf(placed, records)), ...itemsOf("objet", objects)];
       group.clear();
       for (const { model } of items) group.add(model);

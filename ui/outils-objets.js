@@ -2,6 +2,7 @@
 "use strict";
 
 (() => {
+  // The models that the tool offers, in its order, each named in the texts; the server says which the build adds.
   // prettier-ignore
   const MODELS = [
     "cone", "barriere", "pas-de-public", "tente", "table", "panneau-depart", "chrono", "fin-de-zone",
@@ -134,7 +135,9 @@
   }
 
   function panel({ sub, tourne }, { t, choices, hint }) {
-    const names = MODELS.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
+    // In the page's order, those that the build adds.
+    const addable = MODELS.filter((model) => RETOUCHES.regles().objets.includes(model));
+    const names = addable.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
     const rotation = ECRANS.props([[t("rt.o.angle"), RETOUCHES_PANNEAU.FORMATS.deg(tourne), true]]);
     const settings = {
       ajouter: choices("modele", "rt.o.modele", names) + rotation + hint("rt.o.turn"),

@@ -17,6 +17,10 @@ namespace marl::retouche {
 
 // Positions are in the route's local frame, in metres; angles in degrees.
 
+/// How far from a tree or an object the user may have clicked: an edit that names one by its place takes the nearest
+/// within this distance.
+inline constexpr double pick_radius_m = 2.5;
+
 struct TreeAdd {
     std::optional<Essence> essence;
     Vec2 position;

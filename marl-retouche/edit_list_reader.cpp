@@ -13,20 +13,13 @@ namespace {
 
 constexpr size_t max_edits = 4000;
 constexpr size_t max_word_bytes = 32;
-constexpr size_t max_stroke_points = 4000;
-constexpr size_t max_polygon_points = 256;
 constexpr size_t max_total_points = 150000;
 
 constexpr NumberRange latitudes{-89, 89};
 constexpr NumberRange longitudes{-180, 180};
 constexpr NumberRange offsets_m{-20000, 20000};
-constexpr NumberRange brush_radii_m{0.5, 150};
 constexpr NumberRange shares{0, 1};
 constexpr NumberRange altitudes_m{-500, 9000};
-constexpr NumberRange borders_m{0, 60};
-constexpr NumberRange trees_per_hectare{10, 800};
-constexpr NumberRange forest_heights_m{4, 40};
-constexpr NumberRange tree_heights_m{2, 45};
 constexpr NumberRange angles_degrees{-720, 720};
 
 /// One edit object, and the count of points read so far in the whole document.

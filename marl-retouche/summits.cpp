@@ -10,7 +10,6 @@
 namespace marl::retouche {
 namespace {
 
-constexpr double min_tree_height_m = 4;
 constexpr double outlier_height_m = 45;  // birds, pylons and survey noise, not trees
 constexpr int64_t band_rows = 128;
 

@@ -22,17 +22,6 @@ Json position_json(Vec2 position, RouteOrigin origin) {
     return Json::array({rounded(lat, 1e7), rounded(lon, 1e7)});
 }
 
-Json stage_objects_json(std::span<const StageObject> objects, const std::optional<RouteOrigin>& origin) {
-    return Json::array_of(objects, [&](const StageObject& object) {
-        return Json::object({
-            {"modele", object.kind},
-            {"pos", origin ? position_json(object.position.xy(), *origin) : Json()},
-            {"z", rounded(object.position.z, 100)},
-            {"angle", rounded(object.yaw_deg, 10)},
-        });
-    });
-}
-
 Json start_json(const StageStatistics& menu, RouteOrigin origin) {
     const auto [lat, lon] = to_lat_lon(menu.start, origin);
     return Json::object(
@@ -61,6 +50,17 @@ Json menu_json(const StageStatistics& menu, const std::optional<RouteOrigin>& or
 }
 
 }  // namespace
+
+Json stage_objects_json(std::span<const StageObject> objects, const std::optional<RouteOrigin>& origin) {
+    return Json::array_of(objects, [&](const StageObject& object) {
+        return Json::object({
+            {"modele", object.kind},
+            {"pos", origin ? position_json(object.position.xy(), *origin) : Json()},
+            {"z", rounded(object.position.z, 100)},
+            {"angle", rounded(object.yaw_deg, 10)},
+        });
+    });
+}
 
 std::vector<SetMember> side_file_members() {
     return {{"objets.json", "objets.json.tmp"}, {"menu.json", "menu.json.tmp"}};

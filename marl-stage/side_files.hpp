@@ -18,6 +18,9 @@ namespace marl::stage {
 [[nodiscard]] IoResult<> write_side_files(SetReplacement& replacement, const StageReport& report,
                                           const std::optional<RouteOrigin>& origin);
 
+/// Objects as "objets.json" lists them: {"modele", "pos" [lat, lon] or null without the origin, "z", "angle"}.
+[[nodiscard]] Json stage_objects_json(std::span<const StageObject> objects, const std::optional<RouteOrigin>& origin);
+
 /// The figures of the stage's rows in the game's menus, as "menu.json" holds them; none when the report has none.
 [[nodiscard]] std::optional<Json> stage_menu(const StageReport& report, const std::optional<RouteOrigin>& origin);
 

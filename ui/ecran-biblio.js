@@ -3,7 +3,6 @@
 
 window.ECRAN_BIBLIO = (() => {
   const MAX_QUERY_LENGTH = 80;
-  const MAX_NAME_LENGTH = 120;
   const FILTERS = ["all", "built", "draft"];
   const STARTING_POINTS = [
     { screen: "carte", icon: "map", title: "lib.fromMap", text: "lib.fromMap.p", keys: "N" },
@@ -247,7 +246,8 @@ window.ECRAN_BIBLIO = (() => {
   // Behaviour
 
   async function rename(app, field) {
-    const name = UTILES.cut(field.value.trim(), MAX_NAME_LENGTH);
+    // As long as the server takes; it refuses a longer one in its own words until it has said.
+    const name = UTILES.cut(field.value.trim(), REEL.st.etat?.construction?.nom_max);
     try {
       if (name) {
         await REEL.rename(field.dataset.id, name);

@@ -16,7 +16,6 @@ window.MONDE = (() => {
     [0.85, [176, 166, 140]],
     [1, [214, 210, 200]],
   ];
-  const { origin, metresPerDegree } = PLAN.WORLD;
   const [LAT, LON] = [0, 1];
 
   let picture = null; // {url, box}
@@ -25,8 +24,9 @@ window.MONDE = (() => {
   let timer = 0;
   let latestRequest = 0;
 
-  const toDegrees = (metres, axis) => origin[axis] + metres / metresPerDegree[axis];
-  const toMetres = (degrees, axis) => (degrees - origin[axis]) * metresPerDegree[axis];
+  // The world's square comes with the server's state: until it has, nothing is asked or drawn.
+  const toDegrees = (metres, axis) => PLAN.world().origin[axis] + metres / PLAN.world().metresPerDegree[axis];
+  const toMetres = (degrees, axis) => (degrees - PLAN.world().origin[axis]) * PLAN.world().metresPerDegree[axis];
 
   // Painting
 
@@ -94,6 +94,7 @@ window.MONDE = (() => {
     const boundsKey = CARTE.bounds()
       .map((degrees) => degrees.toFixed(4))
       .join();
+    if (!PLAN.world()) return;
     if (worldKey !== askedWorld) clear();
     else if (boundsKey === askedBounds) return;
     askedWorld = worldKey;
@@ -115,6 +116,7 @@ window.MONDE = (() => {
 
   function grid(project) {
     const [south, west, north, east] = visibleBox();
+    const { origin } = PLAN.world();
     const pixelsPerMetre = project(origin[LAT], toDegrees(1, LON))[0] - project(...origin)[0];
     const spacing = GRID_SPACINGS_M.find((gap) => gap * pixelsPerMetre >= MIN_GRID_GAP_PX) ?? GRID_SPACINGS_M.at(-1);
     const lines = (axis, low, high, ends) =>
@@ -130,6 +132,6 @@ window.MONDE = (() => {
   return {
     ask,
     clear,
-    svg: (project) => relief(project) + grid(project),
+    svg: (project) => (PLAN.world() ? relief(project) + grid(project) : ""),
   };
 })();

@@ -2,6 +2,7 @@
 "use strict";
 
 (() => {
+  // The models that the tool offers, in its order, each named in the texts; the server says which the build adds.
   // prettier-ignore
   const MODELS = [
     "cone", "barriere", "pas-de-public", "tente", "table", "panneau-depart", "chrono", "fin-de-zone",
@@ -10,7 +11,6 @@
   const MAX_OFFSET_M = 24;
   const TURN_DEGREES = 15;
   const CURSOR_M = 1.2;
-  const LEAST_M = { beforeControl: 5, controlToStart: 20, timed: 500, finishToStop: 20, afterStop: 15 };
   const { drag, geoOf } = OUTILS;
 
   const P = { sub: "deplacer", modele: "cone", tourne: 0 };
@@ -74,19 +74,13 @@
     return moved;
   }
 
-  function leavesRoomToRace({ controle, depart, arrivee, stop }) {
-    return (
-      controle >= LEAST_M.beforeControl &&
-      depart - controle >= LEAST_M.controlToStart &&
-      arrivee - depart >= LEAST_M.timed &&
-      stop - arrivee >= LEAST_M.finishToStop &&
-      RETOUCHES.route().length - stop >= LEAST_M.afterStop
-    );
-  }
-
   function acceptMove(record) {
     if (!hasMoved) return false;
-    return record.type !== "repere" || leavesRoomToRace(RETOUCHES_3D.reperes(record)) || refuse("warn", "rt.o.refus");
+    return (
+      record.type !== "repere" ||
+      RETOUCHES_OBJETS.tiennent(RETOUCHES_3D.reperes(record), RETOUCHES.route().length, RETOUCHES.regles().reperes) ||
+      refuse("warn", "rt.o.refus")
+    );
   }
 
   // Pointing and turning
@@ -141,7 +135,9 @@
   }
 
   function panel({ sub, tourne }, { t, choices, hint }) {
-    const names = MODELS.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
+    // In the page's order, those that the build adds.
+    const addable = MODELS.filter((model) => RETOUCHES.regles().objets.includes(model));
+    const names = addable.map((model) => [model, RETOUCHES_PANNEAU.modelName(model)]);
     const rotation = ECRANS.props([[t("rt.o.angle"), RETOUCHES_PANNEAU.FORMATS.deg(tourne), true]]);
     const settings = {
       ajouter: choices("modele", "rt.o.modele", names) + rotation + hint("rt.o.turn"),

@@ -81,7 +81,7 @@
     cle: (sub) => (sub === "retablir" && ECRANS.selStage()?.world ? "rt.r.retablirW" : `rt.r.${sub}`),
     types: ["relief", "zone-plane"],
     min: 3,
-    fmt: { ...OUTILS.BRUSH, bord: { label: "rt.p.bord", unit: "m", range: [0, 60, 1] } },
+    fmt: { ...OUTILS.BRUSH, bord: { label: "rt.p.bord", unit: "m", range: OUTILS.bounded("bord_m", 1) } },
     subs: [
       ["monter", "M", brush],
       ["creuser", "C", brush],

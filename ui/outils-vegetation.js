@@ -34,7 +34,7 @@
 
   // Single trees
 
-  const curseur = () => [RETOUCHES_CALCUL.PRISE, 0];
+  const curseur = () => [RETOUCHES.regles().prise_m, 0];
 
   /** The start of a gesture on the tree under the pointer, whose record `fields` gives from its position. */
   const onTree = (fields) => (point) => {
@@ -84,9 +84,9 @@
     min: 3,
     fmt: {
       ...OUTILS.BRUSH,
-      densite: { label: "rt.p.densite", unit: "ha", range: [10, 800, 10] },
-      hauteur: { label: "rt.p.hauteur", unit: "m", range: [4, 40, 1] },
-      arbreH: { label: "rt.p.hauteur", unit: "m", range: [2, 45, 1] },
+      densite: { label: "rt.p.densite", unit: "ha", range: OUTILS.bounded("densite", 10) },
+      hauteur: { label: "rt.p.hauteur", unit: "m", range: OUTILS.bounded("hauteur_foret_m", 1) },
+      arbreH: { label: "rt.p.hauteur", unit: "m", range: OUTILS.bounded("hauteur_arbre_m", 1) },
     },
     subs: [
       ["foret", "F", brush("foret", "peindre", previewTrees, forestFields)],

@@ -5,16 +5,25 @@
 "use strict";
 
 window.OUTILS = (() => {
-  const MAX_STROKE_POINTS = 4000;
-  const MAX_CORNERS = 256;
   const STROKE_STEP = { leastM: 0.5, perRadius: 1 / 6 };
   const CORNER_CURSOR_M = 1.5;
 
-  /** The sliders of a brush. */
+  /** What the edit list takes of a value set by a tool, as the server says: a count, or a range [least, most]. */
+  const bound = (name) => RETOUCHES.regles().bornes[name];
+
+  /** The range [least, most, step] of a slider whose values the edit list bounds; from `least` when it says more. */
+  function bounded(name, step, least) {
+    return () => {
+      const [low, high] = bound(name) ?? [];
+      return [least ?? low, high, step];
+    };
+  }
+
+  /** The sliders of a brush, each with a function that gives its range [least, most, step]. */
   const BRUSH = {
-    rayon: { label: "rt.p.rayon", unit: "m", range: [3, 150, 1] },
-    force: { label: "rt.p.force", unit: "pc", range: [0.05, 1, 0.05] },
-    douceur: { label: "rt.p.douceur", unit: "pc", range: [0, 1, 0.05] },
+    rayon: { label: "rt.p.rayon", unit: "m", range: bounded("rayon_m", 1, 3) },
+    force: { label: "rt.p.force", unit: "pc", range: () => [0.05, 1, 0.05] },
+    douceur: { label: "rt.p.douceur", unit: "pc", range: () => [0, 1, 0.05] },
   };
 
   const geoOf = ({ x, y }) => RETOUCHES.geo([x, y]);
@@ -72,7 +81,7 @@ window.OUTILS = (() => {
     function follow(record, point) {
       const leastStep = Math.max(STROKE_STEP.leastM, record.rayon * STROKE_STEP.perRadius);
       if (distance(record.pts.slice(-2), point) <= leastStep) return record;
-      if (record.pts.length >= 2 * MAX_STROKE_POINTS) return gesture.up();
+      if (record.pts.length >= 2 * bound("points_trait")) return gesture.up();
       record.pts.push(...RETOUCHES.plat([[point.x, point.y]]));
       preview(record);
       return record;
@@ -105,7 +114,7 @@ window.OUTILS = (() => {
       curseur: () => [CORNER_CURSOR_M, 0],
       down(point) {
         if (corners.length >= 3 && distance(corners[0], point) < closingDistance()) close();
-        else if (corners.length < MAX_CORNERS) setCorners([...corners, [point.x, point.y]]);
+        else if (corners.length < bound("coins_zone")) setCorners([...corners, [point.x, point.y]]);
         return true;
       },
       move({ x, y }) {
@@ -127,5 +136,5 @@ window.OUTILS = (() => {
     RETOUCHES.outil(name, { ...tool, ...Object.fromEntries(callbacks.map(forward)) });
   }
 
-  return { BRUSH, geoOf, drag, stroke, polygon, register };
+  return { BRUSH, bound, bounded, geoOf, drag, stroke, polygon, register };
 })();

@@ -16,6 +16,23 @@ window.PLAN = (() => {
    */
   const rules = () => REEL.st.etat?.construction?.trace;
   const maxPoints = () => rules()?.via_max ?? 0;
+  /** The most that a profile edit raises or lowers the road, in metres. */
+  const maxDz = () => rules()?.dz_max_m ?? 0;
+  /** The grade beyond which the server eases the ground under a drawn road, as a share; none until it has said. */
+  const drawnGrade = () => rules()?.pente_dessin;
+  /** The widths that the server gives a road, in metres: the least, the most, and that of a drawn one alone. */
+  const widths = () => ({ min: rules()?.largeur_min_m, max: rules()?.largeur_max_m, drawn: rules()?.largeur_dessin_m });
+
+  /**
+   * The square of the invented world, as the server says: its centre `origin` [lat, lon], half its side `half` in
+   * metres, and its `metresPerDegree` [of latitude, of longitude]; null until it has said.
+   */
+  function world() {
+    const square = rules()?.monde;
+    return square
+      ? { origin: square.origine, half: square.demi_cote_m, metresPerDegree: square.metres_par_degre }
+      : null;
+  }
 
   const SURF = [
     ["asphalt", "surf.tarmac"],
@@ -25,12 +42,6 @@ window.PLAN = (() => {
     ["compacted", "nwp.s.compacted"],
     ["dirt", "nwp.s.dirt"],
   ];
-  const W = { min: 3, max: 12, drawn: 5.5 };
-  const WORLD = {
-    origin: [45, 4],
-    half: 12000,
-    metresPerDegree: [METRES_PER_DEGREE, METRES_PER_DEGREE * Math.SQRT1_2],
-  };
   const BLANK = { hauteur: 0, taille: 1000, relief: 0, foret: 0 };
   const HILLS = { hauteur: 180, taille: 900, relief: 0.55, foret: 0.35 };
 
@@ -214,9 +225,13 @@ window.PLAN = (() => {
   // The invented world
 
   function isInWorld(point) {
-    return point.every((degrees, axis) => {
-      return Math.abs(degrees - WORLD.origin[axis]) * WORLD.metresPerDegree[axis] <= WORLD.half;
-    });
+    const square = world();
+    return (
+      Boolean(square) &&
+      point.every((degrees, axis) => {
+        return Math.abs(degrees - square.origin[axis]) * square.metresPerDegree[axis] <= square.half;
+      })
+    );
   }
 
   function setWorld(plan, world) {
@@ -230,9 +245,11 @@ window.PLAN = (() => {
 
   return {
     SURF,
-    W,
-    WORLD,
+    widths,
+    world,
     maxPoints,
+    maxDz,
+    drawnGrade,
     DEF_WORLD: (graine = randomSeed()) => ({ graine, ...HILLS }),
     BLANK_WORLD: (graine = randomSeed()) => ({ graine, ...BLANK }),
     randomSeed,

@@ -4,8 +4,6 @@
 window.PROFIL_TRACE = (() => {
   const MARGIN = { left: 44, right: 12, top: 10, bottom: 20 };
   const MIN_HEIGHT_RANGE_M = 20;
-  const MAX_EDIT_M = 30;
-  const MAX_DRAWN_GRADE_PERCENT = 15;
   const NOTABLE_EARTHWORK_M = 0.5;
   const MIN_LABEL_GAP_PX = 46;
 
@@ -18,7 +16,7 @@ window.PROFIL_TRACE = (() => {
 
   function grades(t, { profil, secs }) {
     if (!profil) return "";
-    const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > MAX_DRAWN_GRADE_PERCENT;
+    const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > 100 * PLAN.drawnGrade();
     const warning = tamed ? ECRANS.chip(t("nwp.gradeSol", UTILES.n(profil.pente_sol)), "warn") : "";
     return ECRANS.chip(t("nwp.gradeMax", UTILES.n(profil.pente_max, 1))) + warning;
   }
@@ -201,7 +199,7 @@ window.PROFIL_TRACE = (() => {
     function onMove(event) {
       const raised = start.dz - (event.clientY - down.clientY) / perMetreUp;
       const shifted = start.s + (event.shiftKey ? 0 : (event.clientX - down.clientX) / perMetreAlong);
-      const dz = UTILES.clamp(UTILES.round(raised, 1), -MAX_EDIT_M, MAX_EDIT_M);
+      const dz = UTILES.clamp(UTILES.round(raised, 1), -PLAN.maxDz(), PLAN.maxDz());
       const s = Math.round(UTILES.clamp(shifted, 0, length));
       selection.i = PLAN.ops.setHandle(nw, selection.i, { s, dz }, !moved);
       moved = true;
@@ -232,5 +230,5 @@ window.PROFIL_TRACE = (() => {
     svg.addEventListener("pointerdown", (event) => dragHandle(strip, event));
   }
 
-  return { MAX_EDIT_M, html, setup };
+  return { html, setup };
 })();

@@ -20,10 +20,14 @@ window.RETOUCHES_ARBRES = (() => {
     return { triples, trees, ...RETOUCHES_CALCUL.cellIndex(trees, BUCKET_M, ({ x, y }) => [x, y]) };
   }
 
-  const isShown = ({ h }) => h >= RETOUCHES_CALCUL.MIN_H;
+  /** Whether a tree is high enough to be one, by the build's rules {arbre_min_m}. */
+  const isShownBy =
+    ({ arbre_min_m: least }) =>
+    ({ h }) =>
+      h >= least;
 
   /** Brushes and zones, in order. Lowers the stand's trees in place and gives those that are painted. */
-  function paint(stand, records, frame) {
+  function paint(stand, records, frame, isShown) {
     let painted = [];
     function plant(trees, { essence }) {
       painted = painted.concat(trees.map(([x, y, h]) => ({ x, y, h, k: SOURCE.painted, e: essence })));
@@ -53,8 +57,11 @@ window.RETOUCHES_ARBRES = (() => {
     return painted.filter(isShown);
   }
 
-  /** The edits of single trees, in order, over the stand and the `painted` trees. Gives all but the stand's. */
-  function place(stand, painted, records, frame) {
+  /**
+   * The edits of single trees, in order, over the stand and the `painted` trees, each taking the nearest tree within
+   * `reach` metres. Gives all but the stand's.
+   */
+  function place(stand, painted, records, frame, reach, isShown) {
     let others = painted;
     function put(position, h, e) {
       const [x, y] = frame.local(position);
@@ -62,10 +69,8 @@ window.RETOUCHES_ARBRES = (() => {
     }
     function take(position) {
       const point = frame.local(position);
-      const standing = [...stand.within(RETOUCHES_CALCUL.grown([...point, ...point], RETOUCHES_CALCUL.PRISE))].filter(
-        isShown,
-      );
-      const tree = RETOUCHES_CALCUL.nearest([...standing, ...others], point, RETOUCHES_CALCUL.PRISE);
+      const standing = [...stand.within(RETOUCHES_CALCUL.grown([...point, ...point], reach))].filter(isShown);
+      const tree = RETOUCHES_CALCUL.nearest([...standing, ...others], point, reach);
       const taken = tree && { ...tree };
       if (tree?.k === SOURCE.stage) tree.h = 0;
       else others = others.filter((other) => other !== tree);
@@ -85,10 +90,14 @@ window.RETOUCHES_ARBRES = (() => {
     return others;
   }
 
-  /** The trees that stand once `records` are applied: the stage's first. */
-  function edited(stand, records, frame) {
+  /**
+   * The trees that stand once `records` are applied, the stage's first, by the build's rules {prise_m, arbre_min_m}: an
+   * edit takes the nearest tree within its reach, and a tree lowered below the least height is none.
+   */
+  function edited(stand, records, frame, rules) {
+    const isShown = isShownBy(rules);
     for (const tree of stand.trees) tree.h = tree.uneditedHeight;
-    const others = place(stand, paint(stand, records, frame), records, frame);
+    const others = place(stand, paint(stand, records, frame, isShown), records, frame, rules.prise_m, isShown);
     return stand.trees.filter(isShown).concat(others);
   }
 
@@ -132,7 +141,7 @@ window.RETOUCHES_ARBRES = (() => {
     /** Until the stage's trees have come, `triples` is null and the view keeps its own. */
     function update(triples, records) {
       if (stand?.triples !== triples) stand = triples && standOf(triples);
-      trees = stand ? edited(stand, records, RETOUCHES.frame()) : [];
+      trees = stand ? edited(stand, records, RETOUCHES.frame(), RETOUCHES.regles()) : [];
       seat();
     }
 

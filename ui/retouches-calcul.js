@@ -7,8 +7,6 @@
 window.RETOUCHES_CALCUL = (() => {
   const METRES_PER_DEGREE = 111319.49079327357;
   const PENTE_MAX = 1; // steepest change of the ground, in metres per metre
-  const MIN_H = 4; // metres; lower trees are not shown
-  const PRISE = 2.5; // metres within which an edit finds its tree or its object
 
   const MIN_SOFT_EDGE_M = 0.25;
   const STAMPS_PER_RADIUS = 4;
@@ -338,19 +336,19 @@ window.RETOUCHES_CALCUL = (() => {
     return scatter(origin, zone.boite, perHectare, height, (x, y) => (zone.dedans(x, y) ? 1 : 0));
   }
 
-  /** The item {x, y} nearest to a point, no farther than `reach`; among equals, the last. */
+  /** The item {x, y} nearest to a point, no farther than `reach`; among equals, the first, as the build takes. */
   function nearest(items, [x, y], reach) {
-    let found = null;
+    let [found, least] = [null, Infinity];
     for (const item of items) {
       const distance = Math.hypot(item.x - x, item.y - y);
-      if (distance <= reach) [found, reach] = [item, distance];
+      if (distance <= reach && distance < least) [found, least] = [item, distance];
     }
     return found;
   }
 
   // prettier-ignore
   return {
-    PENTE_MAX, MIN_H, PRISE,
+    PENTE_MAX,
     frame, pairs, grown, cellIndex, projection, nearest, poids, touches, poly, strokeOf, zoneOf,
     limiter, relief, reliefEdits,
     mix, tirage, arbresPeints, arbresZone,

@@ -44,16 +44,35 @@ window.RETOUCHES_OBJETS = (() => {
 
   // What the edits make of the last build
 
+  /**
+   * Where the markers lie, in metres along the road, when the user wants those of `wanted` where they say and the
+   * build puts them at `base` by default: the control follows the start, and the stop the finish, unless they were set
+   * too.
+   */
+  function reperesVoulus(base, wanted) {
+    const { depart, arrivee } = { ...base, ...wanted };
+    const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
+    return { depart, arrivee, ...followers, ...wanted };
+  }
+
+  /** Whether markers keep the room that the build asks of those that the user sets (`least`) on a road that long. */
+  function tiennent({ controle, depart, arrivee, stop }, length, least) {
+    return (
+      controle >= least.debut_m &&
+      depart - controle >= least.ecart_m &&
+      arrivee - depart >= least.chronometre_m &&
+      stop - arrivee >= least.ecart_m &&
+      length - stop >= least.fin_m
+    );
+  }
+
   /** The station of each marker, and `voulu`, the names of those the user set; null before any build. */
   function stations(placed, records) {
     const base = placed?.reperes_defaut ?? placed?.reperes;
     if (!base) return null;
     const markers = records.filter(({ type }) => type === "repere");
     const wanted = Object.fromEntries(markers.map(({ quoi, pos }) => [quoi, abscisse(...RETOUCHES.local(pos)).s]));
-    const { depart, arrivee } = { ...base, ...wanted };
-    // The control follows the start, and the stop the finish, unless they were set too.
-    const followers = { controle: base.controle + depart - base.depart, stop: base.stop + arrivee - base.arrivee };
-    return { depart, arrivee, ...followers, ...wanted, voulu: new Set(Object.keys(wanted)) };
+    return { ...reperesVoulus(base, wanted), voulu: new Set(Object.keys(wanted)) };
   }
 
   function markersOf(placed, records) {
@@ -61,30 +80,32 @@ window.RETOUCHES_OBJETS = (() => {
     return at ? Object.keys(MARKER_COLOURS).map((q) => ({ q, s: at[q], ...axe(at[q]), voulu: at.voulu.has(q) })) : [];
   }
 
-  function objectAt(m, position, a, k) {
-    const [x, y] = RETOUCHES.local(position);
+  function objectAt(m, [x, y], a, k) {
     return { m, x, y, a, k };
   }
 
-  function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }) {
-    if (action === "ajouter") return [...objects, objectAt(modele, pos, angle, 1)];
+  /**
+   * What an object edit leaves, as the build does it: an object that it may not add (a gantry, an unknown name) is not
+   * added, and one that it may not add again is not moved.
+   */
+  function applyObjectEdit(objects, { action, modele, pos, de, vers, angle }, { local }, rules) {
+    const addable = rules.objets.includes(modele);
+    if (action === "ajouter") return addable ? [...objects, objectAt(modele, local(pos), angle, 1)] : objects;
     const alike = objects.filter(({ m }) => m === modele);
-    const taken = RETOUCHES_CALCUL.nearest(
-      alike,
-      RETOUCHES.local(action === "retirer" ? pos : de),
-      RETOUCHES_CALCUL.PRISE,
-    );
+    const taken = RETOUCHES_CALCUL.nearest(alike, local(action === "retirer" ? pos : de), rules.prise_m);
+    if (!taken || (action === "deplacer" && !addable)) return objects;
     const others = objects.filter((object) => object !== taken);
-    return taken && action === "deplacer" ? [...others, objectAt(modele, vers, angle, 1)] : others;
+    return action === "deplacer" ? [...others, objectAt(modele, local(vers), angle, 1)] : others;
   }
 
-  function objectsOf(placed, records) {
+  /** The objects that the edit records leave of those that the last build placed, in a frame, by the build's rules. */
+  function objets(placed, records, frame, rules) {
     const built = (placed?.base ?? []).filter(({ pos }) => pos);
-    let objects = built.map(({ modele, pos, angle }) => objectAt(modele, pos, angle, 0));
+    let objects = built.map(({ modele, pos, angle }) => objectAt(modele, frame.local(pos), angle, 0));
     for (const record of records) {
-      if (record.type === "objet") objects = applyObjectEdit(objects, record);
+      if (record.type === "objet") objects = applyObjectEdit(objects, record, frame, rules);
       if (record.type !== "vide") continue;
-      const { dedans } = RETOUCHES_CALCUL.zoneOf(record, RETOUCHES.frame());
+      const { dedans } = RETOUCHES_CALCUL.zoneOf(record, frame);
       objects = objects.filter(({ m, x, y }) => m === GANTRY || !dedans(x, y));
     }
     return objects;
@@ -161,10 +182,10 @@ window.RETOUCHES_OBJETS = (() => {
 
     function update(placed, records, visible) {
       const itemsOf = (kind, list) => list.map((o) => ({ kind, o, model: kit.modelOf({ kind, o }) }));
-      const objects = objectsOf(placed, records);
-      // An object that has just been turned stays highlighted, ready for the next turn.
+      const objects = objets(placed, records, RETOUCHES.frame(), RETOUCHES.regles());
+      // An object that has just been turned stays highlighted, ready for the next turn: the last one there.
       const stillHovered =
-        hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest(objects, [hovered.o.x, hovered.o.y], 0.05);
+        hovered?.kind === "objet" && RETOUCHES_CALCUL.nearest([...objects].reverse(), [hovered.o.x, hovered.o.y], 0.05);
       items = [...itemsOf("repere", markersOf(placed, records)), ...itemsOf("objet", objects)];
       group.clear();
       for (const { model } of items) group.add(model);
@@ -199,5 +220,5 @@ window.RETOUCHES_OBJETS = (() => {
     return { update, seat, hover, itemUnder, placeTags, dispose, list: () => items, hovered: () => hovered };
   }
 
-  return { MARKER_COLOURS, axe, abscisse, stations, create };
+  return { MARKER_COLOURS, axe, abscisse, reperesVoulus, tiennent, stations, objets, create };
 })();

@@ -2,7 +2,7 @@
 "use strict";
 
 window.RETOUCHES_PANNEAU = (() => {
-  const RADIUS = { factors: { "[": 0.8, "]": 1.25 }, min: 2, max: 150 };
+  const RADIUS = { factors: { "[": 0.8, "]": 1.25 }, min: 2 };
   const FEW_SUB_TOOLS = 6;
   const SLIDER_PREFIX = "rt-";
   const FORMATS = {
@@ -109,7 +109,7 @@ window.RETOUCHES_PANNEAU = (() => {
   function widgetsFor(tool) {
     function slider(name) {
       const { label, range } = tool.fmt[name];
-      const [min, max, step] = range;
+      const [min, max, step] = range();
       const value = tool.P[name];
       const text = valueText(tool, name, value);
       return `
@@ -188,7 +188,7 @@ window.RETOUCHES_PANNEAU = (() => {
   }
 
   function scaleRadius({ P, min = RADIUS.min }, factor) {
-    P.rayon = UTILES.clamp(Math.round(P.rayon * factor), min, RADIUS.max);
+    P.rayon = UTILES.clamp(Math.round(P.rayon * factor), min, OUTILS.BRUSH.rayon.range()[1]);
     settingsChanged();
   }
 

@@ -32,6 +32,13 @@ window.RETOUCHES = (() => {
   }
 
   const frame = () => RETOUCHES_CALCUL.frame(...origine());
+  /**
+   * What the build does with the edits, as the server says ("retouches" of its build rules): how far from a tree or an
+   * object an edit takes it, the least tree, what the edit list takes of the tools' values, the objects that an edit
+   * may add, the room that the markers keep. Nothing is shown, taken, added or moved until it has said.
+   */
+  const regles = () =>
+    REEL.st.etat?.construction?.retouches ?? { prise_m: 0, arbre_min_m: Infinity, bornes: {}, objets: [], reperes: {} };
   const local = (position) => frame().local(position);
 
   function geo(point) {
@@ -281,7 +288,7 @@ window.RETOUCHES = (() => {
     etat, actives, canEdit, ajouter, supprimer, basculer, select,
     annuler: () => stepThroughHistory("undo", "redo", false),
     refaire: () => stepThroughHistory("redo", "undo", true),
-    route, origine, frame, local, geo, versLocal, versVue, plat, points,
+    route, origine, frame, regles, local, geo, versLocal, versVue, plat, points,
     libelle: (record) => RETOUCHES_PANNEAU.libelle(record),
     get A() { return app; },
     get P() { return activeTool()?.P; },

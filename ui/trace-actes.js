@@ -51,7 +51,7 @@ window.TRACE_ACTES = (() => {
       Object.assign(state, { sel: null, framed: false, place: {} });
       if (state.monde && !state.pts.length) {
         state.tool = "a";
-        CARTE.goTo(...PLAN.WORLD.origin, ZOOM.place);
+        CARTE.goTo(...PLAN.world().origin, ZOOM.place);
       }
     }
     TRACE_CARTE.ask();

@@ -94,11 +94,12 @@ window.TRACE_PANNEAU = (() => {
   }
 
   function widthControl(t, section, road) {
-    const width = section.largeur ?? road?.width ?? PLAN.W.drawn;
+    const { min, max, drawn } = PLAN.widths();
+    const width = section.largeur ?? road?.width ?? drawn;
     const isAuto = section.largeur === null;
     const text = isAuto ? t("nwp.autoW", preciseMetres(width)) : preciseMetres(width);
     const reset = ECRANS.btn({ act: "nwAutoWidth", label: t("nwp.auto"), kind: "small", disabled: isAuto });
-    const control = slider("nwWidth", t("nwp.width"), width, [PLAN.W.min, PLAN.W.max, 0.1], text);
+    const control = slider("nwWidth", t("nwp.width"), width, [min, max, 0.1], text);
     return `<div class="spread">${control}${reset}</div>`;
   }
 
@@ -157,7 +158,7 @@ window.TRACE_PANNEAU = (() => {
       title: t("nwp.h"),
       help: t("nwp.hP"),
       content: `
-        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PROFIL_TRACE.MAX_EDIT_M, PROFIL_TRACE.MAX_EDIT_M, 0.1])}
+        ${slider("nwDz", t("nwp.hDz"), edit.dz, [-PLAN.maxDz(), PLAN.maxDz(), 0.1])}
         ${slider("nwAt", t("nwp.hAt"), edit.s, [0, nw.trace?.longueur ?? 1000, 1])}
         ${slider("nwReach", t("nwp.hReach"), PLAN.reach(edit), [leastReach, MAX_REACH_M, 5])}
         ${removeButton(t, t("nwp.hDel"))}`,

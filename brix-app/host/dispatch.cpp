@@ -12,16 +12,23 @@
 #include "brix-app/library/game_state.hpp"
 #include "brix-app/library/host_timing.hpp"
 #include "brix-app/library/install.hpp"
+#include "brix-app/library/library.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/rendu/cache_dir.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/plan/profile_edits.hpp"
+#include "marl-geo/plan/vertical_profile.hpp"
+#include "marl-geo/plan/world.hpp"
+#include "marl-retouche/apply.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+#include "marl-retouche/summits.hpp"
 #include "marl-stage/corridor/placement.hpp"
 #include "marl-stage/corridor/route.hpp"
 #include "marl-stage/level/host_placement.hpp"
 #include "marl-stage/level/marker_map.hpp"
+#include "marl-stage/race/furniture/objects.hpp"
 #include "marl-stage/step_lines.hpp"
 
 namespace brix::app {
@@ -57,21 +64,56 @@ Answer with_status(int status, const ApiResult<Json>& result) {
 Answer ok(const ApiResult<Json>& result) { return with_status(200, result); }
 Answer created(const ApiResult<Json>& result) { return with_status(201, result); }
 
+/// The square of the invented world: its centre [lat, lon], half its side in metres, and its metres per degree [of
+/// latitude, of longitude], by which a point is in it or not.
+Json world_square() {
+    const marl::geo::LocalFrame& world = marl::geo::world_coordinates;
+    return Json::object({{"origine", Json::array({world.origin.lat, world.origin.lon})},
+                         {"demi_cote_m", marl::geo::world_half_side_m},
+                         {"metres_par_degre", Json::array({world.ky, world.kx})}});
+}
+
+/// What the edit list's reader takes of the values that the editor's tools set, each range [least, most].
+Json edit_bounds() {
+    namespace retouche = marl::retouche;
+    const auto range = [](marl::NumberRange range) { return Json::array({range.low, range.high}); };
+    return Json::object({
+        {"points_trait", retouche::max_stroke_points},
+        {"coins_zone", retouche::max_polygon_points},
+        {"rayon_m", range(retouche::brush_radii_m)},
+        {"bord_m", range(retouche::borders_m)},
+        {"densite", range(retouche::trees_per_hectare)},
+        {"hauteur_foret_m", range(retouche::forest_heights_m)},
+        {"hauteur_arbre_m", range(retouche::tree_heights_m)},
+    });
+}
+
 /// The member "construction" of the state answer: what the page shows of a build before and while it runs, so that it
 /// copies none of it. "etapes" maps each step's name, in the order of the build, to its weight on the progress bar, in
 /// percent; "zone" holds, in metres, the margin kept around the ground ("marge_m"), the sides that the build may give
 /// the play zone, the last one being the most ("cotes_m"), and the most that its box may measure upwards ("hauteur_m");
 /// "asphalte" lists the surface values of a road that the game makes asphalt, every other one being gravel; "trace"
-/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits), and how far a profile
-/// edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit shape rises at most
-/// "pente_unite" and curves at most "courbure_unite", gives the road no more than "pente_max" of grade and
-/// "courbure_max" of curvature per metre; "chrono", when the game can be read, holds the least that the build times
+/// holds the limits of a plan ("via_max" points between A and B, "retouches_max" profile edits raising or lowering the
+/// road by "dz_max_m" at most, the grade "pente_dessin" beyond which a drawn road is eased, the width of a road
+/// from "largeur_min_m" to "largeur_max_m", "largeur_dessin_m" for a drawn one that no real road beside it gives one,
+/// the square of an invented world that its points must lie in, "monde", `world_square`),
+/// and how far a profile edit spreads: at least "portee_min_m" on each side, and wide enough that its bump, whose unit
+/// shape rises at most "pente_unite" and curves at most "courbure_unite", gives the road no more than "pente_max" of
+/// grade and "courbure_max" of curvature per metre; "retouches" holds how far from a tree or an object an edit takes
+/// it ("prise_m"), the least height of a tree ("arbre_min_m"), what the edit list takes of the tools' values
+/// ("bornes", `edit_bounds`), the objects that an edit may add ("objets"), and the least room of the markers that the
+/// user places, in metres: from the road's start to the control ("debut_m"), from the control to the start and from the
+/// finish to the stop ("ecart_m"), from the start to the finish ("chronometre_m") and from the stop to the road's end
+/// ("fin_m"); "nom_max" is the most characters of a stage's name; "chrono", when the game can be read, holds the least
+/// that the build times
 /// ("chronometre_m") and the shortest road on which it does ("route_min_m"), in metres.
 Json build_rules(const AppState& app) {
     Json weights = Json::object();
     for (const auto& step : marl::stage::build_step_list) weights.set(step.name, step.weight);
     const auto& zone = marl::stage::play_zone_limits;
     const auto& bump = marl::geo::profile_bump;
+    using marl::stage::cm_per_m, marl::stage::MarkerMap, marl::stage::min_marker_gap_cm,
+        marl::stage::min_timed_length_cm;
     Json rules = Json::object({
         {"etapes", std::move(weights)},
         {"zone", Json::object({{"marge_m", zone.side_margin_m},
@@ -80,11 +122,26 @@ Json build_rules(const AppState& app) {
         {"asphalte", Json::array_of(marl::stage::paved_surfaces)},
         {"trace", Json::object({{"via_max", marl::geo::max_via_points},
                                 {"retouches_max", marl::geo::max_profile_edits},
+                                {"dz_max_m", marl::geo::max_profile_dz_m},
+                                {"pente_dessin", marl::geo::drawn_grade},
+                                {"largeur_min_m", marl::geo::min_troncon_width_m},
+                                {"largeur_max_m", marl::geo::max_troncon_width_m},
+                                {"largeur_dessin_m", marl::geo::drawn_troncon_width_m},
+                                {"monde", world_square()},
                                 {"portee_min_m", marl::geo::min_portee_m},
                                 {"bosse", Json::object({{"pente_unite", bump.unit_slope},
                                                         {"courbure_unite", bump.unit_curvature},
                                                         {"pente_max", bump.max_grade},
                                                         {"courbure_max", bump.max_curvature}})}})},
+        {"retouches", Json::object({{"prise_m", marl::retouche::pick_radius_m},
+                                    {"arbre_min_m", marl::retouche::min_tree_height_m},
+                                    {"bornes", edit_bounds()},
+                                    {"objets", Json::array_of(marl::stage::addable_objects())},
+                                    {"reperes", Json::object({{"debut_m", MarkerMap::head_room / cm_per_m},
+                                                              {"ecart_m", min_marker_gap_cm / cm_per_m},
+                                                              {"chronometre_m", min_timed_length_cm / cm_per_m},
+                                                              {"fin_m", MarkerMap::tail_room / cm_per_m}})}})},
+        {"nom_max", max_meta_text_chars},
     });
     const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
     if (shortest) {

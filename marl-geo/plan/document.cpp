@@ -69,7 +69,7 @@ TextResult<std::vector<ProfilPoint>> read_profile(const Json& list) {
     for (const Json& entry : list.items()) {
         ProfilPoint& edit = edits.emplace_back();
         MARL_TRY(edit.s, read_plan_number(entry["s"], "profil.s", 0, 1'000'000));
-        MARL_TRY(edit.dz, read_plan_number(entry["dz"], "profil.dz", -30, 30));
+        MARL_TRY(edit.dz, read_plan_number(entry["dz"], "profil.dz", -max_profile_dz_m, max_profile_dz_m));
         if (entry.contains("portee")) {
             MARL_TRY(edit.portee, read_plan_number(entry["portee"], "profil.portee", min_portee_m, 2000));
         }

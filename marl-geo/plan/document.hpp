@@ -17,10 +17,14 @@ namespace marl::geo {
 inline constexpr std::string_view plan_format = "brix-plan/1";
 inline constexpr double min_troncon_width_m = 3;
 inline constexpr double max_troncon_width_m = 12;
+/// The width of a drawn road that no real road beside it gives one.
+inline constexpr double drawn_troncon_width_m = 5.5;
 inline constexpr double min_portee_m = 20;
 /// A plan passes through at most this many points between A and B, and holds at most this many profile edits.
 inline constexpr size_t max_via_points = 500;
 inline constexpr size_t max_profile_edits = 200;
+/// A profile edit raises or lowers the road by at most this, in metres.
+inline constexpr double max_profile_dz_m = 30;
 
 enum class TronconMode {
     Route,   ///< Follows the real road network.

@@ -20,7 +20,6 @@ constexpr double same_point_degrees = 1e-9;
 constexpr double anchor_distance_m = 20;  // how much of a neighbouring road steers the drawn line
 constexpr double min_control_gap_m = 1;
 constexpr double drawn_samples_per_m = 0.5;
-constexpr double default_width_m = 5.5;
 constexpr std::string_view default_surface = "asphalt";
 constexpr std::string_view drawn_highway = "dessin";
 
@@ -163,7 +162,8 @@ OsmRoad inherited_road(const DrawnRun& drawn) {
     }
     OsmRoad road;
     road.highway = drawn_highway;
-    road.width = neighbour ? std::clamp(neighbour->width, min_troncon_width_m, max_troncon_width_m) : default_width_m;
+    road.width =
+        neighbour ? std::clamp(neighbour->width, min_troncon_width_m, max_troncon_width_m) : drawn_troncon_width_m;
     road.surface = neighbour ? std::string_view(neighbour->surface) : default_surface;
     return road;
 }

@@ -9,8 +9,6 @@ namespace {
 
 /// The start trigger lies no farther than this share of the road.
 constexpr double latest_start_share = 0.2;
-/// From the control to the start, and from the finish to the stop.
-constexpr double min_gap_cm = 2000;
 
 MarkerLayout default_layout(const HostMarkers& host, double length) {
     const double trigger = min_of(host.start_trigger, latest_start_share * length);
@@ -40,9 +38,9 @@ MarkerLayout wished_layout(const MarkerLayout& usual, const WantedMarkers& wante
 }
 
 bool keeps_spacing(const MarkerLayout& layout, double length) {
-    return layout.control >= MarkerMap::head_room && layout.start - layout.control >= min_gap_cm &&
+    return layout.control >= MarkerMap::head_room && layout.start - layout.control >= min_marker_gap_cm &&
            layout.finish - layout.start >= min_timed_length_cm && layout.stop <= length - MarkerMap::tail_room &&
-           layout.stop - layout.finish >= min_gap_cm;
+           layout.stop - layout.finish >= min_marker_gap_cm;
 }
 
 std::string refusal_text(const MarkerLayout& wished, double length) {
@@ -51,7 +49,8 @@ std::string refusal_text(const MarkerLayout& wished, double length) {
         "faut {:.0f} m du contrôle au départ et de l'arrivée au stop, {:.0f} m chronométrés, le stop à {:.0f} m de la "
         "fin)",
         wished.control / cm_per_m, wished.start / cm_per_m, wished.finish / cm_per_m, wished.stop / cm_per_m,
-        length / cm_per_m, min_gap_cm / cm_per_m, min_timed_length_cm / cm_per_m, MarkerMap::tail_room / cm_per_m);
+        length / cm_per_m, min_marker_gap_cm / cm_per_m, min_timed_length_cm / cm_per_m,
+        MarkerMap::tail_room / cm_per_m);
 }
 
 double on_road(double distance, double length) {

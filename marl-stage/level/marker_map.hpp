@@ -7,6 +7,9 @@ namespace marl::stage {
 
 /// The shortest stage that is timed.
 inline constexpr double min_timed_length_cm = 50'000;
+/// The least distance from the time control to the start, and from the finish to the stop, of markers that the user
+/// places.
+inline constexpr double min_marker_gap_cm = 2000;
 /// Two markers no farther apart than this lie at one place.
 inline constexpr double same_place_cm = 1e-6;
 

@@ -6,8 +6,7 @@ namespace {
 
 using Candidates = std::vector<TreeCandidate>;
 
-/// How far from a tree the user may have clicked.
-constexpr double pick_radius_m = 2.5;
+using retouche::pick_radius_m;
 
 TreeCandidate* pick(Candidates& candidates, Vec2 point) {
     TreeCandidate* nearest = nullptr;

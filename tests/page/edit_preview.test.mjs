@@ -59,12 +59,14 @@ test("edits lower, remove, add and move trees in the order of the list", () => {
     [[erase], "0:20 30:10"],
     [[erase, move], "0:20 90:10"],
     [[remove(2), remove(33)], "30:20 60:6"],
-    [[add(0), remove(1)], "0:20 30:20 60:6"],
+    // Of two trees as near, the build takes the first: the stage's before the one added.
+    [[add(0), remove(1)], "30:20 60:6 0:9"],
     [[add(3), clear, add(6)], "30:20 60:6 6:9"],
     [[], "0:20 30:20 60:6"],
   ];
   for (const [records, expected] of cases) {
-    const trees = RETOUCHES_ARBRES.edited(stand, records, frame);
+    // An edit takes a tree within 2.5 m, and a tree lower than 4 m is none, as the server says at present.
+    const trees = RETOUCHES_ARBRES.edited(stand, records, frame, { prise_m: 2.5, arbre_min_m: 4 });
     assert.equal(trees.map(({ x, h }) => `${Math.round(x)}:${h}`).join(" "), expected);
   }
 });

@@ -1,7 +1,10 @@
 // The editor, driven with the mouse and the keys on a built stage.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import test from "node:test";
 import { openPage, press, see, SHORT_PLAN, show, useStagewright } from "./harness.mjs";
+import { ROOT } from "./stagewright.mjs";
 
 const BUILD_MS = 240_000;
 
@@ -186,6 +189,52 @@ async function dressTheStart(page) {
   await page.keyboard.press("h");
   return after.depart;
 }
+
+test("the objects that the edits leave are those that the build leaves of the same list", async (t) => {
+  // marl-stage's own tests hold the build to this same file, written as the build writes objets.json.
+  const reference = JSON.parse(fs.readFileSync(path.join(ROOT, "marl-stage/tests/race/objects_reference.json")));
+  const page = await openPage(t, server);
+  const left = await page.evaluate(({ origine, base, retouches }) => {
+    const frame = RETOUCHES_CALCUL.frame(...origine);
+    const objects = RETOUCHES_OBJETS.objets({ base }, retouches, frame, RETOUCHES.regles());
+    return objects.map(({ m, x, y, a }) => ({ m, pos: frame.geo([x, y]), a }));
+  }, reference);
+  const differs = (a, b, tolerance) => Math.abs(a - b) > tolerance;
+  const faults = reference.objets.flatMap(({ modele, pos, angle }, index) => {
+    const shown = left[index];
+    const turn = Math.abs(((((shown?.a - angle) % 360) + 540) % 360) - 180);
+    // 7 decimals of a degree are a centimetre; angles are written to a tenth.
+    const isOff = !shown || shown.m !== modele || pos.some((value, axis) => differs(value, shown.pos[axis], 2e-7));
+    return isOff || turn > 0.05
+      ? [`object ${index}: ${JSON.stringify(shown)}, not ${modele} at ${pos}, ${angle}°`]
+      : [];
+  });
+  assert.deepEqual(faults, []);
+  assert.equal(left.length, reference.objets.length);
+});
+
+test("the markers that the editor shows and refuses are those that the build makes of the same wishes", async (t) => {
+  // marl-stage's own tests hold the build to this same file.
+  const reference = JSON.parse(fs.readFileSync(path.join(ROOT, "marl-stage/tests/level/markers_reference.json")));
+  const page = await openPage(t, server);
+  const shown = await page.evaluate(
+    (cases) =>
+      cases.map(({ longueur_m: length, voulus, defaut }) => {
+        const wished = RETOUCHES_OBJETS.reperesVoulus(defaut, voulus);
+        return RETOUCHES_OBJETS.tiennent(wished, length, RETOUCHES.regles().reperes) ? wished : defaut;
+      }),
+    reference.cas,
+  );
+  const faults = reference.cas.flatMap(({ longueur_m, voulus, reperes }, index) => {
+    const isOff = Object.entries(reperes).some(([name, metres]) => !(Math.abs(shown[index][name] - metres) < 1e-6));
+    return isOff
+      ? [
+          `${JSON.stringify(voulus)} on ${longueur_m} m: ${JSON.stringify(shown[index])}, not ${JSON.stringify(reperes)}`,
+        ]
+      : [];
+  });
+  assert.deepEqual(faults, []);
+});
 
 test("what every tool does is saved, found again after a reload, and built", async (t) => {
   const id = await server.createStage("Retouchée", wooded(0.08));

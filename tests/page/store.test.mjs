@@ -67,7 +67,7 @@ test("the build screen follows a job's steps", async (t) => {
   assert.deepEqual(await page.locator("#log li").allTextContents(), ["ErreurError: disque plein", `Alerte${said[1]}`]);
 });
 
-test("the progress bar, the play zone and the plan take their figures from the server", async (t) => {
+test("the progress bar, the play zone, the plan and the edits take their figures from the server", async (t) => {
   const page = await openPage(t, server);
   const construction = {
     etapes: { sol: 10, hote: 30, arbres: 60 },
@@ -77,6 +77,13 @@ test("the progress bar, the play zone and the plan take their figures from the s
       retouches_max: 1,
       portee_min_m: 5,
       bosse: { pente_unite: 2, courbure_unite: 9, pente_max: 0.1, courbure_max: 0.01 },
+      monde: { origine: [45, 4], demi_cote_m: 1000, metres_par_degre: [100_000, 50_000] },
+    },
+    retouches: {
+      prise_m: 5,
+      arbre_min_m: 10,
+      objets: ["tente"],
+      reperes: { debut_m: 5, ecart_m: 20, chronometre_m: 500, fin_m: 15 },
     },
   };
   await page.route("**/api/etat", async (route) => {
@@ -101,11 +108,58 @@ test("the progress bar, the play zone and the plan take their figures from the s
     const drawn = ECRAN_NOUVELLE.S0();
     const added = [0, 1, 2, 3].map((step) => ops.append(drawn, [45 + step / 100, 4]));
     const handles = [ops.addHandle(drawn, 100), ops.addHandle(drawn, 300)];
-    return { added, handles, reach: [PLAN.reach({ dz: 0 }), PLAN.reach({ dz: 1 }), PLAN.reach({ dz: 9 })] };
+    const reach = [PLAN.reach({ dz: 0 }), PLAN.reach({ dz: 1 }), PLAN.reach({ dz: 9 })];
+    // Points 1 km east of the world's centre are 2 km from it at 50 km a degree: out of this server's world.
+    const kept = [0.01, 0.03].map((east) => {
+      const placed = ECRAN_NOUVELLE.S0();
+      ops.append(placed, [45, 4]);
+      ops.append(placed, [45, 4 + east]);
+      ops.setWorld(placed, PLAN.DEF_WORLD());
+      return placed.pts.length;
+    });
+    return { added, handles, reach, kept };
   });
   // A rise of 1 m spreads √(9 · 1 / 0.01) = 30 m for its curvature, more than 2 · 1 / 0.1 = 20 m for its grade; one
   // of 9 m spreads 2 · 9 / 0.1 = 180 m for its grade, more than 90 m for its curvature.
-  assert.deepEqual(plan, { added: [true, true, true, false], handles: [0, -1], reach: [5, 30, 180] });
+  assert.deepEqual(plan, { added: [true, true, true, false], handles: [0, -1], reach: [5, 30, 180], kept: [2, 0] });
+
+  // This server adds tents only, and takes what stands within 5 m.
+  const objects = await page.evaluate(() => {
+    const frame = RETOUCHES_CALCUL.frame(45, 4);
+    const edit = (action, modele, x) => ({ type: "objet", action, modele, pos: frame.geo([x, 0]), angle: 0 });
+    const left = (records) => RETOUCHES_OBJETS.objets({ base: [] }, records, frame, RETOUCHES.regles()).length;
+    return [
+      [edit("ajouter", "cone", 0)],
+      [edit("ajouter", "tente", 0)],
+      [edit("ajouter", "tente", 0), edit("retirer", "tente", 4)],
+    ].map(left);
+  });
+  assert.deepEqual(objects, [0, 1, 0]);
+
+  // Nor does it count a tree lower than 10 m.
+  const trees = await page.evaluate(() => {
+    const stand = RETOUCHES_ARBRES.standOf(Float32Array.of(0, 0, 12, 30, 0, 8));
+    return RETOUCHES_ARBRES.edited(stand, [], RETOUCHES_CALCUL.frame(45, 4), RETOUCHES.regles()).map(({ h }) => h);
+  });
+  assert.deepEqual(trees, [12]);
+});
+
+test("a new name is cut to the length that the server takes", async (t) => {
+  const id = await server.createStage("Courte");
+  const page = await openPage(t, server);
+  await page.route("**/api/etat", async (route) => {
+    const response = await route.fetch();
+    const state = await response.json();
+    route.fulfill({ response, json: { ...state, construction: { ...state.construction, nom_max: 5 } } });
+  });
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat?.construction?.nom_max === 5);
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${id}"]`);
+  await page.fill("#libname", " Renommée ");
+  await page.keyboard.press("Enter");
+  await see(page, "Renom", ".card");
+  assert.equal((await server.api("speciales")).find((stage) => stage.id === id)?.nom, "Renom");
 });
 
 test("a stage whose road is being drawn shows no length, surface or draft word of its own", async (t) => {

@@ -34,7 +34,7 @@ constexpr ObjectKind OBJECT_KINDS[] = {
     {"cone", Cone},
 };
 
-constexpr double pick_radius_m = 2.5;
+using retouche::pick_radius_m;
 // The parts of an object are found by where they stand.
 constexpr double companion_reach_m = 0.05;
 constexpr double leg_reach_beyond_opening_m = 1;
@@ -160,6 +160,14 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string_view> addable_objects() {
+    std::vector<std::string_view> names;
+    for (const ObjectKind& row : OBJECT_KINDS) {
+        if (!is_gantry_beam(row.kind)) names.push_back(row.name);
+    }
+    return names;
+}
 
 std::vector<StageObject> list_stage_objects(const StartFinishSetup& setup) {
     std::vector<StageObject> objects;

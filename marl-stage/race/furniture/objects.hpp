@@ -14,6 +14,9 @@ struct StageObject {
     double yaw_deg = 0;  ///< 0 to 360, counter-clockwise from east
 };
 
+/// The names of the objects that an edit may add, in the order of their kinds. A gantry is placed by the build only.
+[[nodiscard]] std::vector<std::string_view> addable_objects();
+
 /// Legs, covers and laptops are parts of another object, and are not listed.
 [[nodiscard]] std::vector<StageObject> list_stage_objects(const StartFinishSetup& setup);
 

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/tests/host_game.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::stage {
@@ -41,6 +44,38 @@ TEST(Anchors, IgnoreAWishThatBreaksASpacingRule) {
 TEST(Anchors, NeedTwentyMetresOfRoad) {
     EXPECT_EQ(error_of(anchors_on(19.4)), "départ et arrivée invalide : route trop courte (19 m)");
     EXPECT_THAT(must(anchors_on(20)), are(5, 5, 5, -80));
+}
+
+Json anchors_json(const Anchors& anchors) {
+    return Json::object({{"controle", anchors.control},
+                         {"depart", anchors.start},
+                         {"arrivee", anchors.finish},
+                         {"stop", anchors.stop}});
+}
+
+// The page's tests hold the markers that its editor shows and refuses to the same file: for each road and wish, the
+// build's default anchors ("defaut", as objets.json holds them) and those that it makes of the wish ("reperes").
+// BRIX_RECORD_REFERENCES=1 writes both again from these rules, when they change on purpose.
+TEST(Anchors, AreThoseThatTheEditorShows) {
+    const Path file = source_file("marl-stage/tests/level/markers_reference.json");
+    Json reference = json(must(read_text_file(file)));
+    Json results = Json::array();
+    for (const Json& wish : reference["cas"].items()) {
+        const double length = wish["longueur_m"].as_f64().value();
+        const Json& wanted = wish["voulus"];
+        const auto metres = [&](std::string_view name) { return wanted[name].as_f64(); };
+        const WantedMarkers markers{metres("controle"), metres("depart"), metres("arrivee"), metres("stop")};
+        results.push(Json::object({{"longueur_m", length},
+                                   {"voulus", wanted},
+                                   {"defaut", anchors_json(must(anchors_on(length)))},
+                                   {"reperes", anchors_json(must(anchors_on(length, markers)))}}));
+    }
+    if (environment("BRIX_RECORD_REFERENCES") == "1") {
+        reference.set("cas", results);
+        must(write_file(file, reference.text() + "\n"));
+        return;
+    }
+    EXPECT_EQ(results, reference["cas"]) << "BRIX_RECORD_REFERENCES=1 records them again";
 }
 
 TEST(Anchors, ShowWithADecimalAtLeast) {

@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-retouche/apply.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
 #include "marl-stage/race/furniture/gantry.hpp"
 #include "marl-stage/race/furniture/layout.hpp"
 #include "marl-stage/race/furniture/meshes.hpp"
 #include "marl-stage/race/furniture/objects.hpp"
+#include "marl-stage/side_files.hpp"
 #include "marl-stage/tests/host_game.hpp"
 #include "marl-stage/tests/race/test_site.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::stage {
@@ -203,6 +209,31 @@ TEST_F(ObjectEdits, AZoneClearsAllButTheGantries) {
     EXPECT_THAT(setup.instances, SizeIs(9));
     EXPECT_THAT(setup.capsules, SizeIs(6));
     EXPECT_EQ(tally.objects_removed, objects - 3);
+}
+
+// The page's tests hold the objects that its editor shows to the same file: the furniture as placed ("base") and as
+// the edits leave it ("objets"), in the form of objets.json. BRIX_RECORD_REFERENCES=1 writes both again from these
+// rules, when they change on purpose.
+TEST_F(ObjectEdits, LeaveTheObjectsThatTheEditorShows) {
+    const Path file = source_file("marl-stage/tests/race/objects_reference.json");
+    Json reference = json(must(read_text_file(file)));
+    const RouteOrigin origin{reference["origine"][0].as_f64().value(), reference["origine"][1].as_f64().value()};
+    const Json base = stage_objects_json(list_stage_objects(setup), origin);
+    const auto edits = must(retouche::retouches_from_json(reference)).retouches;
+    apply(retouche::apply_retouches(edits, {origin.lat, origin.lon}, {}).object_edits);
+    const Json objects = stage_objects_json(list_stage_objects(setup), origin);
+    const Json notes = Json::array_of(tally.objects_without_effect);
+
+    if (environment("BRIX_RECORD_REFERENCES") == "1") {
+        reference.set("base", base);
+        reference.set("objets", objects);
+        reference.set("sans_effet", notes);
+        must(write_file(file, reference.text() + "\n"));
+        return;
+    }
+    EXPECT_EQ(base, reference["base"]) << "BRIX_RECORD_REFERENCES=1 records it again";
+    EXPECT_EQ(objects, reference["objets"]) << "BRIX_RECORD_REFERENCES=1 records them again";
+    EXPECT_EQ(notes, reference["sans_effet"]);
 }
 
 }  // namespace

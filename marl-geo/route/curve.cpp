@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -117,6 +118,53 @@ struct SplineSamples {
         curve.length = curve.arc_s.back();
         curve.points = std::move(controls);
         return curve;
+    }
+};
+
+/// The tables that earlier fits were done with, for the next fits to write over rather than have the system map and
+/// clear new memory for each: a 10 km road's are near 3 MB each, and a request that drags it fits a few curves. Fits
+/// run at once in several requests; the few tables kept, and none over 48 MB, bound what stays with the process.
+class SpareSamples {
+public:
+    [[nodiscard]] SplineSamples take() {
+        const std::scoped_lock lock(mutex_);
+        if (spares_.empty()) return {};
+        SplineSamples samples = std::move(spares_.back());
+        spares_.pop_back();
+        return samples;
+    }
+
+    void give(SplineSamples samples) {
+        if (samples.steps.capacity() > max_kept_samples) return;
+        const std::scoped_lock lock(mutex_);
+        if (spares_.size() < max_kept) spares_.push_back(std::move(samples));
+    }
+
+private:
+    static constexpr size_t max_kept = 4;
+    static constexpr size_t max_kept_samples = size_t{1} << 21;
+
+    std::mutex mutex_;
+    std::vector<SplineSamples> spares_;
+};
+
+/// Never destroyed: a fit may still run on another thread while the process ends.
+SpareSamples& spare_samples() {
+    static auto* const spares = new SpareSamples;
+    return *spares;
+}
+
+/// Two tables of samples for one fit, given back when it ends.
+struct FitTables {
+    SplineSamples samples = spare_samples().take();
+    SplineSamples earlier = spare_samples().take();
+
+    FitTables() = default;
+    FitTables(const FitTables&) = delete;
+    FitTables& operator=(const FitTables&) = delete;
+    ~FitTables() {
+        spare_samples().give(std::move(samples));
+        spare_samples().give(std::move(earlier));
     }
 };
 
@@ -263,8 +311,9 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
 CurveFit fit_curve_through(std::span<const Vec2> points, double tolerance_m) {
     std::vector<size_t> knots = initial_knots(points.size());
     // Two tables of samples take turns: each pass writes one and copies the segments it keeps from the other.
-    SplineSamples samples;
-    SplineSamples earlier;
+    FitTables tables;
+    SplineSamples& samples = tables.samples;
+    SplineSamples& earlier = tables.earlier;
     std::vector<double> arc_s;
     std::vector<size_t> earlier_knots;
     for (int pass = 0; pass < max_fitting_passes && knots.size() >= 2; ++pass) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <thread>
 
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
@@ -97,6 +98,27 @@ TEST(Curve, OfAFitIsTheCurveThroughItsKnots) {
         EXPECT_EQ(std::bit_cast<uint64_t>(fit.curve->length), std::bit_cast<uint64_t>(through.length)) << name;
     }
     EXPECT_FALSE(fit_curve_through(std::vector<Vec2>{{0, 0}}, 0.1).curve) << "one point has no curve";
+}
+
+TEST(Curve, FitsAtOnceInSeveralThreadsAreThoseOfOneAlone) {
+    const auto line_of = [](double bends) {
+        std::vector<Vec2> line;
+        for (double x = 0; x < 3000; x += 0.5) line.push_back({x, 30 * std::sin(x / bends)});
+        return resample_polyline(line).points;
+    };
+    const std::vector<std::vector<Vec2>> lines{line_of(25), line_of(9), line_of(60), line_of(14)};
+    std::vector<std::vector<double>> alone;
+    for (const auto& line : lines) alone.push_back(must(Curve::through(line, fit_curve(line, 0.1))).arc_s);
+    std::vector<std::vector<double>> together(lines.size());
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < lines.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 3; ++round) together[t] = fit_curve_through(lines[t], 0.1).curve->arc_s;
+            });
+        }
+    }
+    EXPECT_EQ(together, alone);
 }
 
 TEST(Curve, IsTheSameOnAnyNumberOfThreads) {

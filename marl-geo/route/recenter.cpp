@@ -106,7 +106,7 @@ std::vector<size_t> cheapest_path(std::span<const Survey> surveys) {
                 from = cheaper ? sample : from;
             };
             if (m > 0) consider(m - 1, drifted[m - 1]);
-            consider(m, best[m] + 0.0);
+            consider(m, best[m] + 0.0);  // + 0 as ever, which makes a −0 a +0
             if (m + 1 < section_samples) consider(m + 1, drifted[m + 1]);
             came_from[i][m] = static_cast<uint8_t>(from);
             next[m] += cheapest;

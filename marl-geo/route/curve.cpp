@@ -126,6 +126,8 @@ struct SplineSamples {
 /// run at once in several requests; the few tables kept, and none over 48 MB, bound what stays with the process.
 class SpareSamples {
 public:
+    SpareSamples() { spares_.reserve(max_kept); }  // so that `give`, called as a fit ends, never allocates
+
     [[nodiscard]] SplineSamples take() {
         const std::scoped_lock lock(mutex_);
         if (spares_.empty()) return {};
@@ -134,7 +136,7 @@ public:
         return samples;
     }
 
-    void give(SplineSamples samples) {
+    void give(SplineSamples samples) noexcept {
         if (samples.steps.capacity() > max_kept_samples) return;
         const std::scoped_lock lock(mutex_);
         if (spares_.size() < max_kept) spares_.push_back(std::move(samples));

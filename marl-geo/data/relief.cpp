@@ -1,8 +1,10 @@
 #include "marl-geo/data/relief.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "marl-base/math.hpp"
@@ -20,11 +22,16 @@ int64_t tile_of(double coordinate_m) { return floor_to<int64_t>(coordinate_m / r
 
 std::vector<ReliefTileKey> tiles_around(std::span<const Vec2> points) {
     std::set<ReliefTileKey> keys;
-    // The margin is narrower than a tile, so the corners of its square fall in every tile that it touches.
+    // The margin is narrower than a tile, so the corners of its square fall in every tile that it touches. Points a
+    // metre apart nearly always find each corner in the tile of the point before, which is then not sought again.
+    std::array<std::optional<ReliefTileKey>, 4> last;
     for (const Vec2 point : points) {
+        size_t corner = 0;
         for (const double dx : {-road_margin_m, road_margin_m}) {
             for (const double dy : {-road_margin_m, road_margin_m}) {
-                keys.emplace(tile_of(point.x + dx), tile_of(point.y + dy));
+                const ReliefTileKey key{tile_of(point.x + dx), tile_of(point.y + dy)};
+                if (last[corner] != key) keys.insert(key);
+                last[corner++] = key;
             }
         }
     }

@@ -22,9 +22,14 @@ std::vector<Vec2> smooth_for_highway(std::span<const Vec2> points, std::string_v
 }
 
 GeoResult<FittedAxis> fit_axis(std::span<const Vec2> points) {
-    const std::vector<size_t> knots = fit_curve(points, tolerance_m);
+    CurveFit fit = fit_curve_through(points, tolerance_m);
+    const std::vector<size_t>& knots = fit.knots;
     FittedAxis axis;
-    MARL_TRY(axis.curve, Curve::through(points, knots));
+    if (fit.curve) {
+        axis.curve = std::move(*fit.curve);
+    } else {
+        MARL_TRY(axis.curve, Curve::through(points, knots));
+    }
     axis.stations = axis.curve.sample_points();
     axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
     for (const AxisPoint& station : axis.stations) {

@@ -29,6 +29,10 @@ using CrossSection = std::array<double, section_samples>;
 /// cross slope above 8 %. NaN with too few heights. The window must lie inside the section.
 [[nodiscard]] double fit_cross_section(const CrossSection& section, size_t centre, size_t half_window);
 
+/// `fit_cross_section` of every window of `half_window` that lies inside the section, by its centre; NaN at the
+/// centres too near an edge. The same values to the bit, worked out for all the windows side by side.
+[[nodiscard]] CrossSection fit_cross_sections(const CrossSection& section, size_t half_window);
+
 /// Fractional sample indices.
 struct CarriagewayEdges {
     double low = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -63,8 +64,16 @@ struct SplineSamples {
     std::vector<Vec2> points;
     std::vector<double> steps;  ///< The first is zero.
 
-    explicit SplineSamples(size_t segments)
-        : points(1 + samples_per_segment * segments), steps(1 + samples_per_segment * segments) {}
+    SplineSamples() = default;
+    explicit SplineSamples(size_t segments) { resize(segments); }
+
+    /// Room for `segments`, in the storage that it has where it is large enough: a fitting pass writes every sample
+    /// again, so the tables of a pass before are reused as they stand rather than allocated and cleared afresh.
+    void resize(size_t segments) {
+        points.resize(1 + samples_per_segment * segments);
+        steps.resize(1 + samples_per_segment * segments);
+        steps[0] = 0;
+    }
 
     /// Samples segment `segment` of the spline through `controls`, and the distances within it.
     void sample(std::span<const Vec2> controls, size_t segment) {
@@ -96,16 +105,68 @@ struct SplineSamples {
         }
     }
 
-    /// The curve through `controls`, which takes the samples; its lengths are summed in order as one thread would.
-    [[nodiscard]] Curve to_curve(std::vector<Vec2> controls) {
+    /// The curve through `controls`, which takes the samples; its lengths are summed in order as one thread would, into
+    /// `arc_s`, whose storage it takes too.
+    [[nodiscard]] Curve to_curve(std::vector<Vec2> controls, std::vector<double> arc_s = {}) {
         Curve curve;
         curve.arc_points = std::move(points);
+        curve.arc_s = std::move(arc_s);
         curve.arc_s.resize(steps.size());
+        curve.arc_s[0] = 0;
         for (size_t i = 1; i < steps.size(); ++i) curve.arc_s[i] = curve.arc_s[i - 1] + steps[i];
         for (size_t j = 0; j < controls.size(); ++j) curve.knot_s.push_back(curve.arc_s[samples_per_segment * j]);
         curve.length = curve.arc_s.back();
         curve.points = std::move(controls);
         return curve;
+    }
+};
+
+/// The tables that earlier fits were done with, for the next fits to write over rather than have the system map and
+/// clear new memory for each: a 10 km road's are near 3 MB each, and a request that drags it fits a few curves. Fits
+/// run at once in several requests; the few tables kept, and none over 48 MB, bound what stays with the process.
+class SpareSamples {
+public:
+    SpareSamples() { spares_.reserve(max_kept); }  // so that `give`, called as a fit ends, never allocates
+
+    [[nodiscard]] SplineSamples take() {
+        const std::scoped_lock lock(mutex_);
+        if (spares_.empty()) return {};
+        SplineSamples samples = std::move(spares_.back());
+        spares_.pop_back();
+        return samples;
+    }
+
+    void give(SplineSamples samples) noexcept {
+        if (samples.steps.capacity() > max_kept_samples) return;
+        const std::scoped_lock lock(mutex_);
+        if (spares_.size() < max_kept) spares_.push_back(std::move(samples));
+    }
+
+private:
+    static constexpr size_t max_kept = 4;
+    static constexpr size_t max_kept_samples = size_t{1} << 21;
+
+    std::mutex mutex_;
+    std::vector<SplineSamples> spares_;
+};
+
+/// Never destroyed: a fit may still run on another thread while the process ends.
+SpareSamples& spare_samples() {
+    static auto* const spares = new SpareSamples;
+    return *spares;
+}
+
+/// Two tables of samples for one fit, given back when it ends.
+struct FitTables {
+    SplineSamples samples = spare_samples().take();
+    SplineSamples earlier = spare_samples().take();
+
+    FitTables() = default;
+    FitTables(const FitTables&) = delete;
+    FitTables& operator=(const FitTables&) = delete;
+    ~FitTables() {
+        spare_samples().give(std::move(samples));
+        spare_samples().give(std::move(earlier));
     }
 };
 
@@ -121,13 +182,14 @@ bool same_segment(std::span<const size_t> knots, size_t j, std::span<const size_
                           m + 2 < earlier.size() ? earlier[m + 2] : 0);
 }
 
-/// The samples of the spline through `points` at `knots`, with the segments it shares with `earlier` (through
-/// `earlier_knots`) taken from there. Knots only ever come in between, so most segments of a fit stay as they were.
-SplineSamples sample_knots(std::span<const Vec2> points, std::span<const size_t> knots, const SplineSamples* earlier,
-                           std::span<const size_t> earlier_knots) {
+/// Writes into `samples` those of the spline through `points` at `knots`, with the segments it shares with `earlier`
+/// (through `earlier_knots`) taken from there. Knots only ever come in between, so most segments of a fit stay as they
+/// were.
+void sample_knots(std::span<const Vec2> points, std::span<const size_t> knots, const SplineSamples* earlier,
+                  std::span<const size_t> earlier_knots, SplineSamples& samples) {
     std::vector<Vec2> controls;
     for (const size_t knot : knots) controls.push_back(points[knot]);
-    SplineSamples samples(knots.size() - 1);
+    samples.resize(knots.size() - 1);
     std::vector<size_t> missing;
     for (size_t j = 0; j + 1 < knots.size(); ++j) {
         const auto m = static_cast<size_t>(std::ranges::lower_bound(earlier_knots, knots[j]) - earlier_knots.begin());
@@ -138,7 +200,6 @@ SplineSamples sample_knots(std::span<const Vec2> points, std::span<const size_t>
         }
     }
     samples.complete(controls, missing);
-    return samples;
 }
 
 /// The index i such that `s` lies between entries i − 1 and i of an ascending table, or the nearest such interval.
@@ -246,14 +307,22 @@ std::vector<AxisPoint> Curve::sample_points() const {
 }
 
 std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) {
+    return fit_curve_through(points, tolerance_m).knots;
+}
+
+CurveFit fit_curve_through(std::span<const Vec2> points, double tolerance_m) {
     std::vector<size_t> knots = initial_knots(points.size());
-    std::optional<SplineSamples> earlier;
+    // Two tables of samples take turns: each pass writes one and copies the segments it keeps from the other.
+    FitTables tables;
+    SplineSamples& samples = tables.samples;
+    SplineSamples& earlier = tables.earlier;
+    std::vector<double> arc_s;
     std::vector<size_t> earlier_knots;
     for (int pass = 0; pass < max_fitting_passes && knots.size() >= 2; ++pass) {
-        SplineSamples samples = sample_knots(points, knots, earlier ? &*earlier : nullptr, earlier_knots);
+        sample_knots(points, knots, pass > 0 ? &earlier : nullptr, earlier_knots, samples);
         std::vector<Vec2> controls;
         for (const size_t knot : knots) controls.push_back(points[knot]);
-        Curve curve = samples.to_curve(std::move(controls));
+        Curve curve = samples.to_curve(std::move(controls), std::move(arc_s));
 
         // Each interval is looked at on its own; the knots are then put together in order.
         std::vector<std::optional<size_t>> worst(knots.size() - 1);
@@ -267,12 +336,14 @@ std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m) 
             if (worst[interval]) refined.push_back(*worst[interval]);
             refined.push_back(knots[interval + 1]);
         }
-        if (refined.size() == knots.size()) break;
+        // This pass's curve is the one through its knots, as `Curve::through` would sample it again.
+        if (refined.size() == knots.size()) return {std::move(knots), std::move(curve)};
         samples.points = std::move(curve.arc_points);
-        earlier = std::move(samples);
+        arc_s = std::move(curve.arc_s);
+        std::swap(samples, earlier);
         earlier_knots = std::exchange(knots, std::move(refined));
     }
-    return knots;
+    return {std::move(knots), std::nullopt};
 }
 
 size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s, size_t count) {

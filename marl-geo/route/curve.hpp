@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct Curve {
 
 /// Ascending indices of few of `points` (dense, evenly spaced) whose curve stays within `tolerance_m` of them all.
 [[nodiscard]] std::vector<size_t> fit_curve(std::span<const Vec2> points, double tolerance_m);
+
+struct CurveFit {
+    std::vector<size_t> knots;   ///< Those of `fit_curve`.
+    std::optional<Curve> curve;  ///< `Curve::through` the knots, bit for bit, where the fit ended on them.
+};
+
+/// `fit_curve`, with the curve through the knots that the fit ended on, which spares sampling it again.
+[[nodiscard]] CurveFit fit_curve_through(std::span<const Vec2> points, double tolerance_m);
 
 /// Which of the `count` fitted points a curve passes at arc length `s`, given its `knot_s` and its knots' indices.
 [[nodiscard]] size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s,

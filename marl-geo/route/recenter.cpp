@@ -59,15 +59,13 @@ std::vector<double> local_radii(std::span<const AxisPoint> stations) {
 
 OffsetCosts offset_costs(const Survey& survey) {
     OffsetCosts costs;
+    const CrossSection fits = survey.section ? fit_cross_sections(*survey.section, half_window) : CrossSection{};
     for (size_t m = 0; m < section_samples; ++m) {
         const double away_m = std::abs(section_offset_m(static_cast<double>(m)));
         costs[m] = offset_cost_per_m * away_m;
         if (!survey.section) continue;
         const bool window_fits = m >= half_window && m + half_window < section_samples;
-        if (window_fits) {
-            const double fit = fit_cross_section(*survey.section, m, half_window);
-            costs[m] += std::isnan(fit) ? unusable_cost : fit;
-        }
+        if (window_fits) costs[m] += std::isnan(fits[m]) ? unusable_cost : fits[m];
         if (!window_fits || away_m > survey.max_offset_m) costs[m] += unusable_cost;
     }
     return costs;
@@ -91,18 +89,26 @@ std::vector<Survey> survey_stations(const ReliefTiles& relief, std::span<const A
 /// The cheapest sequence of samples, one a station, that moves by at most one sample from each station to the next.
 std::vector<size_t> cheapest_path(std::span<const Survey> surveys) {
     std::vector<std::array<uint8_t, section_samples>> came_from(surveys.size());
+    constexpr double drift_cost = drift_cost_per_m * section_spacing_m;
     OffsetCosts best = surveys.front().costs;
     for (size_t i = 1; i < surveys.size(); ++i) {
+        // The sample below, the same one and the one above, in that order: the first of the cheapest wins. Selects
+        // rather than branches, which this serial pass would mispredict at nearly every sample.
+        OffsetCosts drifted;
+        for (size_t m = 0; m < section_samples; ++m) drifted[m] = best[m] + drift_cost;
         OffsetCosts next = surveys[i].costs;
         for (size_t m = 0; m < section_samples; ++m) {
             double cheapest = std::numeric_limits<double>::max();
-            came_from[i][m] = static_cast<uint8_t>(m);
-            for (size_t from = m == 0 ? 0 : m - 1; from <= std::min(m + 1, section_samples - 1); ++from) {
-                const double cost = best[from] + (from == m ? 0 : drift_cost_per_m * section_spacing_m);
-                if (!(cost < cheapest)) continue;
-                cheapest = cost;
-                came_from[i][m] = static_cast<uint8_t>(from);
-            }
+            size_t from = m;
+            const auto consider = [&](size_t sample, double cost) {
+                const bool cheaper = cost < cheapest;
+                cheapest = cheaper ? cost : cheapest;
+                from = cheaper ? sample : from;
+            };
+            if (m > 0) consider(m - 1, drifted[m - 1]);
+            consider(m, best[m] + 0.0);  // + 0 as ever, which makes a −0 a +0
+            if (m + 1 < section_samples) consider(m + 1, drifted[m + 1]);
+            came_from[i][m] = static_cast<uint8_t>(from);
             next[m] += cheapest;
         }
         best = next;
@@ -123,11 +129,13 @@ std::vector<double> smooth_offsets(std::span<const Survey> surveys, std::span<co
     const size_t count = surveys.size();
     std::vector<double> offsets(count, 0.0);
     std::vector<double> weights(count, held_weight);
-    for (size_t i = 0; i < count; ++i) {
-        if (!surveys[i].section) continue;
-        offsets[i] = strip_middle_m(*surveys[i].section, path[i]);
-        weights[i] = 1;
-    }
+    parallel_batches(count, stations_per_batch, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            if (!surveys[i].section) continue;
+            offsets[i] = strip_middle_m(*surveys[i].section, path[i]);
+            weights[i] = 1;
+        }
+    });
     offsets = whittaker_smooth(offsets, weights, lambda_for_cut(offset_cut_m, step_m));
 
     const double fade_stations = max_of(end_fade_m / step_m, 1);

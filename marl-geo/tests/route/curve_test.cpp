@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <thread>
+
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-geo/route/polyline.hpp"
@@ -62,6 +65,60 @@ TEST(Curve, FollowsAWindingLineWithinTheToleranceGiven) {
             ASSERT_LT(distance(source, station.position()), 0.6 + tolerance);
         }
     }
+}
+
+TEST(Curve, OfAFitIsTheCurveThroughItsKnots) {
+    const auto bits = [](const auto& values) {
+        const auto bytes = std::as_bytes(std::span(values));
+        return std::vector<std::byte>(bytes.begin(), bytes.end());
+    };
+    const struct {
+        const char* name;
+        double (*y)(double x);
+        double length_m;
+        double tolerance_m;
+    } lines[] = {
+        {"straight", [](double) { return 0.0; }, 99, 0.1},
+        {"winding", [](double x) { return 30 * std::sin(x / 25); }, 600, 0.1},
+        {"tight hairpins", [](double x) { return 40 * std::sin(x / 6); }, 400, 0.01},
+        {"long road", [](double x) { return 30 * std::sin(x / 25) + 80 * std::sin(x / 400); }, 6000, 0.1},
+    };
+    for (const auto& [name, y, length_m, tolerance_m] : lines) {
+        std::vector<Vec2> line;
+        for (double x = 0; x <= length_m; x += 0.5) line.push_back({x, y(x)});
+        const auto dense = resample_polyline(line).points;
+        const CurveFit fit = fit_curve_through(dense, tolerance_m);
+        EXPECT_EQ(fit.knots, fit_curve(dense, tolerance_m)) << name;
+        ASSERT_TRUE(fit.curve) << name;
+        const Curve through = must(Curve::through(dense, fit.knots));
+        EXPECT_EQ(bits(fit.curve->points), bits(through.points)) << name;
+        EXPECT_EQ(bits(fit.curve->arc_points), bits(through.arc_points)) << name;
+        EXPECT_EQ(bits(fit.curve->arc_s), bits(through.arc_s)) << name;
+        EXPECT_EQ(bits(fit.curve->knot_s), bits(through.knot_s)) << name;
+        EXPECT_EQ(std::bit_cast<uint64_t>(fit.curve->length), std::bit_cast<uint64_t>(through.length)) << name;
+    }
+    EXPECT_FALSE(fit_curve_through(std::vector<Vec2>{{0, 0}}, 0.1).curve) << "one point has no curve";
+}
+
+TEST(Curve, FitsAtOnceInSeveralThreadsAreThoseOfOneAlone) {
+    const auto line_of = [](double bends) {
+        std::vector<Vec2> line;
+        for (double x = 0; x < 3000; x += 0.5) line.push_back({x, 30 * std::sin(x / bends)});
+        return resample_polyline(line).points;
+    };
+    const std::vector<std::vector<Vec2>> lines{line_of(25), line_of(9), line_of(60), line_of(14)};
+    std::vector<std::vector<double>> alone;
+    for (const auto& line : lines) alone.push_back(must(Curve::through(line, fit_curve(line, 0.1))).arc_s);
+    std::vector<std::vector<double>> together(lines.size());
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < lines.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 3; ++round) together[t] = fit_curve_through(lines[t], 0.1).curve->arc_s;
+            });
+        }
+    }
+    EXPECT_EQ(together, alone);
 }
 
 TEST(Curve, IsTheSameOnAnyNumberOfThreads) {

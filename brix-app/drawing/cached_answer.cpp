@@ -1,5 +1,6 @@
 #include "brix-app/drawing/cached_answer.hpp"
 
+#include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 
 namespace brix::app {
@@ -7,32 +8,44 @@ namespace {
 
 constexpr uint64_t max_cached_bytes = 64 << 20;
 
+std::string key_line(uint64_t route_version) {
+    return Json::object({{"cle", format("{:016x}", route_version)}}).text() + "\n";
+}
+
+/// The answer kept in `file` for this version of the route, if it is whole: a file of another route, of another
+/// program or cut short is a miss.
+std::optional<std::string> kept_answer(const Path& file, uint64_t route_version) {
+    auto text = read_plain_file(file, max_cached_bytes);
+    const std::string key = key_line(route_version);
+    if (!text || !text->starts_with(key)) return std::nullopt;
+    text->erase(0, key.size());
+    if (!parse_json(*text)) return std::nullopt;
+    return text;
+}
+
 /// A failure only costs making the answer again. The library's lock keeps other writers, in this process or another,
 /// off the temporary file.
-void store_answer(const StageLibrary& library, const StageFolder& stage, const FileInfo& route, const Path& file,
-                  std::string_view text) {
+void store_answer(const StageLibrary& library, const Path& file, uint64_t route_version, std::string_view text) {
     const auto lock = lock_library(library);
     if (!lock) return;
-    std::ignore = replace_file(file, text);
-    // A job that ended meanwhile would leave the old route's answer looking newer than the new route.
-    const auto now = file_info(stage.route_file());
-    if (!now || now->modified_ns != route.modified_ns) std::ignore = remove_file(file);
+    std::ignore = replace_file(file, key_line(route_version) + std::string(text));
 }
 
 }  // namespace
 
 ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage, const CachedAnswer& answer) {
-    const auto route = file_info(stage.route_file());
+    const auto route = route_set_version(stage);
     if (!route) return missing_route_error();
-    if (const auto cached = file_info(answer.file); cached && cached->modified_ns >= route->modified_ns) {
-        if (auto text = read_file_capped(answer.file, max_cached_bytes)) {
-            return Response{200, json_content_type, *std::move(text)};
-        }
-    }
+    if (auto kept = kept_answer(answer.file, *route)) return Response{200, json_content_type, *std::move(kept)};
+
     const auto value = answer.make(stage.route_dir());
+    // A switch of the route set that began meanwhile may have mixed two routes under the answer.
+    const auto after = route_set_version(stage);
+    if (!after) return missing_route_error();
     if (!value) return detailed_error(500, answer.error_code, answer.error_context, value.error());
     Response response = ok_json(*value);
-    store_answer(library, stage, *route, answer.file, response.body);
+    // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
+    if (*after == *route) store_answer(library, answer.file, *route, response.body);
     return response;
 }
 

@@ -8,7 +8,7 @@
 
 namespace brix::app {
 
-/// An answer that depends on the route folder alone, and so holds until route.json is written again.
+/// An answer that depends on the route folder alone, and so holds for as long as the route set stays as it is.
 struct CachedAnswer {
     Path file;
     Result<Json, std::string> (*make)(const Path& route_dir);
@@ -16,7 +16,10 @@ struct CachedAnswer {
     std::string_view error_context;
 };
 
-/// The answer's file when it is not older than the stage's route; otherwise a new answer, which is kept in that file.
+/// The answer's file when it was made from the stage's route set as it stands; otherwise a new answer, which is kept
+/// in that file. A route set that is not whole is no route.
+///
+/// The file is a line `{"cle":"…"}` that holds the route set's version (`route_set_version`), then the answer's bytes.
 [[nodiscard]] ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage,
                                                const CachedAnswer& answer);
 

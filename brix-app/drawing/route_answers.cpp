@@ -1,6 +1,7 @@
 #include "brix-app/drawing/route_answers.hpp"
 
 #include "brix-app/drawing/cached_answer.hpp"
+#include "brix-app/library/set_version.hpp"
 #include "marl-apercu/route_document.hpp"
 #include "marl-apercu/summary.hpp"
 #include "marl-apercu/tree_tops.hpp"
@@ -50,8 +51,13 @@ ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) 
 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    auto objects = read_json_object(stage.build_dir() / "objets.json", max_objects_bytes);
-    if (objects && (*objects)["format"].as_string() == objects_format) return *std::move(objects);
+    // Side files beside no container, or beside another build's, belong to no built stage.
+    const auto build = build_set_version(stage);
+    const auto text = build ? read_plain_file(stage.build_dir() / "objets.json", max_objects_bytes) : std::nullopt;
+    auto objects = parse_json(text.value_or(""));
+    if (objects && (*objects)["format"].as_string() == objects_format && build_set_version(stage) == build) {
+        return *std::move(objects);
+    }
     return Json::object({{"format", objects_format}, {"reperes", nullptr}, {"objets", Json::array()}});
 }
 

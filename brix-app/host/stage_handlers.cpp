@@ -7,6 +7,7 @@
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/set_version.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/device_name.hpp"
@@ -190,7 +191,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
 
 ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
-    if (!is_file(stage.route_file())) return missing_route_error();
+    if (!route_set_version(stage)) return missing_route_error();
     MARL_TRY(const GameFiles files, require_game(game));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));

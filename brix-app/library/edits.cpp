@@ -1,5 +1,6 @@
 #include "brix-app/library/edits.hpp"
 
+#include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/plan/run.hpp"
@@ -31,9 +32,12 @@ std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& m
     constexpr uint64_t max_fingerprint_bytes = 64;
     if (!has_generated_world(meta)) return std::nullopt;
     const retouche::RetouchesDocument no_edits;
-    const std::string recorded = read_text_file(stage.route_dir() / geo::relief_fingerprint_file, max_fingerprint_bytes)
-                                     .value_or(retouche::relief_fingerprint(no_edits));
-    return trim(recorded) == retouche::relief_fingerprint(read_speciale_retouches(stage).value_or(no_edits));
+    // Beside a route set that is not whole, it may be of either route, or of none.
+    const auto recorded = route_set_version(stage)
+                              ? read_plain_file(stage.route_dir() / geo::relief_fingerprint_file, max_fingerprint_bytes)
+                              : std::nullopt;
+    return trim(recorded.value_or(retouche::relief_fingerprint(no_edits))) ==
+           retouche::relief_fingerprint(read_speciale_retouches(stage).value_or(no_edits));
 }
 
 }  // namespace brix::app

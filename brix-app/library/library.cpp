@@ -22,6 +22,13 @@ std::optional<Json> parse_object(std::string_view text) {
     return *std::move(value);
 }
 
+/// The failure of a read of `path`, which names it once: some of the reader's failures name it already.
+IoError naming_once(const Path& path, IoError error) {
+    const std::string name = path_text(path);
+    if (!error.message.starts_with(name)) error.message = format("{} : {}", name, error.message);
+    return error;
+}
+
 Path user_data_root() {
     if (const auto folder = environment_path("LOCALAPPDATA")) return *folder;
     if (const auto folder = environment_path("XDG_DATA_HOME")) return *folder;
@@ -77,7 +84,7 @@ Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_met
 
 IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
     const auto text = read_file_capped(stage.meta_file(), max_meta_bytes);
-    if (!text && !text.error().not_found()) return std::unexpected(text.error());
+    if (!text && !text.error().not_found()) return std::unexpected(naming_once(stage.meta_file(), text.error()));
     return parse_object(text.value_or("")).value_or(Json::object());
 }
 

@@ -23,11 +23,10 @@ using namespace marl;
 [[nodiscard]] Path default_library_dir();
 
 struct StageLibrary {
-    /// What was made of a route.json of this date and size.
+    /// What was made of the route set of this version (`route_set_version`).
     struct RouteSummary {
         Json value;
-        int64_t modified_ns = 0;
-        uint64_t size = 0;
+        uint64_t route_set = 0;
     };
 
     explicit StageLibrary(Path root) : folder(std::move(root)) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/math.hpp"
 #include "marl-base/text.hpp"
@@ -77,15 +78,16 @@ Json route_summary(StageLibrary& library, const StageFolder& stage) {
     if (file_set_state(stage.route_dir(), geo::route_file_set()) == SetState::Interrupted) {
         return Json::object({{"erreur", geo::interrupted_route_text}});
     }
-    const auto file = file_info(stage.route_file());
-    if (!file) return {};
+    if (!file_info(stage.route_file())) return {};
+    const auto version = route_set_version(stage);
     const std::lock_guard lock(library.route_summaries_lock);
     StageLibrary::RouteSummary& cached = library.route_summaries[stage.id];
-    if (cached.value.is_null() || cached.modified_ns != file->modified_ns || cached.size != file->size) {
-        const auto summary = summarise_route(stage.route_file());
-        cached = {summary ? *summary : Json::object({{"erreur", summary.error()}}), file->modified_ns, file->size};
-    }
-    return cached.value;
+    if (version && !cached.value.is_null() && cached.route_set == *version) return cached.value;
+    const auto made = summarise_route(stage.route_file());
+    const Json summary = made ? *made : Json::object({{"erreur", made.error()}});
+    // Kept only when the route set stood whole before and after, and so was the one read.
+    if (version && route_set_version(stage) == version) cached = {summary, *version};
+    return summary;
 }
 
 Json build_summary(const StageFolder& stage) {

@@ -1,5 +1,7 @@
 #include "brix-app/rendu/render_state.hpp"
 
+#include "brix-app/library/set_version.hpp"
+
 namespace brix::app {
 namespace {
 
@@ -27,13 +29,14 @@ TextResult<PreviewGround> read_ground(const RouteDocument& route) {
     return ground;
 }
 
-TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version) {
+TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version, uint64_t route_set) {
     const auto route = load_route_document(stage.route_dir());
     if (!route) return refuse("route.json : {}", route.error());
 
     auto state = std::make_shared<RenderState>();
     state->stage = stage;
     state->version = version;
+    state->route_set = route_set;
     MARL_TRY(state->ground, read_ground(*route));
     state->heights = height_range(state->ground);
     state->root = tile_tree_around(box_of(state->ground.outermost()));
@@ -60,13 +63,19 @@ LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const Stage
     MARL_TRY(const int64_t written_ms, route_version(stage));
     if (written_ms < 0) return missing_route_error();
     const auto version = static_cast<uint64_t>(written_ms);
+    const auto route_set = route_set_version(stage);
+    if (!route_set) return missing_route_error();
 
     const std::scoped_lock lock(lock_);
     for (const SharedRenderState& state : states_) {
-        if (state->stage.id == stage.id && state->version == version) return state;
+        if (state->stage.id == stage.id && state->route_set == *route_set) return state;
     }
-    const auto built = build_render_state(stage, version);
+    const auto built = build_render_state(stage, version, *route_set);
     if (!built) return detailed_library_failure("rendu", "rendu", built.error());
+    // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.
+    const auto after = route_set_version(stage);
+    if (!after) return missing_route_error();
+    if (*after != *route_set) return *built;
     std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
     states_.insert(states_.begin(), *built);
     if (states_.size() > kept_states) states_.pop_back();

@@ -27,6 +27,7 @@ struct TileTree {
 struct RenderState {
     StageFolder stage;
     uint64_t version = 0;
+    uint64_t route_set = 0;  ///< `route_set_version` of the files that it was built from
 
     PreviewGround ground;
     HeightRange heights;
@@ -58,7 +59,8 @@ private:
     std::vector<SharedRenderState> states_;  ///< Newest first.
 };
 
-/// When route.json was written, in milliseconds since 1970, or the "route-absente" refusal.
+/// When route.json was written, in milliseconds since 1970, or the "route-absente" refusal. Only shown: what is kept of
+/// a route is keyed by `route_set_version`.
 [[nodiscard]] LibraryResult<int64_t> route_version(const StageFolder& stage);
 
 }  // namespace brix::app

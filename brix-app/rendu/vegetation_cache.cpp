@@ -1,5 +1,6 @@
 #include "brix-app/rendu/vegetation_cache.hpp"
 
+#include "brix-app/library/set_version.hpp"
 #include "brix-app/rendu/render_state.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
@@ -22,20 +23,21 @@ IoResult<> write_vegetation_cache(const Path& file, const VegetationPreview& pre
 /// All that a stage's vegetation depends on.
 struct VegetationCache::Inputs {
     const StageFolder& stage;
-    int64_t route_version;
+    uint64_t route_set;  ///< `route_set_version`
     const std::optional<HostInformation>& host;
     IoResult<retouche::EditListFile> edits;  ///< A list that cannot be read counts as none.
 
     [[nodiscard]] uint64_t key() const {
-        const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_version, host.has_value()));
+        const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_set, host.has_value()));
         return edits ? fnv1a(edits->text, hash) : hash;
     }
 };
 
 LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const InstalledGame& game, const Path& cache_dir,
                                                                     const StageFolder& stage) {
-    MARL_TRY(const int64_t version, route_version(stage));
-    const Inputs inputs{stage, std::max<int64_t>(version, 0), host_.get([&] { return read_host_information(game); }),
+    const auto route_set = route_set_version(stage);
+    if (!route_set) return missing_route_error();
+    const Inputs inputs{stage, *route_set, host_.get([&] { return read_host_information(game); }),
                         retouche::read_edit_list_file(stage.edits_file())};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
@@ -104,8 +106,8 @@ void VegetationCache::give_back_route(RouteId id, std::optional<PreviewRouteStat
 
 TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
     const uint64_t key = inputs.key();
-    if (const auto file = read_file(cache_file, max_cache_file_bytes)) {
-        if (auto stored = preview_from_cache(*file, key)) return *std::move(stored);
+    if (const auto file = read_plain_file(cache_file, max_cache_file_bytes)) {
+        if (auto stored = preview_from_cache(as_bytes(*file), key)) return *std::move(stored);
     }
     MARL_TRY(const PreviewPlacement placed, place(inputs));
     println("végétation de {} : {} arbres, {} plantes, [{}, {}, {}] ms", inputs.stage.id, placed.trees.instances.size(),
@@ -131,7 +133,7 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
         bool placed = false;  ///< A placement cut short by an exception may have left the route's cache half made.
         ~Loan() { cache.give_back_route(std::move(id), placed ? std::move(route) : std::nullopt); }
     };
-    RouteId wanted(inputs.stage.id, inputs.route_version);
+    RouteId wanted(inputs.stage.id, inputs.route_set);
     Loan loan{*this, wanted, borrow_route(wanted)};
     if (!loan.route) {
         auto read = read_preview_route(inputs.stage.route_dir());

@@ -33,7 +33,7 @@ public:
 private:
     struct Inputs;
 
-    using RouteId = std::pair<std::string, int64_t>;  ///< The stage and the version of its route.
+    using RouteId = std::pair<std::string, uint64_t>;  ///< The stage and the version of its route set.
 
     SharedVegetation find_cached_vegetation(std::string_view id, uint64_t key);
     std::shared_ptr<std::mutex> stage_lock(const std::string& id);

@@ -92,11 +92,17 @@ TEST_F(Documents, ThePreviewAndTheTreesAreMadeOnceARoute) {
     must(standin::write_route(route, folder / "speciales/a/route"));
     for (const auto& [name, file] : {std::pair("apercu", "apercu.json"), {"arbres", "route/arbres.json"}}) {
         const std::string made = text_of(name);
-        EXPECT_EQ(must(read_text_file(folder / "speciales/a" / file)), made);
-        folder.write(format("speciales/a/{}", file), "kept");
-        date(file, 0);
-        EXPECT_EQ(text_of(name), "kept");
+        const std::string stored = must(read_text_file(folder / "speciales/a" / file));
+        ASSERT_TRUE(stored.ends_with(made)) << stored;
+        // The answer is kept under the route set's key, whatever the dates say.
+        const std::string key_line = stored.substr(0, stored.size() - made.size());
+        EXPECT_TRUE(key_line.starts_with(R"({"cle":")") && key_line.ends_with("\"}\n") && key_line.size() == 27)
+            << key_line;
+        folder.write(format("speciales/a/{}", file), key_line + R"("kept")");
         date(file, -2);
+        EXPECT_EQ(text_of(name), R"("kept")");
+        folder.write(format("speciales/a/{}", file), "{\"cle\":\"0000000000000000\"}\n\"kept\"");
+        date(file, 2);
         EXPECT_EQ(text_of(name), made);
     }
     EXPECT_EQ(get("speciales/a/apercu").body["stats"]["z0"], 100);
@@ -156,6 +162,7 @@ TEST_F(Documents, ADamagedRouteIsAnError) {
 TEST_F(Documents, ObjectsComeFromTheLastBuild) {
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
     EXPECT_EQ(text_of("objets"), none);
+    folder.write("speciales/a/construit/brix_s_brixa_P.utoc", "");
     folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/1"})");
     EXPECT_EQ(text_of("objets"), R"({"objets":[1],"format":"brix-objets/1"})");
     folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/2"})");

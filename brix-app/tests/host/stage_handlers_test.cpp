@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
+#include "marl-base/platform/system.hpp"
 #include "tests/support/eventually.hpp"
 
 namespace brix::app {
@@ -188,6 +193,62 @@ TEST_F(Stages, KeepTheLargestPlanThroughARename) {
     create("a", plan);
     ASSERT_GT(must(file_info(folder / "speciales/a/speciale.json")).size, 65536U);
     EXPECT_EQ(post("speciales/a/renommer", json(R"({"nom":"b"})")).body["meta"]["plan"]["points"].size(), 502U);
+}
+
+TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
+    // A folder, or a pipe, where a document or its temporary file goes: each write of it fails, names it, and leaves
+    // the document as it was.
+    struct Case {
+        std::string_view name;
+        bool pipe;
+        std::string_view call;
+        std::string_view outcome;
+    };
+    const Json plan = Json::object({{"plan", example("plan-2km.json")}});
+    const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
+    const Case cases[] = {
+        {"speciale.json", false, "renommer", "500 bibliotheque"},
+        {"speciale.json", true, "renommer", "500 bibliotheque"},
+        {"speciale.json", false, "plan", "500 bibliotheque"},
+        {"speciale.json.tmp", false, "renommer", "500 bibliotheque"},
+        {"speciale.json.tmp", false, "lieu", "500 bibliotheque"},
+        {"plan.json", false, "route", "500 bibliotheque"},
+        {"plan.json.tmp", false, "route", "500 bibliotheque"},
+        {"plan.json.tmp", false, "plan", "500 bibliotheque"},
+        {"retouches.json", false, "retouches", "500 bibliotheque"},
+        {"retouches.json", true, "route", "409 retouches-illisibles"},
+        {"retouches.json.tmp", false, "retouches", "500 bibliotheque"},
+    };
+    create("a");
+    must(write_file(folder / "speciales/a/retouches.json", edits.text()));
+    for (const auto& [name, pipe, call, outcome] : cases) {
+        if (pipe && on_windows) continue;
+        const Path at = folder / "speciales/a" / name;
+        const Path document = folder / "speciales/a" / std::string_view(name).substr(0, name.find(".json") + 5);
+        const std::string before = must(read_text_file(document));
+        if (at == document) must(rename_file(document, folder / "kept"));
+#ifndef _WIN32
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        }
+#endif
+        if (!pipe) must(create_folders(at / "dedans"));
+
+        const Json body = call == "plan"        ? plan
+                          : call == "retouches" ? edits
+                                                : Json::object({{"nom", "B"}, {"lieu", "L"}});
+        const Answer answer = post(format("speciales/a/{}", call), body);
+        EXPECT_EQ(answer.outcome(), outcome) << name << ", " << call;
+        EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(name), std::string_view::npos)
+            << name << ", " << call << ": " << answer.body.text();
+        EXPECT_EQ(get("travaux").body.size(), 1U) << name << ", " << call << " queued a job";
+
+        must(remove_tree(at));
+        if (at == document) must(rename_file(folder / "kept", document));
+        if (call != "plan") {
+            EXPECT_EQ(must(read_text_file(document)), before) << name << ", " << call;
+        }
+    }
 }
 
 TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {

@@ -1,0 +1,50 @@
+#include "brix-app/library/set_version.hpp"
+
+#include <algorithm>
+
+#include "brix-app/library/leftovers.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
+#include "marl-base/format.hpp"
+#include "marl-geo/route/folder.hpp"
+
+namespace brix::app {
+
+std::optional<uint64_t> whole_set_version(const Path& folder, const FileSet& set) {
+    if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
+    uint64_t version = fnv1a(set.name);
+    for (const SetMember& member : set.members) {
+        const auto info = link_info(folder / to_path(member.name));
+        const bool is_key = std::ranges::find(set.keys, member.name) != set.keys.end();
+        if (is_key && info && info->kind != FileKind::File) return std::nullopt;
+        if (!info) {
+            version = fnv1a(format("{}|-|", member.name), version);
+            continue;
+        }
+        version = fnv1a(format("{}|{}|{}|{}|{}|{}|{}|", member.name, static_cast<int>(info->kind), info->identity[0],
+                               info->identity[1], info->size, info->modified_ns, info->names),
+                        version);
+    }
+    // A switch that began while the members were looked at may have mixed two sets.
+    if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
+    return version;
+}
+
+std::optional<uint64_t> route_set_version(const StageFolder& stage) {
+    return whole_set_version(stage.route_dir(), geo::route_file_set());
+}
+
+std::optional<uint64_t> build_set_version(const StageFolder& stage) {
+    return whole_set_version(stage.build_dir(), build_file_set(stage));
+}
+
+std::optional<std::string> read_plain_file(const Path& file, uint64_t max_bytes) {
+    // A link, a second name or a pipe would hand over another file's bytes, or wait for a writer.
+    const auto info = link_info(file);
+    if (!info || info->kind != FileKind::File || info->names != 1 || info->size > max_bytes) return std::nullopt;
+    auto text = read_file_capped(file, max_bytes);
+    if (!text) return std::nullopt;
+    return *std::move(text);
+}
+
+}  // namespace brix::app

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "brix-app/library/leftovers.hpp"
+#include "brix-app/tests/rendu/routed_app.hpp"
+#include "marl-base/file_set.hpp"
+#include "marl-geo/route/folder.hpp"
+
+// Whatever the app answers from a route folder or a build answers from the set as it stands whole, never from a file
+// that only looks newer, nor from one that a switch has half replaced.
+
+namespace brix::app {
+namespace {
+
+/// Two routes that every answer tells apart: the second is longer and has no trees.
+stage::Route first_route() { return standin::mountain_route(); }
+stage::Route second_route() {
+    stage::Route route = standin::straight_route(300);
+    route.origin = {45, 4};
+    return route;
+}
+
+/// What stands at a cache's name when it is asked for.
+enum class Oddity { Stale, SymbolicLink, HardLink, Folder, Pipe, Garbage, Empty, Binary };
+
+constexpr std::pair<Oddity, std::string_view> oddities[] = {
+    {Oddity::Stale, "dated after the route"},
+    {Oddity::SymbolicLink, "symbolic link"},
+    {Oddity::HardLink, "second name"},
+    {Oddity::Folder, "folder"},
+    {Oddity::Pipe, "named pipe"},
+    {Oddity::Garbage, "unparsable"},
+    {Oddity::Empty, "empty"},
+    {Oddity::Binary, "binary"},
+};
+
+constexpr std::string_view victim_text = R"({"victim": true})";
+
+void set_up(Oddity oddity, const Path& file, const Path& victim) {
+    if (oddity != Oddity::Stale) std::filesystem::remove_all(file);
+    switch (oddity) {
+        case Oddity::Stale: break;  // the answer of the first route, which is there already
+        case Oddity::SymbolicLink: set_trap(Trap::SymbolicLink, file, victim); break;
+        case Oddity::HardLink: set_trap(Trap::HardLink, file, victim); break;
+        case Oddity::Folder:
+            must(create_folders(file));
+            must(write_file(file / "dans-le-dossier", "{}"));
+            break;
+        case Oddity::Pipe:
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+#endif
+            break;
+        case Oddity::Garbage: must(write_file(file, "{{{")); break;
+        case Oddity::Empty: must(write_file(file, "")); break;
+        case Oddity::Binary: must(write_file(file, std::string("\0\xff\x01{\"n\":0}", 10))); break;
+    }
+}
+
+/// The call's answer, which may not wait for a writer of a pipe.
+Response bounded_call(const RoutedApp& test, std::string_view path, const Path& pipe) {
+    auto answer = std::async(std::launch::async, [&] { return test.call("GET", path); });
+    const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+#ifndef _WIN32
+    if (!answered) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go on
+#endif
+    EXPECT_TRUE(answered) << path << " waits for a writer of a named pipe";
+    return answer.get();
+}
+
+void interrupt(const Path& folder, const FileSet& set) { must(write_file(set_journal_path(folder, set), "{}")); }
+
+TEST(CachedAnswers, AreOfTheRouteThatStandsWholeWhateverStandsAtTheirName) {
+    const std::pair<std::string_view, std::string_view> answers[] = {{"apercu", "apercu.json"},
+                                                                     {"arbres", "route/arbres.json"}};
+    for (const auto& [name, file_name] : answers) {
+        const std::string path = format("speciales/col/{}", name);
+        const RoutedApp fresh;
+        fresh.lay(second_route());
+        const std::string wanted = fresh.call("GET", path).body;
+        ASSERT_NE(wanted.find('{'), std::string::npos) << wanted;
+
+        for (const auto& [oddity, oddity_name] : oddities) {
+            if (oddity == Oddity::Pipe && on_windows) continue;
+            const RoutedApp test;
+            const Path file = test.stage().path / to_path(file_name);
+            const Path victim = test.folder.write("victim.json", victim_text);
+            test.lay(first_route());
+            ASSERT_EQ(test.call("GET", path).status, 200);
+            ASSERT_TRUE(is_file(file));
+            test.lay(second_route());
+            set_up(oddity, file, victim);
+            // As a route whose switch came after the answer was cached: its route.json was written before.
+            const auto route_written = last_write_time(test.stage().route_file());
+            if (oddity != Oddity::Pipe) last_write_time(file, route_written + std::chrono::seconds(10));
+
+            const Response first = bounded_call(test, path, file);
+            EXPECT_EQ(first.status, 200) << name << ", " << oddity_name;
+            EXPECT_EQ(first.body, wanted) << name << ", " << oddity_name;
+            EXPECT_EQ(test.call("GET", path).body, wanted) << name << ", " << oddity_name << ", again";
+            EXPECT_EQ(must(read_text_file(victim)), victim_text) << name << ", " << oddity_name;
+            if (oddity == Oddity::Folder) continue;
+            const FileInfo kept = must(link_info(file));
+            EXPECT_TRUE(kept.kind == FileKind::File && kept.names == 1) << name << ", " << oddity_name;
+        }
+    }
+}
+
+TEST(CachedAnswers, AreMadeOnceForARouteSet) {
+    const RoutedApp test;
+    test.lay(first_route());
+    for (const char* name : {"apercu", "arbres"}) {
+        const std::string path = format("speciales/col/{}", name);
+        const std::string made = test.call("GET", path).body;
+        const Path file =
+            test.stage().path / (name == std::string_view("apercu") ? "apercu.json" : "route/arbres.json");
+        const FileInfo stored = must(link_info(file));
+        EXPECT_EQ(test.call("GET", path).body, made) << name;
+        EXPECT_EQ(must(link_info(file)).identity, stored.identity) << name << " was made again";
+    }
+}
+
+TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
+    const RoutedApp test;
+    test.lay(first_route());
+    const StageFolder stage = test.stage();
+    // On a generated world, the fingerprint of the relief edits that its route was laid on, and none are there now.
+    test.folder.write("speciales/col/speciale.json", R"({"nom":"Col","plan":{"monde":{}}})");
+    test.folder.write("speciales/col/route/relief-retouche.txt", "0123456789abcdef");
+    test.folder.write("speciales/col/construit/brix_s_brixcol_P.utoc", "12345");
+    test.folder.write("speciales/col/construit/objets.json", R"({"format":"brix-objets/1","objets":[1]})");
+    const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
+    const char* route_answers[] = {"apercu", "arbres", "rendu", "rendu/vegetation"};
+    for (const char* name : route_answers)
+        ASSERT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name;
+    ASSERT_NE(test.call("GET", "speciales/col/objets").body, none);
+    ASSERT_EQ(test.get("speciales/col").body["relief_suivi"], false);
+
+    interrupt(stage.route_dir(), geo::route_file_set());
+    interrupt(stage.build_dir(), build_file_set(stage));
+    for (const char* name : route_answers) {
+        EXPECT_EQ(test.get(format("speciales/col/{}", name)).outcome(), "409 route-absente") << name;
+    }
+    EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none);
+    EXPECT_EQ(test.get("speciales/col").body["relief_suivi"], true) << "as of a stage without a route";
+    EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 route-absente");
+}
+
+TEST(SetReaders, TakeSideFilesBesideNoContainerOrOnlyLinkedForNone) {
+    const RoutedApp test;
+    const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
+    const std::string objects = R"({"format":"brix-objets/1","objets":[1]})";
+    const Path victim = test.folder.write("victim.json", objects);
+    test.folder.write("speciales/col/construit/objets.json", objects);
+    EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << "without a container";
+    test.folder.write("speciales/col/construit/brix_s_brixcol_P.utoc", "12345");
+    EXPECT_EQ(test.call("GET", "speciales/col/objets").body, objects);
+    for (const Trap trap : traps) {
+        must(remove_file(test.stage().build_dir() / "objets.json"));
+        set_trap(trap, test.stage().build_dir() / "objets.json", victim);
+        EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << trap_name(trap);
+    }
+}
+
+TEST(SetReaders, KeepNothingOfARouteThatOnlyKeptTheDateOfAnother) {
+    const RoutedApp fresh;
+    fresh.lay(second_route());
+    Json wanted_manifest = fresh.get("speciales/col/rendu").body;
+    wanted_manifest.remove("version");
+    const std::string wanted_trees = fresh.call("GET", "speciales/col/rendu/vegetation").body;
+
+    const RoutedApp test;
+    test.lay(first_route());
+    const auto first_written = last_write_time(test.stage().route_file());
+    ASSERT_EQ(test.get("speciales/col/rendu").status, 200);
+    ASSERT_EQ(test.call("GET", "speciales/col/rendu/vegetation").status, 200);
+    test.lay(second_route());
+    last_write_time(test.stage().route_file(), first_written);
+
+    Json manifest = test.get("speciales/col/rendu").body;
+    manifest.remove("version");
+    EXPECT_EQ(manifest.text(), wanted_manifest.text());
+    // The payload's head holds its key, which is of each app's own files, and its times.
+    const auto head_and_trees = [](std::string payload) {
+        Json head = json(payload.substr(8, value_at<uint32_t>(payload, 4)));
+        head.remove("cle");
+        head.remove("ms");
+        return head.text() + payload.substr(8 + value_at<uint32_t>(payload, 4));
+    };
+    EXPECT_EQ(head_and_trees(test.call("GET", "speciales/col/rendu/vegetation").body), head_and_trees(wanted_trees));
+}
+
+}  // namespace
+}  // namespace brix::app

@@ -54,12 +54,14 @@ TEST(HandRoute, StoppedOnItsSwitchLeavesNoAnswerOfTheEarlierRouteBehind) {
     // Stopped twice on the journal of its switch: as it begins to write it, after route.json.tmp, and once it stands.
     const Path log = home / "trace.log";
     const std::string journal = path_text(route / ".route.bascule.tmp");
-    Process tracer = must(Process::start(
-        {"strace",
-         {"-f", "-o", path_text(log), "-P", journal, "-e", "trace=openat,rename", "-e",
-          "inject=openat:signal=STOP:when=1", "-e", "inject=rename:signal=STOP:when=1", path_text(program("brix")),
-          "route", "--plan", path_text(source_file("examples/plan-10km.json")), "--out", path_text(route), "--name",
-          "Col"}}));
+    Process tracer = must(
+        Process::start({"strace",
+                        {"-f", "-o", path_text(log), "-P", journal, "-e", "trace=openat,rename", "-e",
+                         "inject=openat:signal=STOP:when=1", "-e", "inject=rename:signal=STOP:when=1",
+                         path_text(program("brix")), "route", "--plan",
+                         path_text(source_file("examples/plan-10km.json")), "--out", path_text(route), "--name", "Col"},
+                        // The leak check of a sanitized brix cannot run under a tracer.
+                        {{"ASAN_OPTIONS", "detect_leaks=0"}}}));
     const auto stop = [&](std::string_view after) {
         std::optional<uint64_t> stopped;
         EXPECT_TRUE(eventually([&] { return (stopped = stopped_thread(log, after)).has_value(); }, 300));

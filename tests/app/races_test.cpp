@@ -124,7 +124,9 @@ TEST_F(Races, AJobRefusedWhileAnotherBrixWritesItsFolderLeavesThatBrixAlone) {
                                         "inject=write:delay_enter=2000000:when=1",
                                         path_text(program("brix"))};
         traced.insert(traced.end(), test.by_hand.begin(), test.by_hand.end());
-        Process by_hand = must(Process::start({"strace", traced, {{"BRIX_USMAP", path_text(game.usmap)}}}));
+        // The leak check of a sanitized brix cannot run under a tracer.
+        Process by_hand = must(Process::start(
+            {"strace", traced, {{"BRIX_USMAP", path_text(game.usmap)}, {"ASAN_OPTIONS", "detect_leaks=0"}}}));
         ASSERT_TRUE(eventually([&] { return is_file(test.temporary); }, 120)) << test.action;
         const Json refused = app.finished_job(app.post("speciales/col/" + std::string(test.action))["travail"]);
         EXPECT_EQ(refused["etat"], "echec") << test.action;

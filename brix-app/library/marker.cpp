@@ -68,9 +68,22 @@ std::optional<InstallMarker> read_install_marker(const Path& mods) {
     if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
-    for (const Json& item : object["fichiers"].items()) {
-        const std::string_view name = item.as_string().value_or("");
-        if (is_installed_file_name(name)) marker.fichiers.emplace_back(name);
+    const std::span<const Json> items = object["fichiers"].items();
+    std::optional<size_t> stranger;  // the first entry that is no name of ours
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string_view name = items[i].as_string().value_or("");
+        if (is_installed_file_name(name)) {
+            marker.fichiers.emplace_back(name);
+        } else if (!stranger) {
+            stranger = i;
+        }
+    }
+    // Neither a path to act on nor one to pass over: what else such a list meant is unknown.
+    if (stranger) {
+        return InstallMarker{
+            .fichiers = std::move(marker.fichiers),
+            .speciales = Json::array(),
+            .damage = format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", *stranger + 1)};
     }
     return marker;
 }

@@ -36,6 +36,12 @@ Result<std::optional<Path>> paks_folder_around(const Path& folder) {
     }
     for (Path game = resolved; game.has_relative_path(); game = game.parent_path()) {
         if (const Path paks = game / "Content" / "Paks"; is_folder(paks)) return paks;
+        // Steam's install folder holds the game's folder beside the engine's.
+        const Path library = game.parent_path();
+        if (!is_named(library, "common") || !is_named(library.parent_path(), "steamapps")) continue;
+        for (const Path& inner : list_folder(game).value_or(std::vector<Path>())) {
+            if (const Path paks = inner / "Content" / "Paks"; is_folder(paks)) return paks;
+        }
     }
     return std::nullopt;
 }

@@ -28,11 +28,6 @@ std::vector<Path> container_files(const Path& folder, std::string_view name) {
     return files;
 }
 
-bool is_plain_file(const Path& path) {
-    const auto info = link_info(path);
-    return info && info->kind == FileKind::File;
-}
-
 Json place_of(const Json& meta) {
     const auto event = meta_text(meta["epreuve"]);
     const auto place = event ? event : meta_text(meta["lieu"]);
@@ -54,23 +49,11 @@ Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Pat
     });
 }
 
-/// A build is there when its set is whole and each of its files is a plain file: a pipe, a folder or a link at the name
-/// of one, such as menu.json, would be read as nothing.
-bool build_is_whole(const StageFolder& stage, std::span<const Path> containers) {
-    const marl::FileSet set = build_file_set(stage);
-    if (marl::file_set_state(stage.build_dir(), set) != marl::SetState::Whole) return false;
-    return std::ranges::all_of(containers, is_plain_file) &&
-           std::ranges::all_of(set.members, [&](const marl::SetMember& member) {
-               const Path file = stage.build_dir() / to_path(member.name);
-               return !link_info(file) || is_plain_file(file);
-           });
-}
-
 Delivery built_stages(StageLibrary& library, const std::optional<std::string>& game_build) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
         const std::vector<Path> files = container_files(stage.build_dir(), speciale_container_name(stage.id));
-        if (!build_is_whole(stage, files)) continue;
+        if (!build_is_whole(stage)) continue;
         delivery.speciales.push(stage_list_entry(library, stage, files.back()));
         delivery.files.insert(delivery.files.end(), files.begin(), files.end());
     }

@@ -397,6 +397,28 @@ TEST(Uninstall, ThatCannotRemoveAllOfOursSaysSoAndKeepsClaimingIt) {
     }
 }
 
+TEST(Uninstall, TakesAwayAPipeOrALinkLeftAtATemporaryName) {
+    for (auto& [kind, plant] : odd_files()) {
+        if (kind == "folder") continue;
+        for (const std::string_view operation : {"jeu/installer", "jeu/desinstaller"}) {
+            InstallScene scene;
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+            scene.build("a", 5000);
+            plant(scene.in_mods("brix_s_brixa_P.utoc.brix-tmp"));
+            plant(scene.in_mods(".brix-installe.json.tmp"));
+            const std::string name = format("{} {}", kind, operation);
+            EXPECT_EQ(scene.post(operation).outcome(), "200") << name;
+            if (operation == "jeu/installer") {
+                EXPECT_EQ(must(read_file(scene.in_mods("brix_s_brixa_P.utoc"))),
+                          must(read_file(scene.built("a", ".utoc"))))
+                    << name;
+                EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "200") << name;
+            }
+            EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
+        }
+    }
+}
+
 TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
     InstallScene scene;
     const Path game = scene.folder / "Jeu";

@@ -355,11 +355,19 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     for (auto& [kind, plant] : odd_files()) {
         if (kind != "folder") markers.emplace_back(kind, plant);
     }
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        // To a marker that an install wrote, but for another ~mods.
+        markers.emplace_back("link", [](const Path& at) {
+            std::filesystem::create_symlink(at.parent_path().parent_path() / "autre.json", at);
+        });
+    }
 
     for (const auto& [kind, plant] : markers) {
         InstallScene scene;
         ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
         const Path marker = scene.in_mods(install_marker_name);
+        const std::string text = must(read_text_file(marker));
+        scene.folder.write("Paks/autre.json", text);
         must(remove_file(marker));
         plant(marker);
         scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
@@ -373,6 +381,7 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << kind;
         EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << kind;
         EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.pak")), "the game's") << kind;
+        EXPECT_EQ(must(read_text_file(scene.folder / "Paks/autre.json")), text) << kind;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
     }
 }

@@ -17,19 +17,21 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_game_running = 2;
 
-/// "--retirer-du-jeu [--mods FOLDER]", for an uninstaller: it reads the exit code, and no window may open.
+/// "--retirer-du-jeu [--mods FOLDER]", for an uninstaller: it reads the exit code, and no window may open. It removes
+/// what the app's own uninstall does, as the app would with its library where it lies by default.
 int remove_from_game(Arguments options) {
     std::optional<Path> mods;
     if (options.size() == 2 && options[0] == "--mods") {
         mods = to_path(options[1]);
     } else if (!options.empty()) {
         return exit_failure;
-    } else if (const auto game = find_steam_game()) {
-        mods = mods_dir_of(game->paks);
     }
+    const auto game = find_steam_game();
+    if (!mods && game) mods = mods_dir_of(game->paks);
     if (!mods || !is_folder(*mods)) return exit_success;
 
-    const auto removed = uninstall_from_game(*mods);
+    const StageLibrary library(default_library_dir());
+    const auto removed = uninstall_from_game(*mods, game ? std::optional(game->paks) : std::nullopt, library);
     if (removed) return exit_success;
     if (removed.error().code == game_running_uninstall_code) return exit_game_running;
     eprintln("erreur : {}", removed.error().message);

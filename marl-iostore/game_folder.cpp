@@ -5,11 +5,16 @@
 
 namespace marl::iostore {
 
+namespace {
+
+bool is_named(const Path& folder, std::string_view name) {
+    return equals_ignoring_case(path_text(folder.filename()), name);
+}
+
+}  // namespace
+
 Result<std::optional<Path>> game_folder_around(const Path& path) {
     MARL_TRY(const Path resolved, canonical_path(path));
-    const auto is_named = [](const Path& folder, std::string_view name) {
-        return equals_ignoring_case(path_text(folder.filename()), name);
-    };
     for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
         const Path content = paks.parent_path();
         const Path game = content.parent_path();
@@ -20,6 +25,23 @@ Result<std::optional<Path>> game_folder_around(const Path& path) {
         const Path library = install.parent_path();
         const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
         return from_steam ? install : game;
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<Path>> paks_folder_around(const Path& folder) {
+    MARL_TRY(const Path resolved, canonical_path(folder));
+    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
+        if (is_named(paks, "Paks") && is_named(paks.parent_path(), "Content")) return paks;
+    }
+    for (Path game = resolved; game.has_relative_path(); game = game.parent_path()) {
+        if (const Path paks = game / "Content" / "Paks"; is_folder(paks)) return paks;
+        // Steam's install folder holds the game's folder beside the engine's.
+        const Path library = game.parent_path();
+        if (!is_named(library, "common") || !is_named(library.parent_path(), "steamapps")) continue;
+        for (const Path& inner : list_folder(game).value_or(std::vector<Path>())) {
+            if (const Path paks = inner / "Content" / "Paks"; is_folder(paks)) return paks;
+        }
     }
     return std::nullopt;
 }

@@ -16,6 +16,11 @@ namespace marl::iostore {
 /// None when there is no such folder.
 [[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
 
+/// The Paks folder of the installed game that holds `folder`, which must exist: the first "Content/Paks" on its way,
+/// or else the "Content/Paks" of the first folder on its way that has one (the game's own folder), or of a folder in
+/// Steam's install folder of the game. None when there is no such folder.
+[[nodiscard]] Result<std::optional<Path>> paks_folder_around(const Path& folder);
+
 /// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
 /// is not in an installed game's Content folder. The Paks folder must exist.
 [[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);

@@ -228,7 +228,7 @@ constexpr Route routes[] = {
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app.game)); }},
     {Post,     "jeu/installer",          post_install},
-    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app.game.mods_dir, c.library())); }},
+    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app.game, c.library())); }},
     {Any,      "rendu/jeu/**",           game_render},
 
     {Get,      "travaux",                [](const Call& c) { return ok(c.jobs().list_jobs(list_journal_tail)); }},

@@ -137,7 +137,8 @@ void prepare_and_report(const AppState& app, const Listener& listener) {
     print_status("jeu", describe_game(app.game));
     if (app.game.mods_dir) print_status("~mods", path_text(*app.game.mods_dir));
     print_status("usmap", describe_usmap(app.game));
-    if (const auto recovered = recover_mods_at_start(app.game.mods_dir)) print_status("reprise", *recovered);
+    if (const auto recovered = recover_mods_at_start(app.game.mods_dir, app.game.paks_dir))
+        print_status("reprise", *recovered);
     const auto outcome =
         refresh_install_after_game_update(app.game, *app.stage_library, app.brix_exe, build_hold_in(app.job_table));
     if (outcome) print_status("registre", *outcome);

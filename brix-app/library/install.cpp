@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/placement.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/text.hpp"
-#include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -26,11 +26,6 @@ std::vector<Path> container_files(const Path& folder, std::string_view name) {
         files.push_back(with_suffix(folder / to_path(name), extension));
     }
     return files;
-}
-
-bool is_plain_file(const Path& path) {
-    const auto info = link_info(path);
-    return info && info->kind == FileKind::File;
 }
 
 Json place_of(const Json& meta) {
@@ -58,7 +53,7 @@ Delivery built_stages(StageLibrary& library, const std::optional<std::string>& g
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
         const std::vector<Path> files = container_files(stage.build_dir(), speciale_container_name(stage.id));
-        if (!std::ranges::all_of(files, is_plain_file)) continue;
+        if (!build_is_whole(stage)) continue;
         delivery.speciales.push(stage_list_entry(library, stage, files.back()));
         delivery.files.insert(delivery.files.end(), files.begin(), files.end());
     }
@@ -94,20 +89,6 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
     std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
     if (run->code != 0) return detailed_library_failure("registre", "registre", last_line(journal));
     return journal;
-}
-
-/// The game reads mods from ~mods in its Paks folder; anywhere else in the game, what Stagewright places would lie
-/// among the game's own files, as `brix` refuses to write there.
-LibraryResult<> check_mods_place(const Path& mods, const Path& paks) {
-    const auto in_paks = is_inside(mods, paks);
-    const auto is_paks = is_inside(paks, mods);
-    if (in_paks && is_paks && *in_paks && !*is_paks) return {};
-    if (marl::iostore::check_outside_game(mods, paks, "~mods")) return {};
-    const std::string folder = path_text(mods);
-    return library_conflict(
-        "mods-dans-le-jeu",
-        format("{} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu", folder),
-        {folder});
 }
 
 struct Placed {

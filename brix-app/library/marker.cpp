@@ -58,6 +58,10 @@ bool has_container_extension(std::string_view name) {
 }
 
 std::optional<InstallMarker> read_install_marker(const Path& mods) {
+    // Whatever a link leads to, it is not what an install wrote here.
+    if (const auto info = link_info(mods / install_marker_name); info && info->kind == FileKind::Link) {
+        return damaged_marker("", "un lien, pas un fichier ordinaire");
+    }
     const auto text = read_file_capped(mods / install_marker_name, max_marker_bytes);
     if (!text && text.error().not_found()) return std::nullopt;
     if (!text) return damaged_marker("", text.error().text());
@@ -68,9 +72,22 @@ std::optional<InstallMarker> read_install_marker(const Path& mods) {
     if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
-    for (const Json& item : object["fichiers"].items()) {
-        const std::string_view name = item.as_string().value_or("");
-        if (is_installed_file_name(name)) marker.fichiers.emplace_back(name);
+    const std::span<const Json> items = object["fichiers"].items();
+    std::optional<size_t> stranger;  // the first entry that is no name of ours
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string_view name = items[i].as_string().value_or("");
+        if (is_installed_file_name(name)) {
+            marker.fichiers.emplace_back(name);
+        } else if (!stranger) {
+            stranger = i;
+        }
+    }
+    // Neither a path to act on nor one to pass over: what else such a list meant is unknown.
+    if (stranger) {
+        return InstallMarker{
+            .fichiers = std::move(marker.fichiers),
+            .speciales = Json::array(),
+            .damage = format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", *stranger + 1)};
     }
     return marker;
 }

@@ -5,6 +5,7 @@
 #include "brix-app/library/placement.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -26,7 +27,34 @@ LibraryResult<> narrow_claims(const Path& mods) {
     return write_install_marker(mods, *marker);
 }
 
+bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
+    const auto in_paks = is_inside(mods, paks);
+    const auto is_paks = is_inside(paks, mods);
+    if (in_paks && is_paks && *in_paks && !*is_paks) return true;
+    return marl::iostore::check_outside_game(mods, paks, "~mods").has_value();
+}
+
+/// The Paks folder of the game that holds ~mods, or would hold it once made.
+std::optional<Path> paks_around(const Path& mods) {
+    Path existing = mods;
+    while (!is_folder(existing) && existing.has_relative_path()) existing = existing.parent_path();
+    return marl::iostore::paks_folder_around(existing).value_or(std::nullopt);
+}
+
 }  // namespace
+
+LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks) {
+    const std::optional<Path> around = paks_around(mods);
+    for (const std::optional<Path>& game : {paks, around}) {
+        if (!game || !is_folder(*game) || in_paks_or_outside_game(mods, *game)) continue;
+        const std::string folder = path_text(mods);
+        return library_conflict(
+            "mods-dans-le-jeu",
+            format("{} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu", folder),
+            {folder});
+    }
+    return {};
+}
 
 std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
 
@@ -111,10 +139,11 @@ IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
     return {};
 }
 
-std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods) {
+std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods, const std::optional<Path>& paks) {
     if (!mods || !is_folder(*mods)) return std::nullopt;
     const bool marked = read_install_marker(*mods).has_value();
     if (!marked && !left_unmarked(*mods)) return std::nullopt;
+    if (const auto placed = check_mods_place(*mods, paks); !placed) return placed.error().message;
     auto lock = lock_mods(*mods, "");
     if (!lock) return std::nullopt;
     if (!marked) {

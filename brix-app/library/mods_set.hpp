@@ -19,6 +19,11 @@ namespace brix::app {
 /// What is said of a set whose switch is under way, or was cut short.
 [[nodiscard]] LibraryFailure interrupted_switch_error();
 
+/// The game reads mods from ~mods in its Paks folder; anywhere else in the game, what Stagewright places or removes
+/// would lie among the game's own files, as `brix` refuses to write there. Checked against `paks`, the game's Paks
+/// folder when it is known, and against the game that lies around ~mods itself, which need not exist yet.
+[[nodiscard]] LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks);
+
 /// As `brix` names the lock of a folder that it writes containers into.
 inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
@@ -53,7 +58,8 @@ enum class Recovery { nothing, finished, undone };
 [[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);
 
 /// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing
-/// to do, or when another Stagewright is changing ~mods.
-[[nodiscard]] std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods);
+/// to do, or when another Stagewright is changing ~mods. A ~mods in the game's own files is left alone, and said.
+[[nodiscard]] std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods,
+                                                               const std::optional<Path>& paks);
 
 }  // namespace brix::app

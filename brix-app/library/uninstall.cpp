@@ -8,7 +8,8 @@ namespace {
 
 /// Takes the registry's files out of ~mods in one switch, and leaves the rest as it is. Goes by the marker as it is
 /// now, which a failed install may have widened.
-void withdraw_registry(const Path& mods, const InstallMarker& before) {
+void withdraw_registry(const Path& mods, const std::optional<Path>& paks, const InstallMarker& before) {
+    if (!check_mods_place(mods, paks)) return;
     auto lock = lock_mods(mods, "");
     if (!lock || !recover_mods(mods)) return;
     const auto now = read_install_marker(mods);
@@ -31,12 +32,15 @@ LibraryFailure removal_error(std::string_view name, std::string_view cause) {
 LibraryResult<size_t> remove_claimed_files(const Path& mods, const InstallMarker& marker) {
     size_t count = 0;
     for (const std::string& name : marker.fichiers) {
-        const Path file = mods / to_path(name);
-        // Nothing goes unless everything can.
-        if (stands_as_folder(file)) return removal_error(name, io_error(std::errc::is_a_directory).text());
-        count += link_info(file) ? 1 : 0;
+        // Nothing goes unless everything can: a folder at a name of the switch, or at the temporary name of one, stays.
+        for (const std::string& held : {name, temporary_of(name)}) {
+            if (stands_as_folder(mods / to_path(held))) {
+                return removal_error(held, io_error(std::errc::is_a_directory).text());
+            }
+        }
+        count += link_info(mods / to_path(name)) ? 1 : 0;
     }
-    auto replacement = marl::begin_replacement(mods, mods_file_set(movable_claims(mods, marker.fichiers)));
+    auto replacement = marl::begin_replacement(mods, mods_file_set(marker.fichiers));
     if (!replacement) return removal_error("~mods", replacement.error().text());
     // Claims all until the end, as every marker that a switch writes does.
     InstallMarker leaving = marker;
@@ -85,11 +89,13 @@ std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary&
 
 }  // namespace
 
-LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* library) {
+LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
+                                        const StageLibrary& library) {
     if (is_game_running()) {
         return library_conflict(game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
     if (!is_folder(mods)) return Json::object({{"retires", 0}});
+    MARL_TRY(check_mods_place(mods, paks));
     if (!read_install_marker(mods)) {
         // Unless somebody holds the lock, and so is changing ~mods now.
         if (left_unmarked(mods)) {
@@ -103,8 +109,8 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* li
     MARL_TRY(recover_mods(mods));
     // A damaged marker is read for the names that it still claims whole: those go, and nothing else.
     auto marker = read_install_marker(mods);
-    if (marker && marker->damage && library) {
-        for (std::string& name : copies_of_library(mods, *library)) {
+    if (marker && marker->damage) {
+        for (std::string& name : copies_of_library(mods, library)) {
             if (!marker->claims(name)) marker->fichiers.push_back(std::move(name));
         }
     }
@@ -121,10 +127,10 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* li
     return Json::object({{"retires", count}});
 }
 
-LibraryResult<Json> post_uninstall(const std::optional<Path>& mods, const StageLibrary& library) {
+LibraryResult<Json> post_uninstall(const InstalledGame& game, const StageLibrary& library) {
     MARL_TRY(const auto lock, take_install_lock("installation en cours"));
-    if (!mods) return unknown_mods_error();
-    return uninstall_from_game(*mods, &library);
+    if (!game.mods_dir) return unknown_mods_error();
+    return uninstall_from_game(*game.mods_dir, game.paks_dir, library);
 }
 
 std::optional<std::string> refresh_install_after_game_update(const InstalledGame& game, StageLibrary& library,
@@ -140,7 +146,7 @@ std::optional<std::string> refresh_install_after_game_update(const InstalledGame
         format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *game.game_build);
     const auto installed = install_into_game(game, library, brix_exe, hold_builds);
     if (installed) return update + " : registre refait";
-    withdraw_registry(*game.mods_dir, *marker);
+    withdraw_registry(*game.mods_dir, game.paks_dir, *marker);
     return format("{} : registre retiré, à refaire ({})", update, installed.error().message);
 }
 

@@ -8,11 +8,14 @@ inline constexpr std::string_view game_running_uninstall_code = "jeu-lance-desin
 
 /// Removes what the marker claims and the marker in one switch, then ~mods itself if Stagewright made it and it is
 /// empty. Gives "retires". A run cut short is finished by the next one, or by the next start. A damaged marker goes
-/// with the names that its text still claims and, given the library, the files that are copies of what it built.
-[[nodiscard]] LibraryResult<Json> uninstall_from_game(const Path& mods, const StageLibrary* library = nullptr);
+/// with the names that its text still claims and the files that are copies of what the library built. Nothing is
+/// removed from a ~mods that lies in the game's own files (`paks`, when known, is its Paks folder), and nothing unless
+/// everything of ours can go: the marker then stays, claiming it.
+[[nodiscard]] LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
+                                                      const StageLibrary& library);
 
 /// The same under the install lock, for the ~mods that was found or given.
-[[nodiscard]] LibraryResult<Json> post_uninstall(const std::optional<Path>& mods, const StageLibrary& library);
+[[nodiscard]] LibraryResult<Json> post_uninstall(const InstalledGame& game, const StageLibrary& library);
 
 /// A registry made from an older build of the game would hide the tables of the new one: installs again, or failing
 /// that takes the registry out. Tells what it did, when there was something to do.

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "marl-base/platform/socket.hpp"
+#include "marl-base/platform/system.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
 
@@ -68,6 +76,101 @@ TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {
     EXPECT_EQ(run("stagewright", {"--retirer-du-jeu", "--mods", path_text(game / "~mods")}).code, 0);
     EXPECT_EQ(must(list_folder(game / "~mods")), std::vector{game / "~mods/notes.txt"});
     EXPECT_TRUE(is_file(game / "x.pak"));
+}
+
+/// A stage's build in the library where the uninstaller looks for it, its copy in ~mods with a marker that claims it,
+/// and a stranger's file beside them.
+struct Installed {
+    Installed() {
+        for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+            const std::string name = format("brix_s_brixa_P{}", extension);
+            home.write("Stagewright/speciales/a/construit/" + name, name);
+            home.write("jeu/~mods/" + name, name);
+        }
+        home.write("jeu/~mods/.brix-installe.json", marker_text);
+        home.write("jeu/~mods/theirs.pak", "theirs");
+    }
+
+    [[nodiscard]] Finished remove(const Path& mods) const {
+        return run("stagewright", {"--retirer-du-jeu", "--mods", path_text(mods)},
+                   stagewright_command(home.path(), {}).environment);
+    }
+
+    [[nodiscard]] std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const Path& file : must(list_folder(mods))) names.push_back(path_text(file.filename()));
+        std::ranges::sort(names);
+        return names;
+    }
+
+    static constexpr std::string_view marker_text =
+        R"({"cree":true,"fichiers":["brix_s_brixa_P.ucas","brix_s_brixa_P.pak","brix_s_brixa_P.utoc"]})";
+    TempFolder home;
+    Path mods = home / "jeu/~mods";
+};
+
+TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
+    const std::vector<std::string> everything = {".brix-installe.json", ".brix-verrou",        "brix_s_brixa_P.pak",
+                                                 "brix_s_brixa_P.ucas", "brix_s_brixa_P.utoc", "theirs.pak"};
+    const auto write_marker = [](std::string text) {
+        return [text](const Path& marker) { must(write_file(marker, text)); };
+    };
+    const std::string cut(Installed::marker_text.substr(0, Installed::marker_text.size() / 2));
+    std::vector<std::tuple<std::string, std::function<void(const Path&)>, bool>> cases = {
+        {"{}", write_marker("{}"), true},
+        {"[1,2,null]", write_marker(R"({"fichiers":[1,2,null]})"), true},
+        {"../x.pak", write_marker(R"({"fichiers":["../x.pak"]})"), true},
+        {"cut", write_marker(cut), true},
+        // What no switch can replace stops the uninstall, which then says so and removes nothing.
+        {"folder", [](const Path& marker) { must(create_folders(marker / "x")); }, false},
+    };
+#ifndef _WIN32
+    cases.emplace_back(
+        "pipe", [](const Path& marker) { ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0); }, true);
+    cases.emplace_back(
+        "device", [](const Path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }, true);
+#endif
+    for (const auto& [kind, plant, removed] : cases) {
+        const Installed installed;
+        const Path marker = installed.mods / ".brix-installe.json";
+        must(remove_file(marker));
+        plant(marker);
+        const Finished finished = installed.remove(installed.mods);
+        EXPECT_EQ(finished.code, removed ? 0 : 1) << kind << " " << finished.errors;
+        EXPECT_EQ(installed.listing(), removed ? std::vector<std::string>{"theirs.pak"} : everything) << kind;
+    }
+}
+
+TEST(Removal, ThatCannotRemoveAllOfOursFailsAndKeepsClaimingIt) {
+    const Installed installed;
+    must(create_folders(installed.mods / "brix_s_brixa_P.utoc.brix-tmp/x"));
+    const Finished finished = installed.remove(installed.mods);
+    EXPECT_EQ(finished.code, 1);
+    EXPECT_TRUE(finished.errors.contains("brix_s_brixa_P.utoc.brix-tmp")) << finished.errors;
+    EXPECT_EQ(must(read_text_file(installed.mods / ".brix-installe.json")), Installed::marker_text);
+    must(remove_tree(installed.mods / "brix_s_brixa_P.utoc.brix-tmp"));
+    EXPECT_EQ(installed.remove(installed.mods).code, 0);
+    EXPECT_EQ(installed.listing(), std::vector<std::string>{"theirs.pak"});
+}
+
+TEST(Removal, TouchesNothingInTheGamesOwnFolders) {
+    const Installed installed;
+    const Path game = installed.home / "Jeu";
+    std::vector<Path> places = {game / "Content/Paks", game / "Content", game / "Binaries/Win64", game};
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        must(create_folders(game / "Content/Paks"));
+        std::filesystem::create_directory_symlink(game / "Content/Paks", installed.home / "lien");
+        places.push_back(installed.home / "lien");
+    }
+    for (const Path& folder : places) {
+        must(create_folders(folder));
+        must(write_file(folder / "pakchunk0-Windows.utoc", std::string("the game's")));
+        must(write_file(folder / ".brix-installe.json", std::string(R"({"fichiers":["pakchunk0-Windows.utoc"]})")));
+        const Finished finished = installed.remove(folder);
+        EXPECT_EQ(finished.code, 1) << path_text(folder);
+        EXPECT_TRUE(finished.errors.contains("hors de Paks")) << finished.errors;
+        EXPECT_EQ(must(read_text_file(folder / "pakchunk0-Windows.utoc")), "the game's") << path_text(folder);
+    }
 }
 
 }  // namespace

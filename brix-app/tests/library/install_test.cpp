@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/uninstall.hpp"
@@ -116,7 +120,7 @@ TEST_F(Install, KilledBeforeItsFirstMarkerStoodLeavesNothingAfterAnUninstallOrAS
         folder.write("Paks/~mods/.brix-verrou", "");
         folder.write("Paks/~mods/theirs.pak", "theirs");
         if (start) {
-            EXPECT_EQ(recover_mods_at_start(app.game.mods_dir), std::nullopt);
+            EXPECT_EQ(recover_mods_at_start(app.game.mods_dir, app.game.paks_dir), std::nullopt);
         } else {
             EXPECT_EQ(post("jeu/desinstaller").body["retires"], 0);
         }
@@ -323,6 +327,157 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+/// Things that somebody may leave at a name where a plain file of ours belongs. Pipes and links to a device are made
+/// where the system lets a test make them.
+std::vector<std::pair<std::string, std::function<void(const Path&)>>> odd_files() {
+    std::vector<std::pair<std::string, std::function<void(const Path&)>>> kinds = {
+        {"folder", [](const Path& at) { must(create_folders(at / "x")); }},
+    };
+#ifndef _WIN32
+    kinds.emplace_back("pipe", [](const Path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); });
+    kinds.emplace_back("device", [](const Path& at) { std::filesystem::create_symlink("/dev/zero", at); });
+#endif
+    return kinds;
+}
+
+TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
+    // A list that holds anything but names of our containers in ~mods: none of it is a path to act on.
+    std::vector<std::pair<std::string, std::function<void(const Path&)>>> markers;
+    for (const std::string_view list :
+         {R"([1,2,null])", R"(["../x.pak"])", R"(["/x.pak"])", R"(["sous/x.pak"])", R"(["C:x.pak"])", R"([""])",
+          R"(["brix_s_brixa_P.utoc","notes.txt"])", R"(["brix_s_brixa_P.utoc",{}])"}) {
+        markers.emplace_back(std::string(list), [list](const Path& at) {
+            must(write_file(at,
+                            format(R"({{"cree":false,"fichiers":{},"speciales":[],"date":0,"build":"102"}})", list)));
+        });
+    }
+    markers.emplace_back("{}", [](const Path& at) { must(write_file(at, std::string("{}"))); });
+    for (auto& [kind, plant] : odd_files()) {
+        if (kind != "folder") markers.emplace_back(kind, plant);
+    }
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        // To a marker that an install wrote, but for another ~mods.
+        markers.emplace_back("link", [](const Path& at) {
+            std::filesystem::create_symlink(at.parent_path().parent_path() / "autre.json", at);
+        });
+    }
+
+    for (const auto& [kind, plant] : markers) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        const Path marker = scene.in_mods(install_marker_name);
+        const std::string text = must(read_text_file(marker));
+        scene.folder.write("Paks/autre.json", text);
+        must(remove_file(marker));
+        plant(marker);
+        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+        scene.folder.write("Paks/x.pak", "the game's");
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << kind;
+        EXPECT_EQ(refused.body["args"][0], path_text(marker)) << kind;
+        EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << kind;
+
+        EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << kind;
+        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << kind;
+        EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.pak")), "the game's") << kind;
+        EXPECT_EQ(must(read_text_file(scene.folder / "Paks/autre.json")), text) << kind;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+    }
+}
+
+TEST(Uninstall, ThatCannotRemoveAllOfOursSaysSoAndKeepsClaimingIt) {
+    for (const std::string_view held :
+         {"brix_s_brixa_P.utoc.brix-tmp", "zz_brix_registry_9999_P.ucas.brix-tmp", "brix_s_brixa_P.pak"}) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+        scene.jam(held);
+
+        const Answer refused = scene.post("jeu/desinstaller");
+        EXPECT_EQ(refused.outcome(), "500 suppression") << held;
+        EXPECT_EQ(refused.body["args"][0], held);
+        EXPECT_EQ(scene.marker().fichiers.size(), 6U) << held;
+        for (const std::string& name : scene.marker().fichiers) {
+            EXPECT_TRUE(name == held || is_file(scene.in_mods(name))) << held << " " << name;
+        }
+        must(remove_tree(scene.in_mods(held)));
+        EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "200") << held;
+        EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << held;
+    }
+}
+
+TEST(Uninstall, TakesAwayAPipeOrALinkLeftAtATemporaryName) {
+    for (auto& [kind, plant] : odd_files()) {
+        if (kind == "folder") continue;
+        for (const std::string_view operation : {"jeu/installer", "jeu/desinstaller"}) {
+            InstallScene scene;
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+            scene.build("a", 5000);
+            plant(scene.in_mods("brix_s_brixa_P.utoc.brix-tmp"));
+            plant(scene.in_mods(".brix-installe.json.tmp"));
+            const std::string name = format("{} {}", kind, operation);
+            EXPECT_EQ(scene.post(operation).outcome(), "200") << name;
+            if (operation == "jeu/installer") {
+                EXPECT_EQ(must(read_file(scene.in_mods("brix_s_brixa_P.utoc"))),
+                          must(read_file(scene.built("a", ".utoc"))))
+                    << name;
+                EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "200") << name;
+            }
+            EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
+        }
+    }
+}
+
+TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
+    InstallScene scene;
+    const Path game = scene.folder / "Jeu";
+    const Path paks = game / "Content/Paks";
+    scene.folder.write("Jeu/Content/Paks/global.utoc", "the game's");
+    scene.folder.write("Jeu/Content/global.utoc", "the game's");
+    scene.folder.write("Jeu/Binaries/Win64/global.utoc", "the game's");
+    scene.folder.write("Jeu/global.utoc", "the game's");
+    const std::string marker = R"({"cree":false,"fichiers":["global.utoc"],"speciales":[],"date":0,"build":"102"})";
+    std::vector<Path> places = {paks, game / "Content", game / "Binaries/Win64", game};
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        std::filesystem::create_directory_symlink(paks, scene.folder / "lien");
+        places.push_back(scene.folder / "lien");
+    }
+    for (const Path& mods : places) {
+        // Told the game's Paks folder, as the app is, or not, as the uninstaller given its ~mods may be.
+        for (const bool paks_known : {true, false}) {
+            const std::string name = format("{} {}", path_text(mods), paks_known);
+            scene.app.game.mods_dir = mods;
+            scene.app.game.paks_dir = paks_known ? std::optional(paks) : std::nullopt;
+            must(write_file(mods / to_path(install_marker_name), marker));
+            must(write_file(mods / "global.utoc.brix-tmp", std::string("the game's too")));
+            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "409 mods-dans-le-jeu") << name;
+            EXPECT_TRUE(recover_mods_at_start(mods, scene.app.game.paks_dir).value_or("").contains("hors de Paks"))
+                << name;
+            EXPECT_EQ(must(read_text_file(mods / "global.utoc")), "the game's") << name;
+            EXPECT_EQ(must(read_text_file(mods / "global.utoc.brix-tmp")), "the game's too") << name;
+            EXPECT_EQ(must(read_text_file(mods / to_path(install_marker_name))), marker) << name;
+        }
+    }
+}
+
+TEST(BuiltStage, IsInstalledOnlyWhenItsFilesArePlainFiles) {
+    for (const std::string_view member : {"menu.json", "objets.json", "brix_s_brixa_P.pak"}) {
+        for (auto& [kind, plant] : odd_files()) {
+            InstallScene scene;
+            const Path file = scene.built("a", ".utoc").parent_path() / to_path(member);
+            std::ignore = remove_file(file);
+            plant(file);
+            const std::string name = format("{} {}", member, kind);
+            EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer") << name;
+            EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
+
+            scene.build("b");
+            EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1) << name;
+            EXPECT_FALSE(link_info(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
+        }
+    }
+}
+
 /// What an install or an uninstall cut short at any point must leave: every table of contents in ~mods beside its own
 /// data, every file of ours claimed, and a state that the next install finishes.
 void expect_sound(const InstallScene& scene, std::string_view point) {
@@ -342,7 +497,7 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
         EXPECT_EQ(container["notre"], true) << point << " " << container.text();
     }
     // As the next start does: nothing of the game was updated.
-    std::ignore = recover_mods_at_start(mods);
+    std::ignore = recover_mods_at_start(mods, scene.app.game.paks_dir);
     EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << point;
 }
 

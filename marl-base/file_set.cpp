@@ -47,6 +47,8 @@ const SetMember* find_member(const FileSet& set, std::string_view name) {
     return found == set.members.end() ? nullptr : &*found;
 }
 
+bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
+
 /// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
 /// nothing but the set's own files. The failure is the reason alone, for the caller to word.
 TextResult<Journal> read_journal(const Path& path, const FileSet& set) {
@@ -84,8 +86,9 @@ TextResult<Journal> read_journal(const Path& path, const FileSet& set) {
         if (!take(std::string(*name))) return Refusal("fichier nommé deux fois");
         journal.removals.emplace_back(*name);
     }
-    // A switch that writes nothing either leaves every member or takes the whole set away, never a part of it.
-    if (journal.moves.empty() && !journal.removals.empty() && journal.removals.size() != set.members.size()) {
+    // A switch that writes nothing takes a key away only with the whole set, never leaving the rest without it.
+    const bool removes_key = std::ranges::any_of(journal.removals, [&](const auto& name) { return is_key(set, name); });
+    if (journal.moves.empty() && removes_key && journal.removals.size() != set.members.size()) {
         return Refusal("une partie du jeu seulement ôtée");
     }
     return journal;
@@ -99,8 +102,6 @@ Result<> check_set(const FileSet& set) {
     if (!plain || !known) return invalid("jeu de fichiers", "{} : noms invalides", set.name);
     return {};
 }
-
-bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
 
 /// Every step is skipped when it was done already, so that a recovery may perform a switch again however far it went.
 /// A key's temporary file tells whether the key moved: keys move last, so while one waits, the name holds the earlier
@@ -219,6 +220,7 @@ SetReplacement::SetReplacement(SetReplacement&& other) noexcept
     : folder_(std::move(other.folder_)),
       set_(std::move(other.set_)),
       written_(std::move(other.written_)),
+      removed_(std::move(other.removed_)),
       keep_temporaries_(other.keep_temporaries_) {
     other.written_.clear();
 }
@@ -245,6 +247,11 @@ IoResult<> SetReplacement::copy(std::string_view name, const Path& from) {
     return copy_contents(from, folder_ / to_path(written->temporary));
 }
 
+void SetReplacement::remove(std::string_view name) {
+    if (member(name) && !is_key(set_, name) && std::ranges::find(removed_, name) == removed_.end())
+        removed_.emplace_back(name);
+}
+
 IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
     MARL_TRY(File file, create(name));
     MARL_TRY(file.write(bytes));
@@ -255,7 +262,8 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     Journal journal;
     for (const SetMember& each : set_.members) {
         if (std::ranges::find(written_, each.name) == written_.end()) {
-            if (unwritten == Unwritten::Go) journal.removals.push_back(each.name);
+            const bool goes = unwritten == Unwritten::Go || std::ranges::find(removed_, each.name) != removed_.end();
+            if (goes) journal.removals.push_back(each.name);
             continue;
         }
         MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));

@@ -79,6 +79,9 @@ public:
     /// Copies the file `from` into the member's temporary file and flushes it.
     [[nodiscard]] IoResult<> copy(std::string_view name, const Path& from);
 
+    /// The switch takes the member, which is not a key, away, whatever it does with the other members not written.
+    void remove(std::string_view name);
+
     /// What the switch does with the members that were not written.
     enum class Unwritten {
         Go,    ///< they are removed: with none written, the set goes
@@ -97,6 +100,7 @@ private:
     Path folder_;
     FileSet set_;
     std::vector<std::string> written_;  ///< the names of the members written
+    std::vector<std::string> removed_;  ///< and of those that go
     bool keep_temporaries_ = false;
 };
 

@@ -2,7 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -209,6 +215,56 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
     EXPECT_EQ(contents_of(out), cut);
     ASSERT_EQ(stage(route, {"--id", "Une"}).code, 0);
     EXPECT_EQ(contents_of(out), whole);
+}
+
+/// A journal that no switch wrote is not acted on: the run that meets it takes it away with the temporary files,
+/// leaves the earlier build or route as it stands, says so by the journal's name, and stops; the next run writes.
+TEST_F(LevelCommand, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
+    if (on_windows) GTEST_SKIP() << "pipes and links are made by Linux means";
+    install();
+    const Path victim = folder.write("victim", "untouched");
+    struct Writer {
+        Command command;
+        Path out;
+        std::string set;
+        std::string temporary;
+    };
+    const Path route_out = folder / "route";
+    const Writer writers[] = {
+        {stage_command(straight_route(1100)), out, "brix_s_brixstage_P", ucas_temporary},
+        {{program("brix"),
+          {"route", "--plan", path_text(source_file("examples/plan-2km.json")), "--out", path_text(route_out)}},
+         route_out,
+         "route",
+         "route.json.tmp"},
+    };
+    for (const auto& [command, written, set, temporary] : writers) {
+        ASSERT_EQ(must(run_process(command)).code, 0) << set;
+        const auto before = contents_of(written);
+        const Path journal = written / to_path(format(".{}.bascule", set));
+        const std::pair<std::function<void()>, std::string> plants[] = {
+            {[&] { must(write_file(journal, "{{{")); }, "line 1"},
+            {[&] { must(write_file(journal, R"({"format": "brix-bascule/1", "poser": [], "oter": ["../victim"]})")); },
+             "fichier hors du jeu"},
+            {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},
+            {[&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, "pas un fichier ordinaire"},
+            {[&] { ASSERT_EQ(::symlink(victim.c_str(), journal.c_str()), 0); }, "pas un fichier ordinaire"},
+        };
+        for (const auto& [plant, why] : plants) {
+            plant();
+            must(write_file(written / to_path(temporary), "left"));
+            const Finished refused = must(run_process(command));
+            EXPECT_THAT(
+                refused.errors,
+                AllOf(StartsWith(format("erreur : bascule invalide : {} : ", path_text(journal))), HasSubstr(why),
+                      EndsWith(format(" ; retiré avec les fichiers temporaires, {} reste entier : relance\n", set))))
+                << set;
+            EXPECT_EQ(refused.code, 1);
+            EXPECT_EQ(contents_of(written), before) << set << ": " << why;
+        }
+        EXPECT_EQ(must(read_text_file(victim)), "untouched");
+        EXPECT_EQ(must(run_process(command)).code, 0) << set;
+    }
 }
 
 TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {

@@ -217,10 +217,10 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
     EXPECT_EQ(contents_of(out), whole);
 }
 
+#ifndef _WIN32
 /// A journal that no switch wrote is not acted on: the run that meets it takes it away with the temporary files,
 /// leaves the earlier build or route as it stands, says so by the journal's name, and stops; the next run writes.
 TEST_F(LevelCommand, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
-    if (on_windows) GTEST_SKIP() << "pipes and links are made by Linux means";
     install();
     const Path victim = folder.write("victim", "untouched");
     struct Writer {
@@ -266,6 +266,7 @@ TEST_F(LevelCommand, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
         EXPECT_EQ(must(run_process(command)).code, 0) << set;
     }
 }
+#endif
 
 TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {
     install();

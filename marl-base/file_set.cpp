@@ -171,7 +171,8 @@ Result<> clear_damaged_journal(const Path& folder, const FileSet& set, std::stri
     const auto standing = link_info(journal);
     auto removed = standing && standing->kind == FileKind::Folder ? remove_empty_folder(journal) : remove_file(journal);
     if (!removed) {
-        return invalid("bascule", "{} : {} ; retrait impossible : {}", path_text(journal), why, removed.error().text());
+        return invalid("bascule", "{} : {} ; retrait impossible : {}", path_text(journal), why,
+                       io_error(removed.error().code).text());
     }
     MARL_TRY(remove_temporaries(folder, set));
     MARL_TRY(flush_folder(folder));
@@ -305,7 +306,7 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
     // pipe or a device, which nobody can lock, or an empty folder.
     if (const auto standing = link_info(path)) {
         if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(remove_file(path));
-        if (standing->kind == FileKind::Folder) MARL_TRY(in_writing_to(path, remove_empty_folder(path)));
+        if (standing->kind == FileKind::Folder) MARL_TRY(remove_empty_folder(path));
     }
     // A holder may remove the lock file on its way out, after this process opened it: a lock on a file that the name no
     // longer leads to holds nobody back, so it is taken again on the file that stands there now.

@@ -289,7 +289,8 @@ TEST_F(FileSetTest, RefusesAFolderAtTheJournalThatIsNotEmptyAndTouchesNothing) {
     const Contents standing = contents_of(dir);
     EXPECT_THAT(error_of(recover_file_set(dir, stage_set)),
                 AllOf(StartsWith(format("bascule invalide : {} : pas un fichier ordinaire ; retrait impossible : ",
-                                        path_text(journal)))));
+                                        path_text(journal))),
+                      Not(HasSubstr(format("impossible : {}", path_text(journal))))));
     EXPECT_EQ(contents_of(dir), standing);
     EXPECT_EQ(must(read_text_file(journal / "a file")), "of somebody");
     EXPECT_FALSE(begin_replacement(dir, stage_set));

@@ -64,6 +64,9 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
 
     MARL_TRY(const File lock, lock_output_folder(existing_output));
+    // The container is a stage's, whose build may have been cut short in its switch here: its journal names the side
+    // files too, which the container's own set does not know.
+    MARL_TRY(recover_file_set(output, stage_file_set(id)));
     const std::string name = stage_container_name(id);
     std::vector<ClonedPackage> packages;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {

@@ -98,6 +98,36 @@ Result<> print_container(const StageOptions& options) {
     return {};
 }
 
+/// The stage whose container `name`, as a table of contents or a switch's journal, is of a stage: "brix_s_x_P" for
+/// "brix_s_x_P.utoc" and ".brix_s_x_P.bascule".
+std::optional<std::string_view> stage_in(std::string_view name) {
+    if (name.starts_with('.') && name.ends_with(".bascule")) {
+        name.remove_prefix(1);
+        name.remove_suffix(std::string_view(".bascule").size());
+    } else if (name.ends_with(".utoc")) {
+        name.remove_suffix(std::string_view(".utoc").size());
+    } else {
+        return std::nullopt;
+    }
+    if (!name.starts_with(stage_container_prefix) || !name.ends_with("_P")) return std::nullopt;
+    return name;
+}
+
+/// `objets.json` and `menu.json` have one name in a folder, and each build's switch and recovery knows only its own
+/// stage: a folder holds one stage, whole or cut short, and another id is refused before anything is written.
+Result<> check_one_stage(const Path& folder, std::string_view id) {
+    const std::string ours = stage_container_name(id);
+    MARL_TRY(const std::vector<Path> entries, naming(folder, list_folder(folder)));
+    for (const Path& entry : entries) {
+        const std::string name = path_text(entry.filename());
+        if (const auto other = stage_in(name); other && *other != ours) {
+            return invalid("sortie", "{} contient déjà la spéciale {} : une spéciale par dossier", path_text(folder),
+                           *other);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
@@ -105,6 +135,7 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(naming(options.output, create_folders(options.output)));
     MARL_TRY(const File lock, lock_output_folder(options.output));
+    MARL_TRY(check_one_stage(options.output, options.id));
     // What a run that was killed left: a switch to finish, or hundreds of megabytes of temporary files.
     MARL_TRY(recover_file_set(options.output, stage_file_set(options.id)));
 

@@ -47,29 +47,49 @@ const SetMember* find_member(const FileSet& set, std::string_view name) {
     return found == set.members.end() ? nullptr : &*found;
 }
 
-/// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
-/// nothing but the set's own files.
-Result<Journal> read_journal(const Path& path, const FileSet& set) {
-    const auto damaged = [&](std::string_view why) { return invalid("bascule", "{} : {}", path_text(path), why); };
-    MARL_TRY(const std::string text, read_file_capped(path, max_journal_bytes));
-    const auto json = parse_json(text, DuplicateKeys::Refuse);
-    if (!json) return damaged(json.error().text());
-    if ((*json)["format"].as_string() != journal_format) return damaged("format inconnu");
+bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
 
-    if (!(*json)["poser"].is_array() || !(*json)["oter"].is_array()) return damaged("listes absentes");
+/// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
+/// nothing but the set's own files. The failure is the reason alone, for the caller to word.
+TextResult<Journal> read_journal(const Path& path, const FileSet& set) {
+    using Refusal = std::unexpected<std::string>;
+    // Not followed: a link, a pipe or a folder is none of ours.
+    const auto info = link_info(path);
+    if (!info || info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
+    if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
+    const auto text = read_file_capped(path, max_journal_bytes);
+    if (!text) return Refusal(text.error().text());
+    const auto json = parse_json(*text, DuplicateKeys::Refuse);
+    if (!json) return Refusal(json.error().text());
+    if ((*json)["format"].as_string() != journal_format) return Refusal("format inconnu");
+
+    if (!(*json)["poser"].is_array() || !(*json)["oter"].is_array()) return Refusal("listes absentes");
     Journal journal;
+    std::vector<std::string> named;  // each member once, moved or removed
+    const auto take = [&](const std::string& name) {
+        if (std::ranges::find(named, name) != named.end()) return false;
+        named.push_back(name);
+        return true;
+    };
     for (const Json& move : (*json)["poser"].items()) {
         const auto temporary = move["de"].as_string();
         const auto name = move["vers"].as_string();
         const auto bytes = move["octets"].as_u64();
         const SetMember* member = name ? find_member(set, *name) : nullptr;
-        if (!temporary || !bytes || !member || member->temporary != *temporary) return damaged("fichier hors du jeu");
+        if (!temporary || !bytes || !member || member->temporary != *temporary) return Refusal("fichier hors du jeu");
+        if (!take(member->name)) return Refusal("fichier nommé deux fois");
         journal.moves.push_back({member->temporary, member->name, *bytes});
     }
     for (const Json& removal : (*json)["oter"].items()) {
         const auto name = removal.as_string();
-        if (!name || !find_member(set, *name)) return damaged("fichier hors du jeu");
+        if (!name || !find_member(set, *name)) return Refusal("fichier hors du jeu");
+        if (!take(std::string(*name))) return Refusal("fichier nommé deux fois");
         journal.removals.emplace_back(*name);
+    }
+    // A switch that writes nothing takes a key away only with the whole set, never leaving the rest without it.
+    const bool removes_key = std::ranges::any_of(journal.removals, [&](const auto& name) { return is_key(set, name); });
+    if (journal.moves.empty() && removes_key && journal.removals.size() != set.members.size()) {
+        return Refusal("une partie du jeu seulement ôtée");
     }
     return journal;
 }
@@ -82,8 +102,6 @@ Result<> check_set(const FileSet& set) {
     if (!plain || !known) return invalid("jeu de fichiers", "{} : noms invalides", set.name);
     return {};
 }
-
-bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
 
 /// Every step is skipped when it was done already, so that a recovery may perform a switch again however far it went.
 /// A key's temporary file tells whether the key moved: keys move last, so while one waits, the name holds the earlier
@@ -144,6 +162,25 @@ IoResult<> remove_temporaries(const Path& folder, const FileSet& set) {
     return {};
 }
 
+/// No switch of ours wrote the journal, so nothing in it is acted on. The keys went out first and come in last, so the
+/// set at its final names is whole where a key stands and absent where none does: the journal and the temporary files,
+/// ours by their names, go, and the set is left as its keys say. The run is refused once, so that whoever reads it
+/// learns which file was damaged and what was done; the next one finds the folder clear.
+Result<> clear_damaged_journal(const Path& folder, const FileSet& set, std::string_view why) {
+    const Path journal = set_journal_path(folder, set);
+    const auto standing = link_info(journal);
+    auto removed = standing && standing->kind == FileKind::Folder ? remove_empty_folder(journal) : remove_file(journal);
+    if (!removed) {
+        return invalid("bascule", "{} : {} ; retrait impossible : {}", path_text(journal), why,
+                       io_error(removed.error().code).text());
+    }
+    MARL_TRY(remove_temporaries(folder, set));
+    MARL_TRY(flush_folder(folder));
+    const bool whole = file_set_state(folder, set) == SetState::Whole;
+    return invalid("bascule", "{} : {} ; retiré avec les fichiers temporaires, {} reste {} : relance",
+                   path_text(journal), why, set.name, whole ? "entier" : "absent");
+}
+
 }  // namespace
 
 Path set_journal_path(const Path& folder, const FileSet& set) { return folder / to_path("." + set.name + ".bascule"); }
@@ -168,9 +205,10 @@ Result<> recover_file_set(const Path& folder, const FileSet& set) {
     MARL_TRY(check_set(set));
     const Path journal_path = set_journal_path(folder, set);
     if (stands(journal_path)) {
-        MARL_TRY(const Journal journal, read_journal(journal_path, set));
+        const auto journal = read_journal(journal_path, set);
+        if (!journal) return clear_damaged_journal(folder, set, journal.error());
         // A set that could not be finished is absent, which its next writer mends.
-        MARL_TRY(perform(folder, set, journal));
+        MARL_TRY(perform(folder, set, *journal));
     }
     // The journal goes with the temporary files, which every finished switch has moved or a dropped one left.
     MARL_TRY(remove_temporaries(folder, set));
@@ -183,6 +221,7 @@ SetReplacement::SetReplacement(SetReplacement&& other) noexcept
     : folder_(std::move(other.folder_)),
       set_(std::move(other.set_)),
       written_(std::move(other.written_)),
+      removed_(std::move(other.removed_)),
       keep_temporaries_(other.keep_temporaries_) {
     other.written_.clear();
 }
@@ -209,6 +248,11 @@ IoResult<> SetReplacement::copy(std::string_view name, const Path& from) {
     return copy_contents(from, folder_ / to_path(written->temporary));
 }
 
+void SetReplacement::remove(std::string_view name) {
+    if (member(name) && !is_key(set_, name) && std::ranges::find(removed_, name) == removed_.end())
+        removed_.emplace_back(name);
+}
+
 IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
     MARL_TRY(File file, create(name));
     MARL_TRY(file.write(bytes));
@@ -219,7 +263,8 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     Journal journal;
     for (const SetMember& each : set_.members) {
         if (std::ranges::find(written_, each.name) == written_.end()) {
-            if (unwritten == Unwritten::Go) journal.removals.push_back(each.name);
+            const bool goes = unwritten == Unwritten::Go || std::ranges::find(removed_, each.name) != removed_.end();
+            if (goes) journal.removals.push_back(each.name);
             continue;
         }
         MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));
@@ -261,7 +306,7 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
     // pipe or a device, which nobody can lock, or an empty folder.
     if (const auto standing = link_info(path)) {
         if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(remove_file(path));
-        if (standing->kind == FileKind::Folder) MARL_TRY(in_writing_to(path, remove_empty_folder(path)));
+        if (standing->kind == FileKind::Folder) MARL_TRY(remove_empty_folder(path));
     }
     // A holder may remove the lock file on its way out, after this process opened it: a lock on a file that the name no
     // longer leads to holds nobody back, so it is taken again on the file that stands there now.

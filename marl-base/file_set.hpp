@@ -53,9 +53,10 @@ enum class SetState {
 [[nodiscard]] SetState file_set_state(const Path& folder, const FileSet& set);
 
 /// Finishes a switch whose journal stands, every step of it being perhaps done already; otherwise removes whatever
-/// temporary files of the set a replacement left, so that the earlier set stays as it was. A damaged journal, or one
-/// that names anything but the set's own members, is an error that names the journal, and nothing is touched. The
-/// caller holds the folder's lock.
+/// temporary files of the set a replacement left, so that the earlier set stays as it was. A journal that no switch of
+/// the set wrote (unreadable, not a plain file, or naming anything but the set's own members) is not acted on: it goes
+/// with the temporary files, the set stays whole or absent as its keys say, and the call fails once with a message
+/// that names the journal and says so. The caller holds the folder's lock.
 [[nodiscard]] Result<> recover_file_set(const Path& folder, const FileSet& set);
 
 /// A replacement of a set, from its first temporary file to its switch. Made by `begin_replacement`; until `switch_set`
@@ -78,6 +79,9 @@ public:
     /// Copies the file `from` into the member's temporary file and flushes it.
     [[nodiscard]] IoResult<> copy(std::string_view name, const Path& from);
 
+    /// The switch takes the member, which is not a key, away, whatever it does with the other members not written.
+    void remove(std::string_view name);
+
     /// What the switch does with the members that were not written.
     enum class Unwritten {
         Go,    ///< they are removed: with none written, the set goes
@@ -96,6 +100,7 @@ private:
     Path folder_;
     FileSet set_;
     std::vector<std::string> written_;  ///< the names of the members written
+    std::vector<std::string> removed_;  ///< and of those that go
     bool keep_temporaries_ = false;
 };
 

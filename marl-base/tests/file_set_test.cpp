@@ -218,34 +218,82 @@ TEST_F(FileSetTest, IsEarlierOrNewerWholeAfterAnyCutAndRecovery) {
     EXPECT_GT(finished, 16U);
 }
 
-TEST_F(FileSetTest, RefusesADamagedJournalByItsNameAndTouchesNothing) {
-    write_earlier();
-    folder.write(".s.ucas.tmp", "waiting");
+/// Whatever stands at the journal's name, if no switch of the set could have written it, nothing in it is acted on: it
+/// goes with the temporary files, the set stays as its key says, and the recovery says so once, naming the journal.
+TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
     const Path journal = set_journal_path(dir, stage_set);
     const auto journal_of = [](std::string_view moves, std::string_view removals) {
         return format(R"({{"format": "brix-bascule/1", "poser": [{}], "oter": [{}]}})", moves, removals);
     };
     const std::string key = R"({"de": ".s.utoc.tmp", "vers": "s.utoc", "octets": 7})";
-    const std::pair<std::string, std::string> cases[] = {
-        {R"({"format": "brix-bascule/1", "poser": [)", "line 1 column 39"},
-        {R"({"format": "autre/1", "poser": [], "oter": []})", "format inconnu"},
-        {R"({"format": "brix-bascule/1", "poser": {}, "oter": []})", "listes absentes"},
-        {journal_of(R"({"de": ".s.utoc.tmp", "vers": "../s.utoc", "octets": 7})", ""), "fichier hors du jeu"},
-        {journal_of(key + R"(, {"de": "speciale.json", "vers": "s.pak", "octets": 2})", ""), "fichier hors du jeu"},
-        {journal_of(key, R"("speciale.json")"), "fichier hors du jeu"},
-        {journal_of(key, R"("/s.pak")"), "fichier hors du jeu"},
-        {journal_of(R"({"de": ".s.utoc.tmp", "vers": "s.utoc", "octets": -1})", ""), "fichier hors du jeu"},
+    const auto text = [&](std::string content) { return [&, content] { must(write_file(journal, content)); }; };
+    struct Case {
+        std::function<void()> plant;
+        std::string why;
     };
-    for (const auto& [text, why] : cases) {
-        must(write_file(journal, text));
-        const Contents standing = contents_of(dir);
-        EXPECT_THAT(error_of(recover_file_set(dir, stage_set)),
-                    AllOf(StartsWith(format("bascule invalide : {} : ", path_text(journal))), HasSubstr(why)))
-            << text;
-        EXPECT_EQ(contents_of(dir), standing) << text;
-        EXPECT_EQ(file_set_state(dir, stage_set), SetState::Interrupted);
-        EXPECT_FALSE(begin_replacement(dir, stage_set)) << "no writer starts over a switch it cannot finish";
+    std::vector<Case> cases = {
+        {text(R"({"format": "brix-bascule/1", "poser": [)"), "line 1 column 39"},
+        {text(R"({"format": "autre/1", "poser": [], "oter": []})"), "format inconnu"},
+        {text(R"({"format": "brix-bascule/1", "poser": {}, "oter": []})"), "listes absentes"},
+        {text(journal_of(R"({"de": ".s.utoc.tmp", "vers": "../s.utoc", "octets": 7})", "")), "fichier hors du jeu"},
+        {text(journal_of(key + R"(, {"de": "speciale.json", "vers": "s.pak", "octets": 2})", "")),
+         "fichier hors du jeu"},
+        {text(journal_of(key, R"("speciale.json")")), "fichier hors du jeu"},
+        {text(journal_of(key, R"("/s.pak")")), "fichier hors du jeu"},
+        {text(journal_of(key, R"("../s.pak")")), "fichier hors du jeu"},
+        {text(journal_of(R"({"de": ".s.utoc.tmp", "vers": "s.utoc", "octets": -1})", "")), "fichier hors du jeu"},
+        {text(journal_of(key, R"("s.utoc")")), "fichier nommé deux fois"},
+        {text(journal_of("", R"("s.pak", "s.pak")")), "fichier nommé deux fois"},
+        // Only the key or one file taken away would leave the rest of the set without its key, or the key alone.
+        {text(journal_of("", R"("s.utoc")")), "une partie du jeu seulement ôtée"},
+        {text(std::string(70000, ' ')), "octets"},
+        {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},
+#ifndef _WIN32
+        {[&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, "pas un fichier ordinaire"},
+        {[&] { ASSERT_EQ(::symlink((dir / "speciale.json").c_str(), journal.c_str()), 0); },
+         "pas un fichier ordinaire"},
+        {[&] { ASSERT_EQ(::link((dir / "speciale.json").c_str(), journal.c_str()), 0); }, "format inconnu"},
+#endif
+    };
+    for (const bool key_stands : {true, false}) {
+        for (const auto& [plant, why] : cases) {
+            must(remove_tree(dir));
+            must(create_folders(dir));
+            write_earlier();
+            if (!key_stands) must(remove_file(dir / "s.utoc"));
+            const Contents set_before = contents_of(dir);
+            folder.write(".s.ucas.tmp", "waiting");
+            folder.write(".s.bascule.tmp", "half a journal");
+            plant();
+            ASSERT_EQ(file_set_state(dir, stage_set), SetState::Interrupted) << why;
+
+            const std::string said = error_of(recover_file_set(dir, stage_set));
+            EXPECT_THAT(said, AllOf(StartsWith(format("bascule invalide : {} : ", path_text(journal))), HasSubstr(why),
+                                    EndsWith(format("s reste {} : relance", key_stands ? "entier" : "absent"))))
+                << why;
+            EXPECT_EQ(contents_of(dir), set_before) << why;
+            EXPECT_EQ(file_set_state(dir, stage_set), key_stands ? SetState::Whole : SetState::Absent) << why;
+            must(recover_file_set(dir, stage_set));
+            must(replace(dir, newer));
+            EXPECT_EQ(contents_of(dir), with(newer, others)) << why;
+        }
     }
+}
+
+TEST_F(FileSetTest, RefusesAFolderAtTheJournalThatIsNotEmptyAndTouchesNothing) {
+    write_earlier();
+    folder.write(".s.ucas.tmp", "waiting");
+    const Path journal = set_journal_path(dir, stage_set);
+    must(create_folders(journal));
+    must(write_file(journal / "a file", "of somebody"));
+    const Contents standing = contents_of(dir);
+    EXPECT_THAT(error_of(recover_file_set(dir, stage_set)),
+                AllOf(StartsWith(format("bascule invalide : {} : pas un fichier ordinaire ; retrait impossible : ",
+                                        path_text(journal))),
+                      Not(HasSubstr(format("impossible : {}", path_text(journal))))));
+    EXPECT_EQ(contents_of(dir), standing);
+    EXPECT_EQ(must(read_text_file(journal / "a file")), "of somebody");
+    EXPECT_FALSE(begin_replacement(dir, stage_set));
 }
 
 TEST_F(FileSetTest, LeavesAnAbsentSetRatherThanAMixWhenAWaitingFileIsTakenAway) {

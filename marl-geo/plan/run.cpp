@@ -38,11 +38,6 @@ GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
     return *std::move(file->document);
 }
 
-IoResult<> record_fingerprint(const Path& folder, const std::optional<RetouchesDocument>& edits) {
-    const Path path = folder / to_path(relief_fingerprint_file);
-    return edits ? replace_file(path, retouche::relief_fingerprint(*edits)) : remove_file_if_present(path);
-}
-
 }  // namespace
 
 GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run) {
@@ -55,8 +50,8 @@ GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run)
     }
 
     MARL_TRY(DesignedRoute route, design_plan(context, plan, run.name, edits ? &*edits : nullptr));
-    MARL_TRY(write_route_folder(run.out, route));
-    MARL_TRY(record_fingerprint(run.out, edits));
+    const auto fingerprint = edits ? std::optional(retouche::relief_fingerprint(*edits)) : std::nullopt;
+    MARL_TRY(write_planned_route_folder(run.out, route, fingerprint));
     return route;
 }
 

@@ -8,11 +8,9 @@
 #include "marl-base/path.hpp"
 #include "marl-geo/data/context.hpp"
 #include "marl-geo/route/designed_route.hpp"
+#include "marl-geo/route/folder.hpp"
 
 namespace marl::geo {
-
-/// In a route folder: the `relief_fingerprint` of the edits that the road was laid on. Absent when it had no list.
-inline constexpr std::string_view relief_fingerprint_file = "relief-retouche.txt";
 
 struct PlanRun {
     Path plan;
@@ -21,8 +19,9 @@ struct PlanRun {
     Path out;
 };
 
-/// Designs the plan's road, writes its route folder, and only then writes or removes the fingerprint: an older route
-/// can never pass for one that follows the new edits.
+/// Designs the plan's road and writes its route folder, the fingerprint of its relief edits (`relief_fingerprint_file`)
+/// in the same switch, or taken away in it when the road was laid on none: a route and the fingerprint of another
+/// never stand together.
 [[nodiscard]] GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run);
 
 }  // namespace marl::geo

@@ -109,12 +109,39 @@ GeoError geo_error(const ReadError& error) {
     return GeoError(GeoError::Kind::Message, error.text());
 }
 
+/// What a route's switch does with its fingerprint: leaves it, or writes it or takes it away with the route.
+struct Fingerprint {
+    bool switches = false;
+    std::optional<std::string> text;
+};
+
+GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
+    MARL_TRY(create_folders(folder));
+    auto replacement = begin_replacement(folder, route_file_set());
+    if (!replacement) return std::unexpected(geo_error(replacement.error()));
+    for (const RasterFile& file : raster_files(route)) {
+        if (file.area) MARL_TRY(replacement->write(file.name, file.bytes));
+    }
+    if (fingerprint.text) {
+        MARL_TRY(replacement->write(relief_fingerprint_file, *fingerprint.text));
+    } else if (fingerprint.switches) {
+        replacement->remove(relief_fingerprint_file);
+    }
+    MARL_TRY(replacement->write("route.json", route_json_text(route)));
+    // The raster files of an earlier run whose rasters the route lacks stay: route.json names none of them.
+    if (auto switched = std::move(*replacement).switch_set(SetReplacement::Unwritten::Stay); !switched) {
+        return std::unexpected(geo_error(switched.error()));
+    }
+    return {};
+}
+
 }  // namespace
 
 FileSet route_file_set() {
     FileSet set{"route", {}, {"route.json"}};
     // The rasters move first; route.json, which makes the folder a route, last.
     for (const RasterFile& file : raster_files(DesignedRoute{})) set.members.push_back({file.name, file.name + ".tmp"});
+    set.members.push_back({std::string(relief_fingerprint_file), std::string(relief_fingerprint_file) + ".tmp"});
     set.members.push_back({"route.json", "route.json.tmp"});
     return set;
 }
@@ -126,18 +153,12 @@ std::vector<std::string> route_temporary_names() {
 }
 
 GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route) {
-    MARL_TRY(create_folders(folder));
-    auto replacement = begin_replacement(folder, route_file_set());
-    if (!replacement) return std::unexpected(geo_error(replacement.error()));
-    for (const RasterFile& file : raster_files(route)) {
-        if (file.area) MARL_TRY(replacement->write(file.name, file.bytes));
-    }
-    MARL_TRY(replacement->write("route.json", route_json_text(route)));
-    // The raster files of an earlier run whose rasters the route lacks stay: route.json names none of them.
-    if (auto switched = std::move(*replacement).switch_set(SetReplacement::Unwritten::Stay); !switched) {
-        return std::unexpected(geo_error(switched.error()));
-    }
-    return {};
+    return write_route_set(folder, route, {});
+}
+
+GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route,
+                                       const std::optional<std::string>& relief_fingerprint) {
+    return write_route_set(folder, route, {.switches = true, .text = relief_fingerprint});
 }
 
 std::string route_json_text(const DesignedRoute& route) {

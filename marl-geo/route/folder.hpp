@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,13 +12,22 @@
 
 namespace marl::geo {
 
-/// What a route folder holds, as one set: the nine rasters, then route.json, its key.
+/// In a route folder: the `relief_fingerprint` of the edits that the road was laid on. Absent when it had no list.
+inline constexpr std::string_view relief_fingerprint_file = "relief-retouche.txt";
+
+/// What a route folder holds, as one set: the nine rasters, the fingerprint of its relief edits, then route.json, its
+/// key.
 [[nodiscard]] FileSet route_file_set();
 
 /// Writes the whole route folder, creating it if need be, as the set `route_file_set()`. A failure leaves the earlier
 /// route as it was; a kill leaves what the next writer into the folder finishes or undoes. The caller holds the
-/// folder's lock. Files of other writers are left alone.
+/// folder's lock. Files of other writers, and the fingerprint, are left alone.
 [[nodiscard]] GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route);
+
+/// The same for a planned road, whose fingerprint switches with it: written when the road was laid on edits, removed
+/// when it was not.
+[[nodiscard]] GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route,
+                                                     const std::optional<std::string>& relief_fingerprint);
 
 /// The names in the folder under which `write_route_folder` writes until its files are whole: what a run that was
 /// stopped part-way may leave.

@@ -2,7 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -63,6 +69,19 @@ struct LevelCommand : Test {
     }
 
     Json side_file(const char* name) const { return json(must(read_text_file(out / name))); }
+
+    /// The command killed at its `point`th call of `call`, which does not happen; none when strace is missing.
+    static std::optional<Finished> killed_at(Command command, std::string_view call, int point) {
+        const auto strace = run_process({"strace", {"-V"}});
+        if (on_windows || !strace || strace->code != 0) return std::nullopt;
+        command.arguments.insert(command.arguments.begin(),
+                                 {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                  format("inject={}:signal=KILL:when={}", call, point), path_text(command.program)});
+        command.program = "strace";
+        // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
+        command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        return must(run_process(command));
+    }
 
     /// The files of an earlier build.
     void write_earlier_build() const {
@@ -168,6 +187,86 @@ TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {
     EXPECT_THAT(output + started->output.read_to_end(), HasSubstr("\nétape 8/8 notes ("));
     EXPECT_EQ(must(started->wait()), 0);
 }
+
+/// A folder holds one stage, whole or cut short in its switch: another id's build would share its side files, which
+/// neither build's recovery would know as the other's.
+TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
+    install();
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(route, {"--id", "Une"}).code, 0);
+    const std::string refusal =
+        format("erreur : sortie invalide : {} contient déjà la spéciale brix_s_une_P : une spéciale par dossier\n",
+               path_text(out));
+    const auto whole = contents_of(out);
+    Finished other = stage(route, {"--id", "Deux"});
+    EXPECT_EQ(other.errors, refusal);
+    EXPECT_EQ(other.code, 1);
+    EXPECT_EQ(contents_of(out), whole);
+    EXPECT_EQ(stage(route, {"--id", "UNE"}).code, 0) << "the same stage, whatever the case of its id";
+
+    // Killed once its journal stands: the first rename is the journal's, the second the switch's first move.
+    const auto killed = killed_at(stage_command(route, {"--id", "Une"}), "rename", 2);
+    if (!killed) GTEST_SKIP() << "strace is missing";
+    ASSERT_NE(killed->code, 0);
+    ASSERT_TRUE(is_file(out / ".brix_s_une_P.bascule"));
+    const auto cut = contents_of(out);
+    other = stage(route, {"--id", "Deux"});
+    EXPECT_EQ(other.errors, refusal);
+    EXPECT_EQ(contents_of(out), cut);
+    ASSERT_EQ(stage(route, {"--id", "Une"}).code, 0);
+    EXPECT_EQ(contents_of(out), whole);
+}
+
+#ifndef _WIN32
+/// A journal that no switch wrote is not acted on: the run that meets it takes it away with the temporary files,
+/// leaves the earlier build or route as it stands, says so by the journal's name, and stops; the next run writes.
+TEST_F(LevelCommand, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
+    install();
+    const Path victim = folder.write("victim", "untouched");
+    struct Writer {
+        Command command;
+        Path out;
+        std::string set;
+        std::string temporary;
+    };
+    const Path route_out = folder / "route";
+    const Writer writers[] = {
+        {stage_command(straight_route(1100)), out, "brix_s_brixstage_P", ucas_temporary},
+        {{program("brix"),
+          {"route", "--plan", path_text(source_file("examples/plan-2km.json")), "--out", path_text(route_out)}},
+         route_out,
+         "route",
+         "route.json.tmp"},
+    };
+    for (const auto& [command, written, set, temporary] : writers) {
+        ASSERT_EQ(must(run_process(command)).code, 0) << set;
+        const auto before = contents_of(written);
+        const Path journal = written / to_path(format(".{}.bascule", set));
+        const std::pair<std::function<void()>, std::string> plants[] = {
+            {[&] { must(write_file(journal, "{{{")); }, "line 1"},
+            {[&] { must(write_file(journal, R"({"format": "brix-bascule/1", "poser": [], "oter": ["../victim"]})")); },
+             "fichier hors du jeu"},
+            {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},
+            {[&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, "pas un fichier ordinaire"},
+            {[&] { ASSERT_EQ(::symlink(victim.c_str(), journal.c_str()), 0); }, "pas un fichier ordinaire"},
+        };
+        for (const auto& [plant, why] : plants) {
+            plant();
+            must(write_file(written / to_path(temporary), "left"));
+            const Finished refused = must(run_process(command));
+            EXPECT_THAT(
+                refused.errors,
+                AllOf(StartsWith(format("erreur : bascule invalide : {} : ", path_text(journal))), HasSubstr(why),
+                      EndsWith(format(" ; retiré avec les fichiers temporaires, {} reste entier : relance\n", set))))
+                << set;
+            EXPECT_EQ(refused.code, 1);
+            EXPECT_EQ(contents_of(written), before) << set << ": " << why;
+        }
+        EXPECT_EQ(must(read_text_file(victim)), "untouched");
+        EXPECT_EQ(must(run_process(command)).code, 0) << set;
+    }
+}
+#endif
 
 TEST_F(StageCommand, SaysThatItCouldNotWriteItsOutput) {
     install();
@@ -455,6 +554,26 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
     EXPECT_THAT(clone({"--cells"}).output, Not(HasSubstr("\n0 cellules")));
     EXPECT_EQ(clone({"--id", "Mon_Id"}).errors, "erreur : id invalide : Mon_Id : lettres et chiffres ASCII\n");
     EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
+}
+
+/// A stage's build cut short in its switch is of the same container: the clone finishes it before it writes its own.
+TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
+    install();
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
+    const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+    if (!killed) GTEST_SKIP() << "strace is missing";
+    ASSERT_NE(killed->code, 0);
+    ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+
+    const Finished clone = run("brix", {"clone", path_text(game.paks), path_text(out), "--id", "Essai42"});
+    EXPECT_EQ(clone.errors, "");
+    EXPECT_EQ(clone.code, 0);
+    std::vector<std::string> left;
+    for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
+    EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
+                                  "brix_s_essai42_P.utoc", "menu.json", "objets.json"));
+    EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #ifndef _WIN32
@@ -299,6 +300,38 @@ TEST_F(Install, RefusesAPakThatIsNotTheEmptyOneOfItsContainer) {
     EXPECT_EQ(refused.outcome(), "500 conteneur");
     EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains("brix_s_brixa_P.pak")) << refused.body.text();
     EXPECT_FALSE(is_folder(*app.game.mods_dir));
+}
+
+/// A journal in ~mods that no switch wrote is not acted on: the start or the install that meets it takes it away with
+/// our temporary files, says so once by its name, and ~mods stays as the install left it.
+TEST_F(Install, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
+    ASSERT_EQ(post("jeu/installer").outcome(), "200");
+    const std::string installed = mods_listing();
+    const Path journal = in_mods(".brix-installe.json.bascule");
+    const std::string said = format("bascule invalide : {} : ", path_text(journal));
+    const std::pair<std::function<void()>, std::string> plants[] = {
+        {[&] { must(write_file(journal, "\x89garbage")); }, "invalid"},
+        // The table of contents alone taken away would leave the stage's data claimed and installed without it.
+        {[&] {
+             must(write_file(journal, R"({"format": "brix-bascule/1", "poser": [], "oter": ["brix_s_brixa_P.utoc"]})"));
+         },
+         "une partie du jeu seulement ôtée"},
+        {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},
+    };
+    for (const bool start : {true, false}) {
+        for (const auto& [plant, why] : plants) {
+            plant();
+            folder.write("Paks/~mods/brix_s_brixa_P.ucas.brix-tmp", "left");
+            const std::string refusal =
+                start ? recover_mods_at_start(app.game.mods_dir).value_or(std::string())
+                      : std::string(post("jeu/installer").body["erreur"].as_string().value_or(""));
+            EXPECT_TRUE(refusal.contains(said) && refusal.contains(why) && refusal.ends_with(" : relance")) << refusal;
+            EXPECT_EQ(mods_listing(), installed) << why;
+            EXPECT_TRUE(container_reads(in_mods("brix_s_brixa_P.utoc"))) << why;
+        }
+    }
+    EXPECT_EQ(post("jeu/installer").outcome(), "200");
+    EXPECT_EQ(mods_listing(), installed);
 }
 
 TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {

@@ -4,7 +4,9 @@
 
 #include "marl-base/fnv.hpp"
 #include "marl-base/parallel.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-geo/plan/raster_view.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "marl-retouche/apply.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
 #include "tests/support/files.hpp"
@@ -74,6 +76,48 @@ TEST_F(RunPlan, AFailedWriteLeavesTheOldFingerprint) {
     folder.write("route/terrain.f32/in the way", "");
     EXPECT_THAT(error_of(run_plan(context, run)), StartsWith("E/S : "));
     EXPECT_EQ(written(relief_fingerprint_file), "0123456789abcdef");
+}
+
+/// A road laid on edits replaced by one laid on none and back, cut short at each file operation of the write, then
+/// recovered as the next run into the folder does: the route and the fingerprint beside it are the earlier ones or the
+/// new ones, never one of each.
+TEST_F(RunPlan, SwitchesTheFingerprintWithItsRoute) {
+    using Side = std::pair<std::string, std::optional<std::string>>;
+    const auto side_of = [&] {
+        const auto fingerprint = read_text_file(run.out / to_path(relief_fingerprint_file));
+        return Side{written("route.json"), fingerprint ? std::optional(*fingerprint) : std::nullopt};
+    };
+    const DesignedRoute on_edits = must(run_plan(context, run));
+    const Side edited = side_of();
+    EXPECT_EQ(edited.second, "958836e3753a5d3e");
+    run.retouches.reset();
+    const DesignedRoute on_none = must(run_plan(context, run));
+    const Side plain = side_of();
+    EXPECT_EQ(plain.second, std::nullopt);
+    ASSERT_NE(plain.first, edited.first);
+
+    size_t cuts = 0;
+    for (const auto& [from, to, route, fingerprint] :
+         {std::tuple{&edited, &plain, &on_none, std::optional<std::string>()},
+          std::tuple{&plain, &edited, &on_edits, edited.second}}) {
+        const Path kept = folder / "kept";
+        must(remove_tree(kept));
+        std::filesystem::copy(run.out, kept);
+        for (uint64_t point = 1;; ++point) {
+            ASSERT_LT(point, 200U);
+            must(remove_tree(run.out));
+            std::filesystem::copy(kept, run.out);
+            arm_file_faults({.fail_at = point, .and_after = true});
+            const auto written = write_planned_route_folder(run.out, *route, fingerprint);
+            disarm_file_faults();
+            if (written) break;
+            ++cuts;
+            must(recover_file_set(run.out, route_file_set()));
+            EXPECT_THAT(side_of(), testing::AnyOf(*from, *to)) << point;
+        }
+        EXPECT_EQ(side_of(), *to);
+    }
+    EXPECT_GT(cuts, 20U);
 }
 
 TEST_F(RunPlan, RefusesFilesThatAreMissingTooLongOrNotJson) {

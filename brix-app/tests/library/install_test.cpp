@@ -323,7 +323,7 @@ TEST_F(Install, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
             plant();
             folder.write("Paks/~mods/brix_s_brixa_P.ucas.brix-tmp", "left");
             const std::string refusal =
-                start ? recover_mods_at_start(app.game.mods_dir).value_or(std::string())
+                start ? recover_mods_at_start(app.game.mods_dir, app.game.paks_dir).value_or(std::string())
                       : std::string(post("jeu/installer").body["erreur"].as_string().value_or(""));
             EXPECT_TRUE(refusal.contains(said) && refusal.contains(why) && refusal.ends_with(" : relance")) << refusal;
             EXPECT_EQ(mods_listing(), installed) << why;

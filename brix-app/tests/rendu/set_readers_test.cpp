@@ -68,7 +68,9 @@ void set_up(Oddity oddity, const Path& file, const Path& victim) {
 Response bounded_call(const RoutedApp& test, std::string_view path, const Path& pipe) {
     auto answer = std::async(std::launch::async, [&] { return test.call("GET", path); });
     const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-#ifndef _WIN32
+#ifdef _WIN32
+    std::ignore = pipe;  // none is made there
+#else
     if (!answered) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go on
 #endif
     EXPECT_TRUE(answered) << path << " waits for a writer of a named pipe";

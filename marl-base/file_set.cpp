@@ -9,8 +9,9 @@ namespace marl {
 namespace {
 
 constexpr std::string_view journal_format = "brix-bascule/1";
-/// A journal names a few files; anything larger was not written by a switch.
-constexpr uint64_t max_journal_bytes = 1 << 16;
+/// A journal names each file of its set once, some hundred bytes a file: a switch writes none larger, so anything
+/// larger was not written by one. Sixteen thousand files, where an install's marker claims at most some eight thousand.
+constexpr uint64_t max_journal_bytes = 1 << 21;
 
 /// A name that stays in its folder on every system: no separator, no drive or stream, no "." or "..".
 bool is_plain_name(std::string_view name) {
@@ -49,16 +50,29 @@ const SetMember* find_member(const FileSet& set, std::string_view name) {
 
 bool is_key(const FileSet& set, std::string_view name) { return std::ranges::find(set.keys, name) != set.keys.end(); }
 
+/// Why a journal is not acted on: what was read of it is none of a switch's, or it could not be read at all.
+struct JournalRefusal {
+    std::string why;
+    /// The failure to read it, which says nothing of who wrote it: a switch's own journal may be kept from a reader
+    /// for a moment, by a scanner or an indexer.
+    std::optional<IoError> unread;
+
+    JournalRefusal(const char* why) : why(why) {}  // NOLINT(google-explicit-constructor): the refusals' own words
+    JournalRefusal(std::string why) : why(std::move(why)) {}  // NOLINT(google-explicit-constructor)
+    explicit JournalRefusal(IoError unread) : unread(std::move(unread)) {}
+};
+
 /// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
 /// nothing but the set's own files. The failure is the reason alone, for the caller to word.
-TextResult<Journal> read_journal(const Path& path, const FileSet& set) {
-    using Refusal = std::unexpected<std::string>;
+Result<Journal, JournalRefusal> read_journal(const Path& path, const FileSet& set) {
+    using Refusal = std::unexpected<JournalRefusal>;
     // Not followed: a link, a pipe or a folder is none of ours.
     const auto info = link_info(path);
-    if (!info || info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
+    if (!info) return Refusal(JournalRefusal(info.error()));
+    if (info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
     if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
     const auto text = read_file_capped(path, max_journal_bytes);
-    if (!text) return Refusal(text.error().text());
+    if (!text) return Refusal(JournalRefusal(text.error()));
     const auto json = parse_json(*text, DuplicateKeys::Refuse);
     if (!json) return Refusal(json.error().text());
     if ((*json)["format"].as_string() != journal_format) return Refusal("format inconnu");
@@ -206,7 +220,10 @@ Result<> recover_file_set(const Path& folder, const FileSet& set) {
     const Path journal_path = set_journal_path(folder, set);
     if (stands(journal_path)) {
         const auto journal = read_journal(journal_path, set);
-        if (!journal) return clear_damaged_journal(folder, set, journal.error());
+        // Unread, it stays, and so does the switch that it may record, for the next run to finish.
+        if (!journal && journal.error().unread)
+            return naming(journal_path, IoResult<>(std::unexpected(*journal.error().unread)));
+        if (!journal) return clear_damaged_journal(folder, set, journal.error().why);
         // A set that could not be finished is absent, which its next writer mends.
         MARL_TRY(perform(folder, set, *journal));
     }
@@ -274,7 +291,11 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     // The temporary files are on the disk; once the journal is too, the switch can only go forward.
     MARL_TRY(flush_folder(folder_));
     const Path journal_path = set_journal_path(folder_, set_);
-    MARL_TRY(replace_file(journal_path, journal_text(journal)));
+    const std::string text = journal_text(journal);
+    if (text.size() > max_journal_bytes) {
+        return invalid("jeu de fichiers", "{} : {} fichiers, trop pour un journal", set_.name, set_.members.size());
+    }
+    MARL_TRY(replace_file(journal_path, text));
     keep_temporaries_ = true;
     MARL_TRY(flush_folder(folder_));
     MARL_TRY(const bool placed, perform(folder_, set_, journal));

@@ -131,6 +131,40 @@ TEST_F(FileSetTest, LeavesTheMembersNotWrittenWhenAskedTo) {
     EXPECT_EQ(contents_of(dir), expected);
 }
 
+/// An install of hundreds of stages names thousands of files in its journal, which its recovery must read whole.
+TEST_F(FileSetTest, FinishesTheSwitchOfAThousandFiles) {
+    FileSet large{"pose", {}, {}};
+    Contents files;
+    for (int stage = 0; stage < 400; ++stage) {
+        for (const char* extension : {"ucas", "pak", "utoc"}) {
+            const std::string name = format("brix_s_speciale{:03}_P.{}", stage, extension);
+            large.members.push_back({name, name + ".brix-tmp"});
+            files[name] = name;
+        }
+        large.keys.push_back(format("brix_s_speciale{:03}_P.utoc", stage));
+    }
+    // The changes that write the files, before the switch; then each change of the switch in turn is cut, until one
+    // is cut once its journal stands.
+    arm_file_faults({});
+    {
+        SetReplacement replacement = must(begin_replacement(dir, large));
+        for (const auto& [name, text] : files) must(replacement.write(name, text));
+    }
+    const uint64_t writes = file_operations_counted();
+    disarm_file_faults();
+    const Path journal = set_journal_path(dir, large);
+    for (uint64_t point = writes + 1; !is_file(journal); ++point) {
+        ASSERT_LT(point, writes + 50) << "the switch never wrote its journal";
+        must(recover_file_set(dir, large));
+        arm_file_faults({.fail_at = point, .and_after = true});
+        const auto cut = replace(dir, files, large);
+        disarm_file_faults();
+        ASSERT_FALSE(cut);
+    }
+    must(recover_file_set(dir, large));
+    EXPECT_EQ(contents_of(dir), files);
+}
+
 TEST_F(FileSetTest, RefusesAFolderAtAMemberNameBeforeItTouchesTheEarlierSet) {
     // A folder at a name that the switch moves a file to, or removes, would stop it after the earlier keys went.
     for (const std::string_view name : {"menu.json", "s.pak"}) {
@@ -246,7 +280,7 @@ TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
         {text(journal_of("", R"("s.pak", "s.pak")")), "fichier nommé deux fois"},
         // Only the key or one file taken away would leave the rest of the set without its key, or the key alone.
         {text(journal_of("", R"("s.utoc")")), "une partie du jeu seulement ôtée"},
-        {text(std::string(70000, ' ')), "octets"},
+        {text(std::string((1 << 21) + 1, ' ')), "octets"},
         {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},
 #ifndef _WIN32
         {[&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, "pas un fichier ordinaire"},

@@ -72,11 +72,17 @@ struct LevelCommand : Test {
 
     /// The command killed at its `point`th call of `call`, which does not happen; none when strace is missing.
     static std::optional<Finished> killed_at(Command command, std::string_view call, int point) {
+        return traced(std::move(command),
+                      {"-e", format("trace={}", call), "-e", format("inject={}:signal=KILL:when={}", call, point)});
+    }
+
+    /// The command run under strace with its `words`; none when strace is missing.
+    static std::optional<Finished> traced(Command command, std::vector<std::string> words) {
         const auto strace = run_process({"strace", {"-V"}});
         if (on_windows || !strace || strace->code != 0) return std::nullopt;
-        command.arguments.insert(command.arguments.begin(),
-                                 {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
-                                  format("inject={}:signal=KILL:when={}", call, point), path_text(command.program)});
+        words.insert(words.begin(), {"-f", "-o", "/dev/null"});
+        words.push_back(path_text(command.program));
+        command.arguments.insert(command.arguments.begin(), words.begin(), words.end());
         command.program = "strace";
         // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
         command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
@@ -215,6 +221,28 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
     EXPECT_EQ(contents_of(out), cut);
     ASSERT_EQ(stage(route, {"--id", "Une"}).code, 0);
     EXPECT_EQ(contents_of(out), whole);
+}
+
+/// A journal that cannot be read for a moment, as a scanner may hold it, may yet be a switch's own: the run that cannot
+/// read it stops and names it, and leaves it, for the next run to finish the switch.
+TEST_F(StageCommand, KeepsAJournalThatItCannotRead) {
+    install();
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(route).code, 0);
+    // The first rename is the journal's, the second the switch's first move.
+    const auto killed = killed_at(stage_command(route), "rename", 2);
+    if (!killed) GTEST_SKIP() << "strace is missing";
+    const Path journal = out / ".brix_s_brixstage_P.bascule";
+    ASSERT_TRUE(is_file(journal));
+    const auto cut = contents_of(out);
+
+    const auto unread = traced(stage_command(route),
+                               {"-P", path_text(journal), "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+    EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : Permission denied", path_text(journal))));
+    EXPECT_EQ(unread->code, 1);
+    EXPECT_EQ(contents_of(out), cut) << "the journal and the switch that it records stay";
+    ASSERT_EQ(stage(route).code, 0);
+    EXPECT_FALSE(is_file(journal));
 }
 
 #ifndef _WIN32

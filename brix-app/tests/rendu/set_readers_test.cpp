@@ -80,6 +80,7 @@ Response bounded_call(const RoutedApp& test, std::string_view path, const Path& 
 void interrupt(const Path& folder, const FileSet& set) { must(write_file(set_journal_path(folder, set), "{}")); }
 
 TEST(CachedAnswers, AreOfTheRouteThatStandsWholeWhateverStandsAtTheirName) {
+    if (on_windows) GTEST_SKIP() << "Wine's runtime sets no file time under a name with an accent";
     const std::pair<std::string_view, std::string_view> answers[] = {{"apercu", "apercu.json"},
                                                                      {"arbres", "route/arbres.json"}};
     for (const auto& [name, file_name] : answers) {
@@ -156,6 +157,7 @@ TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
 }
 
 TEST(SetReaders, TakeSideFilesBesideNoContainerOrOnlyLinkedForNone) {
+    if (on_windows) GTEST_SKIP() << "Wine's links are its host's, which it follows as plain files";
     const RoutedApp test;
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
     const std::string objects = R"({"format":"brix-objets/1","objets":[1]})";

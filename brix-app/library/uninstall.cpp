@@ -1,7 +1,10 @@
 #include "brix-app/library/uninstall.hpp"
 
+#include <algorithm>
+
 #include "brix-app/library/mods_set.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
 
 namespace brix::app {
 namespace {
@@ -87,6 +90,32 @@ std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary&
     return names;
 }
 
+/// Whether the name is one that only our installs give: a stage's container or the registry's.
+bool looks_like_ours(std::string_view name) {
+    return (name.starts_with("brix_s_") || is_registry_file(name)) && has_container_extension(name);
+}
+
+/// A damaged marker by which neither its text nor the library shows any file as ours, beside files that only our
+/// installs would place, stays: removed, it would leave them unclaimed for good, where an app that knows the library
+/// that built them takes them away later. Once some are shown as ours, a look-alike left is another's.
+LibraryResult<> check_nothing_of_ours_unknown(const Path& mods, const InstallMarker& marker) {
+    if (!marker.fichiers.empty()) return {};
+    std::vector<std::string> unknown;
+    for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
+        const std::string name = path_text(file.filename());
+        if (looks_like_ours(name) && !marker.claims(name)) unknown.push_back(name);
+    }
+    if (unknown.empty()) return {};
+    std::ranges::sort(unknown);
+    const std::string path = path_text(mods / install_marker_name);
+    return library_conflict(
+        "liste-abimee",
+        format("{} est abîmé ({}) : ni lui ni la bibliothèque ne montrent que {} sont à nous ; désinstalle depuis "
+               "Stagewright avec la bibliothèque qui les a construits",
+               path, *marker.damage, join(unknown, ", ")),
+        {path, *marker.damage});
+}
+
 }  // namespace
 
 LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
@@ -113,6 +142,7 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
         for (std::string& name : copies_of_library(mods, library)) {
             if (!marker->claims(name)) marker->fichiers.push_back(std::move(name));
         }
+        MARL_TRY(check_nothing_of_ours_unknown(mods, *marker));
     }
     size_t count = 0;
     if (marker) {

@@ -131,13 +131,20 @@ TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
         "device", [](const Path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }, true);
 #endif
     for (const auto& [kind, plant, removed] : cases) {
-        const Installed installed;
-        const Path marker = installed.mods / ".brix-installe.json";
-        must(remove_file(marker));
-        plant(marker);
-        const Finished finished = installed.remove(installed.mods);
-        EXPECT_EQ(finished.code, removed ? 0 : 1) << kind << " " << finished.errors;
-        EXPECT_EQ(installed.listing(), removed ? std::vector<std::string>{"theirs.pak"} : everything) << kind;
+        // Without the library, only what the marker's text still names whole is known as ours; here that is nothing,
+        // and what looks like ours stays claimed.
+        for (const bool library : {true, false}) {
+            const Installed installed;
+            if (!library) must(remove_tree(installed.home / "Stagewright"));
+            const Path marker = installed.mods / ".brix-installe.json";
+            must(remove_file(marker));
+            plant(marker);
+            const bool known = removed && library;
+            const Finished finished = installed.remove(installed.mods);
+            EXPECT_EQ(finished.code, known ? 0 : 1) << kind << " " << library << " " << finished.errors;
+            EXPECT_EQ(installed.listing(), known ? std::vector<std::string>{"theirs.pak"} : everything)
+                << kind << " " << library;
+        }
     }
 }
 

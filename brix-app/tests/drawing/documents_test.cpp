@@ -25,12 +25,12 @@ struct Documents : testing::Test, TestApp {
     Answer save(const Json& document) const { return post("speciales/a/retouches", document); }
     std::string text_of(std::string_view name) const { return call("GET", format("speciales/a/{}", name)).body; }
 
-    /// Dates a file of the stage so many seconds after its route.
+    /// Dates a file of the stage so many seconds after its route, which is left as it is: a date set anew may be
+    /// coarser than the one the file had.
     void date(std::string_view name, int seconds) const {
         const Path stage = folder / "speciales/a";
-        const auto time = last_write_time(stage / "route/route.json");
-        last_write_time(stage / "route/route.json", time);  // as coarsely as this platform sets dates
-        last_write_time(stage / to_path(name), time + std::chrono::seconds(seconds));
+        last_write_time(stage / to_path(name),
+                        last_write_time(stage / "route/route.json") + std::chrono::seconds(seconds));
     }
 };
 
@@ -87,9 +87,6 @@ TEST_F(Documents, OfTwoSavesFromOneVersionOneWins) {
 }
 
 TEST_F(Documents, ThePreviewAndTheTreesAreMadeOnceARoute) {
-    // Under Wine the kept answer was seen made again, for a reason not yet found: a Windows build that computes each
-    // preview anew gives the same answers, more slowly.
-    if (on_windows) GTEST_SKIP() << "the kept answer is not taken under Wine";
     stage::Route route = standin::straight_route(100);
     route.origin = {45, 4};
     must(standin::write_route(route, folder / "speciales/a/route"));

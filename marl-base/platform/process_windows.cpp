@@ -85,11 +85,19 @@ IoResult<PROCESS_INFORMATION> create_suspended(const Command& command, std::arra
         CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
     std::wstring variables = environment_block(command);
     PROCESS_INFORMATION started{};
-    const auto outcome = checked(
-        UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, streams.data(),
-                                  sizeof streams, nullptr, nullptr) &&
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, variables.data(),
-                       command.folder.empty() ? nullptr : command.folder.c_str(), &startup.StartupInfo, &started));
+    const auto create = [&] {
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, variables.data(),
+                              command.folder.empty() ? nullptr : command.folder.c_str(), &startup.StartupInfo,
+                              &started);
+    };
+    bool created = UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                             streams.data(), sizeof streams, nullptr, nullptr) &&
+                   create();
+    // A process that died while the system was still setting it up is told as an internal error, and another start
+    // of the same program succeeds: Wine on a busy machine was seen to fail one start in a thousand so, when the
+    // memory that it maps at a fixed place in each new process was taken.
+    for (int again = 0; !created && GetLastError() == ERROR_INTERNAL_ERROR && again < 2; ++again) created = create();
+    const auto outcome = checked(created);
     DeleteProcThreadAttributeList(startup.lpAttributeList);
     MARL_TRY(outcome);
     return started;

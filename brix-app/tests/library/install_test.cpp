@@ -551,7 +551,7 @@ size_t sweep(const std::function<void(InstallScene&)>& prepare, std::string_view
             disarm_file_faults();
             const std::string name = format("{} {}{}", api_path, point, and_after ? "+" : "");
             if (point > counted) {
-                EXPECT_EQ(answer.status, 200) << name;
+                EXPECT_EQ(answer.status, 200) << name << " " << answer.body.text();
                 break;
             }
             ++tried;

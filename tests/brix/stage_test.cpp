@@ -688,24 +688,36 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
     EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
 }
 
-/// A stage's build cut short in its switch is of the same container: the clone finishes it before it writes its own.
+/// A stage's build cut short in its switch is of the same container: a clone, or a copy of that stage's container,
+/// finishes it before it writes its own.
 TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
     install();
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "Essai42"}).code, 0);
     const std::string route = straight_route(1100);
-    ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
-    const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
-    if (!killed) GTEST_SKIP() << "strace is missing";
-    ASSERT_NE(killed->code, 0);
-    ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+    const std::vector<std::string> writers[] = {
+        {"clone", path_text(game.paks), path_text(out), "--id", "Essai42"},
+        {"repack", path_text(source / "brix_s_essai42_P.utoc"), path_text(out)},
+    };
+    for (const auto& writer : writers) {
+        must(remove_tree(out));
+        ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
+        const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+        if (!killed) GTEST_SKIP() << "strace is missing";
+        ASSERT_NE(killed->code, 0);
+        ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
 
-    const Finished clone = run("brix", {"clone", path_text(game.paks), path_text(out), "--id", "Essai42"});
-    EXPECT_EQ(clone.errors, "");
-    EXPECT_EQ(clone.code, 0);
-    std::vector<std::string> left;
-    for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
-    EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
-                                  "brix_s_essai42_P.utoc", "menu.json", "objets.json"));
-    EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0);
+        const Finished written = run("brix", writer);
+        EXPECT_EQ(written.errors, "") << writer[0];
+        EXPECT_EQ(written.code, 0) << writer[0];
+        std::vector<std::string> left;
+        for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
+        EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
+                                      "brix_s_essai42_P.utoc", "menu.json", "objets.json"))
+            << writer[0];
+        EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << writer[0];
+    }
 }
 
 }  // namespace

@@ -338,6 +338,9 @@ size_t resident_bytes() {
 }
 
 TEST(Memory, FreedLargeBlocksLeaveTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks a while, to catch their use";
+#endif
     give_back_large_blocks();
     const auto touched_block = [](size_t size) {
         char* block = static_cast<char*>(std::malloc(size));

@@ -360,6 +360,49 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+/// The marker cut just after the name `last` of its list: the names before it are still read whole.
+void cut_marker_after(const InstallScene& scene, std::string_view last) {
+    const Path marker = scene.in_mods(install_marker_name);
+    const std::string text = must(read_text_file(marker));
+    const size_t at = text.find(format("\"{}\"", last));
+    ASSERT_NE(at, std::string::npos) << last;
+    must(write_file(marker, text.substr(0, at + last.size() + 3)));
+}
+
+/// An uninstall over a damaged marker cut at each of its file operations, alone or with every later one failing as
+/// after a kill: the next start and the next uninstall finish it, whatever the journal that it left.
+TEST(UninstallCutShort, OverADamagedMarkerIsFinishedByTheNextRun) {
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            InstallScene scene;
+            scene.build("b");
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+            cut_marker_after(scene, "brix_s_brixa_P.pak");
+            scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const Answer answer = scene.post("jeu/desinstaller");
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            if (point > counted) {
+                EXPECT_EQ(answer.status, 200) << name;
+                break;
+            }
+            ++tried;
+            const auto said = recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir);
+            EXPECT_FALSE(said && said->contains("invalide")) << name << " " << *said;
+            const Answer again = scene.post("jeu/desinstaller");
+            EXPECT_EQ(again.outcome(), "200") << name << " " << again.body.text();
+            EXPECT_EQ(scene.mods_listing(), "theirs.pak") << name;
+            EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << name;
+        }
+    }
+    EXPECT_GT(tried, 10U);
+    std::printf("%zu points tried\n", tried);
+}
+
 /// Things that somebody may leave at a name where a plain file of ours belongs. Pipes and links to a device are made
 /// where the system lets a test make them.
 std::vector<std::pair<std::string, std::function<void(const Path&)>>> odd_files() {
@@ -403,7 +446,7 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         scene.folder.write("Paks/autre.json", text);
         must(remove_file(marker));
         plant(marker);
-        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
         scene.folder.write("Paks/x.pak", "the game's");
 
         const Answer refused = scene.post("jeu/installer");

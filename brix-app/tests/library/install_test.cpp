@@ -344,7 +344,7 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         // library built, which a new build of the stage no longer is.
         if (cut) scene.build("a", 5000);
         must(write_file(marker, cut ? text.substr(0, text.size() / 2) : std::string("[1,2]")));
-        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
 
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), "409 liste-abimee") << cut;
@@ -354,8 +354,8 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << cut;
 
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << cut;
-        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << cut;
-        EXPECT_EQ(must(read_text_file(scene.in_mods("brix_s_brixz_P.pak"))), "theirs") << cut;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << cut;
+        EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << cut;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << cut;
     }
 }
@@ -367,6 +367,51 @@ void cut_marker_after(const InstallScene& scene, std::string_view last) {
     const size_t at = text.find(format("\"{}\"", last));
     ASSERT_NE(at, std::string::npos) << last;
     must(write_file(marker, text.substr(0, at + last.size() + 3)));
+}
+
+/// Every file of ours ends removed, or claimed by the marker that stays: none is left that nothing claims, for no
+/// later install or uninstall would take it. Another's are never touched.
+TEST(DamagedMarker, PartlyKnownLeavesNoFileOfOursUnclaimed) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> built;    ///< stages installed
+        std::vector<std::string> rebuilt;  ///< since then, so that ~mods no longer holds copies of their builds
+        std::string last;                  ///< the last name that the cut marker still reads
+        bool all_known;
+    };
+    const Case cases[] = {
+        // The rest of a container of which the marker names a file was placed with it.
+        {"a container's other files", {"a"}, {"a"}, "brix_s_brixa_P.ucas", true},
+        {"a container and the library's copies", {"a", "b"}, {"a"}, "brix_s_brixa_P.ucas", true},
+        // The old build of b is ours, or another's of the same name: nothing tells.
+        {"a container that nothing names", {"a", "b"}, {"b"}, "brix_s_brixa_P.pak", false},
+    };
+    for (const Case& each : cases) {
+        InstallScene scene;
+        for (const std::string& id : each.built) scene.build(id);
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << each.name;
+        const std::vector<std::string> ours = scene.marker().fichiers;
+        for (const std::string& id : each.rebuilt) scene.build(id, 5000);
+        cut_marker_after(scene, each.last);
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+
+        const Answer answer = scene.post("jeu/desinstaller");
+        EXPECT_EQ(answer.outcome(), each.all_known ? "200" : "409 liste-abimee") << each.name << answer.body.text();
+        EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << each.name;
+        const auto marker = read_install_marker(*scene.app.game.mods_dir);
+        for (const std::string& name : ours) {
+            EXPECT_TRUE(!link_info(scene.in_mods(name)) || marker) << each.name << " " << name;
+        }
+        if (each.all_known) {
+            EXPECT_EQ(answer.body["retires"], ours.size()) << each.name;
+            EXPECT_EQ(scene.mods_listing(), "theirs.pak") << each.name;
+            continue;
+        }
+        // Nothing goes unless all of ours can, and the refusal names what is not known.
+        EXPECT_EQ(scene.mods_listing().find("brix_s_brixa_P.utoc") != std::string::npos, true) << each.name;
+        EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains("brix_s_brixb_P.utoc")) << each.name;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 liste-abimee") << each.name;
+    }
 }
 
 /// An uninstall over a damaged marker cut at each of its file operations, alone or with every later one failing as
@@ -455,7 +500,7 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << kind;
 
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << kind;
-        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << kind;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << kind;
         EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.pak")), "the game's") << kind;
         EXPECT_EQ(must(read_text_file(scene.folder / "Paks/autre.json")), text) << kind;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;

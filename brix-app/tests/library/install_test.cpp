@@ -415,36 +415,46 @@ TEST(DamagedMarker, PartlyKnownLeavesNoFileOfOursUnclaimed) {
 }
 
 /// An uninstall over a damaged marker cut at each of its file operations, alone or with every later one failing as
-/// after a kill: the next start and the next uninstall finish it, whatever the journal that it left.
+/// after a kill: the next start, or the next install, finishes it or undoes it, whatever the journal that it left, and
+/// the next uninstall leaves only another's file.
 TEST(UninstallCutShort, OverADamagedMarkerIsFinishedByTheNextRun) {
     size_t tried = 0;
-    for (const bool and_after : {false, true}) {
-        for (uint64_t point = 1;; ++point) {
-            InstallScene scene;
-            scene.build("b");
-            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
-            cut_marker_after(scene, "brix_s_brixa_P.pak");
-            scene.folder.write("Paks/~mods/theirs.pak", "theirs");
-            const std::string name = format("{}{}", point, and_after ? "+" : "");
+    for (const std::string_view next : {"start", "jeu/installer"}) {
+        for (const bool and_after : {false, true}) {
+            for (uint64_t point = 1;; ++point) {
+                InstallScene scene;
+                scene.build("b");
+                ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+                cut_marker_after(scene, "brix_s_brixa_P.pak");
+                scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+                const std::string name = format("{} {}{}", next, point, and_after ? "+" : "");
 
-            arm_file_faults({.fail_at = point, .and_after = and_after});
-            const Answer answer = scene.post("jeu/desinstaller");
-            const uint64_t counted = file_operations_counted();
-            disarm_file_faults();
-            if (point > counted) {
-                EXPECT_EQ(answer.status, 200) << name;
-                break;
+                arm_file_faults({.fail_at = point, .and_after = and_after});
+                const Answer answer = scene.post("jeu/desinstaller");
+                const uint64_t counted = file_operations_counted();
+                disarm_file_faults();
+                if (point > counted) {
+                    EXPECT_EQ(answer.status, 200) << name;
+                    break;
+                }
+                ++tried;
+                if (next == "start") {
+                    const auto said = recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir);
+                    EXPECT_FALSE(said && said->contains("invalide")) << name << " " << *said;
+                } else {
+                    // Over the damaged marker still standing, when the uninstall was undone.
+                    const Answer installed = scene.post(next);
+                    EXPECT_TRUE(installed.outcome() == "200" || installed.outcome() == "409 liste-abimee")
+                        << name << " " << installed.body.text();
+                }
+                const Answer again = scene.post("jeu/desinstaller");
+                EXPECT_EQ(again.outcome(), "200") << name << " " << again.body.text();
+                EXPECT_EQ(scene.mods_listing(), "theirs.pak") << name;
+                EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << name;
             }
-            ++tried;
-            const auto said = recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir);
-            EXPECT_FALSE(said && said->contains("invalide")) << name << " " << *said;
-            const Answer again = scene.post("jeu/desinstaller");
-            EXPECT_EQ(again.outcome(), "200") << name << " " << again.body.text();
-            EXPECT_EQ(scene.mods_listing(), "theirs.pak") << name;
-            EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << name;
         }
     }
-    EXPECT_GT(tried, 10U);
+    EXPECT_GT(tried, 20U);
     std::printf("%zu points tried\n", tried);
 }
 

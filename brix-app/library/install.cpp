@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brix-app/library/built.hpp"
 #include "brix-app/library/game.hpp"
-#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/placement.hpp"
 #include "brix-app/library/summary.hpp"
@@ -35,27 +35,28 @@ Json place_of(const Json& meta) {
 }
 
 /// A stage as the registry's list and the marker hold it.
-Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Path& utoc) {
+Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const WholeBuild& build) {
     const Json summary = speciale_summary(library, stage);
+    auto menu = parse_json(read_side_file(stage, build, "menu.json", max_menu_bytes).value_or(""));
     const auto length_m = summary["route"]["length"].as_f64();
     return Json::object({
         {"id", game_speciale_id(stage.id)},
         {"nom", summary["nom"]},
         {"km", length_m ? Json(std::round(*length_m / 100) / 10) : Json()},
         {"lieu", place_of(summary["meta"])},
-        {"menu", read_json_object(stage.build_dir() / "menu.json", max_menu_bytes)},
+        {"menu", menu && menu->is_object() ? *std::move(menu) : Json()},
         {"speciale", stage.id},
-        {"date", file_date(file_info(utoc).value_or(FileInfo()))},
+        {"date", file_date(build.table)},
     });
 }
 
 Delivery built_stages(StageLibrary& library, const std::optional<std::string>& game_build) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
-        const std::vector<Path> files = container_files(stage.build_dir(), speciale_container_name(stage.id));
-        if (!build_is_whole(stage)) continue;
-        delivery.speciales.push(stage_list_entry(library, stage, files.back()));
-        delivery.files.insert(delivery.files.end(), files.begin(), files.end());
+        const auto build = whole_build(stage);
+        if (!build) continue;
+        delivery.speciales.push(stage_list_entry(library, stage, *build));
+        delivery.files.insert(delivery.files.end(), build->container.begin(), build->container.end());
     }
     return delivery;
 }

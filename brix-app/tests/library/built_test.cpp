@@ -136,5 +136,15 @@ TEST(Build, WhoseSwitchStandsIsBuiltForNoReader) {
     EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer");
 }
 
+TEST(Build, ThatABrixIsReplacingIsNotInstalledMeanwhile) {
+    const BuiltScene scene;
+    auto brix = must(lock_folder(scene.build_dir(), brix_lock_name));
+    ASSERT_TRUE(brix);
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 travail-en-cours");
+    EXPECT_FALSE(is_folder(*scene.app.game.mods_dir));
+    brix.reset();
+    EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+}
+
 }  // namespace
 }  // namespace brix::app

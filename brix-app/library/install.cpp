@@ -59,12 +59,11 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
                                      std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
-        if (!whole_build(stage)) continue;
+        if (!is_folder(stage.build_dir())) continue;
         // A folder where no lock file can be made is one where no `brix` can write either.
         auto lock = lock_folder(stage.build_dir(), brix_lock_name);
         if (lock && !*lock) return library_conflict("travail-en-cours", std::string(job_running));
         if (lock) held.push_back(**std::move(lock));
-        // Looked at again, as a switch may have come before the lock.
         const auto build = whole_build(stage);
         if (!build) continue;
         delivery.speciales.push(stage_list_entry(library, stage, *build));

@@ -142,6 +142,11 @@ TEST(Build, ThatABrixIsReplacingIsNotInstalledMeanwhile) {
     ASSERT_TRUE(brix);
     EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 travail-en-cours");
     EXPECT_FALSE(is_folder(*scene.app.game.mods_dir));
+    // Its switch under way, as much so.
+    const FileSet set = build_file_set(must(named_stage(*scene.app.stage_library, "a")));
+    must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 travail-en-cours");
+    must(remove_file(set_journal_path(scene.build_dir(), set)));
     brix.reset();
     EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
 }

@@ -59,7 +59,7 @@ std::vector<Damage> damages() {
              must(create_folders(file / "x"));
          }},
     };
-    if (on_windows) return all;  // where pipes and links are not the host's own
+#ifndef _WIN32  // Wine's pipes and links are its host's, which it follows as plain files
     all.push_back({"pipe", [](const Path& file, const Path&) {
                        must(remove_file(file));
                        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
@@ -76,6 +76,7 @@ std::vector<Damage> damages() {
                        must(remove_file(file));
                        std::filesystem::create_symlink("/dev/zero", file);
                    }});
+#endif
     return all;
 }
 

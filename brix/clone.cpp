@@ -7,6 +7,7 @@
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/packages/imports.hpp"
 #include "marl-stage/stage.hpp"
+#include "marl-stage/stage_folder.hpp"
 
 namespace brix {
 namespace {
@@ -65,8 +66,8 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
 
     MARL_TRY(const File lock, lock_output_folder(existing_output));
     // The container is a stage's, whose build may have been cut short in its switch here: its journal names the side
-    // files too, which the container's own set does not know.
-    MARL_TRY(recover_file_set(output, stage_file_set(id)));
+    // files too, which the container's own set does not know. And the folder holds no other stage.
+    MARL_TRY(settle_stage_folder(output, id));
     const std::string name = stage_container_name(id);
     std::vector<ClonedPackage> packages;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {

@@ -73,6 +73,7 @@ int report(std::string_view error) {
 
 int run_cli(int argc, char** argv) try {
     const auto line = start_program(argc, argv);
+    give_back_large_blocks();  // a stage's steps free many large pictures and meshes that would otherwise stay
     end_with_parent();  // when asked, as Stagewright does: a build must not outlive the app that will start the next
                         // one
     if (!line) return report(invalid("argument", "texte Unicode attendu").error().text());

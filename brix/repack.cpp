@@ -3,6 +3,7 @@
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
+#include "marl-stage/stage_folder.hpp"
 
 namespace brix {
 
@@ -19,6 +20,9 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
             if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
         }
         MARL_TRY(lock, lock_output_folder(output));
+        // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.
+        if (const auto stage = marl::stage::stage_of_container(path_text(utoc.stem())))
+            MARL_TRY(marl::stage::settle_stage_folder(output, *stage));
         return {};
     };
     MARL_TRY(const size_t count, iostore::repack_container(utoc, output, take_folder));

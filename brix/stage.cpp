@@ -12,6 +12,7 @@
 #include "marl-retouche/edit_list_reader.hpp"
 #include "marl-stage/level/polyline.hpp"
 #include "marl-stage/side_files.hpp"
+#include "marl-stage/stage_folder.hpp"
 #include "marl-stage/step_lines.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
@@ -58,7 +59,7 @@ Result<retouche::RetouchesDocument> read_edit_list(const std::string& path) {
         MARL_TRY(const FileInfo info, file_info(to_path(path)));
         return invalid("retouches", "{} : {} octets", path, info.size);
     }
-    if (!file) return Failure(file.error());
+    if (!file) return Failure(naming(to_path(path), std::move(file)).error());
     if (!file->document) return invalid("retouches", "{}", file->document.error());
     return *std::move(file->document);
 }
@@ -98,46 +99,12 @@ Result<> print_container(const StageOptions& options) {
     return {};
 }
 
-/// The stage whose container `name`, as a table of contents or a switch's journal, is of a stage: "brix_s_x_P" for
-/// "brix_s_x_P.utoc" and ".brix_s_x_P.bascule".
-std::optional<std::string_view> stage_in(std::string_view name) {
-    if (name.starts_with('.') && name.ends_with(".bascule")) {
-        name.remove_prefix(1);
-        name.remove_suffix(std::string_view(".bascule").size());
-    } else if (name.ends_with(".utoc")) {
-        name.remove_suffix(std::string_view(".utoc").size());
-    } else {
-        return std::nullopt;
-    }
-    if (!name.starts_with(stage_container_prefix) || !name.ends_with("_P")) return std::nullopt;
-    return name;
-}
-
-/// `objets.json` and `menu.json` have one name in a folder, and each build's switch and recovery knows only its own
-/// stage: a folder holds one stage, whole or cut short, and another id is refused before anything is written.
-Result<> check_one_stage(const Path& folder, std::string_view id) {
-    const std::string ours = stage_container_name(id);
-    MARL_TRY(const std::vector<Path> entries, naming(folder, list_folder(folder)));
-    for (const Path& entry : entries) {
-        const std::string name = path_text(entry.filename());
-        if (const auto other = stage_in(name); other && *other != ours) {
-            return invalid("sortie", "{} contient déjà la spéciale {} : une spéciale par dossier", path_text(folder),
-                           *other);
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
     MARL_TRY(naming(options.output, create_folders(options.output)));
-    MARL_TRY(const File lock, lock_output_folder(options.output));
-    MARL_TRY(check_one_stage(options.output, options.id));
-    // What a run that was killed left: a switch to finish, or hundreds of megabytes of temporary files.
-    MARL_TRY(recover_file_set(options.output, stage_file_set(options.id)));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -147,6 +114,11 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     print_route(route);
 
     MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
+
+    // Everything is read: the folder is taken, and what a run that was killed left there is settled, a switch to finish
+    // or hundreds of megabytes of temporary files.
+    MARL_TRY(const File lock, lock_output_folder(options.output));
+    MARL_TRY(settle_stage_folder(options.output, options.id));
     MARL_TRY(const auto report, run_stage(options.output, {game, schema, options.id, route, edits, step_printer()}));
 
     print_stage_report(report);

@@ -215,6 +215,10 @@ SetState file_set_state(const Path& folder, const FileSet& set) {
     return key_stands ? SetState::Whole : SetState::Absent;
 }
 
+bool switch_recorded(const Path& folder, const FileSet& set) {
+    return check_set(set) && read_journal(set_journal_path(folder, set), set).has_value();
+}
+
 Result<> recover_file_set(const Path& folder, const FileSet& set) {
     MARL_TRY(check_set(set));
     const Path journal_path = set_journal_path(folder, set);

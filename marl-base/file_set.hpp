@@ -52,6 +52,10 @@ enum class SetState {
 /// What a reader may rely on. A folder that cannot be read gives `Absent`.
 [[nodiscard]] SetState file_set_state(const Path& folder, const FileSet& set);
 
+/// Whether a journal stands that a switch of `set` wrote, so that `recover_file_set` would finish that switch. False
+/// for one that cannot be read or that no switch wrote.
+[[nodiscard]] bool switch_recorded(const Path& folder, const FileSet& set);
+
 /// Finishes a switch whose journal stands, every step of it being perhaps done already; otherwise removes whatever
 /// temporary files of the set a replacement left, so that the earlier set stays as it was. A journal that no switch of
 /// the set wrote (unreadable, not a plain file, or naming anything but the set's own members) is not acted on: it goes

@@ -1,7 +1,7 @@
 #include "brix-app/drawing/route_answers.hpp"
 
 #include "brix-app/drawing/cached_answer.hpp"
-#include "brix-app/library/set_version.hpp"
+#include "brix-app/library/built.hpp"
 #include "marl-apercu/route_document.hpp"
 #include "marl-apercu/summary.hpp"
 #include "marl-apercu/tree_tops.hpp"
@@ -52,12 +52,10 @@ ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     // Side files beside no container, or beside another build's, belong to no built stage.
-    const auto build = build_set_version(stage);
-    const auto text = build ? read_plain_file(stage.build_dir() / "objets.json", max_objects_bytes) : std::nullopt;
+    const auto build = whole_build(stage);
+    const auto text = build ? read_side_file(stage, *build, "objets.json", max_objects_bytes) : std::nullopt;
     auto objects = parse_json(text.value_or(""));
-    if (objects && (*objects)["format"].as_string() == objects_format && build_set_version(stage) == build) {
-        return *std::move(objects);
-    }
+    if (objects && (*objects)["format"].as_string() == objects_format) return *std::move(objects);
     return Json::object({{"format", objects_format}, {"reperes", nullptr}, {"objets", Json::array()}});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brix-app/library/built.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/mods_set.hpp"
@@ -35,27 +36,38 @@ Json place_of(const Json& meta) {
 }
 
 /// A stage as the registry's list and the marker hold it.
-Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Path& utoc) {
+Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const WholeBuild& build) {
     const Json summary = speciale_summary(library, stage);
+    auto menu = parse_json(read_side_file(stage, build, "menu.json", max_menu_bytes).value_or(""));
     const auto length_m = summary["route"]["length"].as_f64();
     return Json::object({
         {"id", game_speciale_id(stage.id)},
         {"nom", summary["nom"]},
         {"km", length_m ? Json(std::round(*length_m / 100) / 10) : Json()},
         {"lieu", place_of(summary["meta"])},
-        {"menu", read_json_object(stage.build_dir() / "menu.json", max_menu_bytes)},
+        {"menu", menu && menu->is_object() ? *std::move(menu) : Json()},
         {"speciale", stage.id},
-        {"date", file_date(file_info(utoc).value_or(FileInfo()))},
+        {"date", file_date(build.table)},
     });
 }
 
-Delivery built_stages(StageLibrary& library, const std::optional<std::string>& game_build) {
+constexpr std::string_view job_running = "un travail tourne : attends qu'il finisse avant d'installer";
+
+/// Every whole build, each held under its folder's lock until the install ends, so that no `brix` replaces it while it
+/// is copied. One that a `brix` holds is a job under way, even when no job of ours started it.
+LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
+                                     std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
-        const std::vector<Path> files = container_files(stage.build_dir(), speciale_container_name(stage.id));
-        if (!build_is_whole(stage)) continue;
-        delivery.speciales.push(stage_list_entry(library, stage, files.back()));
-        delivery.files.insert(delivery.files.end(), files.begin(), files.end());
+        if (!is_folder(stage.build_dir())) continue;
+        // A folder where no lock file can be made is one where no `brix` can write either.
+        auto lock = lock_folder(stage.build_dir(), brix_lock_name);
+        if (lock && !*lock) return library_conflict("travail-en-cours", std::string(job_running));
+        if (lock) held.push_back(**std::move(lock));
+        const auto build = whole_build(stage);
+        if (!build) continue;
+        delivery.speciales.push(stage_list_entry(library, stage, *build));
+        delivery.files.insert(delivery.files.end(), build->container.begin(), build->container.end());
     }
     return delivery;
 }
@@ -125,8 +137,7 @@ LibraryResult<BuildsHeld> check_ready(const InstalledGame& game, const GameFiles
     MARL_TRY(check_mods_place(*game.mods_dir, files.paks));
     MARL_TRY(usmap_matches_build(files.usmap, game.game_build));
     BuildsHeld hold = hold_builds();
-    if (!hold)
-        return library_conflict("travail-en-cours", "un travail tourne : attends qu'il finisse avant d'installer");
+    if (!hold) return library_conflict("travail-en-cours", std::string(job_running));
     if (is_game_running()) return library_conflict("jeu-lance", "le jeu tourne : ferme-le avant d'installer");
     return hold;
 }
@@ -140,7 +151,8 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     MARL_TRY(const BuildsHeld hold, check_ready(game, files, hold_builds));
     const Path& mods = *game.mods_dir;
 
-    Delivery delivery = built_stages(library, game.game_build);
+    std::vector<File> builds_locked;
+    MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
     const size_t count = delivery.speciales.size();
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
 

@@ -1,7 +1,5 @@
 #include "brix-app/library/leftovers.hpp"
 
-#include <algorithm>
-
 #include "brix-app/library/ids.hpp"
 #include "marl-base/file.hpp"
 #include "marl-geo/route/folder.hpp"
@@ -16,17 +14,6 @@ void recover_unless_held(const Path& folder, const FileSet& set) {
 }
 
 FileSet build_file_set(const StageFolder& stage) { return stage::stage_file_set(game_speciale_id(stage.id)); }
-
-bool build_is_whole(const StageFolder& stage) {
-    const FileSet set = build_file_set(stage);
-    if (file_set_state(stage.build_dir(), set) != SetState::Whole) return false;
-    const std::string container = speciale_container_name(stage.id);
-    return std::ranges::all_of(set.members, [&](const SetMember& member) {
-        const auto info = link_info(stage.build_dir() / to_path(member.name));
-        if (!info) return !member.name.starts_with(container);  // a side file may be missing, as menu.json may
-        return info->kind == FileKind::File;
-    });
-}
 
 void clear_library_leftovers(const StageLibrary& library) {
     // Another Stagewright that holds the lock is writing: what is unfinished may be its own.

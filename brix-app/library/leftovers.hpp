@@ -18,11 +18,6 @@ void recover_unless_held(const Path& folder, const FileSet& set);
 /// The set that a build writes into the stage's `construit` folder: its container and side files.
 [[nodiscard]] FileSet build_file_set(const StageFolder& stage);
 
-/// Whether the stage's build is there for its readers: its set whole, the three files of its container standing, and
-/// each file of the set a plain file, as a pipe, a folder or a link at the name of one, such as menu.json, reads as
-/// nothing.
-[[nodiscard]] bool build_is_whole(const StageFolder& stage);
-
 /// At start, before anything is served: removes the folders of stage creations cut short, when no other Stagewright
 /// writes into the library, and finishes or undoes what killed runs left of each stage's build and route.
 void clear_library_leftovers(const StageLibrary& library);

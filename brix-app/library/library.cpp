@@ -160,10 +160,6 @@ std::optional<std::string_view> meta_text(const Json& value) {
     return text;
 }
 
-std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes) {
-    return parse_object(read_text_file(path, max_bytes).value_or(""));
-}
-
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
 
 LibraryFailure library_error(const IoError& error) {

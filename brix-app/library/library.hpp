@@ -99,9 +99,6 @@ inline constexpr size_t max_meta_text_chars = 120;
 /// A text fit to show as a name: trimmed, 1 to 120 characters, none of them a control character.
 [[nodiscard]] std::optional<std::string_view> meta_text(const Json& value);
 
-/// None unless the file can be read and holds a JSON object.
-[[nodiscard]] std::optional<Json> read_json_object(const Path& path, uint64_t max_bytes);
-
 /// A path as a JSON text, or null.
 [[nodiscard]] Json path_json(const std::optional<Path>& path);
 

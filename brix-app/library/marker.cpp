@@ -58,11 +58,15 @@ bool has_container_extension(std::string_view name) {
 }
 
 std::optional<InstallMarker> read_install_marker(const Path& mods) {
+    return read_marker_file(mods / install_marker_name);
+}
+
+std::optional<InstallMarker> read_marker_file(const Path& file) {
     // Whatever a link leads to, it is not what an install wrote here.
-    if (const auto info = link_info(mods / install_marker_name); info && info->kind == FileKind::Link) {
+    if (const auto info = link_info(file); info && info->kind == FileKind::Link) {
         return damaged_marker("", "un lien, pas un fichier ordinaire");
     }
-    const auto text = read_file_capped(mods / install_marker_name, max_marker_bytes);
+    const auto text = read_file_capped(file, max_marker_bytes);
     if (!text && text.error().not_found()) return std::nullopt;
     if (!text) return damaged_marker("", text.error().text());
     const auto parsed = parse_json(*text);

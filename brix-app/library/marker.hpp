@@ -40,6 +40,8 @@ struct InstallMarker {
 
 /// None when no marker stands; a damaged one is read for what it still claims, and says what is wrong with it.
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
+/// The same of a marker's text at another name, such as the one that waits for its switch.
+[[nodiscard]] std::optional<InstallMarker> read_marker_file(const Path& file);
 /// The same, where a damaged marker is an error that names it and tells the way out.
 [[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods);
 [[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);

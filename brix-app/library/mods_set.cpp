@@ -27,6 +27,19 @@ LibraryResult<> narrow_claims(const Path& mods) {
     return write_install_marker(mods, *marker);
 }
 
+/// What a switch under way may name. The marker that it moves claims every member of it, and waits under its temporary
+/// name until it moves: until then the marker that stands may claim less, or be one that an uninstall over a damaged
+/// marker replaces, which names only what its text still reads.
+std::vector<std::string> switch_claims(const Path& mods, const InstallMarker& standing) {
+    std::vector<std::string> claims = standing.fichiers;
+    if (!link_info(marl::set_journal_path(mods, mods_file_set({})))) return claims;
+    const auto waiting = read_marker_file(mods / to_path(marker_temporary()));
+    for (const std::string& name : waiting ? waiting->fichiers : std::vector<std::string>()) {
+        if (std::ranges::find(claims, name) == claims.end()) claims.push_back(name);
+    }
+    return claims;
+}
+
 bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
     const auto in_paks = is_inside(mods, paks);
     const auto is_paks = is_inside(paks, mods);
@@ -114,7 +127,7 @@ LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
 LibraryResult<Recovery> recover_mods(const Path& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;
-    const marl::FileSet set = mods_file_set(movable_claims(mods, marker->fichiers));
+    const marl::FileSet set = mods_file_set(movable_claims(mods, switch_claims(mods, *marker)));
     const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
     const bool left_over = std::ranges::any_of(
         set_temporary_names(set), [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "brix-app/library/leftovers.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
 #include "marl-base/format.hpp"
@@ -34,14 +33,9 @@ std::optional<uint64_t> route_set_version(const StageFolder& stage) {
     return whole_set_version(stage.route_dir(), geo::route_file_set());
 }
 
-std::optional<uint64_t> build_set_version(const StageFolder& stage) {
-    return whole_set_version(stage.build_dir(), build_file_set(stage));
-}
-
 std::optional<std::string> read_plain_file(const Path& file, uint64_t max_bytes) {
-    // A link, a second name or a pipe would hand over another file's bytes, or wait for a writer.
     const auto info = link_info(file);
-    if (!info || info->kind != FileKind::File || info->names != 1 || info->size > max_bytes) return std::nullopt;
+    if (!info || !is_plain_file(*info) || info->size > max_bytes) return std::nullopt;
     auto text = read_file_capped(file, max_bytes);
     if (!text) return std::nullopt;
     return *std::move(text);

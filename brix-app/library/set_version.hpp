@@ -16,9 +16,12 @@ namespace brix::app {
 /// files is replaced or touched: of each member, its kind, identity, size, date and count of names.
 [[nodiscard]] std::optional<uint64_t> whole_set_version(const Path& folder, const FileSet& set);
 
-/// The same, of the stage's route folder and of its build.
+/// The same, of the stage's route folder. Of its build, `whole_build` tells.
 [[nodiscard]] std::optional<uint64_t> route_set_version(const StageFolder& stage);
-[[nodiscard]] std::optional<uint64_t> build_set_version(const StageFolder& stage);
+
+/// What either program writes stands so: a link, a second name or a pipe would hand over another file's bytes, or
+/// wait for a writer.
+[[nodiscard]] inline bool is_plain_file(const FileInfo& info) { return info.kind == FileKind::File && info.names == 1; }
 
 /// The text of a file that either program wrote, a cache or a side file: none unless a plain file with one name stands
 /// there, no larger than `max_bytes`. Whatever else stands there is no such file; a cache is then made again.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/built.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/math.hpp"
@@ -11,7 +11,6 @@
 #include "marl-geo/data/frame.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/folder_reader.hpp"
-#include "marl-stage/stage.hpp"
 
 namespace brix::app {
 namespace {
@@ -91,21 +90,15 @@ Json route_summary(StageLibrary& library, const StageFolder& stage) {
 }
 
 Json build_summary(const StageFolder& stage) {
-    // A container beside the side files of another build, or none: the next build, or the next start, finishes it.
-    if (file_set_state(stage.build_dir(), build_file_set(stage)) == SetState::Interrupted) return {};
-    Json summary;
-    uint64_t total_bytes = 0;
-    for (const Path& entry : list_folder(stage.build_dir()).value_or(std::vector<Path>())) {
-        const std::string name = utf8_lossy(path_text(entry.filename()));
-        if (!name.starts_with(marl::stage::stage_container_prefix)) continue;
-        const auto file = link_info(entry);
-        if (!file) continue;
-        total_bytes += file->size;
-        if (name.ends_with(".utoc"))
-            summary = Json::object({{"fichier", name}, {"octets", 0}, {"date", file_date(*file)}});
-    }
-    if (summary.is_object()) summary.set("octets", total_bytes);
-    return summary;
+    // What the install would not take is not built: a container beside the side files of another build, or beside
+    // none, a file missing, a link or a pipe.
+    const auto build = whole_build(stage);
+    if (!build) return {};
+    return Json::object({
+        {"fichier", path_text(build->container.back().filename())},
+        {"octets", build->container_bytes},
+        {"date", file_date(build->table)},
+    });
 }
 
 }  // namespace

@@ -95,11 +95,35 @@ bool looks_like_ours(std::string_view name) {
     return (name.starts_with("brix_s_") || is_registry_file(name)) && has_container_extension(name);
 }
 
-/// A damaged marker by which neither its text nor the library shows any file as ours, beside files that only our
-/// installs would place, stays: removed, it would leave them unclaimed for good, where an app that knows the library
-/// that built them takes them away later. Once some are shown as ours, a look-alike left is another's.
+/// The other files of each container of which the marker's text still names one: an install claims a container's three
+/// files at once, and narrows the claim only to those that stand.
+std::vector<std::string> rest_of_containers(const Path& mods, const InstallMarker& marker) {
+    std::vector<std::string> names;
+    for (const std::string& name : marker.fichiers) {
+        const std::string base = name.substr(0, name.rfind('.'));
+        for (const std::string_view extension : container_extensions) {
+            std::string file = base + std::string(extension);
+            if (!marker.claims(file) && std::ranges::find(names, file) == names.end() &&
+                link_info(mods / to_path(file)))
+                names.push_back(std::move(file));
+        }
+    }
+    return names;
+}
+
+/// What a damaged marker still shows as ours: the names that its text reads whole, the rest of their containers, and
+/// the copies of what the library built.
+void add_known_files(const Path& mods, InstallMarker& marker, const StageLibrary& library) {
+    for (std::string& name : rest_of_containers(mods, marker)) marker.fichiers.push_back(std::move(name));
+    for (std::string& name : copies_of_library(mods, library)) {
+        if (!marker.claims(name)) marker.fichiers.push_back(std::move(name));
+    }
+}
+
+/// A damaged marker stays while a file that only our installs would place is shown as ours neither by it nor by the
+/// library: removed, it would leave that file unclaimed for good, where the file may be ours, or another's of the same
+/// name, and nothing tells which. Nothing is removed then, as whenever not all of ours can go.
 LibraryResult<> check_nothing_of_ours_unknown(const Path& mods, const InstallMarker& marker) {
-    if (!marker.fichiers.empty()) return {};
     std::vector<std::string> unknown;
     for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
         const std::string name = path_text(file.filename());
@@ -111,7 +135,7 @@ LibraryResult<> check_nothing_of_ours_unknown(const Path& mods, const InstallMar
     return library_conflict(
         "liste-abimee",
         format("{} est abîmé ({}) : ni lui ni la bibliothèque ne montrent que {} sont à nous ; désinstalle depuis "
-               "Stagewright avec la bibliothèque qui les a construits",
+               "Stagewright avec la bibliothèque qui les a construits, ou ôte-les de ~mods puis désinstalle",
                path, *marker.damage, join(unknown, ", ")),
         {path, *marker.damage});
 }
@@ -136,12 +160,10 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
     }
     MARL_TRY(File lock, lock_mods(mods, "installation en cours"));
     MARL_TRY(recover_mods(mods));
-    // A damaged marker is read for the names that it still claims whole: those go, and nothing else.
+    // A damaged marker is read for what it still shows as ours: that goes, unless a file that may be ours is unknown.
     auto marker = read_install_marker(mods);
     if (marker && marker->damage) {
-        for (std::string& name : copies_of_library(mods, library)) {
-            if (!marker->claims(name)) marker->fichiers.push_back(std::move(name));
-        }
+        add_known_files(mods, *marker, library);
         MARL_TRY(check_nothing_of_ours_unknown(mods, *marker));
     }
     size_t count = 0;

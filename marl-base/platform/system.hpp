@@ -23,6 +23,13 @@ inline constexpr std::string_view program_suffix = on_windows ? ".exe" : "";
 /// Gives the arguments without the program's name, or none when one is not Unicode text.
 [[nodiscard]] std::optional<std::vector<std::string>> start_program(int argc, char** argv);
 
+/// Lets a program that builds large pictures and meshes on several threads give the memory of each large block back to
+/// the system when it is freed, as the Windows heap does for blocks of half a megabyte and more. Otherwise the C
+/// library of Linux raises that size as the program frees larger blocks, and then keeps freed blocks of up to 32 MiB in
+/// the pools of the threads that used them, where they add up to hundreds of megabytes that no one uses. Call it before
+/// other threads start.
+void give_back_large_blocks();
+
 /// Ends this process when the one that started it ends, even by a kill, if that one asked for it: a child that writes
 /// for a parent must not go on writing beside the parent's next child. `Process` asks for its Piped and Attached
 /// children, by a lifeline whose far end only the parent holds; a program started otherwise, from a shell for one,

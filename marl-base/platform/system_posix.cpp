@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,6 +28,14 @@ std::optional<std::vector<std::string>> start_program(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (!std::ranges::all_of(arguments, is_utf8)) return std::nullopt;
     return arguments;
+}
+
+void give_back_large_blocks() {
+#ifdef __GLIBC__
+    // Blocks of this size and more are mapped apart and unmapped when freed, whatever was freed before.
+    constexpr int own_mapping_bytes = 512 * 1024;
+    mallopt(M_MMAP_THRESHOLD, own_mapping_bytes);
+#endif
 }
 
 std::optional<std::string> environment(std::string_view name) {

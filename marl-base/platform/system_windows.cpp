@@ -92,6 +92,9 @@ IoResult<Bytes> random_bytes(size_t count) {
     return bytes;
 }
 
+// The heap already maps large blocks apart and gives them back when they are freed.
+void give_back_large_blocks() {}
+
 void end_with_parent() {}
 
 }  // namespace marl

@@ -6,12 +6,16 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -324,6 +328,37 @@ void kill_process_only(const Process& process) {
     ::kill(static_cast<pid_t>(process.id()), SIGKILL);
 #endif
 }
+
+#if defined(__linux__)
+size_t resident_bytes() {
+    size_t pages = 0;
+    size_t resident_pages = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident_pages;
+    return resident_pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Memory, FreedLargeBlocksLeaveTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks a while, to catch their use";
+#endif
+    give_back_large_blocks();
+    const auto touched_block = [](size_t size) {
+        char* block = static_cast<char*>(std::malloc(size));
+        std::memset(block, 1, size);
+        asm volatile("" : : "r"(block) : "memory");  // the block is used: the compiler keeps it
+        return block;
+    };
+    const size_t before = resident_bytes();
+    // Freeing a block larger than any after it is what taught the C library to keep blocks of up to that size.
+    std::free(touched_block(size_t{24} << 20));
+    std::vector<char*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(touched_block(size_t{4} << 20));
+    // The last one stays, so that a heap could not give back the others by shrinking from its end.
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) std::free(blocks[i]);
+    EXPECT_LT(resident_bytes(), before + (size_t{16} << 20));
+    std::free(blocks.back());
+}
+#endif
 
 TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
     // The grandchild holds the lock; only its parent is killed, not the tree.

@@ -54,12 +54,15 @@ struct AxisFoot {
     size_t segment = 0;
     double t = 0;
     double distance = 0;  ///< Horizontal, from the query point.
-    double offset = 0;    ///< Of the query point from the segment's line, positive to the left.
-    double beyond = 0;    ///< How far the query point lies past an end of the piece, else 0.
+    /// The offset of the query point from the segment's line, positive to the left, times the segment's length (m²).
+    /// `Axis::offset_of` divides it: of the hundred feet around a point, only a few are asked their offset.
+    double across = 0;
+    double beyond = 0;  ///< How far the query point lies past an end of the piece, else 0.
 };
 
 /// A foot point with the road's values there.
 struct AxisHit : AxisFoot {
+    double offset = 0;  ///< Of the query point from the segment's line, positive to the left.
     double z = 0;
     double width = 0;
     double s = 0;
@@ -152,6 +155,8 @@ struct Axis {
     [[nodiscard]] Vec2 position_on(size_t segment, double t) const;
     /// The unit direction of a segment.
     [[nodiscard]] Vec2 direction_of(size_t segment) const;
+    /// Of the query point from the line of the foot's segment, positive to the left.
+    [[nodiscard]] double offset_of(const AxisFoot& foot) const { return foot.across / segments[foot.segment].length; }
 
     /// Every segment that may lie within `radius` of the point, and some beyond.
     [[nodiscard]] AxisCandidates candidates(double x, double y, double radius) const;

@@ -17,7 +17,7 @@ constexpr int64_t max_indexed_rings = 9;
 
 /// The place of a foot along its segment and how far the query point lies past the piece: what takes no root and,
 /// nearly always, no division.
-void place_foot(const AxisSegment& shape, double advance, AxisFoot& foot) {
+[[gnu::always_inline]] inline void place_foot(const AxisSegment& shape, double advance, AxisFoot& foot) {
     const double squared_length = shape.squared_length;
     // Of the many segments around a point, nearly all end before they come level with it: those need no division.
     foot.t = advance >= squared_length ? 1 : advance > 0 ? advance / squared_length : 0;
@@ -32,13 +32,13 @@ void measure_foot(const Axis& axis, Vec2 point, AxisFoot& foot) {
     const Vec2 start = axis.points[foot.segment].xy();
     place_foot(shape, dot(point - start, shape.along), foot);
     foot.distance = length(point - (start + shape.along * foot.t));
-    foot.offset = cross(shape.along, point - start) / shape.length;
+    foot.across = cross(shape.along, point - start);
 }
 
 #ifdef __SSE2__
-/// `measure_foot` on two feet at once. A query spends most of its time in the root and the division of each of the
-/// hundred feet around it, which SSE2 takes two by two in the time of one. Each lane does the very operations of
-/// `measure_foot`, in the same order, so the values are the same to the bit.
+/// `measure_foot` on two feet at once. A query spends most of its time in the root of each of the hundred feet
+/// around it, which SSE2 takes two by two in the time of one. Each lane does the very operations of `measure_foot`,
+/// in the same order, so the values are the same to the bit.
 void measure_foot_pair(const Axis& axis, Vec2 point, AxisFoot& first, AxisFoot& second) {
     const AxisSegment& first_shape = axis.segments[first.segment];
     const AxisSegment& second_shape = axis.segments[second.segment];
@@ -65,13 +65,12 @@ void measure_foot_pair(const Axis& axis, Vec2 point, AxisFoot& first, AxisFoot& 
     const __m128d away_y = _mm_sub_pd(point_y, _mm_add_pd(start_y, _mm_mul_pd(along_y, t)));
     alignas(16) double distance[2];
     _mm_store_pd(distance, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(away_x, away_x), _mm_mul_pd(away_y, away_y))));
-    alignas(16) double offset[2];
-    _mm_store_pd(offset, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(along_x, from_start_y), _mm_mul_pd(along_y, from_start_x)),
-                                    lanes(first_shape.length, second_shape.length)));
+    alignas(16) double across[2];
+    _mm_store_pd(across, _mm_sub_pd(_mm_mul_pd(along_x, from_start_y), _mm_mul_pd(along_y, from_start_x)));
     first.distance = distance[0];
     second.distance = distance[1];
-    first.offset = offset[0];
-    second.offset = offset[1];
+    first.across = across[0];
+    second.across = across[1];
 }
 #endif
 
@@ -205,12 +204,13 @@ AxisHit Axis::hit_at(const AxisFoot& foot) const {
     const auto at_foot = [&](const std::vector<double>& values) { return mix(values[from], values[to], foot.t); };
 
     AxisHit hit{foot};
+    hit.offset = offset_of(foot);
     hit.z = mix(points[from].z, points[to].z, foot.t);
     hit.width = at_foot(width);
     hit.s = at_foot(s);
     hit.bank = at_foot(bank);
     hit.reach = mix(mix(reach[from].right, reach[to].right, foot.t), mix(reach[from].left, reach[to].left, foot.t),
-                    smoothstep(foot.offset / std::max(hit.width, 0.1) + 0.5));
+                    smoothstep(hit.offset / std::max(hit.width, 0.1) + 0.5));
     hit.piece = piece[from];
     hit.junction = at_foot(junction);
     hit.level = std::max(level[from], level[to]);
@@ -233,9 +233,21 @@ AxisHits Axis::nearest_among(const AxisCandidates& found, double radius) const {
 }
 
 std::optional<AxisHit> Axis::closest(double x, double y, double radius) const {
-    const AxisHits hits = nearest(x, y, radius);
-    if (hits.empty()) return std::nullopt;
-    return *std::ranges::min_element(hits, {}, &AxisHit::distance);
+    // The first of the nearest feet is a minimum that no merging of `local_minima` gives up, and every minimum
+    // before it is farther: it is the hit of `nearest` that comes first among the nearest, found without the minima.
+    // A distance that is not a number would stop the minima from forming, so it takes the long way.
+    const AxisCandidates found = candidates(x, y, radius);
+    const AxisFoot* first_nearest = nullptr;
+    for (const AxisFoot& foot : found.feet) {
+        if (std::isnan(foot.distance)) {
+            const AxisHits hits = nearest_among(found, radius);
+            if (hits.empty()) return std::nullopt;
+            return *std::ranges::min_element(hits, {}, &AxisHit::distance);
+        }
+        if (!first_nearest || foot.distance < first_nearest->distance) first_nearest = &foot;
+    }
+    if (!first_nearest || !(first_nearest->distance <= radius)) return std::nullopt;
+    return hit_at(*first_nearest);
 }
 
 }  // namespace marl::stage

@@ -11,6 +11,8 @@ namespace {
 constexpr double tight_bend = 0.45;
 constexpr double tight_bend_ramp = 0.35;
 constexpr double roadside_ramp_m = 2;
+/// Below `tight_bend` by far more than the rounding of a product and a division.
+constexpr double surely_not_tight = tight_bend * (1 - 1e-9);
 
 using Run = std::span<const AxisFoot>;
 
@@ -61,8 +63,15 @@ void add_run(EarthworkBlend& blend, const Surroundings& around, Run run) {
 
 double feet_factor(const Surroundings& around) {
     const auto& feet = around.candidates.feet;
-    const auto tightness = [&](const AxisFoot& foot) { return foot.offset * around.axis.curvature[foot.segment]; };
-    if (std::ranges::none_of(feet, [&](const AxisFoot& foot) { return tightness(foot) > tight_bend; })) return 0;
+    const auto& curvature = around.axis.curvature;
+    const auto tightness = [&](const AxisFoot& foot) { return around.axis.offset_of(foot) * curvature[foot.segment]; };
+    // Every foot is asked, and nearly all of them lie outside a bend, on a straight or too near the road: the product
+    // before the division settles those. A foot that passes the first test is decided by the second, as before.
+    const auto is_tight = [&](const AxisFoot& foot) {
+        const double length = around.axis.segments[foot.segment].length;
+        return foot.across * curvature[foot.segment] > length * surely_not_tight && tightness(foot) > tight_bend;
+    };
+    if (std::ranges::none_of(feet, is_tight)) return 0;
 
     const AxisHit nearest = around.axis.hit_at(*std::ranges::min_element(feet, {}, &AxisFoot::distance));
     const double off_road = smoothstep((nearest.past_edge() - shoulder_m) / roadside_ramp_m);

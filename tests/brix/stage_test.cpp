@@ -215,12 +215,108 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
     if (!killed) GTEST_SKIP() << "strace is missing";
     ASSERT_NE(killed->code, 0);
     ASSERT_TRUE(is_file(out / ".brix_s_une_P.bascule"));
-    const auto cut = contents_of(out);
     other = stage(route, {"--id", "Deux"});
     EXPECT_EQ(other.errors, refusal);
-    EXPECT_EQ(contents_of(out), cut);
+    EXPECT_EQ(contents_of(out), whole) << "the switch cut short is finished, as the first stage's next run would";
     ASSERT_EQ(stage(route, {"--id", "Une"}).code, 0);
     EXPECT_EQ(contents_of(out), whole);
+}
+
+/// Only a whole stage keeps another out of its folder. What runs of another id left there (a switch cut short, a
+/// journal that no switch wrote, temporary files, a folder at one of its names) is finished or cleared as a run of that
+/// id would, by every command that writes a stage's container, and never taken for a stage.
+TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
+    install();
+    const std::string route = straight_route(1100);
+    ASSERT_EQ(stage(route, {"--id", "Autre"}).code, 0);
+    const Path whole = folder / "whole";
+    std::filesystem::copy(out, whole);
+    // The first rename is the journal's, the second the switch's first move.
+    const auto killed = killed_at(stage_command(route, {"--id", "Autre"}), "rename", 2);
+    if (!killed) GTEST_SKIP() << "strace is missing";
+    ASSERT_TRUE(is_file(out / ".brix_s_autre_P.bascule"));
+    const Path cut = folder / "cut";
+    std::filesystem::copy(out, cut);
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "Deux"}).code, 0);
+
+    const Path journal = out / ".brix_s_autre_P.bascule";
+    const std::vector<std::string> temporaries = {".brix_s_autre_P.ucas.tmp", ".brix_s_autre_P.utoc.tmp",
+                                                  ".brix_s_autre_P.bascule.tmp"};
+    const auto plant_temporaries = [&] {
+        for (const std::string& name : temporaries) must(write_file(out / to_path(name), "left"));
+    };
+    const auto plant_journal = [&] {
+        must(write_file(journal, "{{{"));
+        plant_temporaries();
+    };
+    enum class Outcome { Refused, ClearedThenRefused, ClearedThenWritten, Written };
+    struct Leftover {
+        const char* what;
+        std::optional<Path> base;
+        std::function<void()> plant;
+        Outcome outcome;
+    };
+    const Leftover leftovers[] = {
+        {"a stage whole", whole, [] {}, Outcome::Refused},
+        {"a switch cut short", cut, [] {}, Outcome::Refused},
+        {"a journal that no switch wrote, beside the stage", whole, plant_journal, Outcome::ClearedThenRefused},
+        {"a journal that no switch wrote", std::nullopt, plant_journal, Outcome::ClearedThenWritten},
+        {"temporary files", std::nullopt, plant_temporaries, Outcome::Written},
+        {"a folder at a member's name", std::nullopt, [&] { folder.write("out/brix_s_autre_P.utoc/x", ""); },
+         Outcome::Written},
+    };
+    const Command commands[] = {
+        stage_command(route, {"--id", "Deux"}),
+        {program("brix"), {"clone", path_text(game.paks), path_text(out), "--id", "Deux"}},
+        {program("brix"), {"repack", path_text(source / "brix_s_deux_P.utoc"), path_text(out)}},
+    };
+    const std::string refusal =
+        format("erreur : sortie invalide : {} contient déjà la spéciale brix_s_autre_P : une spéciale par dossier\n",
+               path_text(out));
+    const auto cleared = [&](const char* left) {
+        return AllOf(
+            StartsWith(format("erreur : bascule invalide : {} : ", path_text(journal))),
+            EndsWith(format(" ; retiré avec les fichiers temporaires, brix_s_autre_P reste {} : relance\n", left)));
+    };
+    for (const Command& command : commands) {
+        for (const auto& [what, base, plant, outcome] : leftovers) {
+            const std::string name = format("{} over {}", command.arguments[0], what);
+            must(remove_tree(out));
+            if (base) {
+                std::filesystem::copy(*base, out);
+            } else {
+                must(create_folders(out));
+            }
+            plant();
+            const auto before = contents_of(out);
+            Finished brix = must(run_process(command));
+            if (outcome == Outcome::ClearedThenRefused || outcome == Outcome::ClearedThenWritten) {
+                EXPECT_THAT(brix.errors, cleared(outcome == Outcome::ClearedThenRefused ? "entier" : "absent")) << name;
+                EXPECT_EQ(brix.code, 1) << name;
+                EXPECT_FALSE(is_file(journal)) << name;
+                brix = must(run_process(command));
+            }
+            if (outcome == Outcome::Written || outcome == Outcome::ClearedThenWritten) {
+                EXPECT_EQ(brix.errors, "") << name;
+                EXPECT_EQ(brix.code, 0) << name;
+                EXPECT_TRUE(is_file(out / "brix_s_deux_P.utoc")) << name;
+                for (const std::string& temporary : temporaries)
+                    EXPECT_FALSE(is_file(out / to_path(temporary))) << name << ": " << temporary;
+                continue;
+            }
+            EXPECT_EQ(brix.errors, refusal) << name;
+            EXPECT_EQ(brix.code, 1) << name;
+            EXPECT_FALSE(is_file(out / "brix_s_deux_P.utoc")) << name;
+            if (outcome == Outcome::Refused && base == whole) {
+                EXPECT_EQ(contents_of(out), before) << name;
+            }
+            // What was cut short is the other stage's whole again.
+            EXPECT_FALSE(is_file(journal)) << name;
+            EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_autre_P.utoc")}).code, 0) << name;
+        }
+    }
 }
 
 /// A journal that cannot be read for a moment, as a scanner may hold it, may yet be a switch's own: the run that cannot
@@ -391,6 +487,8 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
         {{"registry", paks, missing}, cannot_read(missing)},
         {{"registry", paks, path_text(out), "--stages", missing}, "erreur : lecture impossible : "},
         {{"stage", missing, straight_route(720), path_text(out)}, cannot_read(missing)},
+        {{"stage", paks, missing, path_text(out)}, "erreur : lecture impossible : "},
+        {{"stage", paks, straight_route(720), path_text(out), "--retouches", missing}, cannot_read(missing)},
     };
     for (const auto& [arguments, refusal] : cases) {
         const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
@@ -399,9 +497,12 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
         EXPECT_FALSE(is_file(out / ".brix-verrou")) << join(arguments, " ");
         must(remove_file_if_present(out / ".brix-verrou"));
     }
-    EXPECT_THAT(run("brix", {"registry", paks, path_text(out)}).errors,
-                StartsWith("erreur : usmap invalide : donner BRIX_USMAP"));
-    EXPECT_FALSE(is_file(out / ".brix-verrou"));
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"registry", paks, path_text(out)},
+                                                      {"stage", paks, straight_route(720), path_text(out)}}) {
+        EXPECT_THAT(run("brix", arguments).errors, StartsWith("erreur : usmap invalide : donner BRIX_USMAP"))
+            << arguments[0];
+        EXPECT_FALSE(is_file(out / ".brix-verrou")) << arguments[0];
+    }
 }
 
 /// `brix stage` killed at its Nth call of a system call that changes a file, for every N until it runs to its end:
@@ -577,6 +678,9 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
                                       path_text(utoc)))));
     EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0);
 
+    // A folder holds one stage.
+    must(remove_tree(out));
+    must(create_folders(out));
     EXPECT_THAT(clone({"--cells", "none"}).output,
                 AllOf(HasSubstr("\n0 cellules"), EndsWith("brix_s_brixhafrenclone_P.utoc\n")));
     EXPECT_THAT(clone({"--cells"}).output, Not(HasSubstr("\n0 cellules")));
@@ -584,24 +688,36 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
     EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
 }
 
-/// A stage's build cut short in its switch is of the same container: the clone finishes it before it writes its own.
+/// A stage's build cut short in its switch is of the same container: a clone, or a copy of that stage's container,
+/// finishes it before it writes its own.
 TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
     install();
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "Essai42"}).code, 0);
     const std::string route = straight_route(1100);
-    ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
-    const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
-    if (!killed) GTEST_SKIP() << "strace is missing";
-    ASSERT_NE(killed->code, 0);
-    ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+    const std::vector<std::string> writers[] = {
+        {"clone", path_text(game.paks), path_text(out), "--id", "Essai42"},
+        {"repack", path_text(source / "brix_s_essai42_P.utoc"), path_text(out)},
+    };
+    for (const auto& writer : writers) {
+        must(remove_tree(out));
+        ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
+        const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+        if (!killed) GTEST_SKIP() << "strace is missing";
+        ASSERT_NE(killed->code, 0);
+        ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
 
-    const Finished clone = run("brix", {"clone", path_text(game.paks), path_text(out), "--id", "Essai42"});
-    EXPECT_EQ(clone.errors, "");
-    EXPECT_EQ(clone.code, 0);
-    std::vector<std::string> left;
-    for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
-    EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
-                                  "brix_s_essai42_P.utoc", "menu.json", "objets.json"));
-    EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0);
+        const Finished written = run("brix", writer);
+        EXPECT_EQ(written.errors, "") << writer[0];
+        EXPECT_EQ(written.code, 0) << writer[0];
+        std::vector<std::string> left;
+        for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
+        EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
+                                      "brix_s_essai42_P.utoc", "menu.json", "objets.json"))
+            << writer[0];
+        EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << writer[0];
+    }
 }
 
 }  // namespace

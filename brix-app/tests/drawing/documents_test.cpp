@@ -162,8 +162,11 @@ TEST_F(Documents, ADamagedRouteIsAnError) {
 TEST_F(Documents, ObjectsComeFromTheLastBuild) {
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
     EXPECT_EQ(text_of("objets"), none);
-    folder.write("speciales/a/construit/brix_s_brixa_P.utoc", "");
     folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/1"})");
+    for (const char* extension : {"ucas", "pak", "utoc"}) {
+        EXPECT_EQ(text_of("objets"), none) << "beside a container without its ." << extension;
+        folder.write(format("speciales/a/construit/brix_s_brixa_P.{}", extension), "");
+    }
     EXPECT_EQ(text_of("objets"), R"({"objets":[1],"format":"brix-objets/1"})");
     folder.write("speciales/a/construit/objets.json", R"({"objets": [1], "format": "brix-objets/2"})");
     EXPECT_EQ(text_of("objets"), none);

@@ -344,7 +344,7 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         // library built, which a new build of the stage no longer is.
         if (cut) scene.build("a", 5000);
         must(write_file(marker, cut ? text.substr(0, text.size() / 2) : std::string("[1,2]")));
-        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
 
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), "409 liste-abimee") << cut;
@@ -354,10 +354,108 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << cut;
 
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << cut;
-        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << cut;
-        EXPECT_EQ(must(read_text_file(scene.in_mods("brix_s_brixz_P.pak"))), "theirs") << cut;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << cut;
+        EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << cut;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << cut;
     }
+}
+
+/// The marker cut just after the name `last` of its list: the names before it are still read whole.
+void cut_marker_after(const InstallScene& scene, std::string_view last) {
+    const Path marker = scene.in_mods(install_marker_name);
+    const std::string text = must(read_text_file(marker));
+    const size_t at = text.find(format("\"{}\"", last));
+    ASSERT_NE(at, std::string::npos) << last;
+    must(write_file(marker, text.substr(0, at + last.size() + 3)));
+}
+
+/// Every file of ours ends removed, or claimed by the marker that stays: none is left that nothing claims, for no
+/// later install or uninstall would take it. Another's are never touched.
+TEST(DamagedMarker, PartlyKnownLeavesNoFileOfOursUnclaimed) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> built;    ///< stages installed
+        std::vector<std::string> rebuilt;  ///< since then, so that ~mods no longer holds copies of their builds
+        std::string last;                  ///< the last name that the cut marker still reads
+        bool all_known;
+    };
+    const Case cases[] = {
+        // The rest of a container of which the marker names a file was placed with it.
+        {"a container's other files", {"a"}, {"a"}, "brix_s_brixa_P.ucas", true},
+        {"a container and the library's copies", {"a", "b"}, {"a"}, "brix_s_brixa_P.ucas", true},
+        // The old build of b is ours, or another's of the same name: nothing tells.
+        {"a container that nothing names", {"a", "b"}, {"b"}, "brix_s_brixa_P.pak", false},
+    };
+    for (const Case& each : cases) {
+        InstallScene scene;
+        for (const std::string& id : each.built) scene.build(id);
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << each.name;
+        const std::vector<std::string> ours = scene.marker().fichiers;
+        for (const std::string& id : each.rebuilt) scene.build(id, 5000);
+        cut_marker_after(scene, each.last);
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+
+        const Answer answer = scene.post("jeu/desinstaller");
+        EXPECT_EQ(answer.outcome(), each.all_known ? "200" : "409 liste-abimee") << each.name << answer.body.text();
+        EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << each.name;
+        const auto marker = read_install_marker(*scene.app.game.mods_dir);
+        for (const std::string& name : ours) {
+            EXPECT_TRUE(!link_info(scene.in_mods(name)) || marker) << each.name << " " << name;
+        }
+        if (each.all_known) {
+            EXPECT_EQ(answer.body["retires"], ours.size()) << each.name;
+            EXPECT_EQ(scene.mods_listing(), "theirs.pak") << each.name;
+            continue;
+        }
+        // Nothing goes unless all of ours can, and the refusal names what is not known.
+        EXPECT_EQ(scene.mods_listing().find("brix_s_brixa_P.utoc") != std::string::npos, true) << each.name;
+        EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains("brix_s_brixb_P.utoc")) << each.name;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 liste-abimee") << each.name;
+    }
+}
+
+/// An uninstall over a damaged marker cut at each of its file operations, alone or with every later one failing as
+/// after a kill: the next start, or the next install, finishes it or undoes it, whatever the journal that it left, and
+/// the next uninstall leaves only another's file.
+TEST(UninstallCutShort, OverADamagedMarkerIsFinishedByTheNextRun) {
+    size_t tried = 0;
+    for (const std::string_view next : {"start", "jeu/installer"}) {
+        for (const bool and_after : {false, true}) {
+            for (uint64_t point = 1;; ++point) {
+                InstallScene scene;
+                scene.build("b");
+                ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+                cut_marker_after(scene, "brix_s_brixa_P.pak");
+                scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+                const std::string name = format("{} {}{}", next, point, and_after ? "+" : "");
+
+                arm_file_faults({.fail_at = point, .and_after = and_after});
+                const Answer answer = scene.post("jeu/desinstaller");
+                const uint64_t counted = file_operations_counted();
+                disarm_file_faults();
+                if (point > counted) {
+                    EXPECT_EQ(answer.status, 200) << name;
+                    break;
+                }
+                ++tried;
+                if (next == "start") {
+                    const auto said = recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir);
+                    EXPECT_FALSE(said && said->contains("invalide")) << name << " " << *said;
+                } else {
+                    // Over the damaged marker still standing, when the uninstall was undone.
+                    const Answer installed = scene.post(next);
+                    EXPECT_TRUE(installed.outcome() == "200" || installed.outcome() == "409 liste-abimee")
+                        << name << " " << installed.body.text();
+                }
+                const Answer again = scene.post("jeu/desinstaller");
+                EXPECT_EQ(again.outcome(), "200") << name << " " << again.body.text();
+                EXPECT_EQ(scene.mods_listing(), "theirs.pak") << name;
+                EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << name;
+            }
+        }
+    }
+    EXPECT_GT(tried, 20U);
+    std::printf("%zu points tried\n", tried);
 }
 
 /// Things that somebody may leave at a name where a plain file of ours belongs. Pipes and links to a device are made
@@ -403,7 +501,7 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         scene.folder.write("Paks/autre.json", text);
         must(remove_file(marker));
         plant(marker);
-        scene.folder.write("Paks/~mods/brix_s_brixz_P.pak", "theirs");
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
         scene.folder.write("Paks/x.pak", "the game's");
 
         const Answer refused = scene.post("jeu/installer");
@@ -412,7 +510,7 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << kind;
 
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << kind;
-        EXPECT_EQ(scene.mods_listing(), "brix_s_brixz_P.pak") << kind;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << kind;
         EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.pak")), "the game's") << kind;
         EXPECT_EQ(must(read_text_file(scene.folder / "Paks/autre.json")), text) << kind;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;

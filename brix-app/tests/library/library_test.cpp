@@ -42,16 +42,20 @@ TEST(Summary, TellsOfTheRouteAndTheBuild) {
     test.folder.write("speciales/a/route/route.json",
                       R"({"name":"R","length":12.5,"origin":{"lat":0,"lon":4},"step":1.5,
         "center":[[0,0,7.4],"x",[111319.49079327357,0,9.5]],"surface":["asphalt","asphalt","gravel","asphalt"]})");
-    for (const char* name : {"brix_s_a_P.utoc", "brix_s_a_P.ucas", "objets.json"}) {
-        test.folder.write(format("speciales/a/construit/{}", name), "12345");
-    }
+    const std::pair<const char*, size_t> built[] = {
+        {"brix_s_brixa_P.utoc", 1000}, {"brix_s_brixa_P.ucas", 5000}, {"brix_s_brixa_P.pak", 0}, {"objets.json", 7}};
+    for (const auto& [name, size] : built)
+        test.folder.write(format("speciales/a/construit/{}", name), std::string(size, 'x'));
     const Json list = test.get("speciales").body;
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list[0]["nom"], "R");
     EXPECT_EQ(list[0]["route"].text(),
               R"({"name":"R","length":13.0,"a":[0.0,4.0],"b":[0.0,5.0],"zmin":7.0,"zmax":10.0,)"
               R"("surfaces":[["asphalt",5.0],["gravel",2.0]],"credits":null,"relief":false})");
-    EXPECT_EQ(list[0]["construite"]["octets"], 10);
+    EXPECT_EQ(list[0]["construite"]["octets"], 6000);
+    EXPECT_EQ(list[0]["construite"]["fichier"], "brix_s_brixa_P.utoc");
+    must(remove_file(test.folder / "speciales/a/construit/brix_s_brixa_P.utoc"));
+    EXPECT_TRUE(test.get("speciales/a").body["construite"].is_null());
 
     test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0]]})");
     EXPECT_EQ(test.get("speciales/a").body["route"], json(R"({"erreur":"route.json : axe vide"})"));
@@ -60,7 +64,8 @@ TEST(Summary, TellsOfTheRouteAndTheBuild) {
 TEST(Summary, TakesASetWhoseSwitchWasCutShortForAbsent) {
     const TestApp test;
     test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0],[1,0,0]]})");
-    test.folder.write("speciales/a/construit/brix_s_brixa_P.utoc", "12345");
+    for (const char* extension : {"ucas", "pak", "utoc"})
+        test.folder.write(format("speciales/a/construit/brix_s_brixa_P.{}", extension), "12345");
     const StageFolder stage = must(named_stage(*test.app.stage_library, "a"));
     ASSERT_TRUE(test.get("speciales/a").body["construite"].is_object());
     ASSERT_FALSE(test.get("speciales/a").body["route"].contains("erreur"));

@@ -79,6 +79,12 @@ Response bounded_call(const RoutedApp& test, std::string_view path, const Path& 
 
 void interrupt(const Path& folder, const FileSet& set) { must(write_file(set_journal_path(folder, set), "{}")); }
 
+/// The three files of stage col's container, as a build leaves them beside its side files.
+void write_container_files(const TestApp& test) {
+    for (const char* extension : {"ucas", "pak", "utoc"})
+        test.folder.write(format("speciales/col/construit/brix_s_brixcol_P.{}", extension), "12345");
+}
+
 TEST(CachedAnswers, AreOfTheRouteThatStandsWholeWhateverStandsAtTheirName) {
     if (on_windows) GTEST_SKIP() << "Wine's runtime sets no file time under a name with an accent";
     const std::pair<std::string_view, std::string_view> answers[] = {{"apercu", "apercu.json"},
@@ -137,7 +143,7 @@ TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
     // On a generated world, the fingerprint of the relief edits that its route was laid on, and none are there now.
     test.folder.write("speciales/col/speciale.json", R"({"nom":"Col","plan":{"monde":{}}})");
     test.folder.write("speciales/col/route/relief-retouche.txt", "0123456789abcdef");
-    test.folder.write("speciales/col/construit/brix_s_brixcol_P.utoc", "12345");
+    write_container_files(test);
     test.folder.write("speciales/col/construit/objets.json", R"({"format":"brix-objets/1","objets":[1]})");
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
     const char* route_answers[] = {"apercu", "arbres", "rendu", "rendu/vegetation"};
@@ -165,6 +171,8 @@ TEST(SetReaders, TakeSideFilesBesideNoContainerOrOnlyLinkedForNone) {
     test.folder.write("speciales/col/construit/objets.json", objects);
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << "without a container";
     test.folder.write("speciales/col/construit/brix_s_brixcol_P.utoc", "12345");
+    EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << "beside a table of contents alone";
+    write_container_files(test);
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, objects);
     for (const Trap trap : traps) {
         must(remove_file(test.stage().build_dir() / "objets.json"));

@@ -146,7 +146,7 @@ TEST(Axis, FindsTheSameCandidatesThroughItsIndexAsThroughItsCells) {
                     const AxisFoot& a = indexed.feet[i];
                     const AxisFoot& b = found.feet[i];
                     ASSERT_TRUE(a.segment == b.segment && bits(a.t) == bits(b.t) &&
-                                bits(a.distance) == bits(b.distance) && bits(a.offset) == bits(b.offset) &&
+                                bits(a.distance) == bits(b.distance) && bits(a.across) == bits(b.across) &&
                                 bits(a.beyond) == bits(b.beyond))
                         << x << ", " << y;
                 }
@@ -160,6 +160,35 @@ TEST(Axis, FindsTheSameCandidatesThroughItsIndexAsThroughItsCells) {
         }
     }
     EXPECT_LT(index_candidates(Axis::build(hairpin_route(8)), 1000).rings, 0) << "too wide to index";
+}
+
+TEST(Axis, FindsTheClosestRoadAsTheNearestOfItsApproaches) {
+    Route winding = route_along([] {
+        std::vector<Vec3> points;
+        for (double x = 0; x <= 400; x += 2) points.push_back({x, 30 * std::sin(x / 35), 0});
+        return points;
+    }());
+    winding.arms.push_back({.at = 60, .center = straight_line({120, 30 * std::sin(120 / 35.0), 0}, {150, 90, 0})});
+    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+    for (const Route& route : {forked_route(ArmKind::Apres), hairpin_route(8), hairpin_route(3), winding}) {
+        const Axis axis = Axis::build(route);
+        for (const double radius : {0.0, 2.5, 9.0, 33.0}) {
+            for (double x = -60; x < 430; x += 1.9) {
+                for (double y = -50; y < 110; y += 1.1) {
+                    const AxisHits hits = axis.nearest(x, y, radius);
+                    const auto closest = axis.closest(x, y, radius);
+                    ASSERT_EQ(closest.has_value(), !hits.empty()) << x << ", " << y << ", " << radius;
+                    if (!closest) continue;
+                    const AxisHit& wanted = *std::ranges::min_element(hits, {}, &AxisHit::distance);
+                    ASSERT_TRUE(closest->segment == wanted.segment && bits(closest->t) == bits(wanted.t) &&
+                                bits(closest->distance) == bits(wanted.distance) &&
+                                bits(closest->offset) == bits(wanted.offset))
+                        << x << ", " << y << ", " << radius;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(Axis::build(hairpin_route(8)).closest(NAN, 0, 10));
 }
 
 TEST(SideReach, ShrinksOnSteepGroundUnlessAStepNeedsIt) {

@@ -181,5 +181,40 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
     RecordProperty("points", static_cast<int>(total));
 }
 
+/// An uninstall over a marker cut short, by which its text and the library still show every file as ours, killed at
+/// each change of a file of ~mods: the uninstaller's next run finishes it, whatever journal the kill left, and leaves
+/// another's file alone.
+TEST_F(Kills, AnUninstallOverADamagedMarkerKilledAnywhereIsFinishedByTheNextRemoval) {
+    build(40000, 1);
+    {
+        RunningApp app(start());
+        ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+    }
+    Contents damaged = folder_contents(mods);
+    const std::string text(as_text(damaged.at(".brix-installe.json")));
+    const size_t cut = text.find("brix_s_brixcol_P.pak");
+    ASSERT_NE(cut, std::string::npos);
+    damaged[".brix-installe.json"] = to_bytes(as_bytes(text.substr(0, cut + 22)));
+    damaged["theirs.pak"] = to_bytes(as_bytes("theirs"));
+    Command removal = start();
+    removal.arguments = {"--retirer-du-jeu", "--mods", path_text(mods)};
+
+    size_t total = 0;
+    for (const char* call : {"rename", "unlink", "write"}) {
+        for (int point = 1;; ++point) {
+            ASSERT_LT(point, 200) << call << ": never ran to its end";
+            restore(mods, damaged);
+            if (!killed_during("jeu/desinstaller", call, point)) break;
+            ++total;
+            const std::string label = format("killed at {} {}", call, point);
+            const auto removed = must(run_process(removal));
+            EXPECT_EQ(removed.code, 0) << label << ": " << removed.errors;
+            EXPECT_EQ(folder_contents(mods), Contents({{"theirs.pak", to_bytes(as_bytes("theirs"))}})) << label;
+        }
+    }
+    EXPECT_GT(total, 10U);
+    RecordProperty("points", static_cast<int>(total));
+}
+
 }  // namespace
 }  // namespace marl::test

@@ -219,13 +219,11 @@ TEST_F(Killed, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
                        {{"BRIX_USMAP", path_text(game.usmap)}}};
     };
     const std::string newer = route(1100);
+    const std::string too_short = route(140);
     Sweep sweep{
         .run = [&](const Path& out) { return stage(newer, out); },
-        // Without the type mappings the run ends once it has recovered the folder.
-        .recovery =
-            [&](const Path& out) {
-                return Command{program("brix"), {"stage", path_text(game.paks), newer, path_text(out)}};
-            },
+        // A road too short to be timed fails the build, once the run has recovered the folder.
+        .recovery = [&](const Path& out) { return stage(too_short, out); },
         .earlier_copy = earlier_copy,
         .set = stage::stage_file_set("BrixStage"),
     };

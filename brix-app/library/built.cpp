@@ -1,0 +1,40 @@
+#include "brix-app/library/built.hpp"
+
+#include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/marker.hpp"
+#include "brix-app/library/set_version.hpp"
+
+namespace brix::app {
+
+std::optional<WholeBuild> whole_build(const StageFolder& stage) {
+    const Path folder = stage.build_dir();
+    const FileSet set = build_file_set(stage);
+    const auto version = whole_set_version(folder, set);
+    if (!version) return std::nullopt;
+    for (const SetMember& member : set.members) {
+        const auto info = link_info(folder / to_path(member.name));
+        if (info && !is_plain_file(*info)) return std::nullopt;
+    }
+
+    WholeBuild build{.version = *version};
+    const std::string name = speciale_container_name(stage.id);
+    for (size_t i = 0; i < container_extensions.size(); ++i) {
+        build.container[i] = folder / to_path(name + std::string(container_extensions[i]));
+        const auto info = link_info(build.container[i]);
+        if (!info) return std::nullopt;
+        build.container_bytes += info->size;
+        build.table = *info;  // the table of contents comes last
+    }
+    // What was looked at is of the one set that stood before, unless a switch came between.
+    if (whole_set_version(folder, set) != version) return std::nullopt;
+    return build;
+}
+
+std::optional<std::string> read_side_file(const StageFolder& stage, const WholeBuild& build, std::string_view name,
+                                          uint64_t max_bytes) {
+    auto text = read_plain_file(stage.build_dir() / to_path(name), max_bytes);
+    if (!text || whole_set_version(stage.build_dir(), build_file_set(stage)) != build.version) return std::nullopt;
+    return text;
+}
+
+}  // namespace brix::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "brix-app/library/library.hpp"
+
+// A stage's build as every reader takes it. The library's summary, the install, the objects answer and the menu that
+// the registry gets all ask here, so that a folder is built for each of them or for none.
+
+namespace brix::app {
+
+/// A build that its readers may take.
+struct WholeBuild {
+    uint64_t version = 0;           ///< of the set (`whole_set_version`): changes whenever any of its files does
+    std::array<Path, 3> container;  ///< its files, in the order of `container_extensions`
+    FileInfo table;                 ///< of its table of contents
+    uint64_t container_bytes = 0;   ///< of its three files
+};
+
+/// None unless the stage's build is whole: no switch under way or cut short, the three files of its container standing,
+/// and at the name of each file of the set, nothing or a plain file of one name. A link, a second name, a pipe or a
+/// folder there is nothing that a build wrote. Side files may be missing, as menu.json is after a build without a menu.
+[[nodiscard]] std::optional<WholeBuild> whole_build(const StageFolder& stage);
+
+/// The text of a side file of `build`, such as "objets.json": none when it is missing or larger than `max_bytes`, or
+/// when another set took the place of `build` while it was read.
+[[nodiscard]] std::optional<std::string> read_side_file(const StageFolder& stage, const WholeBuild& build,
+                                                        std::string_view name, uint64_t max_bytes);
+
+}  // namespace brix::app

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/marker.hpp"
+#include "brix-app/tests/test_app.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-iostore/container_set.hpp"
+
+// Every reader of a build (the library's summary, the install, the objects answer, the menu that the registry gets)
+// takes the same folder for built, or the same folder for not built.
+
+namespace brix::app {
+namespace {
+
+constexpr std::string_view objects_text = R"({"format":"brix-objets/1","reperes":null,"objets":[1]})";
+constexpr std::string_view menu_text = R"({"km":1.5,"images":false})";
+const std::string no_objects = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
+
+void write_container(const Path& folder, std::string_view name) {
+    must(create_folders(folder));
+    must(marl::iostore::write_container_set(folder, name, "../../../", [&](marl::iostore::ContainerWriter& writer) {
+        return writer.add_chunk({.id = 7, .type = marl::iostore::ChunkType::BulkData}, std::nullopt, Bytes(10, 1));
+    }));
+}
+
+/// Stage "a" built whole, with both side files; the registry where `brix` would have written it.
+struct BuiltScene : TestApp {
+    BuiltScene() {
+        write_container(build_dir(), "brix_s_brixa_P");
+        folder.write("speciales/a/construit/objets.json", objects_text);
+        folder.write("speciales/a/construit/menu.json", menu_text);
+        write_container(folder / "speciales/.jeu/registre", registry_container_name);
+    }
+
+    [[nodiscard]] Path build_dir() const { return folder / "speciales/a/construit"; }
+};
+
+/// What is done to one file of the build.
+struct Damage {
+    std::string_view name;
+    std::function<void(const Path& file, const Path& elsewhere)> apply;
+};
+
+std::vector<Damage> damages() {
+    std::vector<Damage> all = {
+        {"missing", [](const Path& file, const Path&) { must(remove_file(file)); }},
+        {"folder",
+         [](const Path& file, const Path&) {
+             must(remove_file(file));
+             must(create_folders(file / "x"));
+         }},
+    };
+#ifndef _WIN32  // Wine's pipes and links are its host's, which it follows as plain files
+    all.push_back({"pipe", [](const Path& file, const Path&) {
+                       must(remove_file(file));
+                       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                   }});
+    // The very bytes, reached through a link or a second name.
+    all.push_back({"symbolic link", [](const Path& file, const Path& elsewhere) {
+                       must(rename_file(file, elsewhere));
+                       std::filesystem::create_symlink(elsewhere, file);
+                   }});
+    all.push_back({"second name", [](const Path& file, const Path& elsewhere) {
+                       std::filesystem::create_hard_link(file, elsewhere);
+                   }});
+    all.push_back({"link to a device", [](const Path& file, const Path&) {
+                       must(remove_file(file));
+                       std::filesystem::create_symlink("/dev/zero", file);
+                   }});
+#endif
+    return all;
+}
+
+TEST(Build, IsBuiltForEveryReaderOrForNone) {
+    const std::string_view members[] = {"brix_s_brixa_P.ucas", "brix_s_brixa_P.pak", "brix_s_brixa_P.utoc",
+                                        "objets.json", "menu.json"};
+    for (const std::string_view member : members) {
+        for (const Damage& damage : damages()) {
+            const BuiltScene scene;
+            damage.apply(scene.build_dir() / to_path(member), scene.folder / "elsewhere");
+            const std::string name = format("{}, {}", member, damage.name);
+            // Without its side files a build still stands, as one without a menu is written.
+            const bool whole = damage.name == "missing" && member.ends_with(".json");
+
+            const Json summary = scene.get("speciales/a").body;
+            EXPECT_EQ(summary["construite"].is_object(), whole) << name << ": " << summary.text();
+            EXPECT_EQ(scene.get("speciales").body[0]["construite"], summary["construite"]) << name;
+            const std::string objects = scene.call("GET", "speciales/a/objets").body;
+            EXPECT_EQ(objects, whole && member != "objets.json" ? std::string(objects_text) : no_objects) << name;
+
+            const Answer installed = scene.post("jeu/installer");
+            if (!whole) {
+                EXPECT_EQ(installed.outcome(), "409 rien-a-installer") << name;
+                continue;
+            }
+            EXPECT_EQ(installed.status, 200) << name << ": " << installed.body.text();
+            const Json entry = json(must(read_text_file(scene.folder / "speciales/.jeu/speciales.json")))[0];
+            EXPECT_EQ(entry["menu"], member == "menu.json" ? Json() : json(menu_text)) << name;
+        }
+    }
+}
+
+TEST(Build, OfAWholeSetIsTheSameForEveryReader) {
+    const BuiltScene scene;
+    uint64_t bytes = 0;
+    for (const auto extension : container_extensions)
+        bytes += must(file_info(scene.build_dir() / to_path("brix_s_brixa_P" + std::string(extension)))).size;
+    // Neither a stray table of contents nor a stray file of the prefix is the build.
+    scene.folder.write("speciales/a/construit/brix_s_zzz_P.utoc", "not ours");
+    scene.folder.write("speciales/a/construit/brix_s_brixa_P.utoc.bak", "a copy");
+
+    const Json built = scene.get("speciales/a").body["construite"];
+    EXPECT_EQ(built["fichier"], "brix_s_brixa_P.utoc");
+    EXPECT_EQ(built["octets"], bytes);
+    EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, objects_text);
+    EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const Json entry = json(must(read_text_file(scene.folder / "speciales/.jeu/speciales.json")))[0];
+    EXPECT_EQ(entry["menu"], json(menu_text));
+    EXPECT_EQ(entry["date"], built["date"]);
+}
+
+TEST(Build, WhoseSwitchStandsIsBuiltForNoReader) {
+    const BuiltScene scene;
+    const FileSet set = build_file_set(must(named_stage(*scene.app.stage_library, "a")));
+    must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
+    EXPECT_EQ(scene.get("speciales/a").body["construite"], Json());
+    EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, no_objects);
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer");
+}
+
+TEST(Build, ThatABrixIsReplacingIsNotInstalledMeanwhile) {
+    const BuiltScene scene;
+    auto brix = must(lock_folder(scene.build_dir(), brix_lock_name));
+    ASSERT_TRUE(brix);
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 travail-en-cours");
+    EXPECT_FALSE(is_folder(*scene.app.game.mods_dir));
+    // Its switch under way, as much so.
+    const FileSet set = build_file_set(must(named_stage(*scene.app.stage_library, "a")));
+    must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 travail-en-cours");
+    must(remove_file(set_journal_path(scene.build_dir(), set)));
+    brix.reset();
+    EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+}
+
+}  // namespace
+}  // namespace brix::app

@@ -3,6 +3,7 @@
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/set_version.hpp"
+#include "marl-base/file.hpp"
 
 namespace brix::app {
 
@@ -13,7 +14,7 @@ std::optional<WholeBuild> whole_build(const StageFolder& stage) {
     if (!version) return std::nullopt;
     for (const SetMember& member : set.members) {
         const auto info = link_info(folder / to_path(member.name));
-        if (info && !is_plain_file(*info)) return std::nullopt;
+        if (info && info->kind != FileKind::File) return std::nullopt;
     }
 
     WholeBuild build{.version = *version};
@@ -32,9 +33,12 @@ std::optional<WholeBuild> whole_build(const StageFolder& stage) {
 
 std::optional<std::string> read_side_file(const StageFolder& stage, const WholeBuild& build, std::string_view name,
                                           uint64_t max_bytes) {
-    auto text = read_plain_file(stage.build_dir() / to_path(name), max_bytes);
+    const Path file = stage.build_dir() / to_path(name);
+    const auto info = link_info(file);
+    if (!info || info->kind != FileKind::File || info->size > max_bytes) return std::nullopt;
+    auto text = read_file_capped(file, max_bytes);
     if (!text || whole_set_version(stage.build_dir(), build_file_set(stage)) != build.version) return std::nullopt;
-    return text;
+    return *std::move(text);
 }
 
 }  // namespace brix::app

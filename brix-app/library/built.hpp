@@ -21,12 +21,14 @@ struct WholeBuild {
 };
 
 /// None unless the stage's build is whole: no switch under way or cut short, the three files of its container standing,
-/// and at the name of each file of the set, nothing or a plain file of one name. A link, a second name, a pipe or a
-/// folder there is nothing that a build wrote. Side files may be missing, as menu.json is after a build without a menu.
+/// and at the name of each file of the set, nothing or a plain file. A symbolic link, a pipe or a folder there is
+/// nothing that a build wrote; a second name, which a backup by links gives every file, leaves the very bytes at the
+/// first, and nothing writes through it, since each build and install writes a new file and renames it. Side files
+/// may be missing, as menu.json is after a build without a menu.
 [[nodiscard]] std::optional<WholeBuild> whole_build(const StageFolder& stage);
 
-/// The text of a side file of `build`, such as "objets.json": none when it is missing or larger than `max_bytes`, or
-/// when another set took the place of `build` while it was read.
+/// The text of a side file of `build`, such as "objets.json": none when it is missing, no plain file or larger than
+/// `max_bytes`, or when another set took the place of `build` while it was read.
 [[nodiscard]] std::optional<std::string> read_side_file(const StageFolder& stage, const WholeBuild& build,
                                                         std::string_view name, uint64_t max_bytes);
 

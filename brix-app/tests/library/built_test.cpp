@@ -88,14 +88,17 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
             const BuiltScene scene;
             damage.apply(scene.build_dir() / to_path(member), scene.folder / "elsewhere");
             const std::string name = format("{}, {}", member, damage.name);
-            // Without its side files a build still stands, as one without a menu is written.
-            const bool whole = damage.name == "missing" && member.ends_with(".json");
+            // Without its side files a build still stands, as one without a menu is written; and a second name, as a
+            // backup by links gives every file, leaves the very bytes at the first.
+            const bool missing_side_file = damage.name == "missing" && member.ends_with(".json");
+            const bool whole = missing_side_file || damage.name == "second name";
 
             const Json summary = scene.get("speciales/a").body;
             EXPECT_EQ(summary["construite"].is_object(), whole) << name << ": " << summary.text();
             EXPECT_EQ(scene.get("speciales").body[0]["construite"], summary["construite"]) << name;
             const std::string objects = scene.call("GET", "speciales/a/objets").body;
-            EXPECT_EQ(objects, whole && member != "objets.json" ? std::string(objects_text) : no_objects) << name;
+            const bool with_objects = whole && !(missing_side_file && member == "objets.json");
+            EXPECT_EQ(objects, with_objects ? std::string(objects_text) : no_objects) << name;
 
             const Answer installed = scene.post("jeu/installer");
             if (!whole) {
@@ -104,7 +107,7 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
             }
             EXPECT_EQ(installed.status, 200) << name << ": " << installed.body.text();
             const Json entry = json(must(read_text_file(scene.folder / "speciales/.jeu/speciales.json")))[0];
-            EXPECT_EQ(entry["menu"], member == "menu.json" ? Json() : json(menu_text)) << name;
+            EXPECT_EQ(entry["menu"], missing_side_file && member == "menu.json" ? Json() : json(menu_text)) << name;
         }
     }
 }
@@ -122,7 +125,8 @@ TEST(Build, OfAWholeSetIsTheSameForEveryReader) {
     EXPECT_EQ(built["fichier"], "brix_s_brixa_P.utoc");
     EXPECT_EQ(built["octets"], bytes);
     EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, objects_text);
-    EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const Answer installed = scene.post("jeu/installer");
+    EXPECT_EQ(installed.body["speciales"], 1) << installed.body.text();
     const Json entry = json(must(read_text_file(scene.folder / "speciales/.jeu/speciales.json")))[0];
     EXPECT_EQ(entry["menu"], json(menu_text));
     EXPECT_EQ(entry["date"], built["date"]);

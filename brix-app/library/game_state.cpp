@@ -1,6 +1,7 @@
 #include "brix-app/library/game_state.hpp"
 
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/ids.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
@@ -32,10 +33,22 @@ Json containers_in(const Path& mods, const std::optional<InstallMarker>& marker)
     });
 }
 
+/// The marker's stages whose containers stand whole: a journal cleared as no switch's, or a hand, may have left the
+/// data of one without its table of contents, which the game does not load.
+Json installed_stages(const Path& mods, const InstallMarker& marker) {
+    if (!marker.speciales.is_array()) return marker.speciales;
+    Json stages = Json::array();
+    for (const Json& entry : marker.speciales.items()) {
+        const auto id = entry["speciale"].as_string();
+        if (id && container_in_place(mods, marker, speciale_container_name(*id))) stages.push(entry);
+    }
+    return stages;
+}
+
 Json install_summary(const Path& mods, const InstallMarker& marker) {
     return Json::object({
         {"date", marker.date},
-        {"speciales", marker.speciales},
+        {"speciales", installed_stages(mods, marker)},
         {"build", marker.build},
         {"registre", registry_in_place(mods, marker)},
     });

@@ -71,12 +71,16 @@ LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& pa
 
 std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
 
-bool registry_in_place(const Path& mods, const InstallMarker& marker) {
+bool container_in_place(const Path& mods, const InstallMarker& marker, std::string_view container) {
     return std::ranges::all_of(container_extensions, [&](std::string_view extension) {
-        const std::string name = std::string(registry_container_name) + std::string(extension);
+        const std::string name = std::string(container) + std::string(extension);
         const auto info = link_info(mods / to_path(name));
         return marker.claims(name) && info && info->kind == FileKind::File;
     });
+}
+
+bool registry_in_place(const Path& mods, const InstallMarker& marker) {
+    return container_in_place(mods, marker, registry_container_name);
 }
 
 LibraryFailure interrupted_switch_error() {

@@ -13,7 +13,9 @@
 
 namespace brix::app {
 
-/// Whether the marker claims the registry and its three files stand: its stages are then in the game's menus.
+/// Whether the marker claims the three files of `container` ("zz_brix_registry_9999_P") and they stand as plain files.
+[[nodiscard]] bool container_in_place(const Path& mods, const InstallMarker& marker, std::string_view container);
+/// The same of the registry: its stages are then in the game's menus.
 [[nodiscard]] bool registry_in_place(const Path& mods, const InstallMarker& marker);
 
 /// What is said of a set whose switch is under way, or was cut short.

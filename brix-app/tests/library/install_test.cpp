@@ -302,6 +302,21 @@ TEST_F(Install, RefusesAPakThatIsNotTheEmptyOneOfItsContainer) {
     EXPECT_FALSE(is_folder(*app.game.mods_dir));
 }
 
+/// The status calls installed only a stage whose container stands whole in ~mods, as a cleared journal or a hand may
+/// leave its data without its table of contents.
+TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
+    ASSERT_EQ(post("jeu/installer").outcome(), "200");
+    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+    for (const auto extension : container_extensions) {
+        const Path file = in_mods("brix_s_brixa_P" + std::string(extension));
+        const Path aside = folder / "aside";
+        must(rename_file(file, aside));
+        EXPECT_EQ(get("jeu").body["installe"]["speciales"], Json::array()) << extension;
+        must(rename_file(aside, file));
+    }
+    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+}
+
 /// A journal in ~mods that no switch wrote is not acted on: the start or the install that meets it takes it away with
 /// our temporary files, says so once by its name, and ~mods stays as the install left it.
 TEST_F(Install, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
@@ -626,6 +641,12 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     const Json game = scene.get("jeu").body;
     for (const Json& container : game["conteneurs"].items()) {
         EXPECT_EQ(container["notre"], true) << point << " " << container.text();
+    }
+    for (const Json& installed : game["installe"]["speciales"].items()) {
+        const std::string base = speciale_container_name(installed["speciale"].as_string().value_or(""));
+        for (const auto extension : container_extensions) {
+            EXPECT_TRUE(is_file(mods / to_path(base + std::string(extension)))) << point << " " << installed.text();
+        }
     }
     // As the next start does: nothing of the game was updated.
     std::ignore = recover_mods_at_start(mods, scene.app.game.paks_dir);

@@ -41,8 +41,9 @@ const Step build_steps[] = {
                     edit_objects,
                     gather_crowds}},
 
-    {"tuiles",     {cut_ground_tiles,
-                    raise_far_land}},
+    {"tuiles",     {raise_far_land,
+                    take_terrain,
+                    cut_ground_tiles}},
 
     {"textures",   {write_ground,
                     line_far_forests}},

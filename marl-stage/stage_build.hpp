@@ -3,6 +3,7 @@
 // What the steps of a build hand on to each other. A task of steps.hpp names in its parameters the records that it
 // reads (const) and those that it fills; the driver hands it those of the build under way.
 
+#include <future>
 #include <tuple>
 #include <type_traits>
 
@@ -10,6 +11,7 @@
 #include "marl-stage/race/cells/grid.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/terrain/ground_assets.hpp"
+#include "marl-stage/terrain/stage_ground.hpp"
 #include "marl-stage/vegetation/grass_index.hpp"
 #include "marl-stage/vegetation/treelines.hpp"
 #include "marl-stage/vegetation/trunks.hpp"
@@ -28,6 +30,16 @@ struct GroundCover {
     MeshSet meshes{};
     GrassIndex carriageway{};  ///< what the plants, the furniture and the crowds keep off
     std::vector<PlacedInstance> instances{};
+};
+
+// sol
+
+/// The terrain's last simplification, which goes on on a thread of its own through "hote", "arbres" and the far land:
+/// none of them reads the terrain's mesh, and nothing writes the terrain's heights meanwhile. "tuiles" then takes the
+/// mesh into `StageGround`.
+struct TerrainFinish {
+    TerrainDraft draft{};
+    std::future<Result<LayerMesh>> mesh{};  ///< reads `draft` and the terrain's heights; waited for when dropped
 };
 
 // tuiles
@@ -77,7 +89,8 @@ struct StageBuild {
 
     // sol
     Axis axis{};
-    StageGround ground{};
+    StageGround ground{};            ///< the terrain's mesh filled in "tuiles"
+    TerrainFinish terrain_finish{};  ///< after what it reads, so that it stops first
 
     // hote
     HostSpace host{};
@@ -108,10 +121,10 @@ struct StageBuild {
 /// Calls `task` with the records of `build` that its parameters name by their types.
 template <class... Parts>
 [[nodiscard]] Result<> run_task(StageBuild& build, Result<> (*task)(Parts...)) {
-    auto parts =
-        std::tie(build.inputs, build.writer, build.report, build.axis, build.ground, build.host, build.fit,
-                 build.placement, build.colliders, build.trees, build.ground_cover, build.markers, build.furniture,
-                 build.crowd, build.tiles, build.rings, build.ground_assets, build.treelines, build.cells, build.level);
+    auto parts = std::tie(build.inputs, build.writer, build.report, build.axis, build.ground, build.terrain_finish,
+                          build.host, build.fit, build.placement, build.colliders, build.trees, build.ground_cover,
+                          build.markers, build.furniture, build.crowd, build.tiles, build.rings, build.ground_assets,
+                          build.treelines, build.cells, build.level);
     return task(std::get<std::remove_cvref_t<Parts>&>(parts)...);
 }
 

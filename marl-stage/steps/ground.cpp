@@ -1,3 +1,5 @@
+#include <future>
+
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/steps/steps.hpp"
 
@@ -12,15 +14,28 @@ TileCounts count_tiles(std::span<const Tile> tiles) {
 
 }  // namespace
 
-Result<> shape_ground(const StageInputs& inputs, Axis& axis, StageGround& ground, StageReport& report) {
+Result<> shape_ground(const StageInputs& inputs, Axis& axis, StageGround& ground, TerrainFinish& finish,
+                      StageReport& report) {
     axis = Axis::build(inputs.route);
-    MARL_TRY(ground, build_stage_ground(axis, inputs.route.terrain));
+    MARL_TRY(StageGroundDraft draft, draft_stage_ground(axis, inputs.route.terrain));
+    ground = std::move(draft.ground);
+    finish.draft = std::move(draft.terrain);
+    // On the caller's thread, in "tuiles", when no other can start. What it reads stays in place until it is done.
+    finish.mesh =
+        std::async(std::launch::async | std::launch::deferred,
+                   [&grid = ground.terrain.grid, &draft = finish.draft] { return finish_terrain(grid, draft); });
 
     const GroundGrid& grid = ground.grid;
     report.ground_z_min = grid.z_min;
     report.ground_z_max = grid.z_max;
     report.ground_vertices = grid.mesh.positions.size();
     report.ground_triangles = grid.mesh.triangles.size();
+    return {};
+}
+
+Result<> take_terrain(TerrainFinish& finish, StageGround& ground) {
+    MARL_TRY(ground.terrain.mesh, finish.mesh.get());
+    finish.draft = {};
     return {};
 }
 

@@ -10,7 +10,11 @@ namespace marl::stage::steps {
 using iostore::ContainerWriter;
 
 // ground.cpp
-[[nodiscard]] Result<> shape_ground(const StageInputs& inputs, Axis& axis, StageGround& ground, StageReport& report);
+/// Leaves the terrain's last simplification running in `finish`.
+[[nodiscard]] Result<> shape_ground(const StageInputs& inputs, Axis& axis, StageGround& ground, TerrainFinish& finish,
+                                    StageReport& report);
+/// Waits for that simplification and puts the terrain into `ground`.
+[[nodiscard]] Result<> take_terrain(TerrainFinish& finish, StageGround& ground);
 [[nodiscard]] Result<> cut_ground_tiles(const StageInputs& inputs, const StageGround& ground,
                                         const GamePlacement& placement, MainTiles& tiles, StageReport& report);
 [[nodiscard]] Result<> raise_far_land(const StageInputs& inputs, const StageGround& ground,

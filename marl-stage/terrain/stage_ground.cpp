@@ -4,14 +4,21 @@
 
 namespace marl::stage {
 
-Result<StageGround> build_stage_ground(const Axis& axis, const std::optional<FloatGrid>& terrain) {
+Result<StageGroundDraft> draft_stage_ground(const Axis& axis, const std::optional<FloatGrid>& terrain) {
     const std::vector<SurfaceClass> classes = surface_classes(axis);
-    StageGround ground;
+    StageGroundDraft draft;
+    StageGround& ground = draft.ground;
     MARL_TRY(ground.grid, build_ground_grid(axis, classes, terrain));
     ground.road = build_road_meshes(axis, classes, terrain);
-    MARL_TRY(ground.terrain, build_terrain(axis, terrain, ground.grid.mesh.positions, ground.road));
+    MARL_TRY(draft.terrain, draft_terrain(axis, terrain, ground.grid.mesh.positions, ground.road, ground.terrain.grid));
     if (ground.grid.mesh.triangles.empty()) return invalid("spéciale", "sol vide");
-    return ground;
+    return draft;
+}
+
+Result<StageGround> build_stage_ground(const Axis& axis, const std::optional<FloatGrid>& terrain) {
+    MARL_TRY(StageGroundDraft draft, draft_stage_ground(axis, terrain));
+    MARL_TRY(draft.ground.terrain.mesh, finish_terrain(draft.ground.terrain.grid, draft.terrain));
+    return std::move(draft.ground);
 }
 
 TileSet rock_and_tiles(const StageGround& ground, const GamePlacement& placement,

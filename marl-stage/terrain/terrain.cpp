@@ -68,8 +68,9 @@ std::vector<Triangle> chunk_triangles(const HeightGrid& grid, const Seam& seam, 
     return triangles;
 }
 
-/// The terrain outside the seam, simplified chunk by chunk and then once more across the chunks' borders.
-std::vector<Triangle> regular_triangles(const HeightGrid& grid, const Seam& seam, const VertexSource& vertices) {
+/// The terrain outside the seam, simplified chunk by chunk; `finish_terrain` simplifies it across the chunks' borders.
+std::vector<Triangle> chunk_simplified_triangles(const HeightGrid& grid, const Seam& seam,
+                                                 const VertexSource& vertices) {
     const size_t chunk_columns = div_ceil(grid.nx - 1, chunk_cells);
     std::vector<std::vector<Triangle>> chunks(chunk_columns * div_ceil(grid.ny - 1, chunk_cells));
     parallel_for(chunks.size(), [&](size_t chunk) {
@@ -78,47 +79,76 @@ std::vector<Triangle> regular_triangles(const HeightGrid& grid, const Seam& seam
         chunks[chunk] = simplify_region(chunk_triangles(grid, seam, column, row), vertices, grid.position(column, row),
                                         height_error_m);
     });
-    return simplify_region(concatenate(std::move(chunks)), vertices, grid.position(0, 0), height_error_m);
+    return concatenate(std::move(chunks));
 }
 
-Result<TerrainMesh> mesh_terrain(const Lattice& lattice, const Axis& axis, const std::optional<FloatGrid>& raster,
-                                 std::span<const Vec3> ground_points, const RoadMeshes& road) {
-    HeightGrid grid{lattice, std::vector<double>(lattice.vertex_count(), NAN)};
-    std::vector<uint8_t> fixed(lattice.vertex_count());
+/// The grid's vertices, then the seam's.
+VertexSource draft_vertices(const HeightGrid& grid, const TerrainDraft& draft) {
+    const size_t grid_count = grid.vertex_count();
+    return {
+        .position = [&grid, &seam = draft.seam, grid_count](
+                        uint32_t i) { return i < grid_count ? grid_point(grid, i) : seam.positions[i - grid_count]; },
+        .normal = [&grid, &seam = draft.seam, grid_count](
+                      uint32_t i) { return i < grid_count ? grid_normal(grid, i) : seam.normals[i - grid_count]; },
+        .is_locked = [&fixed = draft.fixed](uint32_t i) { return fixed[i] != 0; }};
+}
+
+Result<TerrainDraft> draft_on(const Lattice& lattice, const Axis& axis, const std::optional<FloatGrid>& raster,
+                              std::span<const Vec3> ground_points, const RoadMeshes& road, HeightGrid& grid) {
+    grid = {lattice, std::vector<double>(lattice.vertex_count(), NAN)};
+    TerrainDraft draft{.fixed = std::vector<uint8_t>(lattice.vertex_count())};
     for (const Vec3& point : ground_points) {
         const size_t vertex = grid.nearest_index(point.xy());
         grid.heights[vertex] = point.z;
-        fixed[vertex] = 1;
+        draft.fixed[vertex] = 1;
     }
-    if (raster) fill_from_raster(grid, fixed, axis, *raster);
-    MARL_TRY(const Seam seam, build_seam(grid, axis, bind_ground_height(axis, raster), road));
+    if (raster) fill_from_raster(grid, draft.fixed, axis, *raster);
+    MARL_TRY(draft.seam, build_seam(grid, axis, bind_ground_height(axis, raster), road));
+    draft.chunks = chunk_simplified_triangles(grid, draft.seam, draft_vertices(grid, draft));
+    return draft;
+}
 
-    const size_t grid_count = grid.vertex_count();
-    const VertexSource vertices{
-        .position = [&](uint32_t i) { return i < grid_count ? grid_point(grid, i) : seam.positions[i - grid_count]; },
-        .normal = [&](uint32_t i) { return i < grid_count ? grid_normal(grid, i) : seam.normals[i - grid_count]; },
-        .is_locked = [&](uint32_t i) { return fixed[i] != 0; }};
-    std::vector<Triangle> triangles = regular_triangles(grid, seam, vertices);
-    triangles.insert(triangles.end(), seam.triangles.begin(), seam.triangles.end());
+LayerMesh finish_mesh(const HeightGrid& grid, const TerrainDraft& draft) {
+    const VertexSource vertices = draft_vertices(grid, draft);
+    std::vector<Triangle> triangles = simplify_region(draft.chunks, vertices, grid.position(0, 0), height_error_m);
+    triangles.insert(triangles.end(), draft.seam.triangles.begin(), draft.seam.triangles.end());
 
     LayerMesh mesh = assemble_mesh(triangles, vertices);
     mesh.uv0.resize(mesh.positions.size());
     std::ranges::transform(mesh.positions, mesh.uv0.begin(), ground_uv);
-    return TerrainMesh{std::move(mesh), std::move(grid)};
+    return mesh;
 }
 
 }  // namespace
 
-Result<TerrainMesh> build_terrain(const Axis& axis, const std::optional<FloatGrid>& raster,
-                                  std::span<const Vec3> ground_points, const RoadMeshes& road) {
+Result<TerrainDraft> draft_terrain(const Axis& axis, const std::optional<FloatGrid>& raster,
+                                   std::span<const Vec3> ground_points, const RoadMeshes& road, HeightGrid& grid) {
     const Lattice lattice = lattice_over(ground_points, raster);
     MARL_TRY(check_lattice_size(lattice));
-    if (lattice.vertex_count() == 0) return TerrainMesh{};
+    grid = {};
+    if (lattice.vertex_count() == 0) return TerrainDraft{};
     try {
-        return mesh_terrain(lattice, axis, raster, ground_points, road);
+        return draft_on(lattice, axis, raster, ground_points, road, grid);
     } catch (const std::bad_alloc&) {
         return lattice_too_large(lattice);
     }
+}
+
+Result<LayerMesh> finish_terrain(const HeightGrid& grid, const TerrainDraft& draft) {
+    if (grid.vertex_count() == 0) return LayerMesh{};
+    try {
+        return finish_mesh(grid, draft);
+    } catch (const std::bad_alloc&) {
+        return lattice_too_large(grid);
+    }
+}
+
+Result<TerrainMesh> build_terrain(const Axis& axis, const std::optional<FloatGrid>& raster,
+                                  std::span<const Vec3> ground_points, const RoadMeshes& road) {
+    TerrainMesh terrain;
+    MARL_TRY(const TerrainDraft draft, draft_terrain(axis, raster, ground_points, road, terrain.grid));
+    MARL_TRY(terrain.mesh, finish_terrain(terrain.grid, draft));
+    return terrain;
 }
 
 }  // namespace marl::stage

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/parallel.hpp"
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/host.hpp"
 #include "marl-stage/stage.hpp"
@@ -74,6 +75,34 @@ TEST(BuiltStage, ItsVirtualTextureIsLoadedBeforeTheVolumeThatStreamsIt) {
     const std::string texture(game.properties(level, volume)["StreamingTexture"].as_string().value());
     EXPECT_THAT(texture, StartsWith(*build.ground_assets.svt_path + "."));
     EXPECT_THAT(dependencies_of(level, volume), Contains(texture));
+}
+
+TEST(BuiltStage, TakesTheTerrainFinishedBesideTheNextStepsAsBuiltInOneGo) {
+    HostGame& game = host_game();
+    const Route route = standin::mountain_route();
+    const StageEdits edits;
+    iostore::ContainerWriter writer("unused", "../../../", {});
+    StageBuild build{{game.index, game.schema, "Col", route, edits}, writer};
+    must(run_task(build, steps::shape_ground));
+    EXPECT_TRUE(build.ground.terrain.mesh.triangles.empty()) << "not before \"tuiles\"";
+    // Other work on the shared threads meanwhile, as "hote" and "arbres" do.
+    std::vector<double> busy(1000);
+    parallel_for(busy.size(), [&](size_t i) { busy[i] = height_at(build.ground.terrain.grid, 0.5 * i, 0); });
+    must(run_task(build, steps::take_terrain));
+
+    const TerrainMesh whole = must(build_stage_ground(build.axis, route.terrain)).terrain;
+    const LayerMesh& taken = build.ground.terrain.mesh;
+    ASSERT_FALSE(taken.triangles.empty());
+    EXPECT_EQ(taken.triangles, whole.mesh.triangles);
+    EXPECT_EQ(taken.positions, whole.mesh.positions);
+    EXPECT_EQ(taken.normals, whole.mesh.normals);
+    EXPECT_EQ(taken.uv0, whole.mesh.uv0);
+    EXPECT_EQ(build.ground.terrain.grid.heights.size(), whole.grid.heights.size());
+    // The draft is held no longer than that.
+    const TerrainDraft& draft = build.terrain_finish.draft;
+    EXPECT_EQ(draft.fixed.capacity() + draft.chunks.capacity() + draft.seam.positions.capacity() +
+                  draft.seam.triangles.capacity() + draft.seam.marks.capacity(),
+              0u);
 }
 
 }  // namespace

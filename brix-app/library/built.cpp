@@ -12,17 +12,13 @@ std::optional<WholeBuild> whole_build(const StageFolder& stage) {
     const FileSet set = build_file_set(stage);
     const auto version = whole_set_version(folder, set);
     if (!version) return std::nullopt;
-    for (const SetMember& member : set.members) {
-        const auto info = link_info(folder / to_path(member.name));
-        if (info && info->kind != FileKind::File) return std::nullopt;
-    }
 
     WholeBuild build{.version = *version};
     const std::string name = speciale_container_name(stage.id);
     for (size_t i = 0; i < container_extensions.size(); ++i) {
         build.container[i] = folder / to_path(name + std::string(container_extensions[i]));
         const auto info = link_info(build.container[i]);
-        if (!info) return std::nullopt;
+        if (!info || info->kind != FileKind::File) return std::nullopt;
         build.container_bytes += info->size;
         build.table = *info;  // the table of contents comes last
     }

@@ -20,11 +20,11 @@ struct WholeBuild {
     uint64_t container_bytes = 0;   ///< of its three files
 };
 
-/// None unless the stage's build is whole: no switch under way or cut short, the three files of its container standing,
-/// and at the name of each file of the set, nothing or a plain file. A symbolic link, a pipe or a folder there is
-/// nothing that a build wrote; a second name, which a backup by links gives every file, leaves the very bytes at the
-/// first, and nothing writes through it, since each build and install writes a new file and renames it. Side files
-/// may be missing, as menu.json is after a build without a menu.
+/// None unless the stage's build is whole: no switch under way or cut short, and the three files of its container
+/// standing as plain files. A symbolic link, a pipe or a folder there is nothing that a build wrote; a second name,
+/// which a backup by links gives every file, leaves the very bytes at the first, and nothing writes through it, since
+/// each build and install writes a new file and renames it. A side file that is missing or no plain file is read as
+/// missing (`read_side_file`), as menu.json is after a build without a menu: the build stands without it.
 [[nodiscard]] std::optional<WholeBuild> whole_build(const StageFolder& stage);
 
 /// The text of a side file of `build`, such as "objets.json": none when it is missing, no plain file or larger than

@@ -88,10 +88,12 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
             const BuiltScene scene;
             damage.apply(scene.build_dir() / to_path(member), scene.folder / "elsewhere");
             const std::string name = format("{}, {}", member, damage.name);
-            // Without its side files a build still stands, as one without a menu is written; and a second name, as a
-            // backup by links gives every file, leaves the very bytes at the first.
-            const bool missing_side_file = damage.name == "missing" && member.ends_with(".json");
-            const bool whole = missing_side_file || damage.name == "second name";
+            // A second name, as a backup by links gives every file, leaves the very bytes at the first. A side file
+            // that is no plain file is read as missing, and the build stands without it, as one without a menu is
+            // written: an install then keeps it in the game.
+            const bool second_name = damage.name == "second name";
+            const bool missing_side_file = member.ends_with(".json") && !second_name;
+            const bool whole = missing_side_file || second_name;
 
             const Json summary = scene.get("speciales/a").body;
             EXPECT_EQ(summary["construite"].is_object(), whole) << name << ": " << summary.text();

@@ -606,7 +606,9 @@ TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
     }
 }
 
-TEST(BuiltStage, IsInstalledOnlyWhenItsFilesArePlainFiles) {
+/// A stage's container is installed only when its files are plain files; beside it, a side file that is none is read
+/// as one that cannot be read, and the stage is installed without its menu.
+TEST(BuiltStage, IsInstalledOnlyWhenItsContainersFilesArePlainFiles) {
     for (const std::string_view member : {"menu.json", "objets.json", "brix_s_brixa_P.pak"}) {
         for (auto& [kind, plant] : odd_files()) {
             InstallScene scene;
@@ -614,6 +616,11 @@ TEST(BuiltStage, IsInstalledOnlyWhenItsFilesArePlainFiles) {
             std::ignore = remove_file(file);
             plant(file);
             const std::string name = format("{} {}", member, kind);
+            if (member.ends_with(".json")) {
+                EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1) << name;
+                EXPECT_TRUE(InstallScene::container_reads(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
+                continue;
+            }
             EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer") << name;
             EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
 

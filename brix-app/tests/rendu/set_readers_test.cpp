@@ -162,7 +162,7 @@ TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
     EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 route-absente");
 }
 
-TEST(SetReaders, TakeSideFilesBesideNoContainerOrOnlyLinkedForNone) {
+TEST(SetReaders, TakeSideFilesBesideNoContainerOrBehindALinkForNone) {
     if (on_windows) GTEST_SKIP() << "Wine's links are its host's, which it follows as plain files";
     const RoutedApp test;
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
@@ -174,10 +174,12 @@ TEST(SetReaders, TakeSideFilesBesideNoContainerOrOnlyLinkedForNone) {
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << "beside a table of contents alone";
     write_container_files(test);
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, objects);
+    // A second name is the file, whose very bytes stand at its first; whatever a link leads to is none.
     for (const Trap trap : traps) {
         must(remove_file(test.stage().build_dir() / "objets.json"));
         set_trap(trap, test.stage().build_dir() / "objets.json", victim);
-        EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << trap_name(trap);
+        EXPECT_EQ(test.call("GET", "speciales/col/objets").body, trap == Trap::HardLink ? objects : none)
+            << trap_name(trap);
     }
 }
 

@@ -23,9 +23,11 @@ std::optional<std::string> kept_answer(const Path& file, uint64_t route_version)
     return text;
 }
 
-/// A failure only costs making the answer again. The library's lock keeps other writers, in this process or another,
-/// off the temporary file.
-void store_answer(const StageLibrary& library, const Path& file, uint64_t route_version, std::string_view text) {
+/// A failure only costs making the answer again, and so does a stage with a link among its folders. The library's lock
+/// keeps other writers, in this process or another, off the temporary file.
+void store_answer(const StageLibrary& library, const StageFolder& stage, const Path& file, uint64_t route_version,
+                  std::string_view text) {
+    if (!refuse_linked_folders(stage)) return;
     const auto lock = lock_library(library);
     if (!lock) return;
     std::ignore = replace_file(file, key_line(route_version) + std::string(text));
@@ -45,7 +47,7 @@ ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder&
     if (!value) return detailed_error(500, answer.error_code, answer.error_context, value.error());
     Response response = ok_json(*value);
     // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
-    if (*after == *route) store_answer(library, answer.file, *route, response.body);
+    if (*after == *route) store_answer(library, stage, answer.file, *route, response.body);
     return response;
 }
 

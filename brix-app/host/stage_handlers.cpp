@@ -106,13 +106,15 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageFolder& stage, st
 
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
                                       const geo::PlanDocument& plan, bool with_edits) {
-    auto written = create_folders(stage.path);
+    auto written = refuse_linked_folders(stage);
+    if (written) written = create_folders(stage.path);
     if (written) written = replace_file(stage.plan_file(), plan_text(plan));
     if (!written) return library_error(written.error());
     return queue_route_job(jobs, stage, name, with_edits);
 }
 
 ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
+    if (const auto own = refuse_linked_folders(stage); !own) return library_error(own.error());
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Construction « {} »", name),

@@ -59,7 +59,8 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
                                      std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     for (const StageFolder& stage : list_stages(library)) {
-        if (!is_folder(stage.build_dir())) continue;
+        // Neither the lock file nor the copy goes through a link, which may lead into the game.
+        if (!is_folder(stage.build_dir()) || !refuse_linked_folders(stage)) continue;
         // A folder where no lock file can be made is one where no `brix` can write either.
         auto lock = lock_folder(stage.build_dir(), brix_lock_name);
         if (lock && !*lock) return library_conflict("travail-en-cours", std::string(job_running));

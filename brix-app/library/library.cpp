@@ -89,8 +89,24 @@ IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
 }
 
 IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
+    MARL_TRY(refuse_link(stage.path));
     MARL_TRY(create_folders(stage.path));
     return replace_file(stage.meta_file(), meta.pretty_text());
+}
+
+IoResult<> refuse_link(const Path& folder) {
+    const auto info = link_info(folder);
+    if (!info || info->kind != FileKind::Link) return {};
+    IoError error = io_error(std::errc::too_many_symbolic_link_levels);
+    error.message = format("{} : un lien, pas un dossier", path_text(folder));
+    error.writing = true;
+    return std::unexpected(std::move(error));
+}
+
+IoResult<> refuse_linked_folders(const StageFolder& stage) {
+    MARL_TRY(refuse_link(stage.path));
+    MARL_TRY(refuse_link(stage.route_dir()));
+    return refuse_link(stage.build_dir());
 }
 
 namespace {

@@ -80,8 +80,14 @@ struct LibraryChange {
 /// when it cannot be read.
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
-/// Creates the stage's folder when it is missing.
+/// Creates the stage's folder when it is missing; refuses, as `refuse_link`, a stage folder that is a link.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
+
+/// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
+/// and clears nothing through one. The error names the link; a missing folder is none.
+[[nodiscard]] IoResult<> refuse_link(const Path& folder);
+/// `refuse_link` for the stage's folder, then its route and build folders, where its jobs write.
+[[nodiscard]] IoResult<> refuse_linked_folders(const StageFolder& stage);
 
 /// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name
 /// is no stage id, ".{id}.tmp", which then takes the stage's name in one rename. So a creation cut short leaves no

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #ifndef _WIN32
@@ -258,6 +260,63 @@ TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
               "500 bibliotheque");
     EXPECT_GT(must(file_info(file)).size, 1U << 20);
     EXPECT_EQ(get("travaux").body.size(), 0U);
+}
+
+/// Every file below `root`, with what it holds.
+std::map<std::string, std::string> files_below(const Path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files[path_text(entry.path())] = entry.is_regular_file() ? must(read_text_file(entry.path())) : "";
+    }
+    return files;
+}
+
+TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {
+    // A link at a stage's folder, or at its route or build folder, may lead anywhere, into the game too: no job, lock,
+    // document or cache goes through it, and the start's recovery leaves it alone.
+    if (on_windows) return;
+    create("a");
+    folder.write("speciales/a/route/route.json", "{}");
+    const Path outside = folder / "ailleurs";
+    const Json plan = Json::object({{"plan", example("plan-2km.json")}});
+    const std::pair<std::string_view, std::string_view> links[] = {{"a", "route"}, {"a", "construit"}, {"b", ""}};
+    for (const auto& [id, name] : links) {
+        const Path stage = folder / "speciales" / id;
+        const Path link = name.empty() ? stage : stage / name;
+        must(create_folders(outside));
+        if (name.empty()) {
+            std::filesystem::copy(folder / "speciales/a", outside, std::filesystem::copy_options::recursive);
+        } else if (is_folder(link)) {
+            must(rename_file(link, outside / "kept"));
+            std::filesystem::copy(outside / "kept", outside, std::filesystem::copy_options::recursive);
+            must(remove_tree(outside / "kept"));
+        }
+        std::filesystem::create_directory_symlink(outside, link);
+        const auto before = files_below(outside);
+        const size_t jobs = get("travaux").body.size();
+
+        for (const char* call : {"construire", "route", "plan"}) {
+            const Answer refused = post(format("speciales/{}/{}", id, call), plan);
+            EXPECT_EQ(refused.outcome(), "500 bibliotheque") << path_text(link) << ", " << call;
+            EXPECT_NE(refused.body["erreur"].as_string().value_or("").find(path_text(link)), std::string_view::npos)
+                << path_text(link) << ", " << call << ": " << refused.body.text();
+        }
+        if (name.empty()) {
+            for (const char* call : {"renommer", "lieu"}) {
+                const Answer refused = post(format("speciales/b/{}", call), json(R"({"nom":"B","lieu":"L"})"));
+                EXPECT_EQ(refused.outcome(), "500 bibliotheque") << call;
+            }
+        }
+        for (const char* preview : {"apercu", "arbres"}) get(format("speciales/{}/{}", id, preview));
+        post("jeu/installer");
+        clear_library_leftovers(*app.stage_library);
+
+        EXPECT_EQ(get("travaux").body.size(), jobs) << path_text(link);
+        EXPECT_EQ(files_below(outside), before) << path_text(link);
+        must(remove_file(link));
+        must(remove_tree(outside));
+        if (name == "route") folder.write("speciales/a/route/route.json", "{}");
+    }
 }
 
 TEST_F(Stages, LoseNoChangeMadeAtTheSameTime) {

@@ -220,7 +220,8 @@ TEST_F(Server, DropsAClientThatFallsSilent) {
 }
 
 TEST_F(Server, DropsClientsThatTricklePastTheTimeOfARequest) {
-    serve({.request_time_s = 0.5});
+    // Long enough that a busy machine under Wine has made every connection before the first is dropped.
+    serve({.request_time_s = 3});
     std::vector<Socket> trickling;
     for (int i = 0; i < 32; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
     ASSERT_TRUE(exchange("").ends_with(R"({"erreur":"trop de connexions","code":"connexions","args":[]})"));

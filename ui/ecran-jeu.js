@@ -24,7 +24,9 @@ window.ECRAN_JEU = (() => {
       entries,
       built,
       toInstall: built.filter((row) => row.toInstall).length,
-      registryGone: Boolean(game.installe) && !game.installe.registre,
+      // An install claims its files in the marker before it places them: until it ends, a registry not yet in place
+      // is not one that a new game version took away.
+      registryGone: !game.installation && Boolean(game.installe) && !game.installe.registre,
     };
   }
 

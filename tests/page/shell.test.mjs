@@ -167,7 +167,8 @@ test("a page opened during an install shows it, and follows it until it ends", a
     registre: true,
   };
   const game = { trouve: true, jeuLance: false, usmap: { trouve: true }, installe, conteneurs: [], build: "7" };
-  const running = { ...game, installation: true };
+  // The first install's marker claims its files before they are written: no registry and no game build yet.
+  const running = { ...game, installation: true, installe: { ...installe, build: null, registre: false } };
   let answer = running;
   await page.route("**/api/jeu", (route) => route.fulfill({ json: answer }));
   await page.route("**/api/speciales", async (route) => {
@@ -182,6 +183,8 @@ test("a page opened during an install shows it, and follows it until it ends", a
   await see(page, "Une installation tourne : attends qu’elle finisse.");
   assert.ok(await install.isDisabled());
   assert.ok(await uninstall.isDisabled());
+  assert.equal(await page.getByText("le registre a été retiré").count(), 0);
+  assert.equal(await page.locator(".lamp", { hasText: "Registre" }).getByText("retiré").count(), 0);
 
   answer = game;
   await page.waitForFunction(() => !REEL.st.jeu.installation);

@@ -83,7 +83,8 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
 
 #ifndef _WIN32  // Wine follows its host's links as plain folders
 /// A stage whose build folder was moved and linked back, the same bytes behind the link, stays in the game: the install
-/// is refused and names the link, and the start after a game update keeps the stage's container in ~mods.
+/// is refused and names the link, and the start after a game update keeps the stage's container in ~mods. A copy of the
+/// stage by links beside it keeps nothing out.
 TEST(Links, AtABuildFolderLeaveTheStageInTheGame) {
     const TempFolder home;
     const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
@@ -100,6 +101,10 @@ TEST(Links, AtABuildFolderLeaveTheStageInTheGame) {
     {
         RunningApp app(command);
         build_example_stage(app);
+        // A copy by links of the whole stage, as a backup tool makes: both build folders share one lock file.
+        std::filesystem::copy(
+            build.parent_path(), build.parent_path().parent_path() / "col-d-ete-copie",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
         ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
         installed = listing();
         must(rename_file(build, home / "elsewhere"));

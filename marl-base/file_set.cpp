@@ -325,6 +325,25 @@ IoResult<File> open_lock_file(const Path& path) {
     return in_writing_to(path, std::move(opened));
 }
 
+/// A lock file with a second name, as a backup by links leaves one, is also the lock of the folder where that name
+/// lies, so that whoever holds either would keep the other out. Its holder puts a file of its own at the name and takes
+/// that, keeping the shared one until then: whoever opened the shared file meanwhile finds it no longer at the name and
+/// takes the lock again. Where no file can be made, the shared one stays held, which keeps out too many but no holder
+/// of this folder.
+File own_lock_file(const Path& path, File shared) {
+    const Path temporary = with_suffix(path, ".tmp");
+    auto moved = [&]() -> IoResult<File> {
+        MARL_TRY(File fresh, create_temporary_file(temporary));
+        MARL_TRY(const bool taken, fresh.try_lock());
+        if (!taken) return std::unexpected(io_error(std::errc::device_or_resource_busy));
+        MARL_TRY(rename_file(temporary, path));
+        return fresh;
+    }();
+    if (moved) return *std::move(moved);
+    std::ignore = remove_file_if_present(temporary);
+    return shared;
+}
+
 IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
     const Path path = folder / to_path(name);
     // What stands at the name and can hold no lock goes: a link, which would make the lock a file wherever it leads, a
@@ -342,8 +361,9 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
         if (!taken) return std::nullopt;
         MARL_TRY(const auto held, in_writing_to(path, lock.identity()));
         const auto standing = link_info(path);
-        if (standing && standing->kind == FileKind::File && standing->identity == held)
-            return std::optional(std::move(lock));
+        if (!standing || standing->kind != FileKind::File || standing->identity != held) continue;
+        if (standing->names > 1) return std::optional(own_lock_file(path, std::move(lock)));
+        return std::optional(std::move(lock));
     }
     return std::nullopt;
 }

@@ -114,7 +114,8 @@ private:
 
 /// Takes the lock file `name` in `folder`, which must exist, until the file is closed. None when another process, or
 /// another open file of this one, holds it. A link at that name is removed first rather than followed; the lock file
-/// itself stays for the next holder.
+/// itself stays for the next holder. A lock file with a second name, which another folder's lock may be, is replaced
+/// under its lock by one of this folder's own.
 [[nodiscard]] IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name);
 
 }  // namespace marl

@@ -138,6 +138,10 @@ struct JobTable::Queue {
         job.etat = JobState::Running;
         job.debut = unix_seconds();
         append_line(job.journal, "$ brix " + join(job.command_args, " "));
+        if (const auto linked = job.output ? refuse_linked_output(job.output->folder) : IoResult<>(); !linked) {
+            append_line(job.journal, "lancement impossible : " + linked.error().text());
+            return finish(job, JobState::Failed);
+        }
         auto process = launch(job);
         if (!process) {
             append_line(job.journal, "lancement impossible : " + process.error());
@@ -152,7 +156,9 @@ struct JobTable::Queue {
 
         if (code) job.code = *code;
         finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
-        if (job.etat != JobState::Done && job.output) recover_unless_held(job.output->folder, job.output->set);
+        if (job.etat != JobState::Done && job.output && refuse_linked_output(job.output->folder)) {
+            recover_unless_held(job.output->folder, job.output->set);
+        }
     }
 
     void job_runner() {

@@ -53,19 +53,104 @@ Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const Who
 
 constexpr std::string_view job_running = "un travail tourne : attends qu'il finisse avant d'installer";
 
+/// What the install will not read in the library. It refuses then, naming it, rather than install without that stage:
+/// the stage would leave the game for something that its user can mend, a folder moved away and linked back, a build
+/// that a kill cut short, a folder that cannot be read.
+LibraryFailure unreadable(const Path& path, std::string_view why) {
+    IoError error = io_error(std::errc::invalid_argument);
+    error.message = format("{} : {}", path_text(path), why);
+    return library_error(error);
+}
+
+/// Whether `held` holds the lock file at `path` already, which another folder's lock may be under a second name.
+bool holds_already(std::span<const File> held, const Path& path) {
+    const auto standing = link_info(path);
+    return standing && std::ranges::any_of(held, [&](const File& file) {
+               const auto identity = file.identity();
+               return identity && *identity == standing->identity;
+           });
+}
+
+/// Takes the build folder's lock into `held`: a folder that some `brix` holds is a job under way, even when no job of
+/// ours started it. Under that lock, what a run cut short left is settled as the next `brix` would, so that the build
+/// reads as that run left it. A folder where no lock file can be made is one where no `brix` can write either.
+LibraryResult<> hold_build_folder(const StageFolder& stage, std::vector<File>& held) {
+    const Path folder = stage.build_dir();
+    auto lock = lock_folder(folder, brix_lock_name);
+    if (!lock) return {};
+    if (!*lock) {
+        if (holds_already(held, folder / to_path(brix_lock_name))) return {};
+        return library_conflict("travail-en-cours", std::string(job_running));
+    }
+    held.push_back(**std::move(lock));
+    if (const auto recovered = recover_file_set(folder, build_file_set(stage)); !recovered) {
+        return detailed_library_failure("bibliotheque", "bibliothèque", recovered.error().text());
+    }
+    return {};
+}
+
+/// Why `whole_build` took the stage for not built: none when its container is missing, so that it is not built and
+/// leaves the game; a refusal when something stands there that the install will not read.
+LibraryResult<> explain_not_built(const StageFolder& stage) {
+    const Path folder = stage.build_dir();
+    if (file_set_state(folder, build_file_set(stage)) == SetState::Interrupted) {
+        return unreadable(folder, "construction inachevée");
+    }
+    for (const auto extension : container_extensions) {
+        const Path file = folder / to_path(speciale_container_name(stage.id) + std::string(extension));
+        const auto info = link_info(file);
+        if (!info && info.error().not_found()) return {};
+        if (!info) return unreadable(file, info.error().text());
+        if (info->kind == FileKind::Link) return unreadable(file, "un lien, pas un fichier ordinaire");
+        if (info->kind != FileKind::File) return unreadable(file, "pas un fichier ordinaire");
+    }
+    // Every file stands, and yet the set changed while it was looked at.
+    return unreadable(folder, "construction inachevée");
+}
+
+/// The stage's build when it is built, none when it is not; a refusal when the install cannot tell. Its folder's lock
+/// is then in `held`.
+LibraryResult<std::optional<WholeBuild>> readable_build(const StageFolder& stage, std::vector<File>& held) {
+    // Neither the lock file nor the copy goes through a link, which may lead into the game.
+    if (const auto linked = refuse_linked_folders(stage); !linked) return library_error(linked.error());
+    const Path folder = stage.build_dir();
+    const auto info = link_info(folder);
+    if (!info && info.error().not_found()) return std::nullopt;
+    if (!info) return unreadable(folder, info.error().text());
+    if (info->kind != FileKind::Folder) return std::nullopt;
+    if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error().text());
+
+    MARL_TRY(hold_build_folder(stage, held));
+    if (auto build = whole_build(stage)) return build;
+    MARL_TRY(explain_not_built(stage));
+    return std::nullopt;
+}
+
+/// The stages of the library, with those whose folder is a link, wherever it leads: `list_stages` leaves out one that
+/// leads nowhere, which the install must not take for a stage removed.
+LibraryResult<std::vector<StageFolder>> stages_to_install(const StageLibrary& library) {
+    const auto entries = list_folder(library.folder);
+    if (!entries) return unreadable(library.folder, entries.error().text());
+    std::vector<StageFolder> stages;
+    for (const Path& entry : *entries) {
+        auto stage = named_stage(library, path_text(entry.filename()));
+        if (!stage) continue;
+        const auto info = link_info(stage->path);
+        if (!info) return unreadable(stage->path, info.error().text());
+        if (info->kind == FileKind::Folder || info->kind == FileKind::Link) stages.push_back(*std::move(stage));
+    }
+    std::ranges::sort(stages, {}, &StageFolder::id);
+    return stages;
+}
+
 /// Every whole build, each held under its folder's lock until the install ends, so that no `brix` replaces it while it
-/// is copied. One that a `brix` holds is a job under way, even when no job of ours started it.
+/// is copied.
 LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
                                      std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
-    for (const StageFolder& stage : list_stages(library)) {
-        // Neither the lock file nor the copy goes through a link, which may lead into the game.
-        if (!is_folder(stage.build_dir()) || !refuse_linked_folders(stage)) continue;
-        // A folder where no lock file can be made is one where no `brix` can write either.
-        auto lock = lock_folder(stage.build_dir(), brix_lock_name);
-        if (lock && !*lock) return library_conflict("travail-en-cours", std::string(job_running));
-        if (lock) held.push_back(**std::move(lock));
-        const auto build = whole_build(stage);
+    MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
+    for (const StageFolder& stage : stages) {
+        MARL_TRY(const auto build, readable_build(stage, held));
         if (!build) continue;
         delivery.speciales.push(stage_list_entry(library, stage, *build));
         delivery.files.insert(delivery.files.end(), build->container.begin(), build->container.end());

@@ -109,6 +109,11 @@ IoResult<> refuse_linked_folders(const StageFolder& stage) {
     return refuse_link(stage.build_dir());
 }
 
+IoResult<> refuse_linked_output(const Path& folder) {
+    MARL_TRY(refuse_link(folder.parent_path()));
+    return refuse_link(folder);
+}
+
 namespace {
 
 constexpr std::string_view unfinished_suffix = ".tmp";

@@ -88,6 +88,9 @@ struct LibraryChange {
 [[nodiscard]] IoResult<> refuse_link(const Path& folder);
 /// `refuse_link` for the stage's folder, then its route and build folders, where its jobs write.
 [[nodiscard]] IoResult<> refuse_linked_folders(const StageFolder& stage);
+/// `refuse_link` for a job's output folder and the stage folder that holds it, as they stand when its `brix` starts or
+/// its leftovers are cleared: a link may have come there since the job was queued.
+[[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
 
 /// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name
 /// is no stage id, ".{id}.tmp", which then takes the stage's name in one rename. So a creation cut short leaves no

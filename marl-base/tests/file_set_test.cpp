@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -403,6 +404,41 @@ TEST(FolderLock, IsTakenOverWhateverWasLeftAtItsNameAndWritesNothing) {
         EXPECT_EQ(must(read_text_file(victim)), "untouched") << what;
         must(remove_file(lock));
     }
+}
+
+/// Two folders whose lock files are one file under two names, as a backup by links leaves them: each folder still has
+/// one holder at a time, and holding one keeps nobody out of the other.
+TEST(FolderLock, SharedByTwoFoldersThroughASecondNameLocksEachApart) {
+    const TempFolder folder;
+    must(create_folders(folder / "a"));
+    must(create_folders(folder / "b"));
+    folder.write("a/.verrou", "");
+    std::filesystem::create_hard_link(folder / "a/.verrou", folder / "b/.verrou");
+
+    auto a = must(lock_folder(folder / "a", ".verrou"));
+    ASSERT_TRUE(a);
+    auto b = must(lock_folder(folder / "b", ".verrou"));
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(must(lock_folder(folder / "a", ".verrou")));
+    EXPECT_FALSE(must(lock_folder(folder / "b", ".verrou")));
+    for (const char* lock : {"a/.verrou", "b/.verrou"}) EXPECT_EQ(must(link_info(folder / lock)).names, 1U) << lock;
+    EXPECT_EQ(must(list_folder(folder / "a")), std::vector<Path>{folder / "a/.verrou"});
+    a.reset();
+    EXPECT_TRUE(must(lock_folder(folder / "a", ".verrou")));
+    EXPECT_FALSE(must(lock_folder(folder / "b", ".verrou")));
+}
+
+/// The shared file held under the other name, by a program that takes it as it stands, keeps this folder out too:
+/// that holder may be writing here.
+TEST(FolderLock, SharedAndHeldUnderItsOtherNameIsNotTaken) {
+    const TempFolder folder;
+    must(create_folders(folder / "a"));
+    must(create_folders(folder / "b"));
+    folder.write("a/.verrou", "");
+    std::filesystem::create_hard_link(folder / "a/.verrou", folder / "b/.verrou");
+    File other = must(File::open(folder / "b/.verrou"));
+    ASSERT_TRUE(must(other.try_lock()));
+    EXPECT_FALSE(must(lock_folder(folder / "a", ".verrou")));
 }
 #endif
 

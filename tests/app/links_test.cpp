@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <regex>
+
 #include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"
 #include "standin/game/game.hpp"
@@ -77,6 +80,55 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
         EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6) << label;
     }
 }
+
+#ifndef _WIN32  // Wine follows its host's links as plain folders
+/// A stage whose build folder was moved and linked back, the same bytes behind the link, stays in the game: the install
+/// is refused and names the link, and the start after a game update keeps the stage's container in ~mods. A copy of the
+/// stage by links beside it keeps nothing out.
+TEST(Links, AtABuildFolderLeaveTheStageInTheGame) {
+    const TempFolder home;
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    const Path mods = game.paks / "~mods";
+    const Path build = home / "Stagewright/speciales/col-d-ete/construit";
+    const Command command =
+        stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}});
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const Path& file : must(list_folder(mods))) names.push_back(path_text(file.filename()));
+        return names;
+    };
+    std::vector<std::string> installed;
+    {
+        RunningApp app(command);
+        build_example_stage(app);
+        // A copy by links of the whole stage, as a backup tool makes: both build folders share one lock file.
+        std::filesystem::copy(
+            build.parent_path(), build.parent_path().parent_path() / "col-d-ete-copie",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
+        ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+        installed = listing();
+        must(rename_file(build, home / "elsewhere"));
+        std::filesystem::create_symlink(home / "elsewhere", build);
+
+        const HttpReply refused = must(app.request("jeu/installer", Json::object()));
+        EXPECT_EQ(refused.status, 500);
+        EXPECT_THAT(as_text(refused.body), HasSubstr("construit : un lien, pas un dossier"));
+        EXPECT_EQ(listing(), installed);
+        EXPECT_EQ(app.get("jeu")["installe"]["speciales"][0]["speciale"], "col-d-ete");
+    }
+
+    // As a game update leaves it: the marker names the build before.
+    const Path marker = mods / ".brix-installe.json";
+    const std::string text = must(read_text_file(marker));
+    must(write_file(marker, std::regex_replace(text, std::regex(R"("build": "[^"]*")"), R"("build": "1")")));
+    RunningApp app(command);
+    const std::string said = read_until_line(app.process.output, "  registre");
+    EXPECT_THAT(said, AllOf(HasSubstr("registre retiré"), HasSubstr("construit : un lien, pas un dossier")));
+    for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+        EXPECT_THAT(listing(), Contains(format("brix_s_brixcoldete_P{}", extension)));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "brix-app/host/journal.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
@@ -89,6 +91,46 @@ TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFileUnlessAnotherHoldsTheFolder
         if (other) other->kill_tree();
     }
 }
+
+#ifndef _WIN32  // Wine follows its host's links as plain folders
+/// A link put at a job's output folder, or at the stage folder around it, after the job was queued: its `brix` is not
+/// started, and what stands behind a link that came during its run is not cleared.
+TEST_F(Jobs, WriteNothingThroughALinkPutAtTheirFolderMeanwhile) {
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}, {"x.ucas", ".x.ucas.tmp"}}, {"x.utoc"}};
+    const auto linked = [&](const Path& path) {
+        must(create_folders(folder / "elsewhere"));
+        std::filesystem::create_symlink(folder / "elsewhere", path);
+    };
+    for (const std::string_view link : {"a", "a/construit"}) {
+        must(remove_tree(folder / "a"));
+        must(remove_tree(folder / "elsewhere"));
+        must(create_folders((folder / link).parent_path()));
+        linked(folder / link);
+        const Json job = finished_job(
+            app.job_table
+                ->enqueue_job({.command_args = {"say", "ran"}, .output = JobOutput{folder / "a/construit", set}})
+                .value());
+        EXPECT_EQ(job["etat"], "echec") << link;
+        EXPECT_EQ(job["journal"][1],
+                  format("lancement impossible : {} : un lien, pas un dossier", path_text(folder / link)));
+    }
+
+    must(remove_tree(folder / "a"));
+    must(remove_tree(folder / "elsewhere"));
+    must(create_folders(folder / "a/construit"));
+    const uint32_t id = app.job_table
+                            ->enqueue_job({.command_args = {"hold", path_text(folder / "lock")},
+                                           .output = JobOutput{folder / "a/construit", set}})
+                            .value();
+    ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
+    must(rename_file(folder / "a/construit", folder / "moved"));
+    linked(folder / "a/construit");
+    const Path behind = folder.write("elsewhere/.x.ucas.tmp", "not this run's");
+    app.job_table->stop_job(id);
+    EXPECT_EQ(finished_job(id)["etat"], "arrete");
+    EXPECT_TRUE(is_file(behind));
+}
+#endif
 
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});

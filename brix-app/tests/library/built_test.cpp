@@ -102,9 +102,12 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
             const bool with_objects = whole && !(missing_side_file && member == "objets.json");
             EXPECT_EQ(objects, with_objects ? std::string(objects_text) : no_objects) << name;
 
+            // A build without one of its files is not built; one where something else stands is not read, and
+            // the install says so rather than take the stage out of the game.
             const Answer installed = scene.post("jeu/installer");
             if (!whole) {
-                EXPECT_EQ(installed.outcome(), "409 rien-a-installer") << name;
+                EXPECT_EQ(installed.outcome(), damage.name == "missing" ? "409 rien-a-installer" : "500 bibliotheque")
+                    << name;
                 continue;
             }
             EXPECT_EQ(installed.status, 200) << name << ": " << installed.body.text();
@@ -134,13 +137,19 @@ TEST(Build, OfAWholeSetIsTheSameForEveryReader) {
     EXPECT_EQ(entry["date"], built["date"]);
 }
 
+/// The install, under the folder's lock, settles the switch as the next `brix` would: a journal that no switch wrote is
+/// named once and goes.
 TEST(Build, WhoseSwitchStandsIsBuiltForNoReader) {
     const BuiltScene scene;
     const FileSet set = build_file_set(must(named_stage(*scene.app.stage_library, "a")));
     must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
     EXPECT_EQ(scene.get("speciales/a").body["construite"], Json());
     EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, no_objects);
-    EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer");
+    const Answer refused = scene.post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 bibliotheque");
+    EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains("bascule")) << refused.body.text();
+    EXPECT_FALSE(is_folder(*scene.app.game.mods_dir));
+    EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
 }
 
 TEST(Build, ThatABrixIsReplacingIsNotInstalledMeanwhile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/uninstall.hpp"
@@ -256,6 +258,110 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
     EXPECT_EQ(marker().build, "102");
 }
+
+#ifndef _WIN32  // Wine's links and pipes are its host's, which it follows as plain files
+/// Something in the library that the install will not read, where a stage stood whole at the last install: the install
+/// is refused and names it, and ~mods keeps that stage as it was; so does the start after a game update, which takes
+/// out only the registry made for the earlier game.
+TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
+    const auto moved_and_linked = [](const Path& path, const Path& elsewhere) {
+        must(rename_file(path, elsewhere));
+        std::filesystem::create_symlink(elsewhere, path);
+    };
+    const std::pair<std::string_view, std::function<void(const InstallScene&)>> cases[] = {
+        {"speciales/a/construit : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             moved_and_linked(scene.folder / "speciales/a/construit", scene.folder / "elsewhere");
+         }},
+        {"speciales/a : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             moved_and_linked(scene.folder / "speciales/a", scene.folder / "elsewhere");
+         }},
+        {"speciales/a : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             // A drive that is not there.
+             moved_and_linked(scene.folder / "speciales/a", scene.folder / "elsewhere");
+             must(rename_file(scene.folder / "elsewhere", scene.folder / "gone"));
+         }},
+        {"speciales/a/route : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             moved_and_linked(scene.folder / "speciales/a/route", scene.folder / "elsewhere");
+         }},
+        {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire",
+         [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); }},
+        {"brix_s_brixa_P.ucas : pas un fichier ordinaire",
+         [&](const InstallScene& scene) {
+             must(remove_file(scene.built("a", ".ucas")));
+             ASSERT_EQ(::mkfifo(scene.built("a", ".ucas").c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& [named, apply] : cases) {
+        InstallScene scene;
+        scene.build("b");
+        scene.folder.write("speciales/a/route/route.json",
+                           R"({"length":1000,"origin":{"lat":0,"lon":0},"center":[[0,0,0],[1,1,1]]})");
+        ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 2) << named;
+        const std::string listing = scene.mods_listing();
+        const Path marker_file = *scene.app.game.mods_dir / to_path(install_marker_name);
+        const std::string marker = must(read_text_file(marker_file));
+
+        apply(scene);
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << named;
+        EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(named)) << refused.body.text();
+        EXPECT_EQ(scene.mods_listing(), listing) << named;
+        EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;
+
+        scene.app.game.game_build = "103";
+        const std::string redone = refresh_after_game_update(scene.app).value_or("");
+        EXPECT_TRUE(redone.contains("registre retiré") && redone.contains(named)) << redone;
+        EXPECT_TRUE(InstallScene::container_reads(scene.in_mods(speciale_container_name("a") + ".utoc"))) << named;
+        for (const auto extension : container_extensions) {
+            const std::string name = speciale_container_name("a") + std::string(extension);
+            EXPECT_TRUE(scene.marker().claims(name)) << named << " " << name;
+        }
+    }
+}
+#endif
+
+/// A stage that is no longer built, its build folder or its container gone, leaves the game at the next install.
+TEST_F(Install, TakesOutAStageNoLongerBuilt) {
+    for (const std::string_view removed : {"speciales/b/construit", "speciales/b/construit/brix_s_brixb_P.utoc"}) {
+        build("b");
+        ASSERT_EQ(post("jeu/installer").body["speciales"], 2) << removed;
+        must(remove_tree(folder / removed));
+        EXPECT_EQ(post("jeu/installer").body["speciales"], 1) << removed;
+        EXPECT_FALSE(link_info(in_mods("brix_s_brixb_P.utoc"))) << removed;
+        EXPECT_FALSE(link_info(in_mods("brix_s_brixb_P.ucas"))) << removed;
+    }
+}
+
+#ifndef _WIN32
+/// Build folders whose lock files are one file under two names, as a copy by links leaves them, are each taken once;
+/// a program that holds that file as it stands keeps the install out of both.
+TEST_F(Install, TakesBuildFoldersThatShareOneLockFile) {
+    build("b");
+    const Path a_lock = folder / "speciales/a/construit" / to_path(brix_lock_name);
+    const Path b_lock = folder / "speciales/b/construit" / to_path(brix_lock_name);
+    const auto share = [&] {
+        must(remove_file_if_present(b_lock));
+        folder.write("speciales/a/construit/.brix-verrou", "");
+        std::filesystem::create_hard_link(a_lock, b_lock);
+    };
+    share();
+    EXPECT_EQ(post("jeu/installer").body["speciales"], 2);
+
+    // Where no lock file of its own can be put in its place, the shared one is held once.
+    share();
+    for (const Path& lock : {a_lock, b_lock}) must(create_folders(with_suffix(lock, ".tmp") / "x"));
+    EXPECT_EQ(post("jeu/installer").body["speciales"], 2);
+    EXPECT_EQ(must(link_info(a_lock)).names, 2U);
+
+    File other = must(File::open(b_lock));
+    ASSERT_TRUE(must(other.try_lock()));
+    EXPECT_EQ(post("jeu/installer").outcome(), "409 travail-en-cours");
+}
+#endif
 
 TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
     // An installed game's folders: Content/Paks beside Binaries.
@@ -621,10 +727,14 @@ TEST(BuiltStage, IsInstalledOnlyWhenItsContainersFilesArePlainFiles) {
                 EXPECT_TRUE(InstallScene::container_reads(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
                 continue;
             }
-            EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 rien-a-installer") << name;
+            // Not read, and not taken for a stage that is not built either.
+            scene.build("b");
+            const Answer refused = scene.post("jeu/installer");
+            EXPECT_EQ(refused.outcome(), "500 bibliotheque") << name;
+            EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(member)) << refused.body.text();
             EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
 
-            scene.build("b");
+            must(remove_tree(file));
             EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1) << name;
             EXPECT_FALSE(link_info(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
         }

@@ -122,8 +122,13 @@ marl::FileSet mods_file_set(std::span<const std::string> names) {
 }
 
 LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
+    const Path lock_file = mods / to_path(mods_lock_name);
+    // An empty folder makes room for the lock; one that holds anything is somebody's, which no lock can be taken in.
+    if (stands_as_folder(lock_file) && !list_folder(lock_file).value_or(std::vector<Path>()).empty()) {
+        return io_error_at(lock_file, io_error(std::errc::is_a_directory));
+    }
     auto lock = marl::lock_folder(mods, mods_lock_name);
-    if (!lock) return io_error_at(mods / to_path(mods_lock_name), lock.error());
+    if (!lock) return io_error_at(lock_file, lock.error());
     if (!*lock) return library_conflict("installation-en-cours", std::move(busy));
     return **std::move(lock);
 }
@@ -154,6 +159,20 @@ IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
     { const File released = std::move(lock); }
     if (made_by_us) std::ignore = remove_empty_folder(mods);
     return {};
+}
+
+void settle_failed_install(const Path& mods, File lock, bool made_now) {
+    std::ignore = recover_mods(mods);
+    const auto marker = read_install_marker(mods);
+    if (marker && marker->damage) return;
+    if (marker) {
+        const marl::FileSet set = mods_file_set(marker->fichiers);
+        std::vector<std::string> ours = set_temporary_names(set);
+        ours.insert(ours.end(), marker->fichiers.begin(), marker->fichiers.end());
+        const auto stands = [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); };
+        if (std::ranges::any_of(ours, stands)) return;
+    }
+    std::ignore = leave_mods(mods, std::move(lock), marker ? marker->cree : made_now);
 }
 
 std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods, const std::optional<Path>& paks) {

@@ -47,6 +47,26 @@ bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
     return marl::iostore::check_outside_game(mods, paks, "~mods").has_value();
 }
 
+/// The rule again by the folders themselves rather than their paths, which a mounted folder (a bind mount, a volume
+/// mounted on a folder) makes another way to: the nearest folder on the way to ~mods that is the Paks folder, its
+/// Content folder or the game's own decides. Only a ~mods strictly inside the Paks folder lies in the game and passes.
+bool in_paks_or_outside_game_by_identity(const Path& mods, const Path& paks) {
+    const auto game = marl::iostore::game_folder_around(paks).value_or(std::nullopt);
+    std::vector<std::array<uint64_t, 2>> game_folders;  // the Paks folder first
+    for (Path folder = paks;; folder = folder.parent_path()) {
+        if (const auto info = file_info(folder)) game_folders.push_back(info->identity);
+        if (game_folders.empty() || !game || folder == *game || folder == folder.parent_path()) break;
+    }
+    for (Path folder = mods;; folder = folder.parent_path()) {
+        if (const auto info = file_info(folder)) {
+            const auto found = std::ranges::find(game_folders, info->identity);
+            if (found == game_folders.begin()) return folder != mods;
+            if (found != game_folders.end()) return false;
+        }
+        if (folder == folder.parent_path() || !folder.has_relative_path()) return true;
+    }
+}
+
 /// The Paks folder of the game that holds ~mods, or would hold it once made.
 std::optional<Path> paks_around(const Path& mods) {
     Path existing = mods;
@@ -59,7 +79,10 @@ std::optional<Path> paks_around(const Path& mods) {
 LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks) {
     const std::optional<Path> around = paks_around(mods);
     for (const std::optional<Path>& game : {paks, around}) {
-        if (!game || !is_folder(*game) || in_paks_or_outside_game(mods, *game)) continue;
+        if (!game || !is_folder(*game) ||
+            (in_paks_or_outside_game(mods, *game) && in_paks_or_outside_game_by_identity(mods, *game))) {
+            continue;
+        }
         const std::string folder = path_text(mods);
         return library_conflict(
             "mods-dans-le-jeu",

@@ -6,6 +6,7 @@
 #include <map>
 
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,45 @@ TEST(ModsPlace, RefusedIsNeverMade) {
 }
 
 #ifdef __linux__
+TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
+    Installed scene;
+    scene.folder.write("Jeu/Content/Paks/global.utoc", "the game's");
+    const Path paks = scene.folder / "Jeu/Content/Paks";
+    scene.app.game.paks_dir = paks;
+    const Path paks_bind = scene.folder / "lien-paks";
+    const Path content_bind = scene.folder / "lien-content";
+    must(create_folders(paks_bind));
+    must(create_folders(content_bind));
+    struct Mounts {
+        std::vector<Path> points;
+        ~Mounts() {
+            for (const Path& point : points) ::umount2(path_text(point).c_str(), MNT_DETACH);
+        }
+    } mounts;
+    for (const auto& [from, to] : {std::pair(paks, paks_bind), std::pair(paks.parent_path(), content_bind)}) {
+        if (::mount(path_text(from).c_str(), path_text(to).c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "no bind mount here";
+        }
+        mounts.points.push_back(to);
+    }
+    const std::string marker = R"({"cree":false,"fichiers":["global.utoc"],"speciales":[],"date":0,"build":"102"})";
+    for (const Path& mods : {paks_bind, content_bind, content_bind / "Paks", content_bind / "sous/~mods"}) {
+        scene.app.game.mods_dir = mods;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(mods);
+        if (is_folder(mods)) {
+            must(write_file(mods / to_path(install_marker_name), marker));
+            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "409 mods-dans-le-jeu") << path_text(mods);
+            must(remove_file(mods / to_path(install_marker_name)));
+        }
+        EXPECT_EQ(must(read_text_file(paks / "global.utoc")), "the game's") << path_text(mods);
+    }
+    EXPECT_FALSE(is_folder(paks.parent_path() / "sous"));
+    // Through the mount, ~mods in the Paks folder is where it belongs.
+    scene.app.game.mods_dir = paks_bind / "~mods";
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
+    EXPECT_TRUE(is_file(paks / "~mods/brix_s_brixa_P.utoc"));
+}
+
 /// Runs `call` where no file grows past `limit_bytes`: every write beyond fails as on a full disk.
 template <class Call>
 auto with_files_limited_to(uint64_t limit_bytes, Call call) {

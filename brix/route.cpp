@@ -202,10 +202,11 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 }
 
 /// Locks the output folder for the run, making it when it is missing, and finishes or undoes what a killed run left
-/// there. A folder that the run made is removed again when the run fails before it writes anything there.
+/// there. The folders that the run made are removed again when it fails before it writes anything there.
 Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
-    const bool made = !is_folder(out);
+    const std::optional<Path> made_from = first_missing_folder(out);
+    const bool made = made_from.has_value();
     MARL_TRY(create_folders(out));
     std::optional<File> lock;
     auto routed = [&]() -> Result<> {
@@ -217,7 +218,7 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     if (!routed && made && lock && list_folder(out).value_or(std::vector<Path>(2)).size() <= 1) {
         lock.reset();
         std::ignore = remove_file_if_present(out / to_path(output_lock_name));
-        std::ignore = remove_empty_folder(out);
+        remove_made_folders(out, *made_from);
     }
     return routed;
 }

@@ -104,7 +104,6 @@ Result<> print_container(const StageOptions& options) {
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
-    MARL_TRY(naming(options.output, create_folders(options.output)));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -115,8 +114,9 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
 
     MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
 
-    // Everything is read: the folder is taken, and what a run that was killed left there is settled, a switch to finish
-    // or hundreds of megabytes of temporary files.
+    // Everything is read: the folder is made and taken, and what a run that was killed left there is settled, a switch
+    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder.
+    MARL_TRY(naming(options.output, create_folders(options.output)));
     MARL_TRY(const File lock, lock_output_folder(options.output));
     MARL_TRY(settle_stage_folder(options.output, options.id));
     MARL_TRY(const auto report, run_stage(options.output, {game, schema, options.id, route, edits, step_printer()}));

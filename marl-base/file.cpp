@@ -106,6 +106,23 @@ IoResult<> create_folders(const Path& path) {
     return in_writing(outcome(code));
 }
 
+std::optional<Path> first_missing_folder(const Path& path) {
+    std::optional<Path> missing;
+    for (Path folder = path; !folder.empty() && !is_folder(folder); folder = folder.parent_path()) {
+        missing = folder;
+        if (folder == folder.parent_path()) break;
+    }
+    return missing;
+}
+
+void remove_made_folders(const Path& path, const Path& top) {
+    if (std::mismatch(top.begin(), top.end(), path.begin(), path.end()).first != top.end()) return;
+    for (Path folder = path;; folder = folder.parent_path()) {
+        if (const auto removed = remove_empty_folder(folder); !removed && !removed.error().not_found()) return;
+        if (folder == top || folder == folder.parent_path()) return;
+    }
+}
+
 IoResult<std::vector<Path>> list_folder(const Path& folder) {
     std::vector<Path> entries;
     std::error_code code;

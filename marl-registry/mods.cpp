@@ -24,7 +24,7 @@ uint32_t patch_number(std::string_view name) {
 
 bool has_data_file(Path utoc) {
     const auto data = file_info(utoc.replace_extension(".ucas"));
-    return data && data->kind != FileKind::Folder;
+    return data && data->kind == FileKind::File;
 }
 
 Result<> scan_mods_folder(const Path& folder, int depth, std::vector<ModContainer>& containers) {
@@ -36,7 +36,8 @@ Result<> scan_mods_folder(const Path& folder, int depth, std::vector<ModContaine
             if (depth < max_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, containers));
             continue;
         }
-        if (entry.extension() != ".utoc" || !has_data_file(entry)) continue;
+        // A pipe or a device is no container, and reading one may never end.
+        if (info.kind != FileKind::File || entry.extension() != ".utoc" || !has_data_file(entry)) continue;
 
         std::string name = path_text(entry.stem());
         if (!is_utf8(name)) name.clear();

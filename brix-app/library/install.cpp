@@ -243,11 +243,16 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
 
     std::optional<File> mods_lock;
-    const bool made_now = !is_folder(mods);
+    const std::optional<Path> made_from = first_missing_folder(mods);
+    const bool made_now = made_from.has_value();
     auto installed = write_and_place(brix_exe, files, mods, library.folder, std::move(delivery), made_now, mods_lock);
-    // A ~mods where nothing of ours stands is left as it was found: without our lock file, and without the folder.
-    if (mods_lock && !read_install_marker(mods)) std::ignore = leave_mods(mods, *std::move(mods_lock), made_now);
-    if (!installed) return std::unexpected(std::move(installed.error()));
+    if (!installed) {
+        // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
+        // the folders that the install made.
+        if (mods_lock) settle_failed_install(mods, *std::move(mods_lock), made_now);
+        if (made_from && !is_folder(mods)) remove_made_folders(mods, *made_from);
+        return std::unexpected(std::move(installed.error()));
+    }
     return Json::object({{"speciales", count}, {"copie", installed->copied}, {"journal", installed->journal}});
 }
 

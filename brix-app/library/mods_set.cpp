@@ -47,6 +47,26 @@ bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
     return marl::iostore::check_outside_game(mods, paks, "~mods").has_value();
 }
 
+/// The rule again by the folders themselves rather than their paths, which a mounted folder (a bind mount, a volume
+/// mounted on a folder) makes another way to: the nearest folder on the way to ~mods that is the Paks folder, its
+/// Content folder or the game's own decides. Only a ~mods strictly inside the Paks folder lies in the game and passes.
+bool in_paks_or_outside_game_by_identity(const Path& mods, const Path& paks) {
+    const auto game = marl::iostore::game_folder_around(paks).value_or(std::nullopt);
+    std::vector<std::array<uint64_t, 2>> game_folders;  // the Paks folder first
+    for (Path folder = paks;; folder = folder.parent_path()) {
+        if (const auto info = file_info(folder)) game_folders.push_back(info->identity);
+        if (game_folders.empty() || !game || folder == *game || folder == folder.parent_path()) break;
+    }
+    for (Path folder = mods;; folder = folder.parent_path()) {
+        if (const auto info = file_info(folder)) {
+            const auto found = std::ranges::find(game_folders, info->identity);
+            if (found == game_folders.begin()) return folder != mods;
+            if (found != game_folders.end()) return false;
+        }
+        if (folder == folder.parent_path() || !folder.has_relative_path()) return true;
+    }
+}
+
 /// The Paks folder of the game that holds ~mods, or would hold it once made.
 std::optional<Path> paks_around(const Path& mods) {
     Path existing = mods;
@@ -59,7 +79,10 @@ std::optional<Path> paks_around(const Path& mods) {
 LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks) {
     const std::optional<Path> around = paks_around(mods);
     for (const std::optional<Path>& game : {paks, around}) {
-        if (!game || !is_folder(*game) || in_paks_or_outside_game(mods, *game)) continue;
+        if (!game || !is_folder(*game) ||
+            (in_paks_or_outside_game(mods, *game) && in_paks_or_outside_game_by_identity(mods, *game))) {
+            continue;
+        }
         const std::string folder = path_text(mods);
         return library_conflict(
             "mods-dans-le-jeu",
@@ -122,8 +145,13 @@ marl::FileSet mods_file_set(std::span<const std::string> names) {
 }
 
 LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
+    const Path lock_file = mods / to_path(mods_lock_name);
+    // An empty folder makes room for the lock; one that holds anything is somebody's, which no lock can be taken in.
+    if (stands_as_folder(lock_file) && !list_folder(lock_file).value_or(std::vector<Path>()).empty()) {
+        return io_error_at(lock_file, io_error(std::errc::is_a_directory));
+    }
     auto lock = marl::lock_folder(mods, mods_lock_name);
-    if (!lock) return io_error_at(mods / to_path(mods_lock_name), lock.error());
+    if (!lock) return io_error_at(lock_file, lock.error());
     if (!*lock) return library_conflict("installation-en-cours", std::move(busy));
     return **std::move(lock);
 }
@@ -154,6 +182,20 @@ IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
     { const File released = std::move(lock); }
     if (made_by_us) std::ignore = remove_empty_folder(mods);
     return {};
+}
+
+void settle_failed_install(const Path& mods, File lock, bool made_now) {
+    std::ignore = recover_mods(mods);
+    const auto marker = read_install_marker(mods);
+    if (marker && marker->damage) return;
+    if (marker) {
+        const marl::FileSet set = mods_file_set(marker->fichiers);
+        std::vector<std::string> ours = set_temporary_names(set);
+        ours.insert(ours.end(), marker->fichiers.begin(), marker->fichiers.end());
+        const auto stands = [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); };
+        if (std::ranges::any_of(ours, stands)) return;
+    }
+    std::ignore = leave_mods(mods, std::move(lock), marker ? marker->cree : made_now);
 }
 
 std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods, const std::optional<Path>& paks) {

@@ -59,6 +59,11 @@ enum class Recovery { nothing, finished, undone };
 /// Stagewright made it and nothing else lies there. The lock is released on the way.
 [[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);
 
+/// Under the lock, after an install that failed: finishes or undoes what it left, and when nothing of ours stands in
+/// ~mods any more, leaves it as the install found it (`leave_mods`), at once rather than at the next start. On a full
+/// disk the marker may not narrow, but what stands is looked at, not what it claims.
+void settle_failed_install(const Path& mods, File lock, bool made_now);
+
 /// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing
 /// to do, or when another Stagewright is changing ~mods. A ~mods in the game's own files is left alone, and said.
 [[nodiscard]] std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods,

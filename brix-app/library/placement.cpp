@@ -5,6 +5,7 @@
 #include "brix-app/library/mods_set.hpp"
 #include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/pak.hpp"
 
@@ -160,11 +161,6 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         // A folder there cannot go: it stays claimed, or it would be taken for a stranger's for good.
         if (!stands_as_folder(mods / to_path(name))) leaving.push_back(name);
     }
-    // Every file of this install is claimed before it is written, its temporary file with it.
-    InstallMarker claim = old;
-    claim.fichiers = claimed;
-    MARL_TRY(write_install_marker(mods, claim));
-
     std::vector<std::string> members = leaving;
     std::vector<ContainerSet> changed;
     for (const ContainerSet& sources : containers) {
@@ -173,12 +169,19 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         for (const Path& source : sources) {
             const std::string name = name_of(source);
             const Path temporary = mods / to_path(temporary_of(name));
-            if (stands_as_folder(mods / to_path(name)) || stands_as_folder(temporary)) {
-                return copy_error(name, io_error(std::errc::is_a_directory));
+            if (stands_as_folder(mods / to_path(name))) return copy_error(name, io_error(std::errc::is_a_directory));
+            if (stands_as_folder(temporary)) {
+                return copy_error(temporary_of(name), io_error(std::errc::is_a_directory));
             }
             members.push_back(name);
         }
     }
+    // Every file of this install is claimed before it is written, its temporary file with it; a refusal above left
+    // ~mods as it was.
+    InstallMarker claim = old;
+    claim.fichiers = claimed;
+    MARL_TRY(write_install_marker(mods, claim));
+
     auto replacement = marl::begin_replacement(mods, mods_file_set(members));
     if (!replacement) return switch_error(replacement.error());
     MARL_TRY(const uint64_t copied, copy_changed(mods, *replacement, changed));
@@ -195,8 +198,10 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
 }
 
 LibraryFailure io_error_at(const Path& path, const IoError& error) {
-    return library_failure("ecriture", format("{}: {}", path_text(path), error.text()),
-                           {path_text(path), error.text()});
+    // The error names the path already when the call was about that very path.
+    const std::string named = path_text(path);
+    const std::string cause(strip_prefix(error.text(), named + " : ").value_or(error.text()));
+    return library_failure("ecriture", format("{}: {}", named, cause), {named, cause});
 }
 
 }  // namespace brix::app

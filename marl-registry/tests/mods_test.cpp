@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "marl-base/platform/system.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
@@ -34,6 +38,12 @@ TEST(Mods, AreTheWholeContainersOfTheFolderInLoadOrder) {
     for (const char* file : {"alone.utoc", "upper.UTOC", "upper.ucas", "odd.utoc", "odd.ucas/file"})
         mods.write(file, "");
     if (!on_windows) std::filesystem::create_directory_symlink(mods / "sub", mods / "link");
+#ifndef _WIN32
+    // Which no game reads as a container, and which would hold the reader up.
+    mods.write("pipe.ucas", "");
+    mods.write("pipedata.utoc", "");
+    for (const char* pipe : {"pipe.utoc", "pipedata.ucas"}) ASSERT_EQ(::mkfifo((mods / pipe).c_str(), 0600), 0);
+#endif
 
     std::vector<std::string> names;
     for (const ModContainer& mod : test::must(list_mod_containers(mods.path()))) names.push_back(mod.name);

@@ -65,6 +65,10 @@ TEST_F(RouteCommand, PrintsAFailureOfTheWorkAndWritesNothing) {
     EXPECT_THAT(unknown.errors, EndsWith("\nerreur : voie OSM 7 introuvable (ou donnée deux fois)\n"));
     EXPECT_EQ(far_apart.output + unknown.output, "");
     EXPECT_FALSE(is_folder(folder / "out"));
+
+    // Nor the folders above it that the run made.
+    EXPECT_EQ(route({"--way", " 101 , +7", "--out", path_text(folder / "neuf/sous/out")}).code, 1);
+    EXPECT_FALSE(is_folder(folder / "neuf"));
 }
 
 TEST_F(RouteCommand, RefusesBadOptionsWithItsUsage) {

@@ -334,7 +334,7 @@ TEST_F(StageCommand, KeepsAJournalThatItCannotRead) {
 
     const auto unread = traced(stage_command(route),
                                {"-P", path_text(journal), "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
-    EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : Permission denied", path_text(journal))));
+    EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : accès refusé", path_text(journal))));
     EXPECT_EQ(unread->code, 1);
     EXPECT_EQ(contents_of(out), cut) << "the journal and the switch that it records stay";
     ASSERT_EQ(stage(route).code, 0);
@@ -497,6 +497,15 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
         EXPECT_FALSE(is_file(out / ".brix-verrou")) << join(arguments, " ");
         must(remove_file_if_present(out / ".brix-verrou"));
     }
+    // Nor does a refusal make the folder it was to write into, or any above it.
+    const std::string fresh = path_text(folder / "neuf/sortie");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"stage", paks, missing, fresh}, {"stage", missing, straight_route(720), fresh}}) {
+        EXPECT_EQ(run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}}).code, 1) << join(arguments, " ");
+        EXPECT_FALSE(is_folder(folder / "neuf")) << join(arguments, " ");
+    }
+    EXPECT_EQ(run("brix", {"stage", paks, straight_route(720), fresh}).code, 1);
+    EXPECT_FALSE(is_folder(folder / "neuf"));
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"registry", paks, path_text(out)},
                                                       {"stage", paks, straight_route(720), path_text(out)}}) {
         EXPECT_THAT(run("brix", arguments).errors, StartsWith("erreur : usmap invalide : donner BRIX_USMAP"))

@@ -14,16 +14,13 @@ namespace marl {
 /// A failed call to the operating system.
 struct IoError {
     std::error_code code;
-    std::string message;   ///< `io_words` of the code, after the path that the call was about where it names one
+    std::string message;   ///< the system's own words, in UTF-8
     bool writing = false;  ///< whether the call was to change what the disk holds
 
     [[nodiscard]] const std::string& text() const { return message; }
     [[nodiscard]] bool not_found() const { return code == std::errc::no_such_file_or_directory; }
 };
 
-/// Our own words for what went wrong, for any system: "disque plein", "un dossier, pas un fichier"; a code of no
-/// known meaning is named by its number.
-[[nodiscard]] std::string io_words(std::error_code code);
 [[nodiscard]] IoError io_error(std::error_code code);
 [[nodiscard]] inline IoError io_error(std::errc code) { return io_error(std::make_error_code(code)); }
 

@@ -7,7 +7,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <optional>
 
 #include "marl-base/platform/system.hpp"
 #include "marl-base/platform/windows.hpp"
@@ -30,52 +29,12 @@ std::string system_message(DWORD number, HMODULE module) {
     return length > 0 ? std::string(trim(from_wide({text, length}))) : format("erreur système {}", number);
 }
 
-namespace {
-
-/// What the errors that files and sockets meet mean, to word them as on every system.
-std::optional<std::errc> meaning_of(DWORD number) {
-    switch (number) {
-        case ERROR_ACCESS_DENIED: return std::errc::permission_denied;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_USER_MAPPED_FILE: return std::errc::device_or_resource_busy;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return std::errc::no_space_on_device;
-        case ERROR_DIR_NOT_EMPTY: return std::errc::directory_not_empty;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: return std::errc::file_exists;
-        case ERROR_DIRECTORY: return std::errc::not_a_directory;
-        case ERROR_WRITE_PROTECT: return std::errc::read_only_file_system;
-        case ERROR_FILENAME_EXCED_RANGE: return std::errc::filename_too_long;
-        case ERROR_INVALID_NAME: return std::errc::invalid_argument;
-        case ERROR_NOT_SAME_DEVICE: return std::errc::cross_device_link;
-        case ERROR_TOO_MANY_LINKS: return std::errc::too_many_links;
-        case ERROR_CANT_ACCESS_FILE: return std::errc::no_such_device;
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA: return std::errc::broken_pipe;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return std::errc::not_enough_memory;
-        case ERROR_TOO_MANY_OPEN_FILES: return std::errc::too_many_files_open;
-        case ERROR_BAD_EXE_FORMAT: return std::errc::executable_format_error;
-        case ERROR_TIMEOUT:
-        case WAIT_TIMEOUT: return std::errc::timed_out;
-        case ERROR_NOT_SUPPORTED: return std::errc::not_supported;
-        case ERROR_CRC:
-        case ERROR_READ_FAULT:
-        case ERROR_WRITE_FAULT: return std::errc::io_error;
-        default: return std::nullopt;
-    }
-}
-
-}  // namespace
-
 std::unexpected<IoError> last_error(DWORD number) {
     std::error_code code(static_cast<int>(number), std::system_category());
     if (number == ERROR_FILE_NOT_FOUND || number == ERROR_PATH_NOT_FOUND) {
         code = std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    const auto meaning = meaning_of(number);
-    return std::unexpected(IoError{code, io_words(meaning ? std::make_error_code(*meaning) : code)});
+    return std::unexpected(IoError{code, system_message(number)});
 }
 
 std::optional<std::vector<std::string>> start_program(int /*argc*/, char** /*argv*/) {

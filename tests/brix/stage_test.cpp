@@ -334,7 +334,7 @@ TEST_F(StageCommand, KeepsAJournalThatItCannotRead) {
 
     const auto unread = traced(stage_command(route),
                                {"-P", path_text(journal), "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
-    EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : accès refusé", path_text(journal))));
+    EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : Permission denied", path_text(journal))));
     EXPECT_EQ(unread->code, 1);
     EXPECT_EQ(contents_of(out), cut) << "the journal and the switch that it records stay";
     ASSERT_EQ(stage(route).code, 0);

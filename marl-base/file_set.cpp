@@ -162,7 +162,7 @@ IoResult<> check_no_folder_at(const Path& folder, const Journal& journal) {
         const Path path = folder / to_path(name);
         const auto standing = link_info(path);
         if (standing && standing->kind == FileKind::Folder) {
-            return in_writing_to<void>(path, std::unexpected(io_error(std::errc::is_a_directory)));
+            return in_writing_to<void>(path, std::unexpected(folder_in_the_way()));
         }
         return {};
     };

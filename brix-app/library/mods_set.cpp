@@ -148,7 +148,7 @@ LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
     const Path lock_file = mods / to_path(mods_lock_name);
     // An empty folder makes room for the lock; one that holds anything is somebody's, which no lock can be taken in.
     if (stands_as_folder(lock_file) && !list_folder(lock_file).value_or(std::vector<Path>()).empty()) {
-        return io_error_at(lock_file, io_error(std::errc::is_a_directory));
+        return io_error_at(lock_file, folder_in_the_way());
     }
     auto lock = marl::lock_folder(mods, mods_lock_name);
     if (!lock) return io_error_at(lock_file, lock.error());

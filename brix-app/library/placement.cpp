@@ -169,9 +169,9 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         for (const Path& source : sources) {
             const std::string name = name_of(source);
             const Path temporary = mods / to_path(temporary_of(name));
-            if (stands_as_folder(mods / to_path(name))) return copy_error(name, io_error(std::errc::is_a_directory));
+            if (stands_as_folder(mods / to_path(name))) return copy_error(name, folder_in_the_way());
             if (stands_as_folder(temporary)) {
-                return copy_error(temporary_of(name), io_error(std::errc::is_a_directory));
+                return copy_error(temporary_of(name), folder_in_the_way());
             }
             members.push_back(name);
         }

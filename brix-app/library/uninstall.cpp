@@ -38,7 +38,7 @@ LibraryResult<size_t> remove_claimed_files(const Path& mods, const InstallMarker
         // Nothing goes unless everything can: a folder at a name of the switch, or at the temporary name of one, stays.
         for (const std::string& held : {name, temporary_of(name)}) {
             if (stands_as_folder(mods / to_path(held))) {
-                return removal_error(held, io_error(std::errc::is_a_directory).text());
+                return removal_error(held, folder_in_the_way().text());
             }
         }
         count += link_info(mods / to_path(name)) ? 1 : 0;

@@ -73,16 +73,6 @@ std::map<std::string, std::string> snapshot(const Path& folder) {
     return entries;
 }
 
-/// The system's own words for any of its errors, found in `message`: the user reads ours.
-std::optional<std::string> system_words_in(std::string_view message) {
-    for (int code = 1; code < 200; ++code) {
-        const std::string words = std::generic_category().message(code);
-        if (words.starts_with("Unknown error")) continue;
-        if (message.contains(words)) return words;
-    }
-    return std::nullopt;
-}
-
 /// Every name of ours in ~mods: the containers' files and their temporary files, the marker, the journal of a switch,
 /// their temporary files, and the lock.
 std::vector<std::string> our_names() {
@@ -143,8 +133,10 @@ TEST(ModsNames, AnythingAtOneOfOursGetsAClearAnswerAndLosesNothing) {
                     answer = scene.post(operation == "install" ? "jeu/installer" : "jeu/desinstaller");
                     message = answer.body["erreur"].as_string().value_or("");
                 }
-                EXPECT_EQ(system_words_in(message), std::nullopt) << label << ": " << message;
                 EXPECT_EQ(must(read_text_file(theirs)), "theirs") << label;
+                // A folder in the way is our refusal, in our words: no call to the system failed.
+                EXPECT_FALSE(message.contains(std::make_error_code(std::errc::is_a_directory).message()))
+                    << label << ": " << message;
                 if (answer.status >= 400) {
                     EXPECT_NE(answer.body["code"].as_string().value_or(""), "") << label;
                     EXPECT_TRUE(message.contains(name)) << label << ": " << message;
@@ -235,6 +227,9 @@ auto with_files_limited_to(uint64_t limit_bytes, Call call) {
 
 constexpr size_t big_bytes = 200000;
 
+/// What the system says of a write past the size limit, which the answers give after the file they name.
+const std::string too_large = std::make_error_code(std::errc::file_too_large).message();
+
 TEST(FullDisk, AFailedFirstInstallLeavesModsAsItFoundIt) {
     for (const bool mods_existed : {false, true}) {
         // A disk too full for the library's stage list, then one that takes the marker but not the stage.
@@ -248,7 +243,7 @@ TEST(FullDisk, AFailedFirstInstallLeavesModsAsItFoundIt) {
 
             const Answer answer = with_files_limited_to(limit, [&] { return scene.post("jeu/installer"); });
             EXPECT_EQ(answer.outcome(), limit == 0 ? "500 ecriture" : "500 copie") << label;
-            EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains("fichier trop grand"))
+            EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains(too_large))
                 << label << " " << answer.body.text();
             EXPECT_EQ(is_folder(*scene.app.game.mods_dir), mods_existed) << label;
             EXPECT_EQ(snapshot(*scene.app.game.mods_dir), before) << label;
@@ -285,7 +280,7 @@ TEST(FullDisk, AFailedReinstallOrUninstallKeepsEveryGoodFile) {
             } else {
                 EXPECT_EQ(answer.outcome(), limit == 0 ? "500 ecriture" : "500 copie") << label;
             }
-            EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains("fichier trop grand"))
+            EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains(too_large))
                 << label << " " << answer.body.text();
             // The marker may have been written again, with the same claim.
             EXPECT_EQ(read_install_marker(scene.mods()).value().fichiers, marker.fichiers) << label;

@@ -82,9 +82,26 @@ struct SplineSamples {
         for (size_t k = 0; k < samples_per_segment; ++k) {
             points[first + k] = spline.at(static_cast<double>(k + 1) / samples_per_segment);
         }
-        for (size_t k = 1; k < samples_per_segment; ++k) {
-            steps[first + k] = distance(points[first + k], points[first + k - 1]);
+        sample_steps(first + 1, first + samples_per_segment);
+    }
+
+    /// The distance of each sample from `begin` to `end` from the one before it, two at a time where it can.
+    void sample_steps(size_t begin, size_t end) {
+        size_t i = begin;
+#ifdef __SSE2__
+        static_assert(sizeof(Vec2) == 2 * sizeof(double));
+        const auto* xy = reinterpret_cast<const double*>(points.data());
+        for (; i + 2 <= end; i += 2) {
+            // Lanes of x and of y for samples i and i + 1, less those of i − 1 and i.
+            const __m128d here = _mm_loadu_pd(xy + 2 * i);
+            const __m128d next = _mm_loadu_pd(xy + 2 * i + 2);
+            const __m128d before = _mm_loadu_pd(xy + 2 * i - 2);
+            const __m128d x = _mm_sub_pd(_mm_unpacklo_pd(here, next), _mm_unpacklo_pd(before, here));
+            const __m128d y = _mm_sub_pd(_mm_unpackhi_pd(here, next), _mm_unpackhi_pd(before, here));
+            _mm_storeu_pd(steps.data() + i, hypotenuse(x, y));
         }
+#endif
+        for (; i < end; ++i) steps[i] = distance(points[i], points[i - 1]);
     }
 
     /// Takes segment `from` of `other` as its segment `to`.

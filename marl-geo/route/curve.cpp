@@ -241,6 +241,29 @@ Vec2 point_near(const Curve& curve, double s, size_t segment) {
     return mix(curve.arc_points[i - 1], curve.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
 }
 
+/// `Curve::point_at` of arc lengths that never decrease, as the stations ask them: the interval of each is found by
+/// walking on from that of the one before, not by a search of the whole table.
+class WalkAlong {
+public:
+    WalkAlong(const Curve& curve, double s)
+        : curve_(curve), reached_(interval_end(curve.arc_s, clamp(s, 0.0, curve.length))) {}
+
+    [[nodiscard]] Vec2 point_at(double s) {
+        const std::span<const double> table = curve_.arc_s;
+        s = clamp(s, 0.0, curve_.length);
+        // Every entry before `reached_` is at most the last `s`, so at most this one: the first entry beyond `s` lies
+        // ahead, and it is the one that the search over the whole table finds.
+        while (reached_ < table.size() && table[reached_] <= s) ++reached_;
+        const size_t i = clamp<size_t>(reached_, 1, table.size() - 1);
+        const double extent = table[i] - table[i - 1];
+        return mix(curve_.arc_points[i - 1], curve_.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
+    }
+
+private:
+    const Curve& curve_;
+    size_t reached_;  ///< At most the number of entries that are at most the last `s`.
+};
+
 std::vector<size_t> initial_knots(size_t count) {
     const size_t wanted = std::min(
         count, std::max(min_initial_knots, station_count(static_cast<double>(count), samples_per_initial_knot)));
@@ -312,10 +335,14 @@ std::vector<AxisPoint> Curve::sample_points() const {
 
     std::vector<AxisPoint> stations(intervals + 1);
     parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
+        const double first_s = static_cast<double>(begin) * step;
+        WalkAlong before(*this, first_s - reach);
+        WalkAlong here(*this, first_s);
+        WalkAlong after(*this, first_s + reach);
         for (size_t i = begin; i < end; ++i) {
             const double s = static_cast<double>(i) * step;
-            const Vec2 position = point_at(s);
-            const Vec2 along = point_at(s + reach) - point_at(s - reach);
+            const Vec2 position = here.point_at(s);
+            const Vec2 along = after.point_at(s + reach) - before.point_at(s - reach);
             const double norm = max_of(hypot(along), 1e-12);
             stations[i] = {position.x, position.y, -along.y / norm, along.x / norm, s};
         }

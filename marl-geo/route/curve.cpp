@@ -225,21 +225,34 @@ size_t interval_end(std::span<const double> table, double s) {
     return clamp<size_t>(static_cast<size_t>(reached - table.begin()), 1, table.size() - 1);
 }
 
-/// `Curve::point_at`, found faster for an `s` that lies on spline segment `segment`, else anywhere.
-Vec2 point_near(const Curve& curve, double s, size_t segment) {
-    const std::span<const double> table = curve.arc_s;
-    const size_t first = samples_per_segment * segment;
-    const size_t last = first + samples_per_segment;
-    s = clamp(s, 0.0, curve.length);
-    if (last >= table.size() || !(table[first] <= s && s < table[last])) return curve.point_at(s);
-    // The first entry beyond `s` lies in (first, last], where the search over the whole table would find it too.
-    const auto reached = std::partition_point(table.begin() + static_cast<ptrdiff_t>(first) + 1,
-                                              table.begin() + static_cast<ptrdiff_t>(last) + 1,
-                                              [s](double entry) { return entry <= s; });
-    const auto i = static_cast<size_t>(reached - table.begin());
-    const double extent = table[i] - table[i - 1];
-    return mix(curve.arc_points[i - 1], curve.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
-}
+/// `Curve::point_at` of arc lengths that never decrease and nearly all lie on spline segment `segment`, as a fit asks
+/// them: those are found by walking on along that segment's samples, any other by the search of the whole table.
+class WalkOnSegment {
+public:
+    WalkOnSegment(const Curve& curve, size_t segment)
+        : curve_(curve),
+          first_(samples_per_segment * segment),
+          last_(first_ + samples_per_segment),
+          reached_(first_ + 1) {}
+
+    [[nodiscard]] Vec2 point_at(double s) {
+        const std::span<const double> table = curve_.arc_s;
+        s = clamp(s, 0.0, curve_.length);
+        if (last_ >= table.size() || !(table[first_] <= s && s < table[last_])) return curve_.point_at(s);
+        // The first entry beyond `s` lies in (first, last], where the search over the whole table would find it too;
+        // those before `reached_` are at most an earlier `s`, so the walk stops on it, at `last_` at the latest.
+        while (table[reached_] <= s) ++reached_;
+        const size_t i = reached_;
+        const double extent = table[i] - table[i - 1];
+        return mix(curve_.arc_points[i - 1], curve_.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
+    }
+
+private:
+    const Curve& curve_;
+    size_t first_;
+    size_t last_;
+    size_t reached_;  ///< Past `first_`, and at most the first entry beyond the last `s` on the segment.
+};
 
 /// `Curve::point_at` of arc lengths that never decrease, as the stations ask them: the interval of each is found by
 /// walking on from that of the one before, not by a search of the whole table.
@@ -283,11 +296,13 @@ std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> poi
     const double start = curve.knot_s[interval];
     const double extent = curve.knot_s[interval + 1] - start;
 
+    // The arc lengths asked grow with the sample, so the walk along the interval's segment only goes on.
+    WalkOnSegment walk(curve, interval);
     std::optional<size_t> worst;
     double largest = tolerance_m;
     for (size_t i = first + 2; i + 2 <= last; ++i) {
         const double s = start + static_cast<double>(i - first) / static_cast<double>(last - first) * extent;
-        const double deviation = distance(points[i], point_near(curve, s, interval));
+        const double deviation = distance(points[i], walk.point_at(s));
         if (deviation > largest) {
             largest = deviation;
             worst = i;

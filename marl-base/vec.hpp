@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "marl-base/hypotenuse.hpp"
+
 namespace marl {
 
 template <class T>
@@ -88,10 +90,14 @@ template <class Vector>
     return std::sqrt(dot(v, v));
 }
 
-/// std::hypot of the two components.
+/// The hypotenuse of the two components, as std::hypot gives it.
 template <class T>
 [[nodiscard]] T hypot(Vector2<T> v) {
-    return std::hypot(v.x, v.y);
+    if constexpr (std::is_same_v<T, double>) {
+        return hypotenuse(v.x, v.y);
+    } else {
+        return std::hypot(v.x, v.y);
+    }
 }
 
 }  // namespace marl

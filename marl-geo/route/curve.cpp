@@ -82,9 +82,26 @@ struct SplineSamples {
         for (size_t k = 0; k < samples_per_segment; ++k) {
             points[first + k] = spline.at(static_cast<double>(k + 1) / samples_per_segment);
         }
-        for (size_t k = 1; k < samples_per_segment; ++k) {
-            steps[first + k] = distance(points[first + k], points[first + k - 1]);
+        sample_steps(first + 1, first + samples_per_segment);
+    }
+
+    /// The distance of each sample from `begin` to `end` from the one before it, two at a time where it can.
+    void sample_steps(size_t begin, size_t end) {
+        size_t i = begin;
+#ifdef __SSE2__
+        static_assert(sizeof(Vec2) == 2 * sizeof(double));
+        const auto* xy = reinterpret_cast<const double*>(points.data());
+        for (; i + 2 <= end; i += 2) {
+            // Lanes of x and of y for samples i and i + 1, less those of i − 1 and i.
+            const __m128d here = _mm_loadu_pd(xy + 2 * i);
+            const __m128d next = _mm_loadu_pd(xy + 2 * i + 2);
+            const __m128d before = _mm_loadu_pd(xy + 2 * i - 2);
+            const __m128d x = _mm_sub_pd(_mm_unpacklo_pd(here, next), _mm_unpacklo_pd(before, here));
+            const __m128d y = _mm_sub_pd(_mm_unpackhi_pd(here, next), _mm_unpackhi_pd(before, here));
+            _mm_storeu_pd(steps.data() + i, hypotenuse(x, y));
         }
+#endif
+        for (; i < end; ++i) steps[i] = distance(points[i], points[i - 1]);
     }
 
     /// Takes segment `from` of `other` as its segment `to`.
@@ -208,21 +225,57 @@ size_t interval_end(std::span<const double> table, double s) {
     return clamp<size_t>(static_cast<size_t>(reached - table.begin()), 1, table.size() - 1);
 }
 
-/// `Curve::point_at`, found faster for an `s` that lies on spline segment `segment`, else anywhere.
-Vec2 point_near(const Curve& curve, double s, size_t segment) {
-    const std::span<const double> table = curve.arc_s;
-    const size_t first = samples_per_segment * segment;
-    const size_t last = first + samples_per_segment;
-    s = clamp(s, 0.0, curve.length);
-    if (last >= table.size() || !(table[first] <= s && s < table[last])) return curve.point_at(s);
-    // The first entry beyond `s` lies in (first, last], where the search over the whole table would find it too.
-    const auto reached = std::partition_point(table.begin() + static_cast<ptrdiff_t>(first) + 1,
-                                              table.begin() + static_cast<ptrdiff_t>(last) + 1,
-                                              [s](double entry) { return entry <= s; });
-    const auto i = static_cast<size_t>(reached - table.begin());
-    const double extent = table[i] - table[i - 1];
-    return mix(curve.arc_points[i - 1], curve.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
-}
+/// `Curve::point_at` of arc lengths that never decrease and nearly all lie on spline segment `segment`, as a fit asks
+/// them: those are found by walking on along that segment's samples, any other by the search of the whole table.
+class WalkOnSegment {
+public:
+    WalkOnSegment(const Curve& curve, size_t segment)
+        : curve_(curve),
+          first_(samples_per_segment * segment),
+          last_(first_ + samples_per_segment),
+          reached_(first_ + 1) {}
+
+    [[nodiscard]] Vec2 point_at(double s) {
+        const std::span<const double> table = curve_.arc_s;
+        s = clamp(s, 0.0, curve_.length);
+        if (last_ >= table.size() || !(table[first_] <= s && s < table[last_])) return curve_.point_at(s);
+        // The first entry beyond `s` lies in (first, last], where the search over the whole table would find it too;
+        // those before `reached_` are at most an earlier `s`, so the walk stops on it, at `last_` at the latest.
+        while (table[reached_] <= s) ++reached_;
+        const size_t i = reached_;
+        const double extent = table[i] - table[i - 1];
+        return mix(curve_.arc_points[i - 1], curve_.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
+    }
+
+private:
+    const Curve& curve_;
+    size_t first_;
+    size_t last_;
+    size_t reached_;  ///< Past `first_`, and at most the first entry beyond the last `s` on the segment.
+};
+
+/// `Curve::point_at` of arc lengths that never decrease, as the stations ask them: the interval of each is found by
+/// walking on from that of the one before, not by a search of the whole table.
+class WalkAlong {
+public:
+    WalkAlong(const Curve& curve, double s)
+        : curve_(curve), reached_(interval_end(curve.arc_s, clamp(s, 0.0, curve.length))) {}
+
+    [[nodiscard]] Vec2 point_at(double s) {
+        const std::span<const double> table = curve_.arc_s;
+        s = clamp(s, 0.0, curve_.length);
+        // Every entry before `reached_` is at most the last `s`, so at most this one: the first entry beyond `s` lies
+        // ahead, and it is the one that the search over the whole table finds.
+        while (reached_ < table.size() && table[reached_] <= s) ++reached_;
+        const size_t i = clamp<size_t>(reached_, 1, table.size() - 1);
+        const double extent = table[i] - table[i - 1];
+        return mix(curve_.arc_points[i - 1], curve_.arc_points[i], extent > 0 ? (s - table[i - 1]) / extent : 0.0);
+    }
+
+private:
+    const Curve& curve_;
+    size_t reached_;  ///< At most the number of entries that are at most the last `s`.
+};
 
 std::vector<size_t> initial_knots(size_t count) {
     const size_t wanted = std::min(
@@ -243,11 +296,13 @@ std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> poi
     const double start = curve.knot_s[interval];
     const double extent = curve.knot_s[interval + 1] - start;
 
+    // The arc lengths asked grow with the sample, so the walk along the interval's segment only goes on.
+    WalkOnSegment walk(curve, interval);
     std::optional<size_t> worst;
     double largest = tolerance_m;
     for (size_t i = first + 2; i + 2 <= last; ++i) {
         const double s = start + static_cast<double>(i - first) / static_cast<double>(last - first) * extent;
-        const double deviation = distance(points[i], point_near(curve, s, interval));
+        const double deviation = distance(points[i], walk.point_at(s));
         if (deviation > largest) {
             largest = deviation;
             worst = i;
@@ -295,10 +350,14 @@ std::vector<AxisPoint> Curve::sample_points() const {
 
     std::vector<AxisPoint> stations(intervals + 1);
     parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
+        const double first_s = static_cast<double>(begin) * step;
+        WalkAlong before(*this, first_s - reach);
+        WalkAlong here(*this, first_s);
+        WalkAlong after(*this, first_s + reach);
         for (size_t i = begin; i < end; ++i) {
             const double s = static_cast<double>(i) * step;
-            const Vec2 position = point_at(s);
-            const Vec2 along = point_at(s + reach) - point_at(s - reach);
+            const Vec2 position = here.point_at(s);
+            const Vec2 along = after.point_at(s + reach) - before.point_at(s - reach);
             const double norm = max_of(hypot(along), 1e-12);
             stations[i] = {position.x, position.y, -along.y / norm, along.x / norm, s};
         }

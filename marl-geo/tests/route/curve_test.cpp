@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <bit>
 #include <thread>
 
@@ -41,6 +42,27 @@ TEST(Curve, ThroughTwoPointsIsStraight) {
     EXPECT_NEAR(stations[3].x, 1.5, 1e-9);
     EXPECT_EQ(stations[8].ny, 1);
     EXPECT_EQ(error_of(Curve::through(std::vector<Vec2>(1))), "une courbe a au moins deux points");
+}
+
+TEST(Curve, HasItsStationsAtTheirDistancesAlongIt) {
+    // Some 5 km, so that stations are made in several batches, with a control point twice over: samples repeat there.
+    std::vector<Vec2> controls;
+    for (double x = 0; x < 5'000; x += 37) controls.push_back({x, 40 * std::sin(x / 90)});
+    controls.insert(controls.begin() + 60, controls[60]);
+    const auto bits = [](const AxisPoint& station) { return std::bit_cast<std::array<uint64_t, 5>>(station); };
+    for (const auto& points : {controls, std::vector<Vec2>{{0, 0}, {3, 1}}}) {
+        const Curve curve = must(Curve::through(points));
+        const auto stations = curve.sample_points();
+        const double step = curve.length / static_cast<double>(stations.size() - 1);
+        const double reach = min_of(step / 2, 0.5);
+        for (size_t i = 0; i < stations.size(); ++i) {
+            const double s = static_cast<double>(i) * step;
+            const Vec2 along = curve.point_at(s + reach) - curve.point_at(s - reach);
+            const double norm = max_of(hypot(along), 1e-12);
+            const AxisPoint expected{curve.point_at(s).x, curve.point_at(s).y, -along.y / norm, along.x / norm, s};
+            ASSERT_EQ(bits(stations[i]), bits(expected)) << i;
+        }
+    }
 }
 
 TEST(Curve, NeedsNoMoreKnotsOnAStraightLine) {

@@ -1,6 +1,7 @@
 #include "marl-stage/terrain/ground_assets.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "marl-base/math.hpp"
 #include "marl-base/pipeline.hpp"
@@ -208,17 +209,15 @@ Result<> add_main_terrain(const GroundPass& pass, const std::optional<OrthoPyram
 }
 
 /// A ring's photo is corrected as the main one is, so that the two meet without a seam.
-Result<> add_ring(const GroundPass& pass, const FarRing& ring, const ColourCorrection& correction) {
+Result<PhotoTextures> add_ring_photo(const GroundPass& pass, const FarRing& ring, const ColourCorrection& correction) {
     const auto height = [&](double x, double y) { return ring.terrain->sample(x, y); };
-    MARL_TRY(auto photo, add_photo_textures(pass, ring.name, ring.bounds, build_ortho_pyramid(*ring.ortho, correction),
-                                            height, ring.terrain->step));
-    return add_tiles(pass, {ring.tiles, ring.names, ring_tile_style, std::move(photo)});
+    return add_photo_textures(pass, ring.name, ring.bounds, build_ortho_pyramid(*ring.ortho, correction), height,
+                              ring.terrain->step);
 }
 
-Result<std::string> add_virtual_texture(const GroundPass& pass, const OrthoPyramid& photo, const GameBox& box) {
+Result<std::string> add_virtual_texture(const GroundPass& pass, std::future<uasset::StreamedVt> built) {
     std::string path = format("{0}/{1}/SVT_{1}", stage_root, pass.ground.id);
-    auto built = render_virtual_texture(photo, pass.ground.placement, {box.min.xy(), box.max.xy()});
-    MARL_TRY(pass.add(path, write_virtual_texture(pass.source, path, std::move(built))));
+    MARL_TRY(pass.add(path, write_virtual_texture(pass.source, path, built.get())));
     return path;
 }
 
@@ -241,14 +240,34 @@ Result<GroundAssets> write_ground_assets(const TemplateSource& source, iostore::
     }
 
     MARL_TRY(add_main_terrain(pass, photo));
-    for (const FarRing& ring : ground.rings) {
-        if (ring.tiles.empty()) continue;
-        if (!photo) return invalid("sol", "anneau {} sans la photo du terrain fin", ring.name);
-        MARL_TRY(add_ring(pass, ring, photo->correction));
-    }
-    if (photo) {
+
+    // The streaming virtual texture reads nothing that the tiles make. It is made on a thread of its own beside the
+    // last ring's tiles, whose pipeline's end would leave cores idle, so that its work takes them as they free up. It
+    // is not begun before, as it holds about 190 MB until it is written: beside the main tiles or a ring's photo, the
+    // step would hold more than it does at its peak.
+    std::future<uasset::StreamedVt> virtual_texture;
+    const auto begin_virtual_texture = [&] {
+        if (!photo || virtual_texture.valid()) return;
         photo->correction = virtual_texture_correction;
-        MARL_TRY(assets.svt_path, add_virtual_texture(pass, *photo, assets.box));
+        virtual_texture = std::async(std::launch::async, [&] {
+            return render_virtual_texture(*photo, ground.placement, {assets.box.min.xy(), assets.box.max.xy()});
+        });
+    };
+    const ColourCorrection ring_correction = photo ? photo->correction : ColourCorrection{};
+    std::vector<const FarRing*> rings;
+    for (const FarRing& ring : ground.rings) {
+        if (!ring.tiles.empty()) rings.push_back(&ring);
+    }
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const FarRing& ring = *rings[i];
+        if (!photo) return invalid("sol", "anneau {} sans la photo du terrain fin", ring.name);
+        MARL_TRY(PhotoTextures textures, add_ring_photo(pass, ring, ring_correction));
+        if (i + 1 == rings.size()) begin_virtual_texture();
+        MARL_TRY(add_tiles(pass, {ring.tiles, ring.names, ring_tile_style, std::move(textures)}));
+    }
+    begin_virtual_texture();
+    if (virtual_texture.valid()) {
+        MARL_TRY(assets.svt_path, add_virtual_texture(pass, std::move(virtual_texture)));
     }
     return assets;
 }

@@ -164,12 +164,22 @@ TEST(GroundAssets, EachTileGetsItsMasksAndTheMaterialsThatItDraws) {
 TEST(GroundAssets, AreTheSameOnAnyNumberOfThreadsAndNeedAPhotoOnlyForRings) {
     Ground ground;
     ground.tiles.back() = tile_of({0, 0}, {Terrain, Rock});
-    set_worker_count(1);
-    const Bytes alone = must(ground.bytes(host_game()));
-    set_worker_count(5);
-    EXPECT_TRUE(must(ground.bytes(host_game())) == alone);
-    set_worker_count(0);
+    // With a photo and rings, the streaming virtual texture is made beside the last ring's tiles.
+    Ground photographed;
+    photographed.route.ortho = small_photo;
+    photographed.add_ring(small_photo);
+    photographed.add_ring(small_photo);
+    photographed.rings.back().name = "Horizon";
+    photographed.rings.back().names = {folder + "Tiles/SM_ColHorizon00_0"};
+    for (Ground* built : {&ground, &photographed}) {
+        set_worker_count(1);
+        const Bytes alone = must(built->bytes(host_game()));
+        set_worker_count(5);
+        EXPECT_TRUE(must(built->bytes(host_game())) == alone);
+        set_worker_count(0);
+    }
     EXPECT_EQ(ground.assets.svt_path, std::nullopt);
+    EXPECT_EQ(photographed.assets.svt_path, folder + "SVT_Col");
 
     ground.add_ring(small_photo);
     EXPECT_EQ(error_of(ground.bytes(host_game())), "sol invalide : anneau Far sans la photo du terrain fin");

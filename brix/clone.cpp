@@ -74,7 +74,8 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
         MARL_TRY(packages, clone_level(game, host_clone_spec(id), keep_cell, unchanged_package, writer));
         return {};
     };
-    MARL_TRY(iostore::write_container_set(output, name, iostore::game_mount_point, fill));
+    // Written as the stage's set, so that the side files of an earlier build of the id leave with its container.
+    MARL_TRY(iostore::write_container_alone(output, stage_file_set(id), name, iostore::game_mount_point, fill));
 
     print_packages(packages);
     println("niveau : {}", principal_object_path(stage_level_path(id)));

@@ -25,7 +25,8 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
             MARL_TRY(marl::stage::settle_stage_folder(output, *stage));
         return {};
     };
-    MARL_TRY(const size_t count, iostore::repack_container(utoc, output, take_folder));
+    MARL_TRY(const size_t count,
+             iostore::repack_container(utoc, output, take_folder, marl::stage::container_set_in_stage_folder));
     println("{} morceaux réécrits dans {}", count, arguments[1]);
     return {};
 }

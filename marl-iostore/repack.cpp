@@ -60,7 +60,8 @@ Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer)
 
 }  // namespace
 
-Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing) {
+Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing,
+                                const CopySet& copy_set) {
     MARL_TRY(const Container container, Container::open(utoc_path));
     const std::string name = path_text(utoc_path.stem());
     if (name.empty() || !is_utf8(name)) return repack_error("nom de conteneur illisible");
@@ -77,7 +78,7 @@ Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const
         }
         return {};
     };
-    MARL_TRY(write_container_set(folder, name, container.toc.directory->mount_point, copy_chunks));
+    MARL_TRY(write_container_alone(folder, copy_set(name), name, container.toc.directory->mount_point, copy_chunks));
     return count;
 }
 

@@ -4,6 +4,7 @@
 
 #include "marl-base/path.hpp"
 #include "marl-base/result.hpp"
+#include "marl-iostore/container_set.hpp"
 
 namespace marl::iostore {
 
@@ -11,10 +12,15 @@ namespace marl::iostore {
 /// copy there.
 using BeforeWriting = std::function<Result<>()>;
 
+/// The set that the copy of the container `name` is written into, as its container alone (`write_container_alone`).
+using CopySet = std::function<FileSet(std::string_view name)>;
+
 /// Copies a container into another, existing folder under the same name, uncompressed. Chunks keep their ids, order
-/// and paths; the container header is rebuilt from the packages and their imports alone.
+/// and paths; the container header is rebuilt from the packages and their imports alone. The copy replaces the set
+/// that `copy_set` gives, the container's own three files unless it is one of a larger set.
 /// Returns the number of chunks in the source.
 [[nodiscard]] Result<size_t> repack_container(
-    const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing = [] { return Result<>(); });
+    const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing = [] { return Result<>(); },
+    const CopySet& copy_set = container_file_set);
 
 }  // namespace marl::iostore

@@ -5,6 +5,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "marl-stage/stage.hpp"
 
 namespace marl::stage {
@@ -38,6 +39,11 @@ std::optional<std::string> stage_of_file(std::string_view name) {
     auto id = stage_of_container(container);
     if (!id || !names_file(stage_file_set(*id), name)) return std::nullopt;
     return id;
+}
+
+FileSet container_set_in_stage_folder(std::string_view name) {
+    const auto id = stage_of_container(name);
+    return id ? stage_file_set(*id) : iostore::container_file_set(name);
 }
 
 Result<> settle_stage_folder(const Path& folder, std::string_view id) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/result.hpp"
 
@@ -19,6 +20,10 @@ namespace marl::stage {
 /// files or its journal, as `stage_file_set` does: "x" for "brix_s_x_P.utoc", ".brix_s_x_P.ucas.tmp" or
 /// ".brix_s_x_P.bascule". None for any other name, the side files' included, which every stage's set holds.
 [[nodiscard]] std::optional<std::string> stage_of_file(std::string_view name);
+
+/// The set that a container named `name` belongs to in a stage's folder: for a stage's container, the stage's set
+/// (`stage_file_set`), whose side files are of that container's build; for any other, its own three files.
+[[nodiscard]] FileSet container_set_in_stage_folder(std::string_view name);
 
 /// Readies `folder` for a replacement of the set `stage_file_set(id)`. The side files have one name in a folder, and
 /// each stage's switch and recovery knows only its own set, so a folder holds one stage. What runs of any id left is

@@ -688,9 +688,9 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
     EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
 }
 
-/// A stage's build cut short in its switch is of the same container: a clone, or a copy of that stage's container,
-/// finishes it before it writes its own.
-TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
+/// A clone, or a copy of a stage's container, over a build of its id, whole or cut short in its switch (which it
+/// finishes first): the side files of that build leave with its container, and only the new container stays.
+TEST_F(CloneCommand, TakesTheSideFilesOfABuildOfItsIdAwayWithItsContainer) {
     install();
     const Path source = folder / "source";
     must(create_folders(source));
@@ -701,22 +701,28 @@ TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
         {"repack", path_text(source / "brix_s_essai42_P.utoc"), path_text(out)},
     };
     for (const auto& writer : writers) {
-        must(remove_tree(out));
-        ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
-        const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
-        if (!killed) GTEST_SKIP() << "strace is missing";
-        ASSERT_NE(killed->code, 0);
-        ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+        for (const bool cut_short : {false, true}) {
+            const std::string name = format("{} over a build {}", writer[0], cut_short ? "cut short" : "whole");
+            must(remove_tree(out));
+            ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
+            if (cut_short) {
+                // The first rename is the journal's, the second the switch's first move.
+                const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+                if (!killed) GTEST_SKIP() << "strace is missing";
+                ASSERT_NE(killed->code, 0);
+                ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+            }
 
-        const Finished written = run("brix", writer);
-        EXPECT_EQ(written.errors, "") << writer[0];
-        EXPECT_EQ(written.code, 0) << writer[0];
-        std::vector<std::string> left;
-        for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
-        EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
-                                      "brix_s_essai42_P.utoc", "menu.json", "objets.json"))
-            << writer[0];
-        EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << writer[0];
+            const Finished written = run("brix", writer);
+            EXPECT_EQ(written.errors, "") << name;
+            EXPECT_EQ(written.code, 0) << name;
+            std::vector<std::string> left;
+            for (const auto& [file, hash] : contents_of(out)) left.push_back(file);
+            EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
+                                          "brix_s_essai42_P.utoc"))
+                << name;
+            EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << name;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 // The folder that a stage's set is written into holds one stage.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +26,19 @@ namespace marl::stage {
 /// (`stage_file_set`), whose side files are of that container's build; for any other, its own three files.
 [[nodiscard]] FileSet container_set_in_stage_folder(std::string_view name);
 
+/// The container's files of the stage `id` in `folder`, .ucas, .pak and .utoc in this order, when its build stands
+/// whole there: no switch under way or cut short, and each of the three standing as a file at its name. A symbolic
+/// link, a pipe or a folder there is nothing that a build wrote; a second name, as a backup by links gives, is the
+/// very bytes, and nothing writes through it, since every writer makes a new file and renames it. The one rule of
+/// both programs: a folder where it holds for another id takes no stage of its own, and the library takes a stage
+/// for built by it.
+[[nodiscard]] std::optional<std::array<FileInfo, 3>> whole_stage_container(const Path& folder, std::string_view id);
+
 /// Readies `folder` for a replacement of the set `stage_file_set(id)`. The side files have one name in a folder, and
 /// each stage's switch and recovery knows only its own set, so a folder holds one stage. What runs of any id left is
 /// settled as a run of that id would settle it: a switch cut short is finished, a journal that no switch wrote is
 /// cleared and named once (`recover_file_set`), temporary files go. A stage of another id that then stands whole is
-/// refused; leftovers never are. The caller holds the folder's lock.
+/// refused (`whole_stage_container`); leftovers never are. The caller holds the folder's lock.
 [[nodiscard]] Result<> settle_stage_folder(const Path& folder, std::string_view id);
 
 }  // namespace marl::stage

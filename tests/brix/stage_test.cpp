@@ -223,8 +223,8 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
 }
 
 /// Only a whole stage keeps another out of its folder. What runs of another id left there (a switch cut short, a
-/// journal that no switch wrote, temporary files, a folder at one of its names) is finished or cleared as a run of that
-/// id would, by every command that writes a stage's container, and never taken for a stage.
+/// journal that no switch wrote, temporary files, a folder at one of its names) is finished, cleared or named as a run
+/// of that id would, by every command that writes a stage's container, and never taken for a stage.
 TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
     install();
     const std::string route = straight_route(1100);
@@ -251,14 +251,14 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
         must(write_file(journal, "{{{"));
         plant_temporaries();
     };
-    enum class Outcome { Refused, ClearedThenRefused, ClearedThenWritten, Written };
+    enum class Outcome { Refused, ClearedThenRefused, ClearedThenWritten, Written, Named };
     struct Leftover {
         const char* what;
         std::optional<Path> base;
         std::function<void()> plant;
         Outcome outcome;
     };
-    const Leftover leftovers[] = {
+    std::vector<Leftover> leftovers = {
         {"a stage whole", whole, [] {}, Outcome::Refused},
         {"a switch cut short", cut, [] {}, Outcome::Refused},
         {"a journal that no switch wrote, beside the stage", whole, plant_journal, Outcome::ClearedThenRefused},
@@ -266,7 +266,30 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
         {"temporary files", std::nullopt, plant_temporaries, Outcome::Written},
         {"a folder at a member's name", std::nullopt, [&] { folder.write("out/brix_s_autre_P.utoc/x", ""); },
          Outcome::Written},
+        // No run of ours makes a folder there, and what it holds may be anybody's: it stays, and every run stops on
+        // it, as a run of that id would.
+        {"a folder at a temporary name", std::nullopt, [&] { folder.write("out/.brix_s_autre_P.ucas.tmp/x", ""); },
+         Outcome::Named},
     };
+#ifndef _WIN32  // Wine's links are its host's, which it follows as plain files
+    // A stage stands whole in files at its names, as the library takes it for built: the very bytes reached through a
+    // link are no build of this folder's, and through a second name, as a backup by links gives, they are.
+    const auto link_to_whole = [&](const char* extension) {
+        return [&, extension] {
+            const Path file = out / to_path(format("brix_s_autre_P.{}", extension));
+            must(remove_file(file));
+            std::filesystem::create_symlink(whole / file.filename(), file);
+        };
+    };
+    leftovers.push_back({"a link at its table of contents", whole, link_to_whole("utoc"), Outcome::Written});
+    leftovers.push_back({"a link at its data", whole, link_to_whole("ucas"), Outcome::Written});
+    leftovers.push_back({"a stage whole by second names", std::nullopt,
+                         [&] {
+                             for (const Path& file : must(list_folder(whole)))
+                                 std::filesystem::create_hard_link(file, out / file.filename());
+                         },
+                         Outcome::Refused});
+#endif
     const Command commands[] = {
         stage_command(route, {"--id", "Deux"}),
         {program("brix"), {"clone", path_text(game.paks), path_text(out), "--id", "Deux"}},
@@ -297,6 +320,16 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
                 EXPECT_EQ(brix.code, 1) << name;
                 EXPECT_FALSE(is_file(journal)) << name;
                 brix = must(run_process(command));
+            }
+            if (outcome == Outcome::Named) {
+                const Path in_the_way = out / ".brix_s_autre_P.ucas.tmp";
+                EXPECT_THAT(brix.errors,
+                            StartsWith(format("erreur : écriture impossible : {} : ", path_text(in_the_way))))
+                    << name;
+                EXPECT_EQ(brix.code, 1) << name;
+                EXPECT_TRUE(is_file(in_the_way / "x")) << name;
+                EXPECT_FALSE(is_file(out / "brix_s_deux_P.utoc")) << name;
+                continue;
             }
             if (outcome == Outcome::Written || outcome == Outcome::ClearedThenWritten) {
                 EXPECT_EQ(brix.errors, "") << name;

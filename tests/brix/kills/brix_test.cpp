@@ -10,6 +10,8 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-registry/container.hpp"
 #include "marl-stage/stage.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
@@ -105,6 +107,7 @@ struct Sweep {
     FileSet set;
     Files earlier;
     Files newer;
+    int recovered_code = 1;  ///< of a command that has no failure after its recovery, 0: it writes the new set again
 };
 
 void expect_sides(const Sweep& sweep, const Path& out, const std::string& name) {
@@ -162,7 +165,7 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string,
                     expect_sides(sweep, out, name);
 
                     const Finished recovered = must(run_process(sweep.recovery(out)));
-                    EXPECT_EQ(recovered.code, 1) << name << "\n" << recovered.errors;
+                    EXPECT_EQ(recovered.code, sweep.recovered_code) << name << "\n" << recovered.errors;
                     const Files left = files_of(out);
                     EXPECT_THAT(left, AnyOf(Eq(sweep.earlier), Eq(sweep.newer))) << name << " then recovered";
                     EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name;
@@ -322,24 +325,59 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
     }
 }
 
-TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
+/// The registry has no failure after its recovery: the run that follows a kill writes the new registry again.
+TEST_F(KilledOverAStage, RegistryLeavesTheEarlierRegistryOrTheNewOneWhole) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
-    const auto route = [&](std::string_view plan, const Path& out) {
-        return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
+    const auto registry = [&](const Path& out, bool test_stage) {
+        Command command = brix({"registry", path_text(game.paks), path_text(out)});
+        if (test_stage) command.arguments.emplace_back("--test-stage");
+        return command;
     };
     Sweep sweep{
-        .run = [&](const Path& out) { return route("examples/plan-2km.json", out); },
-        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+        .run = [&](const Path& out) { return registry(out, true); },
+        .recovery = [&](const Path& out) { return registry(out, true); },
         .earlier_copy = earlier_copy,
-        .set = geo::route_file_set(),
+        .set = iostore::container_file_set(registry::registry_container_name),
+        .recovered_code = 0,
     };
-    ASSERT_EQ(must(run_process(route("examples/plan-10km.json", out))).code, 0);
+    must(create_folders(out));
+    ASSERT_EQ(must(run_process(registry(out, false))).code, 0);
     sweep.earlier = files_of(out);
     keep_earlier();
     ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
     sweep.newer = files_of(out);
-    ASSERT_THAT(sweep.earlier, SizeIs(9));
-    for (const auto& [name, hash] : sweep.earlier) EXPECT_NE(sweep.newer.at(name), hash) << name;
+    ASSERT_THAT(sweep.earlier, SizeIs(3));
+    EXPECT_NE(sweep.newer, sweep.earlier);
+
+    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
+    EXPECT_GT(counts.killed, 20U);
+    std::printf("brix registry: killed at %zu points\n", counts.killed);
+}
+
+TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto route = [&](std::string_view plan, const Path& out, std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)});
+        return Command{program("brix"), options};
+    };
+    Sweep sweep{
+        .run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
+        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+        .earlier_copy = earlier_copy,
+        .set = geo::route_file_set(),
+    };
+    // With the fingerprint of its relief edits, which the new route, that has none, takes away.
+    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", out,
+                                     {"--retouches", path_text(source_file("examples/edits.json"))})))
+                  .code,
+              0);
+    sweep.earlier = files_of(out);
+    keep_earlier();
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    ASSERT_THAT(sweep.earlier, SizeIs(10));
+    ASSERT_THAT(sweep.newer, SizeIs(9));
+    for (const auto& [name, hash] : sweep.newer) EXPECT_NE(sweep.earlier.at(name), hash) << name;
 
     const SweepCounts counts = kill_at_every_change(sweep, folder.path());
     EXPECT_GT(counts.killed, 40U);

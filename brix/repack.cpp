@@ -13,16 +13,16 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     // Once the copy's own checks have passed: a container of the game may be copied anywhere but into the game, and
     // the folder is then taken.
     std::optional<File> lock;
-    const auto take_folder = [&]() -> Result<> {
+    const auto take_folder = [&](const Path& folder) -> Result<> {
         MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
         if (game) {
-            MARL_TRY(const bool inside, is_inside(output, *game));
+            MARL_TRY(const bool inside, is_inside(folder, *game));
             if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
         }
-        MARL_TRY(lock, lock_output_folder(output));
+        MARL_TRY(lock, lock_output_folder(folder));
         // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.
         if (const auto stage = marl::stage::stage_of_container(path_text(utoc.stem())))
-            MARL_TRY(marl::stage::settle_stage_folder(output, *stage));
+            MARL_TRY(marl::stage::settle_stage_folder(folder, *stage));
         return {};
     };
     MARL_TRY(const size_t count,

@@ -288,7 +288,8 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
             if (goes) journal.removals.push_back(each.name);
             continue;
         }
-        MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));
+        const Path temporary = folder_ / to_path(each.temporary);
+        MARL_TRY(const FileInfo info, in_writing_to(temporary, file_info(temporary)));
         journal.moves.push_back({each.temporary, each.name, info.size});
     }
     MARL_TRY(check_no_folder_at(folder_, journal));

@@ -163,6 +163,33 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     EXPECT_EQ(left, earlier);
 }
 
+#ifndef _WIN32  // Wine's links are its host's
+/// The output folder is resolved once: a link that names it and is pointed elsewhere while the build runs, into the
+/// game perhaps, leads nothing there.
+TEST_F(StageCommand, WritesWhereItCheckedThoughTheLinkToItIsPointedElsewhere) {
+    install();
+    const Path first = folder / "first";
+    const Path elsewhere = folder / "elsewhere";
+    must(create_folders(first));
+    must(create_folders(elsewhere));
+    std::filesystem::create_directory_symlink(first, out);
+    Process process = must(Process::start(stage_command(straight_route(3000))));
+    std::string output;
+    for (uint8_t byte = 0; !output.contains("étape 1/8") && process.output.read({&byte, 1}) == 1;)
+        output += static_cast<char>(byte);
+    must(remove_file(out));
+    std::filesystem::create_directory_symlink(elsewhere, out);
+    std::jthread errors([&] { EXPECT_EQ(process.errors.read_to_end(), ""); });
+    EXPECT_THAT(output + process.output.read_to_end(),
+                HasSubstr(format("\nécrit : {} (", path_text(out / "brix_s_brixstage_P.utoc"))));
+    EXPECT_EQ(must(process.wait()), 0);
+    EXPECT_EQ(run("brix", {"check", path_text(first / "brix_s_brixstage_P.utoc")}).code, 0);
+    EXPECT_TRUE(is_file(first / "menu.json"));
+    EXPECT_THAT(contents_of(elsewhere), IsEmpty());
+}
+
+#endif
+
 /// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits
 /// nor a thread that ends takes it along.
 TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {

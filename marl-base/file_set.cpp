@@ -318,12 +318,12 @@ Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
 /// Opens the lock file at `path`, made when missing, for reading only: a second name of another file locks that file,
 /// and changes nothing in it.
 IoResult<File> open_lock_file(const Path& path) {
-    auto opened = File::open(path);
+    auto opened = in_writing_to(path, File::open(path));
     if (!opened && opened.error().not_found()) {
-        opened = File::create_new(path);
-        if (!opened && opened.error().code == std::errc::file_exists) opened = File::open(path);
+        opened = File::create_new(path);  // which names the path itself
+        if (!opened && opened.error().code == std::errc::file_exists) opened = in_writing_to(path, File::open(path));
     }
-    return in_writing_to(path, std::move(opened));
+    return opened;
 }
 
 IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {

@@ -188,6 +188,32 @@ TEST_F(StageCommand, WritesWhereItCheckedThoughTheLinkToItIsPointedElsewhere) {
     EXPECT_THAT(contents_of(elsewhere), IsEmpty());
 }
 
+/// A lock file that cannot be made, in a folder that takes no new file, is named once.
+TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
+    install();
+    must(create_folders(out));
+    const Path lock = out / ".brix-verrou";
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source)}).code, 0);
+    const std::vector<std::string> commands[] = {
+        {"stage", path_text(game.paks), straight_route(1100), path_text(out)},
+        {"clone", path_text(game.paks), path_text(out)},
+        {"repack", path_text(source / "brix_s_brixhafrenclone_P.utoc"), path_text(out)},
+        {"registry", path_text(game.paks), path_text(out)},
+    };
+    for (const auto& arguments : commands) {
+        // The first open finds no lock file; the second, which makes it, is refused.
+        const auto refused =
+            traced({program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}},
+                   {"-P", path_text(lock), "-e", "trace=openat", "-e", "inject=openat:error=EPERM:when=2"});
+        if (!refused) GTEST_SKIP() << "strace is missing";
+        EXPECT_EQ(refused->errors,
+                  format("erreur : écriture impossible : {} : Operation not permitted\n", path_text(lock)))
+            << arguments[0];
+        EXPECT_EQ(refused->code, 1);
+    }
+}
 #endif
 
 /// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits

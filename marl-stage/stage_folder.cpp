@@ -33,6 +33,12 @@ std::optional<std::string> stage_of_container(std::string_view name) {
     return std::string(name);
 }
 
+std::optional<std::string> stage_of_container_in_any_case(std::string_view name) {
+    std::string folded = ascii_lower(name);
+    if (folded.ends_with("_p")) folded.back() = container_suffix.back();
+    return stage_of_container(folded);
+}
+
 std::optional<std::string> stage_of_file(std::string_view name) {
     std::string_view container = name.starts_with('.') ? name.substr(1) : name;
     container = container.substr(0, container.find('.'));

@@ -17,6 +17,9 @@ namespace marl::stage {
 /// gives.
 [[nodiscard]] std::optional<std::string> stage_of_container(std::string_view name);
 
+/// The same of a name that a system without case takes for that container's: "x" for "BRIX_S_X_P" too.
+[[nodiscard]] std::optional<std::string> stage_of_container_in_any_case(std::string_view name);
+
 /// The id, in lower case, of the stage whose set names the file `name` as one of its containers' files, their temporary
 /// files or its journal, as `stage_file_set` does: "x" for "brix_s_x_P.utoc", ".brix_s_x_P.ucas.tmp" or
 /// ".brix_s_x_P.bascule". None for any other name, the side files' included, which every stage's set holds.

@@ -216,6 +216,30 @@ TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
 }
 #endif
 
+/// Windows takes a container's name in another case for the same files: a copy of a stage's container so named is
+/// refused before anything is written, where it would replace the stage's container and leave its side files.
+TEST_F(LevelCommand, RefusesACopyOfAStagesContainerNamedInAnotherCase) {
+    install();
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "AttS"}).code, 0);
+    must(create_folders(out));
+    for (const char* name : {"BRIX_S_ATTS_P", "brix_s_AttS_P", "Brix_S_atts_p"}) {
+        for (const char* extension : {".utoc", ".ucas"}) {
+            std::filesystem::copy_file(source / to_path(format("brix_s_atts_P{}", extension)),
+                                       folder.path() / to_path(format("{}{}", name, extension)),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const Finished refused = run("brix", {"repack", path_text(folder / format("{}.utoc", name)), path_text(out)});
+        EXPECT_EQ(refused.errors,
+                  format("erreur : nom de conteneur invalide : \"{}\" : celui de la spéciale brix_s_atts_P dans une "
+                         "autre casse\n",
+                         name));
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_THAT(contents_of(out), IsEmpty()) << name;
+    }
+}
+
 /// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits
 /// nor a thread that ends takes it along.
 TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
 #include "marl-base/json.hpp"
 
 namespace marl {
@@ -213,6 +214,21 @@ SetState file_set_state(const Path& folder, const FileSet& set) {
     const bool key_stands =
         std::ranges::any_of(set.keys, [&](const std::string& key) { return is_file(folder / to_path(key)); });
     return key_stands ? SetState::Whole : SetState::Absent;
+}
+
+uint64_t set_identity(const Path& folder, const FileSet& set) {
+    uint64_t identity = fnv1a(set.name);
+    const auto add = [&](const Path& path) {
+        const auto info = link_info(path);
+        identity = fnv1a(path_text(path.filename()), identity);
+        if (!info) return;
+        identity = fnv1a(format("|{}|{}|{}|{}|{}|{}|", static_cast<int>(info->kind), info->identity[0],
+                                info->identity[1], info->size, info->modified_ns, info->names),
+                         identity);
+    };
+    add(set_journal_path(folder, set));
+    for (const SetMember& member : set.members) add(folder / to_path(member.name));
+    return identity;
 }
 
 bool switch_recorded(const Path& folder, const FileSet& set) {

@@ -240,6 +240,34 @@ TEST_F(LevelCommand, RefusesACopyOfAStagesContainerNamedInAnotherCase) {
     }
 }
 
+#ifndef _WIN32
+/// A route folder that brix route replaces while brix stage reads it is refused: the rasters read after the switch
+/// are another route's than the route.json read before it.
+TEST_F(StageCommand, RefusesARouteReplacedWhileItReadsIt) {
+    install();
+    const std::string route = straight_route(1100);
+    const Path log = folder / "strace.log";
+    // Held at its open of the terrain, the second of the two files traced, after route.json was read.
+    const Path terrain = to_path(route) / "terrain.raw";
+    Command held = stage_command(route);
+    held.arguments.insert(
+        held.arguments.begin(),
+        {"-f", "-o", path_text(log), "-P", path_text(to_path(route) / "route.json"), "-P", path_text(terrain), "-e",
+         "trace=openat", "-e", "inject=openat:delay_enter=4000000:when=2", path_text(held.program)});
+    held.program = "strace";
+    const auto strace = run_process({"strace", {"-V"}});
+    if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    Process process = must(Process::start(held));
+    ASSERT_TRUE(eventually([&] { return read_text_file(log).value_or("").contains("route.json"); }));
+    must(standin::write_route(standin::straight_route(1100), to_path(route)));
+    std::jthread output([&] { std::ignore = process.output.read_to_end(); });
+    EXPECT_THAT(process.errors.read_to_end(),
+                HasSubstr("erreur : route invalide : route.json : écriture interrompue\n"));
+    EXPECT_EQ(must(process.wait()), 1);
+    EXPECT_FALSE(is_file(out / "brix_s_brixstage_P.utoc"));
+}
+#endif
+
 /// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits
 /// nor a thread that ends takes it along.
 TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {

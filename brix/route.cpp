@@ -206,7 +206,7 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
     const bool made = !is_folder(out);
-    MARL_TRY(create_folders(out));
+    MARL_TRY(naming(out, create_folders(out)));
     std::optional<File> lock;
     auto routed = [&]() -> Result<> {
         MARL_TRY(lock, lock_output_folder(out));

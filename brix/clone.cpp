@@ -60,6 +60,7 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     const std::string id = first_option_value(arguments, "--id").value_or("BrixHafrenClone");
     MARL_TRY(check_level_id(id));
     const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
+    // Resolved once: a link that is pointed elsewhere meanwhile leads nothing there.
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks, "le clone s'écrit hors du dossier du jeu"));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
@@ -67,14 +68,16 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     MARL_TRY(const File lock, lock_output_folder(existing_output));
     // The container is a stage's, whose build may have been cut short in its switch here: its journal names the side
     // files too, which the container's own set does not know. And the folder holds no other stage.
-    MARL_TRY(settle_stage_folder(output, id));
+    MARL_TRY(settle_stage_folder(existing_output, id));
     const std::string name = stage_container_name(id);
     std::vector<ClonedPackage> packages;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {
         MARL_TRY(packages, clone_level(game, host_clone_spec(id), keep_cell, unchanged_package, writer));
         return {};
     };
-    MARL_TRY(iostore::write_container_set(output, name, iostore::game_mount_point, fill));
+    // Written as the stage's set, so that the side files of an earlier build of the id leave with its container.
+    MARL_TRY(
+        iostore::write_container_alone(existing_output, stage_file_set(id), name, iostore::game_mount_point, fill));
 
     print_packages(packages);
     println("niveau : {}", principal_object_path(stage_level_path(id)));

@@ -82,6 +82,7 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];
+    // Resolved once: a link that is pointed elsewhere meanwhile leads nothing there.
     MARL_TRY(const Path existing_output, canonical_path(output));
     MARL_TRY(check_outside_game(existing_output, paks,
                                 "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
@@ -97,7 +98,7 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(add_stages(tables, stages));
     // Nothing was written before: what was read and merged is refused first.
     MARL_TRY(const File lock, lock_output_folder(existing_output));
-    MARL_TRY(write_registry_container(tables, output));
+    MARL_TRY(write_registry_container(tables, existing_output));
 
     for (const DataTableDoc& document : tables.docs) {
         println("{:<32} {:>4} lignes, {:>3} hors jeu", after_last(document.asset_path, '/'), document.table.rows.size(),

@@ -3,6 +3,8 @@
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/quote.hpp"
+#include "marl-stage/stage.hpp"
 #include "marl-stage/stage_folder.hpp"
 
 namespace brix {
@@ -13,19 +15,27 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     // Once the copy's own checks have passed: a container of the game may be copied anywhere but into the game, and
     // the folder is then taken.
     std::optional<File> lock;
-    const auto take_folder = [&]() -> Result<> {
+    const std::string name = path_text(utoc.stem());
+    const auto take_folder = [&](const Path& folder) -> Result<> {
+        // Windows takes such a name for the stage's own container, whose side files its copy would leave standing.
+        if (const auto stage = marl::stage::stage_of_container_in_any_case(name);
+            stage && marl::stage::stage_container_name(*stage) != name) {
+            return invalid("nom de conteneur", "{} : celui de la spéciale {} dans une autre casse", quoted_text(name),
+                           marl::stage::stage_container_name(*stage));
+        }
         MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
         if (game) {
-            MARL_TRY(const bool inside, is_inside(output, *game));
+            MARL_TRY(const bool inside, is_inside(folder, *game));
             if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
         }
-        MARL_TRY(lock, lock_output_folder(output));
+        MARL_TRY(lock, lock_output_folder(folder));
         // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.
-        if (const auto stage = marl::stage::stage_of_container(path_text(utoc.stem())))
-            MARL_TRY(marl::stage::settle_stage_folder(output, *stage));
+        if (const auto stage = marl::stage::stage_of_container(name))
+            MARL_TRY(marl::stage::settle_stage_folder(folder, *stage));
         return {};
     };
-    MARL_TRY(const size_t count, iostore::repack_container(utoc, output, take_folder));
+    MARL_TRY(const size_t count,
+             iostore::repack_container(utoc, output, take_folder, marl::stage::container_set_in_stage_folder));
     println("{} morceaux réécrits dans {}", count, arguments[1]);
     return {};
 }

@@ -207,7 +207,7 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
     const std::optional<Path> made_from = first_missing_folder(out);
     const bool made = made_from.has_value();
-    MARL_TRY(create_folders(out));
+    MARL_TRY(naming(out, create_folders(out)));
     std::optional<File> lock;
     auto routed = [&]() -> Result<> {
         MARL_TRY(lock, lock_output_folder(out));

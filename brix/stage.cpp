@@ -88,14 +88,15 @@ StepListener step_printer() {
     };
 }
 
-Result<> print_container(const StageOptions& options) {
-    const Path stem = options.output / to_path(stage_container_name(options.id));
+/// `output` is the folder written, `options.output` the one named.
+Result<> print_container(const StageOptions& options, const Path& output) {
+    const std::string name = stage_container_name(options.id);
     uint64_t total = 0;
     for (const std::string_view extension : {".utoc", ".ucas", ".pak"}) {
-        MARL_TRY(const FileInfo file, file_info(with_suffix(stem, extension)));
+        MARL_TRY(const FileInfo file, file_info(with_suffix(output / to_path(name), extension)));
         total += file.size;
     }
-    println("écrit : {}.utoc ({:.1f} Mo)", path_text(stem), megabytes(total));
+    println("écrit : {}.utoc ({:.1f} Mo)", path_text(options.output / to_path(name)), megabytes(total));
     return {};
 }
 
@@ -103,7 +104,8 @@ Result<> print_container(const StageOptions& options) {
 
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
-    MARL_TRY(check_outside_game(options.output, options.paks, "la spéciale s'écrit hors du dossier du jeu"));
+    constexpr std::string_view inside_game = "la spéciale s'écrit hors du dossier du jeu";
+    MARL_TRY(check_outside_game(options.output, options.paks, inside_game));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -115,14 +117,17 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
 
     // Everything is read: the folder is made and taken, and what a run that was killed left there is settled, a switch
-    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder.
+    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder. The folder is resolved
+    // once and checked again: a link that is pointed elsewhere during the build leads none of it there.
     MARL_TRY(naming(options.output, create_folders(options.output)));
-    MARL_TRY(const File lock, lock_output_folder(options.output));
-    MARL_TRY(settle_stage_folder(options.output, options.id));
-    MARL_TRY(const auto report, run_stage(options.output, {game, schema, options.id, route, edits, step_printer()}));
+    MARL_TRY(const Path output, canonical_path(options.output));
+    MARL_TRY(check_outside_game(output, options.paks, inside_game));
+    MARL_TRY(const File lock, lock_output_folder(output));
+    MARL_TRY(settle_stage_folder(output, options.id));
+    MARL_TRY(const auto report, run_stage(output, {game, schema, options.id, route, edits, step_printer()}));
 
     print_stage_report(report);
-    MARL_TRY(print_container(options));
+    MARL_TRY(print_container(options, output));
     if (options.edit_list) print_edit_tally(report.edit_effects);
     if (const auto menu = stage_menu(report, route.origin)) println("menu : {}", menu->text());
     return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
 #include "marl-base/json.hpp"
 
 namespace marl {
@@ -215,6 +216,21 @@ SetState file_set_state(const Path& folder, const FileSet& set) {
     return key_stands ? SetState::Whole : SetState::Absent;
 }
 
+uint64_t set_identity(const Path& folder, const FileSet& set) {
+    uint64_t identity = fnv1a(set.name);
+    const auto add = [&](const Path& path) {
+        const auto info = link_info(path);
+        identity = fnv1a(path_text(path.filename()), identity);
+        if (!info) return;
+        identity = fnv1a(format("|{}|{}|{}|{}|{}|{}|", static_cast<int>(info->kind), info->identity[0],
+                                info->identity[1], info->size, info->modified_ns, info->names),
+                         identity);
+    };
+    add(set_journal_path(folder, set));
+    for (const SetMember& member : set.members) add(folder / to_path(member.name));
+    return identity;
+}
+
 bool switch_recorded(const Path& folder, const FileSet& set) {
     return check_set(set) && read_journal(set_journal_path(folder, set), set).has_value();
 }
@@ -288,7 +304,8 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
             if (goes) journal.removals.push_back(each.name);
             continue;
         }
-        MARL_TRY(const FileInfo info, file_info(folder_ / to_path(each.temporary)));
+        const Path temporary = folder_ / to_path(each.temporary);
+        MARL_TRY(const FileInfo info, in_writing_to(temporary, file_info(temporary)));
         journal.moves.push_back({each.temporary, each.name, info.size});
     }
     MARL_TRY(check_no_folder_at(folder_, journal));
@@ -317,12 +334,12 @@ Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
 /// Opens the lock file at `path`, made when missing, for reading only: a second name of another file locks that file,
 /// and changes nothing in it.
 IoResult<File> open_lock_file(const Path& path) {
-    auto opened = File::open(path);
+    auto opened = in_writing_to(path, File::open(path));
     if (!opened && opened.error().not_found()) {
-        opened = File::create_new(path);
-        if (!opened && opened.error().code == std::errc::file_exists) opened = File::open(path);
+        opened = File::create_new(path);  // which names the path itself
+        if (!opened && opened.error().code == std::errc::file_exists) opened = in_writing_to(path, File::open(path));
     }
-    return in_writing_to(path, std::move(opened));
+    return opened;
 }
 
 /// A lock file with a second name, as a backup by links leaves one, is also the lock of the folder where that name

@@ -52,6 +52,11 @@ enum class SetState {
 /// What a reader may rely on. A folder that cannot be read gives `Absent`.
 [[nodiscard]] SetState file_set_state(const Path& folder, const FileSet& set);
 
+/// The set as it stands: of its journal and each member, the kind, identity, size, date and count of names. A writer
+/// renames each new file into place, so two looks that give the same value saw the same files, whatever a reader read
+/// between them.
+[[nodiscard]] uint64_t set_identity(const Path& folder, const FileSet& set);
+
 /// Whether a journal stands that a switch of `set` wrote, so that `recover_file_set` would finish that switch. False
 /// for one that cannot be read or that no switch wrote.
 [[nodiscard]] bool switch_recorded(const Path& folder, const FileSet& set);

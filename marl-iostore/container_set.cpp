@@ -56,10 +56,15 @@ Result<> write_container_files(SetReplacement& replacement, std::string_view nam
 
 Result<> write_container_set(const Path& folder, std::string_view name, std::string_view mount_point,
                              const FillContainer& fill) {
+    return write_container_alone(folder, container_file_set(name), name, mount_point, fill);
+}
+
+Result<> write_container_alone(const Path& folder, FileSet set, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
-    MARL_TRY(SetReplacement replacement, begin_replacement(folder, container_file_set(name)));
+    MARL_TRY(SetReplacement replacement, begin_replacement(folder, std::move(set)));
     MARL_TRY(write_container_files(replacement, name, mount_point, fill));
-    return std::move(replacement).switch_set();
+    return std::move(replacement).switch_set(SetReplacement::Unwritten::Go);
 }
 
 }  // namespace marl::iostore

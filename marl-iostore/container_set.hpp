@@ -38,4 +38,9 @@ Result<> write_container_files(SetReplacement& replacement, std::string_view nam
 Result<> write_container_set(const Path& folder, std::string_view name, std::string_view mount_point,
                              const FillContainer& fill);
 
+/// The same, as the container alone of the larger `set`, which holds `container_set_members(name)`: its other members
+/// go in the switch that brings the container, so that none of an earlier set stays beside it.
+Result<> write_container_alone(const Path& folder, FileSet set, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill);
+
 }  // namespace marl::iostore

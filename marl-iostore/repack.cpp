@@ -19,14 +19,14 @@ struct Source {
 
 Failure repack_error(std::string_view message) { return invalid("repack", "{}", message); }
 
-/// Two folders may differ and still share their files, through links.
-Result<bool> would_overwrite(const Path& utoc_path, const Path& ucas_path, const Path& folder, std::string_view name) {
-    MARL_TRY(const Path output_folder, canonical_path(folder));
+/// Two folders may differ and still share their files, through links. `output_folder` is resolved.
+Result<bool> would_overwrite(const Path& utoc_path, const Path& ucas_path, const Path& output_folder,
+                             std::string_view name) {
     MARL_TRY(const Path source_folder,
              canonical_path(utoc_path.has_parent_path() ? utoc_path.parent_path() : to_path(".")));
     if (output_folder == source_folder) return true;
     for (const std::string_view extension : {".ucas", ".utoc"}) {
-        const Path output = with_suffix(folder / to_path(name), extension);
+        const Path output = with_suffix(output_folder / to_path(name), extension);
         if (same_file(output, utoc_path) || same_file(output, ucas_path)) return true;
     }
     return false;
@@ -60,16 +60,18 @@ Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer)
 
 }  // namespace
 
-Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing) {
+Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const BeforeWriting& before_writing,
+                                const CopySet& copy_set) {
     MARL_TRY(const Container container, Container::open(utoc_path));
     const std::string name = path_text(utoc_path.stem());
     if (name.empty() || !is_utf8(name)) return repack_error("nom de conteneur illisible");
-    MARL_TRY(const bool overwrites, would_overwrite(utoc_path, container.ucas_path, folder, name));
+    MARL_TRY(const Path output_folder, canonical_path(folder));
+    MARL_TRY(const bool overwrites, would_overwrite(utoc_path, container.ucas_path, output_folder, name));
     if (overwrites) return repack_error("le dossier de sortie doit être différent de celui du conteneur");
 
     MARL_TRY(const Source source, describe(container));
     MARL_TRY(check_container_name(name));
-    MARL_TRY(before_writing());
+    MARL_TRY(before_writing(output_folder));
     const size_t count = container.toc.chunk_ids.size();
     const auto copy_chunks = [&](ContainerWriter& writer) -> Result<> {
         for (size_t entry = 0; entry < count; ++entry) {
@@ -77,7 +79,8 @@ Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const
         }
         return {};
     };
-    MARL_TRY(write_container_set(folder, name, container.toc.directory->mount_point, copy_chunks));
+    MARL_TRY(
+        write_container_alone(output_folder, copy_set(name), name, container.toc.directory->mount_point, copy_chunks));
     return count;
 }
 

@@ -5,6 +5,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "marl-stage/stage.hpp"
 
 namespace marl::stage {
@@ -32,6 +33,12 @@ std::optional<std::string> stage_of_container(std::string_view name) {
     return std::string(name);
 }
 
+std::optional<std::string> stage_of_container_in_any_case(std::string_view name) {
+    std::string folded = ascii_lower(name);
+    if (folded.ends_with("_p")) folded.back() = container_suffix.back();
+    return stage_of_container(folded);
+}
+
 std::optional<std::string> stage_of_file(std::string_view name) {
     std::string_view container = name.starts_with('.') ? name.substr(1) : name;
     container = container.substr(0, container.find('.'));
@@ -40,29 +47,49 @@ std::optional<std::string> stage_of_file(std::string_view name) {
     return id;
 }
 
+FileSet container_set_in_stage_folder(std::string_view name) {
+    const auto id = stage_of_container(name);
+    return id ? stage_file_set(*id) : iostore::container_file_set(name);
+}
+
+std::optional<std::array<FileInfo, 3>> whole_stage_container(const Path& folder, std::string_view id) {
+    const FileSet set = stage_file_set(id);
+    if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
+    std::array<FileInfo, 3> files;
+    const std::vector<SetMember> container = iostore::container_set_members(stage_container_name(id));
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Not followed: what a link leads to is no file of this folder's.
+        auto info = link_info(folder / to_path(container[i].name));
+        if (!info || info->kind != FileKind::File) return std::nullopt;
+        files[i] = *info;
+    }
+    // A switch that began meanwhile may have mixed two builds.
+    if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
+    return files;
+}
+
 Result<> settle_stage_folder(const Path& folder, std::string_view id) {
     const std::string ours = ascii_lower(id);
-    std::vector<FileSet> others;
+    std::vector<std::string> others;
     MARL_TRY(const std::vector<Path> entries, naming(folder, list_folder(folder)));
     for (const Path& entry : entries) {
         const auto other = stage_of_file(path_text(entry.filename()));
-        if (!other || *other == ours) continue;
-        const FileSet set = stage_file_set(*other);
-        if (std::ranges::find(others, set.name, &FileSet::name) == others.end()) others.push_back(set);
+        if (other && *other != ours && std::ranges::find(others, *other) == others.end()) others.push_back(*other);
     }
     const FileSet own = stage_file_set(ours);
 
     // A switch cut short has the side files' temporary files still to move, and any stage's recovery would remove
     // them: every recorded switch is finished first.
     if (switch_recorded(folder, own)) MARL_TRY(recover_file_set(folder, own));
-    for (const FileSet& set : others) {
-        if (switch_recorded(folder, set)) MARL_TRY(recover_file_set(folder, set));
+    for (const std::string& other : others) {
+        if (const FileSet set = stage_file_set(other); switch_recorded(folder, set))
+            MARL_TRY(recover_file_set(folder, set));
     }
-    for (const FileSet& set : others) MARL_TRY(recover_file_set(folder, set));
-    for (const FileSet& set : others) {
-        if (file_set_state(folder, set) == SetState::Whole) {
+    for (const std::string& other : others) MARL_TRY(recover_file_set(folder, stage_file_set(other)));
+    for (const std::string& other : others) {
+        if (whole_stage_container(folder, other)) {
             return invalid("sortie", "{} contient déjà la spéciale {} : une spéciale par dossier", path_text(folder),
-                           set.name);
+                           stage_container_name(other));
         }
     }
     return recover_file_set(folder, own);

@@ -4,6 +4,7 @@
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
+#include "marl-stage/stage_folder.hpp"
 
 namespace brix::app {
 
@@ -13,14 +14,15 @@ std::optional<WholeBuild> whole_build(const StageFolder& stage) {
     const auto version = whole_set_version(folder, set);
     if (!version) return std::nullopt;
 
-    WholeBuild build{.version = *version};
+    // The rule of brix too, which refuses to write another stage into a folder where this one stands.
+    const auto files = stage::whole_stage_container(folder, game_speciale_id(stage.id));
+    if (!files) return std::nullopt;
+
+    WholeBuild build{.version = *version, .table = files->back()};
     const std::string name = speciale_container_name(stage.id);
     for (size_t i = 0; i < container_extensions.size(); ++i) {
         build.container[i] = folder / to_path(name + std::string(container_extensions[i]));
-        const auto info = link_info(build.container[i]);
-        if (!info || info->kind != FileKind::File) return std::nullopt;
-        build.container_bytes += info->size;
-        build.table = *info;  // the table of contents comes last
+        build.container_bytes += (*files)[i].size;
     }
     // What was looked at is of the one set that stood before, unless a switch came between.
     if (whole_set_version(folder, set) != version) return std::nullopt;

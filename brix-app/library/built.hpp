@@ -21,10 +21,11 @@ struct WholeBuild {
 };
 
 /// None unless the stage's build is whole: no switch under way or cut short, and the three files of its container
-/// standing as plain files. A symbolic link, a pipe or a folder there is nothing that a build wrote; a second name,
-/// which a backup by links gives every file, leaves the very bytes at the first, and nothing writes through it, since
-/// each build and install writes a new file and renames it. A side file that is missing or no plain file is read as
-/// missing (`read_side_file`), as menu.json is after a build without a menu: the build stands without it.
+/// standing as plain files (`stage::whole_stage_container`, by which brix too tells a stage that stands). A symbolic
+/// link, a pipe or a folder there is nothing that a build wrote; a second name, which a backup by links gives every
+/// file, leaves the very bytes at the first, and nothing writes through it, since each build and install writes a new
+/// file and renames it. A side file that is missing or no plain file is read as missing (`read_side_file`), as
+/// menu.json is after a build without a menu: the build stands without it.
 [[nodiscard]] std::optional<WholeBuild> whole_build(const StageFolder& stage);
 
 /// The text of a side file of `build`, such as "objets.json": none when it is missing, no plain file or larger than

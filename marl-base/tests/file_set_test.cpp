@@ -132,6 +132,18 @@ TEST_F(FileSetTest, LeavesTheMembersNotWrittenWhenAskedTo) {
     EXPECT_EQ(contents_of(dir), expected);
 }
 
+/// A reader that looks at the set before and after it reads learns whether a writer replaced any of it between, even
+/// with the very same bytes.
+TEST_F(FileSetTest, ItsIdentityChangesWithEveryReplacementOfAMember) {
+    write_earlier();
+    const uint64_t identity = set_identity(dir, stage_set);
+    EXPECT_EQ(must(read_text_file(dir / "s.utoc")), earlier.at("s.utoc"));
+    folder.write("beside.txt", "not of the set");
+    EXPECT_EQ(set_identity(dir, stage_set), identity);
+    must(replace(dir, earlier));
+    EXPECT_NE(set_identity(dir, stage_set), identity);
+}
+
 /// An install of hundreds of stages names thousands of files in its journal, which its recovery must read whole.
 TEST_F(FileSetTest, FinishesTheSwitchOfAThousandFiles) {
     FileSet large{"pose", {}, {}};

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/folder_reader.hpp"
 
 namespace marl::stage {
@@ -169,9 +171,7 @@ std::optional<RouteOrigin> read_origin(const Json& entry) {
     return RouteOrigin{*lat, *lon};
 }
 
-}  // namespace
-
-Result<Route> read_route(const Path& folder) {
+Result<Route> read_route_files(const Path& folder) {
     MARL_TRY(const geo::RouteJson route_json, as_route_fault(geo::read_route_json(folder)));
     const Json& document = route_json.root;
     if (document["format"].as_string() != "brix-route/1") {
@@ -187,6 +187,17 @@ Result<Route> read_route(const Path& folder) {
     MARL_TRY(route.arms, read_arms(document, route.center.size()));
     route.origin = read_origin(document["origin"]);
     if (const auto name = document["name"].as_string()) route.name = *name;
+    return route;
+}
+
+}  // namespace
+
+Result<Route> read_route(const Path& folder) {
+    const FileSet set = geo::route_file_set();
+    const uint64_t before = set_identity(folder, set);
+    MARL_TRY(Route route, read_route_files(folder));
+    // A route written meanwhile may have given rasters of another route than route.json's: one whole route, or none.
+    if (set_identity(folder, set) != before) return invalid(what, "{}", geo::interrupted_route_text);
     return route;
 }
 

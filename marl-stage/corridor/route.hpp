@@ -63,7 +63,8 @@ struct Route {
     std::string name = "Spéciale";
 };
 
-/// Reads `route.json` and the rasters that it names. The first fault refuses the whole folder.
+/// Reads `route.json` and the rasters that it names. The first fault refuses the whole folder, and so does a route
+/// that a writer replaced while it was read.
 [[nodiscard]] Result<Route> read_route(const Path& folder);
 
 /// The OpenStreetMap surface values that the game makes asphalt; it makes every other road gravel.

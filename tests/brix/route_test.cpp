@@ -71,6 +71,17 @@ TEST_F(RouteCommand, PrintsAFailureOfTheWorkAndWritesNothing) {
     EXPECT_FALSE(is_folder(folder / "neuf"));
 }
 
+/// As every command that writes a folder does.
+TEST_F(RouteCommand, NamesTheOutputFolderThatItCannotMake) {
+    const Path file = folder.write("file", "");
+    for (const Path& out : {file, file / "under"}) {
+        const Finished brix =
+            route({"--plan", path_text(source_file("examples/plan-2km.json")), "--out", path_text(out)});
+        EXPECT_THAT(brix.errors, StartsWith(format("erreur : écriture impossible : {} : ", path_text(out))));
+        EXPECT_EQ(brix.code, 1);
+    }
+}
+
 TEST_F(RouteCommand, RefusesBadOptionsWithItsUsage) {
     std::string many_points;
     for (int i = 0; i < 501; ++i) many_points += "45,5 ";

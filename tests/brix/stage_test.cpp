@@ -163,6 +163,111 @@ TEST_F(StageCommand, AFailedOrKilledRebuildLeavesTheEarlierBuildWhole) {
     EXPECT_EQ(left, earlier);
 }
 
+#ifndef _WIN32  // Wine's links are its host's
+/// The output folder is resolved once: a link that names it and is pointed elsewhere while the build runs, into the
+/// game perhaps, leads nothing there.
+TEST_F(StageCommand, WritesWhereItCheckedThoughTheLinkToItIsPointedElsewhere) {
+    install();
+    const Path first = folder / "first";
+    const Path elsewhere = folder / "elsewhere";
+    must(create_folders(first));
+    must(create_folders(elsewhere));
+    std::filesystem::create_directory_symlink(first, out);
+    Process process = must(Process::start(stage_command(straight_route(3000))));
+    std::string output;
+    for (uint8_t byte = 0; !output.contains("étape 1/8") && process.output.read({&byte, 1}) == 1;)
+        output += static_cast<char>(byte);
+    must(remove_file(out));
+    std::filesystem::create_directory_symlink(elsewhere, out);
+    std::jthread errors([&] { EXPECT_EQ(process.errors.read_to_end(), ""); });
+    EXPECT_THAT(output + process.output.read_to_end(),
+                HasSubstr(format("\nécrit : {} (", path_text(out / "brix_s_brixstage_P.utoc"))));
+    EXPECT_EQ(must(process.wait()), 0);
+    EXPECT_EQ(run("brix", {"check", path_text(first / "brix_s_brixstage_P.utoc")}).code, 0);
+    EXPECT_TRUE(is_file(first / "menu.json"));
+    EXPECT_THAT(contents_of(elsewhere), IsEmpty());
+}
+
+/// A lock file that cannot be made, in a folder that takes no new file, is named once.
+TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
+    install();
+    must(create_folders(out));
+    const Path lock = out / ".brix-verrou";
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source)}).code, 0);
+    const std::vector<std::string> commands[] = {
+        {"stage", path_text(game.paks), straight_route(1100), path_text(out)},
+        {"clone", path_text(game.paks), path_text(out)},
+        {"repack", path_text(source / "brix_s_brixhafrenclone_P.utoc"), path_text(out)},
+        {"registry", path_text(game.paks), path_text(out)},
+    };
+    for (const auto& arguments : commands) {
+        // The first open finds no lock file; the second, which makes it, is refused.
+        const auto refused =
+            traced({program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}},
+                   {"-P", path_text(lock), "-e", "trace=openat", "-e", "inject=openat:error=EPERM:when=2"});
+        if (!refused) GTEST_SKIP() << "strace is missing";
+        EXPECT_EQ(refused->errors,
+                  format("erreur : écriture impossible : {} : Operation not permitted\n", path_text(lock)))
+            << arguments[0];
+        EXPECT_EQ(refused->code, 1);
+    }
+}
+#endif
+
+/// Windows takes a container's name in another case for the same files: a copy of a stage's container so named is
+/// refused before anything is written, where it would replace the stage's container and leave its side files.
+TEST_F(LevelCommand, RefusesACopyOfAStagesContainerNamedInAnotherCase) {
+    install();
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "AttS"}).code, 0);
+    must(create_folders(out));
+    for (const char* name : {"BRIX_S_ATTS_P", "brix_s_AttS_P", "Brix_S_atts_p"}) {
+        for (const char* extension : {".utoc", ".ucas"}) {
+            std::filesystem::copy_file(source / to_path(format("brix_s_atts_P{}", extension)),
+                                       folder.path() / to_path(format("{}{}", name, extension)),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const Finished refused = run("brix", {"repack", path_text(folder / format("{}.utoc", name)), path_text(out)});
+        EXPECT_EQ(refused.errors,
+                  format("erreur : nom de conteneur invalide : \"{}\" : celui de la spéciale brix_s_atts_P dans une "
+                         "autre casse\n",
+                         name));
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_THAT(contents_of(out), IsEmpty()) << name;
+    }
+}
+
+#ifndef _WIN32
+/// A route folder that brix route replaces while brix stage reads it is refused: the rasters read after the switch
+/// are another route's than the route.json read before it.
+TEST_F(StageCommand, RefusesARouteReplacedWhileItReadsIt) {
+    install();
+    const std::string route = straight_route(1100);
+    const Path log = folder / "strace.log";
+    // Held at its open of the terrain, the second of the two files traced, after route.json was read.
+    const Path terrain = to_path(route) / "terrain.raw";
+    Command held = stage_command(route);
+    held.arguments.insert(
+        held.arguments.begin(),
+        {"-f", "-o", path_text(log), "-P", path_text(to_path(route) / "route.json"), "-P", path_text(terrain), "-e",
+         "trace=openat", "-e", "inject=openat:delay_enter=4000000:when=2", path_text(held.program)});
+    held.program = "strace";
+    const auto strace = run_process({"strace", {"-V"}});
+    if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    Process process = must(Process::start(held));
+    ASSERT_TRUE(eventually([&] { return read_text_file(log).value_or("").contains("route.json"); }));
+    must(standin::write_route(standin::straight_route(1100), to_path(route)));
+    std::jthread output([&] { std::ignore = process.output.read_to_end(); });
+    EXPECT_THAT(process.errors.read_to_end(),
+                HasSubstr("erreur : route invalide : route.json : écriture interrompue\n"));
+    EXPECT_EQ(must(process.wait()), 1);
+    EXPECT_FALSE(is_file(out / "brix_s_brixstage_P.utoc"));
+}
+#endif
+
 /// A brix started by a program that is not ours ends when it is done, as any command does: neither a shell that exits
 /// nor a thread that ends takes it along.
 TEST_F(StageCommand, RunsToItsEndWhateverStartedItEnds) {
@@ -223,8 +328,8 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
 }
 
 /// Only a whole stage keeps another out of its folder. What runs of another id left there (a switch cut short, a
-/// journal that no switch wrote, temporary files, a folder at one of its names) is finished or cleared as a run of that
-/// id would, by every command that writes a stage's container, and never taken for a stage.
+/// journal that no switch wrote, temporary files, a folder at one of its names) is finished, cleared or named as a run
+/// of that id would, by every command that writes a stage's container, and never taken for a stage.
 TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
     install();
     const std::string route = straight_route(1100);
@@ -251,14 +356,14 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
         must(write_file(journal, "{{{"));
         plant_temporaries();
     };
-    enum class Outcome { Refused, ClearedThenRefused, ClearedThenWritten, Written };
+    enum class Outcome { Refused, ClearedThenRefused, ClearedThenWritten, Written, Named };
     struct Leftover {
         const char* what;
         std::optional<Path> base;
         std::function<void()> plant;
         Outcome outcome;
     };
-    const Leftover leftovers[] = {
+    std::vector<Leftover> leftovers = {
         {"a stage whole", whole, [] {}, Outcome::Refused},
         {"a switch cut short", cut, [] {}, Outcome::Refused},
         {"a journal that no switch wrote, beside the stage", whole, plant_journal, Outcome::ClearedThenRefused},
@@ -266,7 +371,30 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
         {"temporary files", std::nullopt, plant_temporaries, Outcome::Written},
         {"a folder at a member's name", std::nullopt, [&] { folder.write("out/brix_s_autre_P.utoc/x", ""); },
          Outcome::Written},
+        // No run of ours makes a folder there, and what it holds may be anybody's: it stays, and every run stops on
+        // it, as a run of that id would.
+        {"a folder at a temporary name", std::nullopt, [&] { folder.write("out/.brix_s_autre_P.ucas.tmp/x", ""); },
+         Outcome::Named},
     };
+#ifndef _WIN32  // Wine's links are its host's, which it follows as plain files
+    // A stage stands whole in files at its names, as the library takes it for built: the very bytes reached through a
+    // link are no build of this folder's, and through a second name, as a backup by links gives, they are.
+    const auto link_to_whole = [&](const char* extension) {
+        return [&, extension] {
+            const Path file = out / to_path(format("brix_s_autre_P.{}", extension));
+            must(remove_file(file));
+            std::filesystem::create_symlink(whole / file.filename(), file);
+        };
+    };
+    leftovers.push_back({"a link at its table of contents", whole, link_to_whole("utoc"), Outcome::Written});
+    leftovers.push_back({"a link at its data", whole, link_to_whole("ucas"), Outcome::Written});
+    leftovers.push_back({"a stage whole by second names", std::nullopt,
+                         [&] {
+                             for (const Path& file : must(list_folder(whole)))
+                                 std::filesystem::create_hard_link(file, out / file.filename());
+                         },
+                         Outcome::Refused});
+#endif
     const Command commands[] = {
         stage_command(route, {"--id", "Deux"}),
         {program("brix"), {"clone", path_text(game.paks), path_text(out), "--id", "Deux"}},
@@ -297,6 +425,16 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
                 EXPECT_EQ(brix.code, 1) << name;
                 EXPECT_FALSE(is_file(journal)) << name;
                 brix = must(run_process(command));
+            }
+            if (outcome == Outcome::Named) {
+                const Path in_the_way = out / ".brix_s_autre_P.ucas.tmp";
+                EXPECT_THAT(brix.errors,
+                            StartsWith(format("erreur : écriture impossible : {} : ", path_text(in_the_way))))
+                    << name;
+                EXPECT_EQ(brix.code, 1) << name;
+                EXPECT_TRUE(is_file(in_the_way / "x")) << name;
+                EXPECT_FALSE(is_file(out / "brix_s_deux_P.utoc")) << name;
+                continue;
             }
             if (outcome == Outcome::Written || outcome == Outcome::ClearedThenWritten) {
                 EXPECT_EQ(brix.errors, "") << name;
@@ -697,9 +835,9 @@ TEST_F(CloneCommand, CopiesTheLevelWithTheChosenCells) {
     EXPECT_THAT(clone({"extra"}).errors, StartsWith("erreur : usage invalide : brix clone"));
 }
 
-/// A stage's build cut short in its switch is of the same container: a clone, or a copy of that stage's container,
-/// finishes it before it writes its own.
-TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
+/// A clone, or a copy of a stage's container, over a build of its id, whole or cut short in its switch (which it
+/// finishes first): the side files of that build leave with its container, and only the new container stays.
+TEST_F(CloneCommand, TakesTheSideFilesOfABuildOfItsIdAwayWithItsContainer) {
     install();
     const Path source = folder / "source";
     must(create_folders(source));
@@ -710,22 +848,28 @@ TEST_F(CloneCommand, FinishesTheSwitchOfAStageOfItsIdCutShort) {
         {"repack", path_text(source / "brix_s_essai42_P.utoc"), path_text(out)},
     };
     for (const auto& writer : writers) {
-        must(remove_tree(out));
-        ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
-        const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
-        if (!killed) GTEST_SKIP() << "strace is missing";
-        ASSERT_NE(killed->code, 0);
-        ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+        for (const bool cut_short : {false, true}) {
+            const std::string name = format("{} over a build {}", writer[0], cut_short ? "cut short" : "whole");
+            must(remove_tree(out));
+            ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
+            if (cut_short) {
+                // The first rename is the journal's, the second the switch's first move.
+                const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+                if (!killed) GTEST_SKIP() << "strace is missing";
+                ASSERT_NE(killed->code, 0);
+                ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));
+            }
 
-        const Finished written = run("brix", writer);
-        EXPECT_EQ(written.errors, "") << writer[0];
-        EXPECT_EQ(written.code, 0) << writer[0];
-        std::vector<std::string> left;
-        for (const auto& [name, hash] : contents_of(out)) left.push_back(name);
-        EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
-                                      "brix_s_essai42_P.utoc", "menu.json", "objets.json"))
-            << writer[0];
-        EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << writer[0];
+            const Finished written = run("brix", writer);
+            EXPECT_EQ(written.errors, "") << name;
+            EXPECT_EQ(written.code, 0) << name;
+            std::vector<std::string> left;
+            for (const auto& [file, hash] : contents_of(out)) left.push_back(file);
+            EXPECT_THAT(left, ElementsAre(".brix-verrou", "brix_s_essai42_P.pak", "brix_s_essai42_P.ucas",
+                                          "brix_s_essai42_P.utoc"))
+                << name;
+            EXPECT_EQ(run("brix", {"check", path_text(out / "brix_s_essai42_P.utoc")}).code, 0) << name;
+        }
     }
 }
 

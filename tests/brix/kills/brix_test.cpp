@@ -10,6 +10,8 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-registry/container.hpp"
 #include "marl-stage/stage.hpp"
 #include "standin/game/host.hpp"
 #include "standin/route/routes.hpp"
@@ -105,6 +107,7 @@ struct Sweep {
     FileSet set;
     Files earlier;
     Files newer;
+    int recovered_code = 1;  ///< of a command that has no failure after its recovery, 0: it writes the new set again
 };
 
 void expect_sides(const Sweep& sweep, const Path& out, const std::string& name) {
@@ -162,7 +165,7 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string,
                     expect_sides(sweep, out, name);
 
                     const Finished recovered = must(run_process(sweep.recovery(out)));
-                    EXPECT_EQ(recovered.code, 1) << name << "\n" << recovered.errors;
+                    EXPECT_EQ(recovered.code, sweep.recovered_code) << name << "\n" << recovered.errors;
                     const Files left = files_of(out);
                     EXPECT_THAT(left, AnyOf(Eq(sweep.earlier), Eq(sweep.newer))) << name << " then recovered";
                     EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name;
@@ -205,19 +208,34 @@ struct Killed : Test {
     void keep_earlier() const { std::filesystem::copy(out, earlier_copy); }
 };
 
-TEST_F(Killed, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
-    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+/// The game, and the commands of brix that write a stage's container.
+struct KilledOverAStage : Killed {
     const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
-    const auto route = [&](double length_m) {
-        const Path path = folder / format("route-{:.0f}", length_m);
-        must(standin::write_route(standin::straight_route(length_m), path));
-        return path_text(path);
-    };
-    const auto stage = [&](const std::string& route, const Path& out) {
-        return Command{program("brix"),
-                       {"stage", path_text(game.paks), route, path_text(out)},
-                       {{"BRIX_USMAP", path_text(game.usmap)}}};
-    };
+
+    /// Straight roads of these lengths, written once: the runs of a sweep read them side by side.
+    KilledOverAStage() {
+        for (const double length_m : {140, 900, 1000, 1100})
+            must(standin::write_route(standin::straight_route(length_m), folder / format("route-{:.0f}", length_m)));
+    }
+
+    std::string route(double length_m) const { return path_text(folder / format("route-{:.0f}", length_m)); }
+
+    Command brix(std::vector<std::string> arguments) const {
+        return {program("brix"), std::move(arguments), {{"BRIX_USMAP", path_text(game.usmap)}}};
+    }
+
+    Command stage(const std::string& route, const Path& out) const {
+        return brix({"stage", path_text(game.paks), route, path_text(out)});
+    }
+
+    Command clone(std::string_view cells, const Path& out) const {
+        return brix(
+            {"clone", path_text(game.paks), path_text(out), "--id", "BrixStage", "--cells", std::string(cells)});
+    }
+};
+
+TEST_F(KilledOverAStage, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
     const std::string newer = route(1100);
     const std::string too_short = route(140);
     Sweep sweep{
@@ -247,24 +265,119 @@ TEST_F(Killed, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
                 counts.earlier, counts.newer);
 }
 
-TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
+/// Every command that writes a stage's container, over a build of that stage with its side files and over a clone
+/// without any: the folder holds the earlier set or the one that the command writes alone, whole, never the new
+/// container beside the side files of another build.
+TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwnWhole) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
-    const auto route = [&](std::string_view plan, const Path& out) {
-        return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(must(run_process(stage(route(1000), source))).code, 0);
+    struct Writer {
+        const char* what;
+        Command (*run)(const KilledOverAStage& test, const Path& out);
+    };
+    const Writer writers[] = {
+        {"stage", [](const KilledOverAStage& test, const Path& out) { return test.stage(test.route(1100), out); }},
+        {"clone", [](const KilledOverAStage& test, const Path& out) { return test.clone("all", out); }},
+        {"repack",
+         [](const KilledOverAStage& test, const Path& out) {
+             return test.brix({"repack", path_text(test.folder / "source/brix_s_brixstage_P.utoc"), path_text(out)});
+         }},
+    };
+    const std::pair<const char*, Command> earlier_sets[] = {
+        {"a build", stage(route(900), out)},
+        {"a clone", clone("none", out)},
+    };
+    for (const Writer& writer : writers) {
+        for (const auto& [what, earlier] : earlier_sets) {
+            // The stage over its own build has a sweep of its own.
+            if (writer.what == std::string_view("stage") && earlier.arguments[0] == "stage") continue;
+            const std::string name = format("{} over {}", writer.what, what);
+            const Path work = folder.path() / to_path(format("{} {}", writer.what, earlier.arguments[0]));
+            must(create_folders(work));
+            Sweep sweep{
+                .run = [&](const Path& out) { return writer.run(*this, out); },
+                // A road too short to be timed fails the build, once the run has recovered the folder.
+                .recovery = [&](const Path& out) { return stage(route(140), out); },
+                .earlier_copy = work / "earlier",
+                .set = stage::stage_file_set("BrixStage"),
+            };
+            const Path alone = work / "alone";
+            must(create_folders(alone));
+            ASSERT_EQ(must(run_process(writer.run(*this, alone))).code, 0) << name;
+            must(create_folders(out));
+            ASSERT_EQ(must(run_process(earlier)).code, 0) << name;
+            sweep.earlier = files_of(out);
+            std::filesystem::copy(out, sweep.earlier_copy);
+            ASSERT_EQ(must(run_process(sweep.run(out))).code, 0) << name;
+            sweep.newer = files_of(out);
+            must(remove_tree(out));
+            EXPECT_EQ(sweep.newer, files_of(alone)) << name << ": what the command writes alone";
+            EXPECT_NE(sweep.newer, sweep.earlier) << name;
+
+            const SweepCounts counts = kill_at_every_change(sweep, work);
+            EXPECT_GT(counts.killed, 20U) << name;
+            EXPECT_GT(counts.newer, 2U) << name;
+            std::printf("brix %s: killed at %zu points, then %zu earlier and %zu new sets\n", name.c_str(),
+                        counts.killed, counts.earlier, counts.newer);
+        }
+    }
+}
+
+/// The registry has no failure after its recovery: the run that follows a kill writes the new registry again.
+TEST_F(KilledOverAStage, RegistryLeavesTheEarlierRegistryOrTheNewOneWhole) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto registry = [&](const Path& out, bool test_stage) {
+        Command command = brix({"registry", path_text(game.paks), path_text(out)});
+        if (test_stage) command.arguments.emplace_back("--test-stage");
+        return command;
     };
     Sweep sweep{
-        .run = [&](const Path& out) { return route("examples/plan-2km.json", out); },
-        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+        .run = [&](const Path& out) { return registry(out, true); },
+        .recovery = [&](const Path& out) { return registry(out, true); },
         .earlier_copy = earlier_copy,
-        .set = geo::route_file_set(),
+        .set = iostore::container_file_set(registry::registry_container_name),
+        .recovered_code = 0,
     };
-    ASSERT_EQ(must(run_process(route("examples/plan-10km.json", out))).code, 0);
+    must(create_folders(out));
+    ASSERT_EQ(must(run_process(registry(out, false))).code, 0);
     sweep.earlier = files_of(out);
     keep_earlier();
     ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
     sweep.newer = files_of(out);
-    ASSERT_THAT(sweep.earlier, SizeIs(9));
-    for (const auto& [name, hash] : sweep.earlier) EXPECT_NE(sweep.newer.at(name), hash) << name;
+    ASSERT_THAT(sweep.earlier, SizeIs(3));
+    EXPECT_NE(sweep.newer, sweep.earlier);
+
+    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
+    EXPECT_GT(counts.killed, 20U);
+    std::printf("brix registry: killed at %zu points\n", counts.killed);
+}
+
+TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto route = [&](std::string_view plan, const Path& out, std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)});
+        return Command{program("brix"), options};
+    };
+    Sweep sweep{
+        .run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
+        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+        .earlier_copy = earlier_copy,
+        .set = geo::route_file_set(),
+    };
+    // With the fingerprint of its relief edits, which the new route, that has none, takes away.
+    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", out,
+                                     {"--retouches", path_text(source_file("examples/edits.json"))})))
+                  .code,
+              0);
+    sweep.earlier = files_of(out);
+    keep_earlier();
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    ASSERT_THAT(sweep.earlier, SizeIs(10));
+    ASSERT_THAT(sweep.newer, SizeIs(9));
+    for (const auto& [name, hash] : sweep.newer) EXPECT_NE(sweep.earlier.at(name), hash) << name;
 
     const SweepCounts counts = kill_at_every_change(sweep, folder.path());
     EXPECT_GT(counts.killed, 40U);

@@ -87,6 +87,68 @@ TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
     }
 }
 
+/// What may stand at the name of a file that a reader takes as its own.
+enum class Standing { SymbolicLink, HardLink, Pipe, Folder };
+
+/// Puts it at `at`; a link leads to `victim`. False where the system has no such thing.
+bool stand(Standing standing, const Path& at, const Path& victim) {
+    switch (standing) {
+        case Standing::SymbolicLink:
+        case Standing::HardLink:
+#ifdef _WIN32
+            // Wine's symbolic links are its host's, which it follows as plain files.
+            if (standing == Standing::SymbolicLink) return false;
+#endif
+            set_trap(standing == Standing::SymbolicLink ? Trap::SymbolicLink : Trap::HardLink, at, victim);
+            return true;
+        case Standing::Pipe:
+#ifdef _WIN32
+            return false;
+#else
+            return ::mkfifo(at.c_str(), 0600) == 0;
+#endif
+        case Standing::Folder: return create_folders(at).has_value();
+    }
+    return false;
+}
+
+TEST(File, ReadsAsItsOwnOnlyAPlainFileThatStandsAtTheName) {
+    const TempFolder folder;
+    const Path victim = folder.write("ailleurs/secret.txt", "secret");
+    const Path name = folder / "cache.json";
+    struct Case {
+        Standing standing;
+        bool plain;  ///< read by `read_plain_file_capped`
+    };
+    const Case cases[] = {{Standing::SymbolicLink, false},
+                          {Standing::HardLink, true},
+                          {Standing::Pipe, false},
+                          {Standing::Folder, false}};
+    for (const auto [standing, plain] : cases) {
+        if (!stand(standing, name, victim)) continue;
+        const auto label = static_cast<int>(standing);
+        auto reading = std::async(std::launch::async, [&] {
+            return std::array{read_plain_file_capped(name, 1000), read_own_file(name, 1000)};
+        });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready) << label;
+        const auto [as_plain, as_own] = reading.get();
+        EXPECT_EQ(as_plain.value_or("-"), plain ? "secret" : "-") << label;
+        EXPECT_FALSE(as_own) << label;
+        EXPECT_EQ(File::open_plain(name).has_value(), plain) << label;
+        std::ignore = remove_tree(name);
+    }
+    must(replace_file(name, "ours"));
+    EXPECT_EQ(must(read_own_file(name, 1000)), "ours");
+    EXPECT_EQ(must(read_plain_file_capped(name, 1000)), "ours");
+    EXPECT_EQ(error_of(read_own_file(name, 3)), path_text(name) + " : 4 octets, 3 au plus");
+    EXPECT_TRUE(read_own_file(folder / "absent.json", 1000).error().not_found());
+#ifndef _WIN32
+    std::ignore = remove_file(name);
+    set_trap(Trap::SymbolicLink, name, victim);
+    EXPECT_EQ(error_of(read_own_file(name, 1000)), "pas un fichier ordinaire");
+#endif
+}
+
 /// Each writer of a file under a temporary name, and the name that it writes.
 struct TemporaryWriter {
     std::string_view name;

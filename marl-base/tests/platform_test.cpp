@@ -87,46 +87,15 @@ TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
     }
 }
 
-/// What may stand at the name of a file that a reader takes as its own.
-enum class Standing { SymbolicLink, HardLink, Pipe, Folder };
-
-/// Puts it at `at`; a link leads to `victim`. False where the system has no such thing.
-bool stand(Standing standing, const Path& at, const Path& victim) {
-    switch (standing) {
-        case Standing::SymbolicLink:
-        case Standing::HardLink:
-#ifdef _WIN32
-            // Wine's symbolic links are its host's, which it follows as plain files.
-            if (standing == Standing::SymbolicLink) return false;
-#endif
-            set_trap(standing == Standing::SymbolicLink ? Trap::SymbolicLink : Trap::HardLink, at, victim);
-            return true;
-        case Standing::Pipe:
-#ifdef _WIN32
-            return false;
-#else
-            return ::mkfifo(at.c_str(), 0600) == 0;
-#endif
-        case Standing::Folder: return create_folders(at).has_value();
-    }
-    return false;
-}
-
 TEST(File, ReadsAsItsOwnOnlyAPlainFileThatStandsAtTheName) {
     const TempFolder folder;
     const Path victim = folder.write("ailleurs/secret.txt", "secret");
     const Path name = folder / "cache.json";
-    struct Case {
-        Standing standing;
-        bool plain;  ///< read by `read_plain_file_capped`
-    };
-    const Case cases[] = {{Standing::SymbolicLink, false},
-                          {Standing::HardLink, true},
-                          {Standing::Pipe, false},
-                          {Standing::Folder, false}};
-    for (const auto [standing, plain] : cases) {
+    for (const Standing standing : standings) {
+        // A second name of a file is a plain file, but not one of ours.
+        const bool plain = standing == Standing::HardLink;
         if (!stand(standing, name, victim)) continue;
-        const auto label = static_cast<int>(standing);
+        const std::string_view label = standing_name(standing);
         auto reading = std::async(std::launch::async, [&] {
             return std::array{read_plain_file_capped(name, 1000), read_own_file(name, 1000)};
         });

@@ -109,7 +109,9 @@ IoResult<File> File::open_plain(const Path& path) {
     }
     const File named(std::move(handle), path);
     MARL_TRY(File file, open(path));
-    if (file.identity() != named.identity()) return last_error(ERROR_FILE_INVALID);
+    MARL_TRY(const auto named_identity, named.identity());
+    MARL_TRY(const auto opened_identity, file.identity());
+    if (opened_identity != named_identity) return last_error(ERROR_FILE_INVALID);
     return file;
 }
 

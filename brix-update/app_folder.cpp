@@ -114,7 +114,7 @@ UpdateResult<File> AppFolder::take_app_lock(double wait_s) const {
 }
 
 UpdateResult<std::string> read_update_file(const Path& path, uint64_t limit) {
-    auto text = read_text_file(path, limit);
+    auto text = read_plain_file_capped(path, limit);
     if (!text && text.error().code == std::errc::file_too_large) {
         return update_error("trop-gros", format("{} dépasse {} octets", path_text(path), limit), {path_text(path)});
     }

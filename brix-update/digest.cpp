@@ -34,8 +34,9 @@ Sha256 sha256(std::initializer_list<ByteView> pieces) {
     return stream.finish();
 }
 
-IoResult<Content> sha256_file(const Path& path) {
-    MARL_TRY(const File file, File::open(path));
+namespace {
+
+IoResult<Content> sha256_of(const File& file) {
     Sha256Stream stream;
     Bytes block(1 << 20);
     for (uint64_t size = 0;;) {
@@ -46,9 +47,19 @@ IoResult<Content> sha256_file(const Path& path) {
     }
 }
 
+}  // namespace
+
+IoResult<Content> sha256_file(const Path& path) {
+    MARL_TRY(const File file, File::open(path));
+    return sha256_of(file);
+}
+
 bool file_matches(const Path& path, const Content& content) {
     const auto info = link_info(path);
-    return info && info->kind == FileKind::File && info->size == content.taille && sha256_file(path) == content;
+    if (!info || info->kind != FileKind::File || info->size != content.taille) return false;
+    // Opened as the name that was looked at: a link put there since is not followed.
+    const auto file = File::open_plain(path);
+    return file && sha256_of(*file) == content;
 }
 
 }  // namespace brix::update

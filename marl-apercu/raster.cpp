@@ -46,7 +46,7 @@ Blocks fit_blocks(CellRange columns, CellRange rows, size_t min_side, size_t max
 TextResult<File> open_regular_file(const Path& path) {
     MARL_TRY(const FileInfo info, reading(path, link_info(path)));
     if (info.kind != FileKind::File) return refuse("{} n'est pas un fichier ordinaire", path_text(path));
-    return reading(path, File::open(path));
+    return reading(path, File::open_plain(path));
 }
 
 TextResult<RasterReader> RasterReader::open(const PreviewRaster& raster) {

@@ -39,11 +39,12 @@ IoResult<std::string> read_text_file(const Path& path, uint64_t max_bytes) {
     return read_whole<std::string>(path, max_bytes);
 }
 
-IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
+namespace {
+
+IoResult<std::string> read_capped(const File& file, const Path& path, uint64_t max_bytes) {
     const auto refused = [&](std::errc code, std::string_view why) {
         return std::unexpected(IoError{std::make_error_code(code), format("{} : {}", path_text(path), why)});
     };
-    MARL_TRY(const File file, File::open(path));
     MARL_TRY(const uint64_t size, file.size());
     if (size > max_bytes) return refused(std::errc::file_too_large, format("{} octets, {} au plus", size, max_bytes));
     // One byte more than announced tells a file that is still being written.
@@ -51,6 +52,26 @@ IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
     MARL_TRY(const size_t got, file.read_at(0, bytes));
     if (got > size) return refused(std::errc::io_error, "a grossi pendant la lecture");
     return std::string(as_text(bytes).substr(0, got));
+}
+
+}  // namespace
+
+IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes) {
+    MARL_TRY(const File file, File::open(path));
+    return read_capped(file, path, max_bytes);
+}
+
+IoResult<std::string> read_plain_file_capped(const Path& path, uint64_t max_bytes) {
+    MARL_TRY(const File file, File::open_plain(path));
+    return read_capped(file, path, max_bytes);
+}
+
+IoResult<std::string> read_own_file(const Path& path, uint64_t max_bytes) {
+    MARL_TRY(const File file, File::open_plain(path));
+    MARL_TRY(const uint64_t names, file.names());
+    if (names > 1)
+        return std::unexpected(IoError{std::make_error_code(std::errc::too_many_links), "second nom d'un fichier"});
+    return read_capped(file, path, max_bytes);
 }
 
 IoResult<File> create_temporary_file(const Path& path) {

@@ -24,6 +24,15 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
 /// `std::errc::io_error` with "{path} : a grossi pendant la lecture".
 [[nodiscard]] IoResult<std::string> read_file_capped(const Path& path, uint64_t max_bytes);
 
+/// The same, of a plain file that stands at `path` itself, as `File::open_plain` opens it: a link at the name is
+/// refused rather than followed, as are a folder, a pipe and a device, with "pas un fichier ordinaire".
+[[nodiscard]] IoResult<std::string> read_plain_file_capped(const Path& path, uint64_t max_bytes);
+
+/// The same, of a file that either program wrote for itself, a cache or a kept answer: each was written under a
+/// temporary name of its own and moved into place, so it has one name. A second name, which gives the bytes of a file
+/// that may be anybody's, is refused too.
+[[nodiscard]] IoResult<std::string> read_own_file(const Path& path, uint64_t max_bytes);
+
 /// Removes whatever stands at `path`, a link itself and never what it leads to, and creates the file anew with
 /// `File::create_new`. Every file written under a temporary name is made so: a link or a second name that somebody
 /// left at that name cannot take the bytes into another file, nor be moved into place instead of ours.

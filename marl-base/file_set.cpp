@@ -72,7 +72,7 @@ Result<Journal, JournalRefusal> read_journal(const Path& path, const FileSet& se
     if (!info) return Refusal(JournalRefusal(info.error()));
     if (info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
     if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
-    const auto text = read_file_capped(path, max_journal_bytes);
+    const auto text = read_plain_file_capped(path, max_journal_bytes);
     if (!text) return Refusal(JournalRefusal(text.error()));
     const auto json = parse_json(*text, DuplicateKeys::Refuse);
     if (!json) return Refusal(json.error().text());

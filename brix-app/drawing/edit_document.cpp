@@ -26,11 +26,11 @@ ApiFailure refused_error(std::string_view detail) {
 
 ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, editable_stage(library, id));
-    if (!file_info(stage.edits_file())) {
+    if (!link_info(stage.edits_file())) {
         return ok_json(
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
-    auto file = retouche::read_edit_list_file(stage.edits_file());
+    auto file = read_edits_file(stage);
     if (!file) return unreadable_retouches_error(file.error().text());
     if (!file->document) return unreadable_retouches_error(file->document.error());
     return Response{200, json_content_type, std::move(file->text)};

@@ -15,8 +15,9 @@ constexpr size_t max_file_number_digits = 4;
 constexpr uint64_t max_layer_size = (16 << 20) - 1;
 constexpr uint64_t max_kit_file_size = 64 << 20;
 
+/// Only a file that the preparation wrote is served: whatever else stands at its name, a link above all, is not.
 ApiResult<Response> serve_file(const Path& file, std::string_view content_type, uint64_t max_size) {
-    auto bytes = read_text_file(file, max_size);
+    auto bytes = read_own_file(file, max_size);
     if (!bytes) return unknown_path_error();
     return Response{200, content_type, *std::move(bytes), {}};
 }

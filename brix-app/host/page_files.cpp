@@ -54,7 +54,7 @@ std::optional<std::string_view> content_type_of(std::string_view name) {
 
 std::optional<std::string> read_page_file(const UiSource& source, std::string_view name) {
     if (const Path* folder = std::get_if<Path>(&source)) {
-        auto bytes = read_text_file(*folder / to_path(name), max_file_bytes);
+        auto bytes = read_plain_file_capped(*folder / to_path(name), max_file_bytes);
         return bytes ? std::optional(*std::move(bytes)) : std::nullopt;
     }
     const EmbeddedFiles files = std::get<EmbeddedFiles>(source);

@@ -34,7 +34,7 @@ std::optional<std::string> read_side_file(const StageFolder& stage, const WholeB
     const Path file = stage.build_dir() / to_path(name);
     const auto info = link_info(file);
     if (!info || info->kind != FileKind::File || info->size > max_bytes) return std::nullopt;
-    auto text = read_file_capped(file, max_bytes);
+    auto text = read_plain_file_capped(file, max_bytes);
     if (!text || whole_set_version(stage.build_dir(), build_file_set(stage)) != build.version) return std::nullopt;
     return *std::move(text);
 }

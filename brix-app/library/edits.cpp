@@ -9,14 +9,20 @@
 
 namespace brix::app {
 
+IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage) {
+    MARL_TRY(std::string text, read_plain_file_capped(stage.edits_file(), retouche::max_retouches_bytes));
+    auto document = retouche::parse_retouches(text);
+    return retouche::EditListFile{std::move(text), std::move(document)};
+}
+
 std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage) {
-    auto file = retouche::read_edit_list_file(stage.edits_file());
+    auto file = read_edits_file(stage);
     if (!file || !file->document) return std::nullopt;
     return *std::move(file->document);
 }
 
 LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage) {
-    auto file = retouche::read_edit_list_file(stage.edits_file());
+    auto file = read_edits_file(stage);
     if (!file && file.error().not_found()) return std::nullopt;
     if (!file) return unreadable_retouches_error(file.error().text());
     if (!file->document) return unreadable_retouches_error(file->document.error());

@@ -4,8 +4,13 @@
 
 #include "brix-app/library/library.hpp"
 #include "marl-retouche/edit_list.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
 
 namespace brix::app {
+
+/// The stage's `retouches.json` as it was read: the plain file that stands at its name, as the library's documents are
+/// read, where a link is refused rather than followed.
+[[nodiscard]] IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage);
 
 /// The stage's edit document; none when it is missing, too large or refused.
 [[nodiscard]] std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage);

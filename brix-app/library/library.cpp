@@ -83,7 +83,7 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
 Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
-    const auto text = read_file_capped(stage.meta_file(), max_meta_bytes);
+    const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
     if (!text && !text.error().not_found()) return std::unexpected(naming_once(stage.meta_file(), text.error()));
     return parse_object(text.value_or("")).value_or(Json::object());
 }

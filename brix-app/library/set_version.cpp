@@ -34,9 +34,7 @@ std::optional<uint64_t> route_set_version(const StageFolder& stage) {
 }
 
 std::optional<std::string> read_plain_file(const Path& file, uint64_t max_bytes) {
-    const auto info = link_info(file);
-    if (!info || !is_plain_file(*info) || info->size > max_bytes) return std::nullopt;
-    auto text = read_file_capped(file, max_bytes);
+    auto text = read_own_file(file, max_bytes);
     if (!text) return std::nullopt;
     return *std::move(text);
 }

@@ -1,5 +1,6 @@
 #include "brix-app/rendu/vegetation_cache.hpp"
 
+#include "brix-app/library/edits.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "brix-app/rendu/render_state.hpp"
 #include "marl-base/clock.hpp"
@@ -38,7 +39,7 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
     const auto route_set = route_set_version(stage);
     if (!route_set) return missing_route_error();
     const Inputs inputs{stage, *route_set, host_.get([&] { return read_host_information(game); }),
-                        retouche::read_edit_list_file(stage.edits_file())};
+                        read_edits_file(stage)};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 

@@ -14,6 +14,9 @@ class File {
 public:
     /// For reading a plain file: anything else (a FIFO, a device) is refused at once rather than waited for.
     [[nodiscard]] static IoResult<File> open(const Path& path);
+    /// The same, of the file that stands at `path` itself: a link there is refused rather than followed, for it may
+    /// lead to any file of the user. So are a folder, a pipe and a device.
+    [[nodiscard]] static IoResult<File> open_plain(const Path& path);
     /// For writing from nothing, and for writing at the end; both create a missing file.
     [[nodiscard]] static IoResult<File> create(const Path& path);
     /// Only a plain file of one name is appended to: a link, or a second name of a file, would take the bytes into
@@ -26,6 +29,8 @@ public:
     [[nodiscard]] IoResult<uint64_t> size() const;
     /// The volume and the file in it, as `FileInfo::identity` gives them for a name that leads to this file.
     [[nodiscard]] IoResult<std::array<uint64_t, 2>> identity() const;
+    /// Its hard links, the name that it was opened by included.
+    [[nodiscard]] IoResult<uint64_t> names() const;
 
     /// Fills `into` unless the file ends first, and gives the count. Several threads may read at once.
     [[nodiscard]] IoResult<size_t> read_at(uint64_t offset, std::span<uint8_t> into) const;

@@ -66,6 +66,17 @@ IoResult<File> File::open(const Path& path) {
     return File(std::move(handle), path);
 }
 
+IoResult<File> File::open_plain(const Path& path) {
+    auto handle = open_file_handle(path, O_RDONLY | O_NOFOLLOW);
+    // The system's words for a link at the name speak of a loop of links.
+    if (!handle && handle.error().code == std::errc::too_many_symbolic_link_levels &&
+        link_info(path).value_or(FileInfo()).kind == FileKind::Link) {
+        return not_a_plain_file();
+    }
+    if (!handle) return std::unexpected(handle.error());
+    return File(*std::move(handle), path);
+}
+
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
@@ -100,6 +111,12 @@ IoResult<std::array<uint64_t, 2>> File::identity() const {
     struct stat status {};
     MARL_TRY(checked(::fstat(descriptor(handle_), &status)));
     return std::array<uint64_t, 2>{status.st_dev, status.st_ino};
+}
+
+IoResult<uint64_t> File::names() const {
+    struct stat status {};
+    MARL_TRY(checked(::fstat(descriptor(handle_), &status)));
+    return static_cast<uint64_t>(status.st_nlink);
 }
 
 IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {

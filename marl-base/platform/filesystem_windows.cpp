@@ -95,6 +95,26 @@ IoResult<File> File::open(const Path& path) {
     return File(std::move(handle), path);
 }
 
+IoResult<File> File::open_plain(const Path& path) {
+    // The name itself is opened, a link included, and refused when it is one. Another reparse point, such as a file
+    // of a cloud folder, is a file: it is opened again through its filter, and must be the same file.
+    MARL_TRY(Handle handle,
+             open_file_handle(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return last_error(ERROR_DIRECTORY);
+    if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return File(std::move(handle), path);
+    if (IsReparseTagNameSurrogate(info.ReparseTag)) {
+        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+    }
+    const File named(std::move(handle), path);
+    MARL_TRY(File file, open(path));
+    MARL_TRY(const auto named_identity, named.identity());
+    MARL_TRY(const auto opened_identity, file.identity());
+    if (opened_identity != named_identity) return last_error(ERROR_FILE_INVALID);
+    return file;
+}
+
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
@@ -139,6 +159,12 @@ IoResult<std::array<uint64_t, 2>> File::identity() const {
     BY_HANDLE_FILE_INFORMATION info{};
     MARL_TRY(checked(GetFileInformationByHandle(native(handle_), &info)));
     return std::array<uint64_t, 2>{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+IoResult<uint64_t> File::names() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    MARL_TRY(checked(GetFileInformationByHandle(native(handle_), &info)));
+    return uint64_t{info.nNumberOfLinks};
 }
 
 IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {

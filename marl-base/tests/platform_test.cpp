@@ -87,6 +87,37 @@ TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
     }
 }
 
+TEST(File, ReadsAsItsOwnOnlyAPlainFileThatStandsAtTheName) {
+    const TempFolder folder;
+    const Path victim = folder.write("ailleurs/secret.txt", "secret");
+    const Path name = folder / "cache.json";
+    for (const Standing standing : standings) {
+        // A second name of a file is a plain file, but not one of ours.
+        const bool plain = standing == Standing::HardLink;
+        if (!stand(standing, name, victim)) continue;
+        const std::string_view label = standing_name(standing);
+        auto reading = std::async(std::launch::async, [&] {
+            return std::array{read_plain_file_capped(name, 1000), read_own_file(name, 1000)};
+        });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready) << label;
+        const auto [as_plain, as_own] = reading.get();
+        EXPECT_EQ(as_plain.value_or("-"), plain ? "secret" : "-") << label;
+        EXPECT_FALSE(as_own) << label;
+        EXPECT_EQ(File::open_plain(name).has_value(), plain) << label;
+        std::ignore = remove_tree(name);
+    }
+    must(replace_file(name, "ours"));
+    EXPECT_EQ(must(read_own_file(name, 1000)), "ours");
+    EXPECT_EQ(must(read_plain_file_capped(name, 1000)), "ours");
+    EXPECT_EQ(error_of(read_own_file(name, 3)), path_text(name) + " : 4 octets, 3 au plus");
+    EXPECT_TRUE(read_own_file(folder / "absent.json", 1000).error().not_found());
+#ifndef _WIN32
+    std::ignore = remove_file(name);
+    set_trap(Trap::SymbolicLink, name, victim);
+    EXPECT_EQ(error_of(read_own_file(name, 1000)), "pas un fichier ordinaire");
+#endif
+}
+
 /// Each writer of a file under a temporary name, and the name that it writes.
 struct TemporaryWriter {
     std::string_view name;

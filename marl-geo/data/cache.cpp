@@ -18,13 +18,15 @@ std::optional<Bytes> cache_get(const GeoContext& context, std::string_view name,
     constexpr double seconds_per_day = 86'400;
     if (!context.cache_dir) return std::nullopt;
     const Path path = *context.cache_dir / to_path(name);
-    const auto info = file_info(path);
+    // Each answer was written under a temporary name of its own and moved into place: whatever else stands at its
+    // name, a link above all, is a miss, and the answer that is fetched again takes its place.
+    const auto info = link_info(path);
     if (!info ||
         context.clock->now() - info->modified_seconds() > static_cast<double>(max_age_days) * seconds_per_day) {
         return std::nullopt;
     }
-    auto bytes = read_file(path, max_bytes);
-    return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
+    const auto text = read_own_file(path, max_bytes);
+    return text ? std::optional(Bytes(text->begin(), text->end())) : std::nullopt;
 }
 
 void cache_put(const GeoContext& context, std::string_view name, ByteView bytes) {

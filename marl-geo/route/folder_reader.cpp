@@ -74,7 +74,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     if (!standing) return io_failure("route.json", standing.error());
     const FileInfo& info = *standing;
     if (info.kind != FileKind::File) return refused("route.json : pas un fichier ordinaire");
-    MARL_TRY(const std::string text, read_file_capped(path, max_route_json_bytes));
+    MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
     auto root = parse_json(text);
     if (!root) return refused("route.json : {}", root.error().text());
     return RouteJson{folder, *std::move(root)};
@@ -94,7 +94,7 @@ Result<std::optional<RouteRaster>> open_route_raster(const RouteJson& route, std
     if (info->kind != FileKind::File || info->size != cell_bytes * grid.nx * grid.ny) {
         return refused("{} : {} octets pour {} × {} mailles", name, info->size, grid.nx, grid.ny);
     }
-    auto file = File::open(path);
+    auto file = File::open_plain(path);
     if (!file) return io_failure(name, file.error());
     return RouteRaster{grid, path, *std::move(file), cell_bytes};
 }

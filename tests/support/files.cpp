@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include "marl-base/platform/windows.hpp"
+#else
+#include <sys/stat.h>
 #endif
 
 #include "marl-base/platform/system.hpp"
@@ -50,6 +52,37 @@ void set_trap(Trap trap, const Path& at, const Path& victim) {
     } else {
         std::filesystem::create_hard_link(victim, at);
     }
+}
+
+std::string_view standing_name(Standing standing) {
+    switch (standing) {
+        case Standing::SymbolicLink: return "symbolic link";
+        case Standing::HardLink: return "hard link";
+        case Standing::Pipe: return "pipe";
+        case Standing::Folder: return "folder";
+    }
+    return "?";
+}
+
+bool stand(Standing standing, const Path& at, const Path& victim) {
+    switch (standing) {
+        case Standing::SymbolicLink:
+#ifdef _WIN32
+            return false;
+#endif
+        case Standing::HardLink:
+            set_trap(standing == Standing::SymbolicLink ? Trap::SymbolicLink : Trap::HardLink, at, victim);
+            return true;
+        case Standing::Pipe:
+#ifdef _WIN32
+            return false;
+#else
+            must(create_folders(at.parent_path()));
+            return ::mkfifo(at.c_str(), 0600) == 0;
+#endif
+        case Standing::Folder: must(create_folders(at)); return true;
+    }
+    return false;
 }
 
 Path source_file(std::string_view name) { return to_path(MARL_SOURCE_DIR) / to_path(name); }

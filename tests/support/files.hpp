@@ -46,6 +46,15 @@ inline constexpr Trap traps[] = {Trap::SymbolicLink, Trap::HardLink};
 /// Makes `at`, and its missing parents, lead to `victim`. A hard link needs a victim that exists.
 void set_trap(Trap trap, const Path& at, const Path& victim);
 
+/// What may stand at the name of a file that a reader takes for its own, where one of ours stood.
+enum class Standing { SymbolicLink, HardLink, Pipe, Folder };
+inline constexpr Standing standings[] = {Standing::SymbolicLink, Standing::HardLink, Standing::Pipe, Standing::Folder};
+[[nodiscard]] std::string_view standing_name(Standing standing);
+
+/// Puts it at `at`, with its missing parents; a link leads to `victim`. False where the system has none (Windows
+/// has no pipes in folders, and Wine follows its host's symbolic links as plain files).
+[[nodiscard]] bool stand(Standing standing, const Path& at, const Path& victim);
+
 /// The bytes of every plain file of the folder, by name, leaving out its sub-folders; none for a folder that is not
 /// there.
 [[nodiscard]] std::map<std::string, Bytes> folder_contents(const Path& folder);

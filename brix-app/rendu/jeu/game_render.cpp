@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brix-app/library/set_version.hpp"
 #include "brix-app/rendu/jeu/ground_layers.hpp"
 #include "brix-app/rendu/jeu/plant_kit.hpp"
 #include "marl-base/clock.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view error_code = "rendu-jeu";
 constexpr size_t max_build_key_length = 24;
+constexpr uint64_t max_layers_document_bytes = 1 << 20;
 
 LibraryResult<> prepare_layers(const std::optional<std::string>& game_build, view::GameAssets& game,
                                const Path& folder) {
@@ -69,12 +71,14 @@ Path game_layers_dir(const std::optional<std::string>& game_build, const Path& c
 
 Json game_render_state(const InstalledGame& game, const Path& cache_dir) {
     const Path folder = game_layers_dir(game.game_build, cache_dir);
-    const auto layers = parse_json(read_text_file(folder / game_layers_name).value_or(""));
+    // What stands at our names and is no plain file of ours is not served either (`game_render_route`).
+    const auto layers = parse_json(read_own_file(folder / game_layers_name, max_layers_document_bytes).value_or(""));
+    const auto kit = link_info(folder / game_plants_name / plant_kit_name);
     return Json::object({
         {"jeu", game.paks_dir && is_folder(*game.paks_dir) && game.usmap_path && is_file(*game.usmap_path)},
         {"pret", layers.has_value()},
         {"couches", layers.value_or(nullptr)},
-        {"plantes", is_file(folder / game_plants_name / plant_kit_name)},
+        {"plantes", kit && is_plain_file(*kit)},
     });
 }
 

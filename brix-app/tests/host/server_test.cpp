@@ -141,6 +141,17 @@ TEST_F(Server, ServesNothingButPageFiles) {
     }
 }
 
+TEST_F(Server, ServesAPageFileOnlyFromAPlainFileAtItsName) {
+    const Path secret = test.folder.write("secret.txt", "secret");
+    for (const Standing standing : standings) {
+        if (!stand(standing, test.folder / "ui/vendor/secret.js", secret)) continue;
+        const bool plain = standing == Standing::HardLink;  // a second name is the same bytes, as a copy by links has
+        EXPECT_EQ(outcome("GET", "/vendor/secret.js", {}), plain ? "200" : "404 introuvable")
+            << standing_name(standing);
+        must(remove_tree(test.folder / "ui/vendor/secret.js"));
+    }
+}
+
 TEST_F(Server, RoutesByMethodAndSegments) {
     const std::string cases[][3] = {
         {"HEAD", "etat", "200"},

@@ -253,6 +253,22 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
     }
 }
 
+TEST_F(Stages, ReadNoDocumentThroughALink) {
+    if (on_windows) GTEST_SKIP() << "Wine's symbolic links are its host's, which it follows as plain files";
+    create("a");
+    const std::string edits = R"({"format":"brix-retouches/1","version":7,"retouches":[]})";
+    const Path victims[] = {folder.write("ailleurs/speciale.json", R"({"nom":"Secret"})"),
+                            folder.write("ailleurs/retouches.json", edits)};
+    for (const Path& victim : victims) {
+        const Path document = folder / "speciales/a" / victim.filename();
+        std::ignore = remove_file(document);
+        set_trap(Trap::SymbolicLink, document, victim);
+    }
+    EXPECT_EQ(get("speciales").body.text().find("Secret"), std::string::npos);
+    EXPECT_EQ(get("speciales/a").body.text().find("Secret"), std::string::npos);
+    EXPECT_EQ(get("speciales/a/retouches").outcome(), "409 retouches-illisibles");
+}
+
 TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
     const Path file = folder.write("speciales/a/speciale.json", "{}" + std::string(1 << 20, ' '));
     EXPECT_EQ(post("speciales/a/lieu", json(R"({"lieu":"x"})")).outcome(), "500 bibliotheque");

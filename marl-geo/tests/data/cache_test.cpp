@@ -35,6 +35,21 @@ TEST_F(Cache, MissesWhatIsTooOldOrTooLarge) {
     EXPECT_EQ(cache_files().size(), 1u);
 }
 
+TEST_F(Cache, MissesWhateverElseStandsAtAnEntrysNameAndPutsItsAnswerThere) {
+    const Path victim = cache / "ailleurs/secret.bin";
+    must(create_folders(victim.parent_path()));
+    must(replace_file(victim, "secret"));
+    for (const Standing standing : standings) {
+        if (!stand(standing, cache / "entry", victim)) continue;
+        EXPECT_FALSE(cache_get(context, "entry", 7, 100)) << standing_name(standing);
+        if (standing == Standing::Folder) must(remove_tree(cache / "entry"));
+        cache_put(context, "entry", as_bytes("1234"));
+        EXPECT_EQ(cache_get(context, "entry", 7, 100), to_bytes(as_bytes("1234"))) << standing_name(standing);
+        must(remove_file(cache / "entry"));
+    }
+    EXPECT_EQ(must(read_text_file(victim)), "secret");
+}
+
 TEST_F(Cache, WritersOnSeveralThreadsLeaveOneWholeEntry) {
     constexpr size_t writers = 4;
     const auto payload = [](size_t writer) { return std::string((writer + 1) << 16, static_cast<char>('a' + writer)); };

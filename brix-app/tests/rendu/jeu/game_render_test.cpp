@@ -201,6 +201,27 @@ TEST_F(GameRender, ServesOnlyItsOwnNames) {
     EXPECT_EQ(get("rendu/jeu/terre.jpg").outcome(), "404 inconnu");
 }
 
+TEST_F(GameRender, ServesOnlyPlainFilesOfItsOwn) {
+    const Path victim = folder.write("ailleurs/secret.txt", "secret");
+    const Path layers = folder / "cache/rendu-jeu/102";
+    for (const Standing standing : standings) {
+        for (const char* name : {"foret.jpg", "plantes/plantes.json", "plantes/m0.bin", "plantes/t0.png"}) {
+            if (!stand(standing, layers / to_path(name), victim)) continue;
+            auto answer = std::async(std::launch::async, [&] { return call("GET", format("rendu/jeu/{}", name)); });
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name;
+            const Response response = answer.get();
+            EXPECT_EQ(response.status, 404) << standing_name(standing) << ": " << name << ": " << response.body;
+        }
+        // Nor do the layers and the plants count as prepared.
+        if (stand(standing, layers / "couches.json", folder.write("ailleurs/couches.json", "{}"))) {
+            const Json state = get("rendu/jeu").body;
+            EXPECT_EQ(state["pret"], false) << standing_name(standing);
+            EXPECT_EQ(state["plantes"], false) << standing_name(standing);
+        }
+        must(remove_tree(layers));
+    }
+}
+
 TEST_F(GameRender, EachBuildOfTheGameHasItsFolder) {
     for (const auto& [build, name] : {std::pair{"../1.2 (beta)", "12beta"},
                                       {"é", "jeu"},

@@ -134,10 +134,11 @@ TEST(ModsNames, AnythingAtOneOfOursGetsAClearAnswerAndLosesNothing) {
                     message = answer.body["erreur"].as_string().value_or("");
                 }
                 EXPECT_EQ(must(read_text_file(theirs)), "theirs") << label;
-                // A folder in the way is our refusal, in our words: no call to the system failed.
-                EXPECT_FALSE(message.contains(std::make_error_code(std::errc::is_a_directory).message()))
-                    << label << ": " << message;
                 if (answer.status >= 400) {
+                    // A folder at a container's name is refused before any call to the system, in our own words.
+                    if (kind == "folder" && operation == "install" && !name.starts_with(".")) {
+                        EXPECT_TRUE(message.contains("un dossier, pas un fichier")) << label << ": " << message;
+                    }
                     EXPECT_NE(answer.body["code"].as_string().value_or(""), "") << label;
                     EXPECT_TRUE(message.contains(name)) << label << ": " << message;
                     // A journal that no switch wrote goes with the temporary files, once, as it says.

@@ -45,7 +45,8 @@ struct Installed : TestApp {
                     std::filesystem::create_directories(to);
                 } else {
                     std::filesystem::create_directories(to.parent_path());
-                    std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing);
+                    std::filesystem::remove(to);  // which that library's copy will not replace either
+                    std::filesystem::copy_file(entry.path(), to);
                 }
             }
         }

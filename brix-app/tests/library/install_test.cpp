@@ -336,6 +336,33 @@ TEST_F(Install, TakesOutAStageNoLongerBuilt) {
     }
 }
 
+/// Stage ids that the game-side id folds together (case, runs of "-", a trailing "-", the cut at 48 bytes) give one
+/// container name, which ~mods holds once: the install refuses, naming both, rather than place one over the other.
+TEST(StagesOfOneContainer, RefuseTheInstallNamingBothAndLeaveTheGameAsItWas) {
+    const std::string cut(44, 'a');
+    const std::pair<std::string, std::string> pairs[] = {
+        {"col-de", "colde"}, {"a--b", "a-b"}, {"x", "x-"}, {cut + "bbbb", cut + "cccc"}};
+    for (const auto& [first, second] : pairs) {
+        const std::string named = first + " " + second;
+        InstallScene scene;
+        ASSERT_EQ(speciale_container_name(first), speciale_container_name(second)) << named;
+        scene.build(first);
+        scene.build(second);
+        const auto refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 meme-conteneur") << named;
+        EXPECT_EQ(refused.body["args"],
+                  Json::array_of(std::vector<std::string>{first, second, speciale_container_name(first)}))
+            << named;
+        EXPECT_FALSE(link_info(*scene.app.game.mods_dir)) << named;
+        EXPECT_FALSE(link_info(scene.folder / "speciales/.jeu/speciales.json")) << named;
+
+        // Once one of them is no longer built, the other goes into the game alone.
+        must(remove_tree(scene.folder / "speciales" / to_path(second) / "construit"));
+        EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 2) << named;
+        EXPECT_EQ(scene.marker().speciales[1]["speciale"], first) << named;
+    }
+}
+
 #ifndef _WIN32
 /// Build folders whose lock files are one file under two names, as a copy by links leaves them, are each taken once;
 /// a program that holds that file as it stands keeps the install out of both.

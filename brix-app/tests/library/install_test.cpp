@@ -450,6 +450,23 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
     EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
 }
 
+/// A marker that lists two stages on one container, as an install that did not refuse them left it, names neither
+/// installed: ~mods holds the container of one of them only, and nothing tells which.
+TEST_F(Install, CallsInstalledNoStageThatSharesItsContainer) {
+    build("col-de");
+    ASSERT_EQ(post("jeu/installer").outcome(), "200");
+    InstallMarker marker = this->marker();
+    Json entry = marker.speciales[1];
+    entry.set("id", "BrixColde");
+    entry.set("speciale", "colde");
+    marker.speciales.push(entry);
+    must(write_install_marker(*app.game.mods_dir, marker));
+
+    const Json installed = get("jeu").body["installe"]["speciales"];
+    ASSERT_EQ(installed.size(), 1) << installed.text();
+    EXPECT_EQ(installed[0]["speciale"], "a");
+}
+
 /// A journal in ~mods that no switch wrote is not acted on: the start or the install that meets it takes it away with
 /// our temporary files, says so once by its name, and ~mods stays as the install left it.
 TEST_F(Install, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {

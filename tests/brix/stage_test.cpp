@@ -224,13 +224,16 @@ TEST_F(LevelCommand, RefusesACopyOfAStagesContainerNamedInAnotherCase) {
     must(create_folders(source));
     ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source), "--id", "AttS"}).code, 0);
     must(create_folders(out));
+    int copies = 0;
     for (const char* name : {"BRIX_S_ATTS_P", "brix_s_AttS_P", "Brix_S_atts_p"}) {
+        // Each copy in a folder of its own, as Windows takes names that differ in case for one file.
+        const Path copy = folder / format("copie-{}", ++copies);
+        must(create_folders(copy));
         for (const char* extension : {".utoc", ".ucas"}) {
             std::filesystem::copy_file(source / to_path(format("brix_s_atts_P{}", extension)),
-                                       folder.path() / to_path(format("{}{}", name, extension)),
-                                       std::filesystem::copy_options::overwrite_existing);
+                                       copy / to_path(format("{}{}", name, extension)));
         }
-        const Finished refused = run("brix", {"repack", path_text(folder / format("{}.utoc", name)), path_text(out)});
+        const Finished refused = run("brix", {"repack", path_text(copy / format("{}.utoc", name)), path_text(out)});
         EXPECT_EQ(refused.errors,
                   format("erreur : nom de conteneur invalide : \"{}\" : celui de la spéciale brix_s_atts_P dans une "
                          "autre casse\n",

@@ -36,10 +36,18 @@ void write_container(const Path& folder, std::string_view name, size_t size) {
 struct Installed : TestApp {
     Installed() {
         static const Installed* const first = new Installed(0);
+        // File by file: the C++ library of Windows will not copy a folder tree over one that stands.
         for (const std::string_view part : {"Paks", "speciales"}) {
-            std::filesystem::copy(
-                first->folder / part, folder / part,
-                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+            const Path from = first->folder / part;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+                const Path to = folder / part / entry.path().lexically_relative(from);
+                if (entry.is_directory()) {
+                    std::filesystem::create_directories(to);
+                } else {
+                    std::filesystem::create_directories(to.parent_path());
+                    std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing);
+                }
+            }
         }
     }
     explicit Installed(int /*first*/) {

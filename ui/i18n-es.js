@@ -802,6 +802,8 @@ I18N.es = {};
     "err.brix": (reason) => `brix no arranca (${reason})`,
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} ya está en ~mods y no lo puso la app: no se ha hecho nada`,
+    "err.meme-conteneur": (a, b, name) =>
+      `${a} y ${b} dan el mismo contenedor ${name} en el juego: cambia el nombre de uno de los dos, no se ha hecho nada`,
     "err.copie": (file, reason) => `no se puede copiar ${file} (${reason})`,
     "err.conteneur": (file, reason) => `${file} no es un contenedor válido (${reason})`,
     "err.liste": (reason) => `lista de ~mods: ${reason}`,

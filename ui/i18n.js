@@ -802,6 +802,8 @@ window.I18N = { fr: {} };
     "err.brix": (reason) => `brix ne se lance pas (${reason})`,
     "err.registre": (reason) => `registre : ${reason}`,
     "err.pas-a-nous": (file) => `${file} existe déjà dans ~mods et n’a pas été posé par l’app : rien n’est fait`,
+    "err.meme-conteneur": (a, b, name) =>
+      `${a} et ${b} donnent le même conteneur ${name} dans le jeu : renomme l’une des deux, rien n’est fait`,
     "err.copie": (file, reason) => `copie de ${file} impossible (${reason})`,
     "err.conteneur": (file, reason) => `${file} n’est pas un conteneur valide (${reason})`,
     "err.liste": (reason) => `liste de ~mods : ${reason}`,

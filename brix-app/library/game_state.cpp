@@ -1,5 +1,7 @@
 #include "brix-app/library/game_state.hpp"
 
+#include <map>
+
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/ids.hpp"
 #include "brix-app/library/mods_set.hpp"
@@ -34,13 +36,20 @@ Json containers_in(const Path& mods, const std::optional<InstallMarker>& marker)
 }
 
 /// The marker's stages whose containers stand whole: a journal cleared as no switch's, or a hand, may have left the
-/// data of one without its table of contents, which the game does not load.
+/// data of one without its table of contents, which the game does not load. Two stages that the marker lists on one
+/// container, as an install that did not refuse them left it, are neither of them known to be there.
 Json installed_stages(const Path& mods, const InstallMarker& marker) {
     if (!marker.speciales.is_array()) return marker.speciales;
+    std::map<std::string, size_t> stages_of;  // container name -> how many entries name it
+    for (const Json& entry : marker.speciales.items()) {
+        if (const auto id = entry["speciale"].as_string()) ++stages_of[speciale_container_name(*id)];
+    }
     Json stages = Json::array();
     for (const Json& entry : marker.speciales.items()) {
         const auto id = entry["speciale"].as_string();
-        if (id && container_in_place(mods, marker, speciale_container_name(*id))) stages.push(entry);
+        if (!id) continue;
+        const std::string name = speciale_container_name(*id);
+        if (stages_of[name] == 1 && container_in_place(mods, marker, name)) stages.push(entry);
     }
     return stages;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "brix-app/library/built.hpp"
 #include "brix-app/library/game.hpp"
@@ -143,15 +144,31 @@ LibraryResult<std::vector<StageFolder>> stages_to_install(const StageLibrary& li
     return stages;
 }
 
+/// Two built stages whose ids the game-side id folds together (in case, in runs of "-", in its cut) would go into ~mods
+/// under one container name, the second over the first, and the game, blind to case, would take them for one. The
+/// install refuses, naming both, rather than leave one of them out: renaming a folder is the user's to choose.
+LibraryResult<> claim_container(std::map<std::string, std::string>& claimed, const StageFolder& stage) {
+    const std::string name = speciale_container_name(stage.id);
+    const auto [first, fresh] = claimed.try_emplace(name, stage.id);
+    if (fresh) return {};
+    return library_conflict(
+        "meme-conteneur",
+        format("{} et {} donnent le même conteneur {} dans le jeu : renomme l'une des deux, rien n'est fait",
+               first->second, stage.id, name),
+        {first->second, stage.id, name});
+}
+
 /// Every whole build, each held under its folder's lock until the install ends, so that no `brix` replaces it while it
 /// is copied.
 LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
                                      std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
+    std::map<std::string, std::string> claimed;  // container name -> the stage that gives it
     for (const StageFolder& stage : stages) {
         MARL_TRY(const auto build, readable_build(stage, held));
         if (!build) continue;
+        MARL_TRY(claim_container(claimed, stage));
         delivery.speciales.push(stage_list_entry(library, stage, *build));
         delivery.files.insert(delivery.files.end(), build->container.begin(), build->container.end());
     }

@@ -336,6 +336,33 @@ TEST_F(Install, TakesOutAStageNoLongerBuilt) {
     }
 }
 
+/// Stage ids that the game-side id folds together (case, runs of "-", a trailing "-", the cut at 48 bytes) give one
+/// container name, which ~mods holds once: the install refuses, naming both, rather than place one over the other.
+TEST(StagesOfOneContainer, RefuseTheInstallNamingBothAndLeaveTheGameAsItWas) {
+    const std::string cut(44, 'a');
+    const std::pair<std::string, std::string> pairs[] = {
+        {"col-de", "colde"}, {"a--b", "a-b"}, {"x", "x-"}, {cut + "bbbb", cut + "cccc"}};
+    for (const auto& [first, second] : pairs) {
+        const std::string named = first + " " + second;
+        InstallScene scene;
+        ASSERT_EQ(speciale_container_name(first), speciale_container_name(second)) << named;
+        scene.build(first);
+        scene.build(second);
+        const auto refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 meme-conteneur") << named;
+        EXPECT_EQ(refused.body["args"],
+                  Json::array_of(std::vector<std::string>{first, second, speciale_container_name(first)}))
+            << named;
+        EXPECT_FALSE(link_info(*scene.app.game.mods_dir)) << named;
+        EXPECT_FALSE(link_info(scene.folder / "speciales/.jeu/speciales.json")) << named;
+
+        // Once one of them is no longer built, the other goes into the game alone.
+        must(remove_tree(scene.folder / "speciales" / to_path(second) / "construit"));
+        EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 2) << named;
+        EXPECT_EQ(scene.marker().speciales[1]["speciale"], first) << named;
+    }
+}
+
 #ifndef _WIN32
 /// Build folders whose lock files are one file under two names, as a copy by links leaves them, are each taken once;
 /// a program that holds that file as it stands keeps the install out of both.
@@ -421,6 +448,23 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
         must(rename_file(aside, file));
     }
     EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+}
+
+/// A marker that lists two stages on one container, as an install that did not refuse them left it, names neither
+/// installed: ~mods holds the container of one of them only, and nothing tells which.
+TEST_F(Install, CallsInstalledNoStageThatSharesItsContainer) {
+    build("col-de");
+    ASSERT_EQ(post("jeu/installer").outcome(), "200");
+    InstallMarker marker = this->marker();
+    Json entry = marker.speciales[1];
+    entry.set("id", "BrixColde");
+    entry.set("speciale", "colde");
+    marker.speciales.push(entry);
+    must(write_install_marker(*app.game.mods_dir, marker));
+
+    const Json installed = get("jeu").body["installe"]["speciales"];
+    ASSERT_EQ(installed.size(), 1) << installed.text();
+    EXPECT_EQ(installed[0]["speciale"], "a");
 }
 
 /// A journal in ~mods that no switch wrote is not acted on: the start or the install that meets it takes it away with

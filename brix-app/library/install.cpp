@@ -118,7 +118,7 @@ LibraryResult<std::optional<WholeBuild>> readable_build(const StageFolder& stage
     const auto info = link_info(folder);
     if (!info && info.error().not_found()) return std::nullopt;
     if (!info) return unreadable(folder, info.error().text());
-    if (info->kind != FileKind::Folder) return std::nullopt;
+    if (info->kind != FileKind::Folder) return unreadable(folder, "pas un dossier");
     if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error().text());
 
     MARL_TRY(hold_build_folder(stage, held));
@@ -214,15 +214,16 @@ struct Placed {
 /// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
 /// there is a folder to take it in: another Stagewright on the same game is told at once.
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
-                                      const Path& library_folder, Delivery delivery, bool made_now,
+                                      const Path& registry_folder, Delivery delivery, bool made_now,
                                       std::optional<File>& mods_lock) {
     constexpr std::string_view busy = "installation déjà en cours";
     if (!made_now) {
         MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
     }
-    const Path registry_dir = library_folder / ".jeu" / "registre";
-    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_dir));
-    for (Path& file : container_files(registry_dir, registry_container_name)) delivery.files.push_back(std::move(file));
+    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_folder));
+    for (Path& file : container_files(registry_folder, registry_container_name)) {
+        delivery.files.push_back(std::move(file));
+    }
 
     if (made_now) {
         if (const auto made = create_folders(mods); !made) return io_error_at(mods, made.error());
@@ -258,11 +259,14 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
     const size_t count = delivery.speciales.size();
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
+    // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
+    if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
 
     std::optional<File> mods_lock;
     const std::optional<Path> made_from = first_missing_folder(mods);
     const bool made_now = made_from.has_value();
-    auto installed = write_and_place(brix_exe, files, mods, library.folder, std::move(delivery), made_now, mods_lock);
+    auto installed =
+        write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), made_now, mods_lock);
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install made.

@@ -89,29 +89,38 @@ IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
 }
 
 IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
-    MARL_TRY(refuse_link(stage.path));
+    MARL_TRY(refuse_unless_folder(stage.path));
     MARL_TRY(create_folders(stage.path));
     return replace_file(stage.meta_file(), meta.pretty_text());
 }
 
-IoResult<> refuse_link(const Path& folder) {
+IoResult<> refuse_unless_folder(const Path& folder) {
     const auto info = link_info(folder);
-    if (!info || info->kind != FileKind::Link) return {};
-    IoError error = io_error(std::errc::too_many_symbolic_link_levels);
-    error.message = format("{} : un lien, pas un dossier", path_text(folder));
+    if (!info || info->kind == FileKind::Folder) return {};
+    const bool link = info->kind == FileKind::Link;
+    IoError error = io_error(link ? std::errc::too_many_symbolic_link_levels : std::errc::not_a_directory);
+    error.message = format("{} : {}", path_text(folder), link ? "un lien, pas un dossier" : "pas un dossier");
     error.writing = true;
     return std::unexpected(std::move(error));
 }
 
 IoResult<> refuse_linked_folders(const StageFolder& stage) {
-    MARL_TRY(refuse_link(stage.path));
-    MARL_TRY(refuse_link(stage.route_dir()));
-    return refuse_link(stage.build_dir());
+    MARL_TRY(refuse_unless_folder(stage.path));
+    MARL_TRY(refuse_unless_folder(stage.route_dir()));
+    return refuse_unless_folder(stage.build_dir());
 }
 
 IoResult<> refuse_linked_output(const Path& folder) {
-    MARL_TRY(refuse_link(folder.parent_path()));
-    return refuse_link(folder);
+    MARL_TRY(refuse_unless_folder(folder.parent_path()));
+    return refuse_unless_folder(folder);
+}
+
+Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
+Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
+
+IoResult<> refuse_linked_work_folders(const StageLibrary& library) {
+    MARL_TRY(refuse_unless_folder(install_work_dir(library)));
+    return refuse_unless_folder(registry_dir(library));
 }
 
 namespace {

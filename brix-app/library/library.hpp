@@ -80,17 +80,26 @@ struct LibraryChange {
 /// when it cannot be read.
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
-/// Creates the stage's folder when it is missing; refuses, as `refuse_link`, a stage folder that is a link.
+/// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
+/// anything else that is no folder at its name.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
 
 /// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
-/// and clears nothing through one. The error names the link; a missing folder is none.
-[[nodiscard]] IoResult<> refuse_link(const Path& folder);
-/// `refuse_link` for the stage's folder, then its route and build folders, where its jobs write.
+/// and clears nothing through one. Nor does it take a file, a pipe or a device at a folder's name for no folder at all.
+/// The error names what stands there; a missing folder is none.
+[[nodiscard]] IoResult<> refuse_unless_folder(const Path& folder);
+/// `refuse_unless_folder` for the stage's folder, then its route and build folders, where its jobs write.
 [[nodiscard]] IoResult<> refuse_linked_folders(const StageFolder& stage);
-/// `refuse_link` for a job's output folder and the stage folder that holds it, as they stand when its `brix` starts or
-/// its leftovers are cleared: a link may have come there since the job was queued.
+/// `refuse_unless_folder` for a job's output folder and the stage folder that holds it, as they stand when its `brix`
+/// starts or its leftovers are cleared: a link may have come there since the job was queued.
 [[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
+
+/// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
+/// the registry is written.
+[[nodiscard]] Path install_work_dir(const StageLibrary& library);
+[[nodiscard]] Path registry_dir(const StageLibrary& library);
+/// `refuse_unless_folder` for both, where the install writes.
+[[nodiscard]] IoResult<> refuse_linked_work_folders(const StageLibrary& library);
 
 /// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name
 /// is no stage id, ".{id}.tmp", which then takes the stage's name in one rename. So a creation cut short leaves no

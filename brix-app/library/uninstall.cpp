@@ -81,7 +81,7 @@ std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary&
     };
     for (const StageFolder& stage : list_stages(library))
         add_container(stage.build_dir(), speciale_container_name(stage.id));
-    add_container(library.folder / ".jeu" / "registre", registry_container_name);
+    add_container(registry_dir(library), registry_container_name);
 
     std::vector<std::string> names;
     for (const Path& source : sources) {

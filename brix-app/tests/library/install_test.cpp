@@ -287,6 +287,21 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
          [&](const InstallScene& scene) {
              moved_and_linked(scene.folder / "speciales/a/route", scene.folder / "elsewhere");
          }},
+        {"speciales/a/construit : pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/a/construit"));
+             ASSERT_EQ(::mkfifo((scene.folder / "speciales/a/construit").c_str(), 0600), 0);
+         }},
+        {"speciales/a/construit : pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/a/construit"));
+             scene.folder.write("speciales/a/construit", "");
+         }},
+        {"speciales/a/route : pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/a/route"));
+             scene.folder.write("speciales/a/route", "");
+         }},
         {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire",
          [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); }},
         {"brix_s_brixa_P.ucas : pas un fichier ordinaire",
@@ -320,6 +335,64 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
             const std::string name = speciale_container_name("a") + std::string(extension);
             EXPECT_TRUE(scene.marker().claims(name)) << named << " " << name;
         }
+    }
+}
+#endif
+
+#ifndef _WIN32
+/// The install's own folders in the library, where it writes the list of stages and has the registry written: one that
+/// is a link, wherever it leads, or no folder refuses the install, named, before anything is written there or in ~mods.
+TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
+    const auto linked_to = [](const Path& path, const Path& elsewhere) {
+        must(rename_file(path, elsewhere));
+        std::filesystem::create_symlink(elsewhere, path);
+    };
+    const std::pair<std::string_view, std::function<void(const InstallScene&)>> cases[] = {
+        {"speciales/.jeu : un lien, pas un dossier",
+         [&](const InstallScene& scene) { linked_to(scene.folder / "speciales/.jeu", scene.folder / "elsewhere"); }},
+        {"speciales/.jeu/registre : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             linked_to(scene.folder / "speciales/.jeu/registre", scene.folder / "elsewhere");
+         }},
+        {"speciales/.jeu : un lien, pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/.jeu"));
+             must(create_folders(scene.folder / "elsewhere"));
+             std::filesystem::create_symlink(scene.folder / "elsewhere", scene.folder / "speciales/.jeu");
+         }},
+        {"speciales/.jeu : pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/.jeu"));
+             scene.folder.write("speciales/.jeu", "");
+         }},
+        {"speciales/.jeu/registre : pas un dossier",
+         [&](const InstallScene& scene) {
+             must(remove_tree(scene.folder / "speciales/.jeu/registre"));
+             ASSERT_EQ(::mkfifo((scene.folder / "speciales/.jeu/registre").c_str(), 0600), 0);
+         }},
+    };
+    const auto listing = [](const Path& folder) {
+        std::vector<std::string> names;
+        for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+            names.push_back(path_text(file.filename()));
+        }
+        return join(names, " ");
+    };
+    for (const auto& [named, apply] : cases) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1) << named;
+        const std::string in_mods = scene.mods_listing();
+        const Path marker_file = *scene.app.game.mods_dir / to_path(install_marker_name);
+        const std::string marker = must(read_text_file(marker_file));
+
+        apply(scene);
+        const std::string elsewhere = listing(scene.folder / "elsewhere");
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << named;
+        EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(named)) << refused.body.text();
+        EXPECT_EQ(listing(scene.folder / "elsewhere"), elsewhere) << named;
+        EXPECT_EQ(scene.mods_listing(), in_mods) << named;
+        EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;
     }
 }
 #endif

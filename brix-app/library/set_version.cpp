@@ -1,29 +1,17 @@
 #include "brix-app/library/set_version.hpp"
 
-#include <algorithm>
-
 #include "marl-base/file.hpp"
-#include "marl-base/fnv.hpp"
-#include "marl-base/format.hpp"
 #include "marl-geo/route/folder.hpp"
 
 namespace brix::app {
 
 std::optional<uint64_t> whole_set_version(const Path& folder, const FileSet& set) {
     if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
-    uint64_t version = fnv1a(set.name);
-    for (const SetMember& member : set.members) {
-        const auto info = link_info(folder / to_path(member.name));
-        const bool is_key = std::ranges::find(set.keys, member.name) != set.keys.end();
-        if (is_key && info && info->kind != FileKind::File) return std::nullopt;
-        if (!info) {
-            version = fnv1a(format("{}|-|", member.name), version);
-            continue;
-        }
-        version = fnv1a(format("{}|{}|{}|{}|{}|{}|{}|", member.name, static_cast<int>(info->kind), info->identity[0],
-                               info->identity[1], info->size, info->modified_ns, info->names),
-                        version);
+    for (const std::string& key : set.keys) {
+        const auto info = link_info(folder / to_path(key));
+        if (info && info->kind != FileKind::File) return std::nullopt;
     }
+    const uint64_t version = set_identity(folder, set);
     // A switch that began while the members were looked at may have mixed two sets.
     if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
     return version;

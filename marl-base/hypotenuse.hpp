@@ -26,9 +26,20 @@ inline constexpr double smallest = 0x1p-459;
 inline constexpr double negligible = 0x1p-54;
 }  // namespace hypotenuse_bounds
 
+/// The correctly rounded square root, taken from the processor: a C runtime's `sqrt`, which an unoptimised build
+/// calls, may round otherwise.
+[[nodiscard]] inline double rounded_square_root(double x) {
+#ifdef __SSE2__
+    const __m128d v = _mm_set_sd(x);
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(x);
+#endif
+}
+
 /// The square root of `larger`² + `smaller`², corrected; 0 < `smallest` ≤ `smaller` ≤ `larger` ≤ `largest`.
 [[nodiscard]] inline double corrected_hypotenuse(double larger, double smaller) {
-    const double h = std::sqrt(larger * larger + smaller * smaller);
+    const double h = rounded_square_root(larger * larger + smaller * smaller);
     double t1;
     double t2;
     if (h <= smaller + smaller) {

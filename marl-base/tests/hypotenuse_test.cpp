@@ -70,11 +70,6 @@ TEST(Hypotenuse, GivesTheBitsOfTheLibraryCall) {
 
 #ifdef __SSE2__
 TEST(Hypotenuse, InLanesIsTheOneOfEachLane) {
-#ifdef _WIN32
-    // Seen under Wine: a lane a unit in the last place from the single form in one pair of two million, not yet
-    // explained. Lengths on Windows are not held to recorded bytes.
-    GTEST_SKIP() << "the lanes and the single form differ in the last bit on Windows";
-#endif
     const auto pairs = sample_pairs();
     for (size_t i = 0; i + 1 < pairs.size(); ++i) {
         alignas(16) double lanes[2];

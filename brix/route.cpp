@@ -219,7 +219,7 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     if (!routed && !folders.made.empty() && lock && folder.list().value_or(std::vector<std::string>(2)).size() <= 1) {
         lock.reset();
         std::ignore = folder.remove(output_lock_name);
-        remove_made_folders(folders);
+        remove_made_folders(std::move(folders));
     }
     return routed;
 }

@@ -29,9 +29,9 @@ IoResult<Folder> walk_making(const Path& path, std::vector<std::pair<Folder, std
     return folder;
 }
 
+/// Deepest first, each hold let go once its folder is done with: Windows removes no folder that is held open.
 void remove_made(std::vector<std::pair<Folder, std::string>>& made) {
-    for (auto& [parent, name] : std::views::reverse(made)) std::ignore = parent.remove_empty_folder(name);
-    made.clear();
+    for (; !made.empty(); made.pop_back()) std::ignore = made.back().first.remove_empty_folder(made.back().second);
 }
 
 }  // namespace
@@ -45,6 +45,10 @@ IoResult<MadeFolders> create_and_hold_folders(const Path& path) {
     return MadeFolders{std::move(*held).named(path), std::move(made)};
 }
 
-void remove_made_folders(MadeFolders& folders) { remove_made(folders.made); }
+void remove_made_folders(MadeFolders folders) {
+    std::vector<std::pair<Folder, std::string>> made = std::move(folders.made);
+    { const Folder released = std::move(folders.folder); }
+    remove_made(made);
+}
 
 }  // namespace marl

@@ -73,8 +73,8 @@ struct MadeFolders {
 };
 [[nodiscard]] IoResult<MadeFolders> create_and_hold_folders(const Path& path);
 
-/// Removes the folders that `create_and_hold_folders` made, deepest first, where they are empty again: a folder that
-/// stood before is never touched.
-void remove_made_folders(MadeFolders& folders);
+/// Lets the folders go and removes those that `create_and_hold_folders` made, deepest first, where they are empty
+/// again: a folder that stood before is never touched.
+void remove_made_folders(MadeFolders folders);
 
 }  // namespace marl

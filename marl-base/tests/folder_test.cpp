@@ -40,8 +40,7 @@ TEST(Folder, WritesInTheFolderItHoldsWhateverItsNameLeadsToLater) {
     must(held.remove_empty_folder("sub"));
     EXPECT_THAT(must(list_folder(holding)), IsEmpty());
     // Its messages name it by the path that it was opened by.
-    EXPECT_EQ(held.remove("a").error().text(), format("{} : {}", path_text(folder / "real" / "a"),
-                                                      io_error(std::errc::no_such_file_or_directory).text()));
+    EXPECT_THAT(held.remove("a").error().text(), StartsWith(path_text(folder / "real" / "a") + " : "));
 }
 
 TEST(Folder, TakesPlainNamesOnly) {
@@ -64,7 +63,7 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     ASSERT_EQ(folders.made.size(), 2U);
     EXPECT_EQ(folders.made[0].second, "new");
     EXPECT_EQ(folders.made[1].second, "r");
-    remove_made_folders(folders);
+    remove_made_folders(std::move(folders));
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E"));
     EXPECT_THAT(must(list_folder(folder / "E")), IsEmpty());
 

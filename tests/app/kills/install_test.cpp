@@ -134,7 +134,7 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
 
     std::map<std::string, size_t> counts;
     for (const std::string_view api_path : {"jeu/installer", "jeu/desinstaller"}) {
-        for (const char* call : {"rename", "unlink", "write"}) {
+        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
             for (int point = 1;; ++point) {
                 ASSERT_LT(point, 200) << api_path << " " << call << ": never ran to its end";
                 restore(mods, earlier);
@@ -200,7 +200,7 @@ TEST_F(Kills, AnUninstallOverADamagedMarkerKilledAnywhereIsFinishedByTheNextRemo
     removal.arguments = {"--retirer-du-jeu", "--mods", path_text(mods)};
 
     size_t total = 0;
-    for (const char* call : {"rename", "unlink", "write"}) {
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
         for (int point = 1;; ++point) {
             ASSERT_LT(point, 200) << call << ": never ran to its end";
             restore(mods, damaged);

@@ -7,6 +7,7 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -41,6 +42,22 @@ Path user_data_root() {
 Path app_data_dir() { return user_data_root() / "Stagewright"; }
 
 Path default_library_dir() { return app_data_dir() / "speciales"; }
+
+TextResult<> check_library_place(const Path& library, const std::optional<Path>& paks) {
+    using marl::iostore::GamePlace;
+    Path existing = resolve_path(library).value_or(library);
+    while (!is_folder(existing) && existing.has_relative_path()) existing = existing.parent_path();
+    const auto around = marl::iostore::paks_folder_around(existing.empty() ? Path(".") : existing);
+    for (const std::optional<Path>& game : {paks, around.value_or(std::nullopt)}) {
+        if (!game || !is_folder(*game)) continue;
+        if (marl::iostore::check_outside_game(library, *game, "") &&
+            marl::iostore::game_place_by_identity(library, *game) == GamePlace::outside) {
+            continue;
+        }
+        return refuse("{} est dans le dossier du jeu : la bibliothèque se met hors du jeu", path_text(library));
+    }
+    return {};
+}
 
 LibraryResult<File> lock_library(const StageLibrary& library) {
     if (const auto made = create_folders(library.folder); !made) return library_error(made.error());

@@ -22,6 +22,12 @@ using namespace marl;
 [[nodiscard]] Path app_data_dir();
 [[nodiscard]] Path default_library_dir();
 
+/// Nothing of ours is written among the game's files, so a library is a folder outside the game, as `brix` writes a
+/// stage only there: neither the game's folder, its Paks folder nor any folder under them, by the path, links and ".."
+/// resolved, nor by the folders themselves. Judged against `paks`, the game's Paks folder when it is known, and against
+/// the game that lies around the library, before anything is made there. The refusal names the library.
+[[nodiscard]] TextResult<> check_library_place(const Path& library, const std::optional<Path>& paks);
+
 struct StageLibrary {
     /// What was made of the route set of this version (`route_set_version`).
     struct RouteSummary {

@@ -132,6 +132,34 @@ IoResult<> refuse_linked_output(const Path& folder) {
     return refuse_unless_folder(folder);
 }
 
+namespace {
+
+std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
+    const auto info = link_info(folder);
+    if (!info || info->kind != FileKind::Folder) return std::nullopt;
+    return info->identity;
+}
+
+IoResult<> refuse_moved_folder(const Path& folder, const std::optional<std::array<uint64_t, 2>>& started) {
+    MARL_TRY(refuse_unless_folder(folder));
+    if (!started || folder_identity(folder) == started) return {};
+    IoError error = io_error(std::errc::no_such_file_or_directory);
+    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.writing = true;
+    return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+OutputFolders output_folders(const Path& folder) {
+    return {folder_identity(folder.parent_path()), folder_identity(folder)};
+}
+
+IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started) {
+    MARL_TRY(refuse_moved_folder(folder.parent_path(), started.stage));
+    return refuse_moved_folder(folder, started.output);
+}
+
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
 Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -99,6 +100,17 @@ struct LibraryChange {
 /// `refuse_unless_folder` for a job's output folder and the stage folder that holds it, as they stand when its `brix`
 /// starts or its leftovers are cleared: a link may have come there since the job was queued.
 [[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
+
+/// Which folders a job's output folder and the stage folder around it are, of those that stand.
+struct OutputFolders {
+    std::optional<std::array<uint64_t, 2>> stage;
+    std::optional<std::array<uint64_t, 2>> output;
+};
+[[nodiscard]] OutputFolders output_folders(const Path& folder);
+/// Once the job's `brix` has ended, `refuse_linked_output`, and the folders that stood when it started stand still at
+/// their names. `brix` finds its folder only once it runs: one swapped after the job's own check for a link or another
+/// folder took what it wrote elsewhere. The error names what was swapped.
+[[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started);
 
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.

@@ -100,6 +100,7 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
 Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
+    MARL_TRY(refuse_folder_at(stage.meta_file()));
     const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
     if (!text && !text.error().not_found()) return std::unexpected(naming_once(stage.meta_file(), text.error()));
     return parse_object(text.value_or("")).value_or(Json::object());
@@ -108,7 +109,23 @@ IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
 IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
     MARL_TRY(refuse_unless_folder(stage.path));
     MARL_TRY(create_folders(stage.path));
-    return replace_file(stage.meta_file(), meta.pretty_text());
+    return replace_document(stage.meta_file(), meta.pretty_text());
+}
+
+IoResult<> refuse_folder_at(const Path& document) {
+    const auto info = link_info(document);
+    if (!info || info->kind != FileKind::Folder) return {};
+    IoError error = folder_in_the_way();
+    error.message = format("{} : {}", path_text(document), error.message);
+    return std::unexpected(std::move(error));
+}
+
+IoResult<> replace_document(const Path& document, std::string_view text) {
+    auto refused = refuse_folder_at(document);
+    if (refused) refused = refuse_folder_at(with_suffix(document, ".tmp"));
+    if (!refused) refused.error().writing = true;
+    if (!refused) return refused;
+    return replace_file(document, text);
 }
 
 IoResult<> refuse_unless_folder(const Path& folder) {
@@ -202,7 +219,7 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
     const auto made = [&]() -> IoResult<> {
         MARL_TRY(remove_tree(unfinished.path));
         MARL_TRY(write_speciale_meta(unfinished, meta));
-        MARL_TRY(replace_file(unfinished.plan_file(), plan_text));
+        MARL_TRY(replace_document(unfinished.plan_file(), plan_text));
         MARL_TRY(flush_folder(unfinished.path));
         return rename_file(unfinished.path, stage.path);
     }();

@@ -91,6 +91,13 @@ struct LibraryChange {
 /// anything else that is no folder at its name.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
 
+/// A folder at the name of a document of ours (speciale.json, plan.json, retouches.json, the install's list of stages),
+/// which the system reads as no file and no rename replaces: refused in our own words, naming it, before the system is
+/// asked. `replace_document` looks at the document's temporary file too.
+[[nodiscard]] IoResult<> refuse_folder_at(const Path& document);
+/// `replace_file`, where a folder at the document's name or at its temporary file's is refused as `refuse_folder_at`.
+[[nodiscard]] IoResult<> replace_document(const Path& document, std::string_view text);
+
 /// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
 /// and clears nothing through one. Nor does it take a file, a pipe or a device at a folder's name for no folder at all.
 /// The error names what stands there; a missing folder is none.

@@ -68,9 +68,9 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
         if (const auto info = file_info(up)) game_folders.push_back(info->identity);
         if (game_folders.empty() || !game || up == *game || up == up.parent_path()) break;
     }
-    std::error_code failed;
-    const Path start = std::filesystem::absolute(folder, failed);
-    for (Path up = failed ? folder : start;; up = up.parent_path()) {
+    // From the path with its links and ".." resolved: the parent of "a/.." is not "a".
+    const Path start = resolve_path(folder).value_or(folder);
+    for (Path up = start;; up = up.parent_path()) {
         if (const auto info = file_info(up)) {
             const auto found = std::ranges::find(game_folders, info->identity);
             if (found == game_folders.begin()) return up == start ? GamePlace::paks : GamePlace::in_paks;

@@ -56,6 +56,16 @@ TextResult<> check_library_place(const Path& library, const std::optional<Path>&
         }
         return refuse("{} est dans le dossier du jeu : la bibliothèque se met hors du jeu", path_text(library));
     }
+    // Nor may it hold the game's folder, which it would take for one of its stages.
+    for (const std::optional<Path>& game : {paks, around.value_or(std::nullopt)}) {
+        const auto game_folder = game ? marl::iostore::game_folder_around(*game) : Result<std::optional<Path>>();
+        if (!game_folder || !*game_folder) continue;
+        const auto holder = file_info((*game_folder)->parent_path());
+        const auto folder = file_info(library);
+        if (holder && folder && holder->identity == folder->identity) {
+            return refuse("{} contient le dossier du jeu : la bibliothèque se met hors du jeu", path_text(library));
+        }
+    }
     return {};
 }
 

@@ -113,12 +113,23 @@ TEST(Start, RefusesALibraryAmongTheGamesFilesAndMakesNothingThere) {
             }
         }
     }
+    // The folder that holds the game's: the game's folder would be taken for one of its stages.
+    for (const Path& holder : {home.path(), game / "Content/../.."}) {
+        const std::string said =
+            start_error(home.path(), {"--sans-fenetre", "--bibliotheque", path_text(holder), "--jeu", path_text(paks)});
+        EXPECT_TRUE(said.contains(format("erreur : bibliothèque : {} contient le dossier du jeu", path_text(holder))))
+            << said;
+    }
     // Beside the game, under a name that begins as the game's does; and the game given through a link, whose folders
     // above lead elsewhere.
     const Path given_paks = on_windows ? paks : home / "lien/Content/Paks";
     RunningApp app(stagewright_command(home.path(), {"--sans-fenetre", "--jeu", path_text(given_paks), "--bibliotheque",
                                                      path_text(home / "Jeu2/speciales")}));
     EXPECT_TRUE(is_folder(home / "Jeu2/speciales"));
+    // Spelt through the game's folders and back out of them.
+    RunningApp beside(stagewright_command(home.path(), {"--sans-fenetre", "--jeu", path_text(paks), "--bibliotheque",
+                                                        path_text(game / "Content/../../speciales")}));
+    EXPECT_TRUE(is_folder(home / "speciales"));
 }
 
 TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {

@@ -1,5 +1,9 @@
 #include "marl-iostore/game_folder.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
@@ -52,6 +56,28 @@ Result<> check_outside_game(const Path& folder, const Path& paks, std::string_vi
     MARL_TRY(const bool inside, is_inside(folder, game.value_or(paks_folder)));
     if (inside) return invalid("sortie", "{}", refusal);
     return {};
+}
+
+GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
+    // From the resolved Paks folder: its path names the game's folder, where the walk up stops.
+    const auto resolved = canonical_path(paks);
+    if (!resolved) return GamePlace::outside;
+    const auto game = game_folder_around(*resolved).value_or(std::nullopt);
+    std::vector<std::array<uint64_t, 2>> game_folders;  // the Paks folder first
+    for (Path up = *resolved;; up = up.parent_path()) {
+        if (const auto info = file_info(up)) game_folders.push_back(info->identity);
+        if (game_folders.empty() || !game || up == *game || up == up.parent_path()) break;
+    }
+    // From the path with its links and ".." resolved: the parent of "a/.." is not "a".
+    const Path start = resolve_path(folder).value_or(folder);
+    for (Path up = start;; up = up.parent_path()) {
+        if (const auto info = file_info(up)) {
+            const auto found = std::ranges::find(game_folders, info->identity);
+            if (found == game_folders.begin()) return up == start ? GamePlace::paks : GamePlace::in_paks;
+            if (found != game_folders.end()) return GamePlace::in_game;
+        }
+        if (up == up.parent_path() || !up.has_relative_path()) return GamePlace::outside;
+    }
 }
 
 }  // namespace marl::iostore

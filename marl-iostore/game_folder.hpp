@@ -25,4 +25,18 @@ namespace marl::iostore {
 /// is not in an installed game's Content folder. The Paks folder must exist.
 [[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
 
+/// Where a folder lies in the game, judged on the folders themselves.
+enum class GamePlace {
+    outside,  ///< none of the game's folders is on its way
+    paks,     ///< the Paks folder itself
+    in_paks,  ///< strictly inside the Paks folder
+    in_game,  ///< the game's folder, or a folder of it outside Paks
+};
+
+/// The rule of `check_outside_game` by the folders rather than their paths, which a mounted folder (a bind mount, a
+/// volume mounted on a folder) makes another way to: the nearest existing folder on the way up from `folder`, which
+/// need not exist, that is by identity the Paks folder, a folder above it up to the game's own folder, or the game's
+/// own, decides. Outside when the Paks folder does not exist.
+[[nodiscard]] GamePlace game_place_by_identity(const Path& folder, const Path& paks);
+
 }  // namespace marl::iostore

@@ -142,6 +142,7 @@ struct JobTable::Queue {
             append_line(job.journal, "lancement impossible : " + linked.error().text());
             return finish(job, JobState::Failed);
         }
+        const OutputFolders started = job.output ? output_folders(job.output->folder) : OutputFolders();
         auto process = launch(job);
         if (!process) {
             append_line(job.journal, "lancement impossible : " + process.error());
@@ -155,10 +156,15 @@ struct JobTable::Queue {
         lock.lock();
 
         if (code) job.code = *code;
-        finish(job, job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed);
-        if (job.etat != JobState::Done && job.output && refuse_linked_output(job.output->folder)) {
-            recover_unless_held(job.output->folder, job.output->set);
+        JobState state = job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed;
+        const auto kept = job.output ? refuse_changed_output(job.output->folder, started) : IoResult<>();
+        if (!kept) {
+            append_line(job.journal, kept.error().text());
+            if (state == JobState::Done) state = JobState::Failed;
         }
+        finish(job, state);
+        // What stands behind a link, or in a folder that came meanwhile, is no run's of ours.
+        if (state != JobState::Done && job.output && kept) recover_unless_held(job.output->folder, job.output->set);
     }
 
     void job_runner() {

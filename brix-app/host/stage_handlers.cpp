@@ -108,7 +108,7 @@ ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, 
                                       const geo::PlanDocument& plan, bool with_edits) {
     auto written = refuse_linked_folders(stage);
     if (written) written = create_folders(stage.path);
-    if (written) written = replace_file(stage.plan_file(), plan_text(plan));
+    if (written) written = replace_document(stage.plan_file(), plan_text(plan));
     if (!written) return library_error(written.error());
     return queue_route_job(jobs, stage, name, with_edits);
 }

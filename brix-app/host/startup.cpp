@@ -83,9 +83,11 @@ TextResult<UiSource> choose_ui_source(const Options& options, EmbeddedFiles embe
     return folder;
 }
 
-TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options) {
+TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options, const InstalledGame& game) {
     auto library =
         std::make_shared<StageLibrary>(options.bibliotheque ? to_path(*options.bibliotheque) : default_library_dir());
+    if (const auto placed = check_library_place(library->folder, game.paks_dir); !placed)
+        return refuse("bibliothèque : {}", placed.error());
     if (const auto made = create_folders(library->folder); !made)
         return refuse("bibliothèque : {}", made.error().text());
     clear_library_leftovers(*library);
@@ -158,7 +160,7 @@ TextResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embed
     AppState app{.game = locate_game(options)};
     MARL_TRY(Listener listener, open_listener(options));
     MARL_TRY(app.ui_source, choose_ui_source(options, embedded_page));
-    MARL_TRY(app.stage_library, open_library(options));
+    MARL_TRY(app.stage_library, open_library(options, app.game));
     app.brix_exe = with_suffix(exe_dir() / "brix", program_suffix);
     app.allowed_hosts = allowed_hosts(listener);
     MARL_TRY(app.update_state, update_startup(with_absolute_paths(arguments)));

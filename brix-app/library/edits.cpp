@@ -10,6 +10,7 @@
 namespace brix::app {
 
 IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage) {
+    MARL_TRY(refuse_folder_at(stage.edits_file()));
     MARL_TRY(std::string text, read_plain_file_capped(stage.edits_file(), retouche::max_retouches_bytes));
     auto document = retouche::parse_retouches(text);
     return retouche::EditListFile{std::move(text), std::move(document)};

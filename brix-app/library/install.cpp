@@ -186,7 +186,7 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
                                           const Json& speciales, const Path& output) {
     const Path list = output.parent_path() / "speciales.json";
     if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
-    if (const auto written = replace_file(list, speciales.pretty_text()); !written) {
+    if (const auto written = replace_document(list, speciales.pretty_text()); !written) {
         return io_error_at(list, written.error());
     }
 

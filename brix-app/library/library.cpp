@@ -7,6 +7,7 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
 namespace {
@@ -41,6 +42,32 @@ Path user_data_root() {
 Path app_data_dir() { return user_data_root() / "Stagewright"; }
 
 Path default_library_dir() { return app_data_dir() / "speciales"; }
+
+TextResult<> check_library_place(const Path& library, const std::optional<Path>& paks) {
+    using marl::iostore::GamePlace;
+    Path existing = resolve_path(library).value_or(library);
+    while (!is_folder(existing) && existing.has_relative_path()) existing = existing.parent_path();
+    const auto around = marl::iostore::paks_folder_around(existing.empty() ? Path(".") : existing);
+    for (const std::optional<Path>& game : {paks, around.value_or(std::nullopt)}) {
+        if (!game || !is_folder(*game)) continue;
+        if (marl::iostore::check_outside_game(library, *game, "") &&
+            marl::iostore::game_place_by_identity(library, *game) == GamePlace::outside) {
+            continue;
+        }
+        return refuse("{} est dans le dossier du jeu : la bibliothèque se met hors du jeu", path_text(library));
+    }
+    // Nor may it hold the game's folder, which it would take for one of its stages.
+    for (const std::optional<Path>& game : {paks, around.value_or(std::nullopt)}) {
+        const auto game_folder = game ? marl::iostore::game_folder_around(*game) : Result<std::optional<Path>>();
+        if (!game_folder || !*game_folder) continue;
+        const auto holder = file_info((*game_folder)->parent_path());
+        const auto folder = file_info(library);
+        if (holder && folder && holder->identity == folder->identity) {
+            return refuse("{} contient le dossier du jeu : la bibliothèque se met hors du jeu", path_text(library));
+        }
+    }
+    return {};
+}
 
 LibraryResult<File> lock_library(const StageLibrary& library) {
     if (const auto made = create_folders(library.folder); !made) return library_error(made.error());
@@ -83,6 +110,7 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
 Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
+    MARL_TRY(refuse_folder_at(stage.meta_file()));
     const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
     if (!text && !text.error().not_found()) return std::unexpected(naming_once(stage.meta_file(), text.error()));
     return parse_object(text.value_or("")).value_or(Json::object());
@@ -91,7 +119,23 @@ IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
 IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
     MARL_TRY(refuse_unless_folder(stage.path));
     MARL_TRY(create_folders(stage.path));
-    return replace_file(stage.meta_file(), meta.pretty_text());
+    return replace_document(stage.meta_file(), meta.pretty_text());
+}
+
+IoResult<> refuse_folder_at(const Path& document) {
+    const auto info = link_info(document);
+    if (!info || info->kind != FileKind::Folder) return {};
+    IoError error = folder_in_the_way();
+    error.message = format("{} : {}", path_text(document), error.message);
+    return std::unexpected(std::move(error));
+}
+
+IoResult<> replace_document(const Path& document, std::string_view text) {
+    auto refused = refuse_folder_at(document);
+    if (refused) refused = refuse_folder_at(with_suffix(document, ".tmp"));
+    if (!refused) refused.error().writing = true;
+    if (!refused) return refused;
+    return replace_file(document, text);
 }
 
 IoResult<> refuse_unless_folder(const Path& folder) {
@@ -113,6 +157,34 @@ IoResult<> refuse_linked_folders(const StageFolder& stage) {
 IoResult<> refuse_linked_output(const Path& folder) {
     MARL_TRY(refuse_unless_folder(folder.parent_path()));
     return refuse_unless_folder(folder);
+}
+
+namespace {
+
+std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
+    const auto info = link_info(folder);
+    if (!info || info->kind != FileKind::Folder) return std::nullopt;
+    return info->identity;
+}
+
+IoResult<> refuse_moved_folder(const Path& folder, const std::optional<std::array<uint64_t, 2>>& started) {
+    MARL_TRY(refuse_unless_folder(folder));
+    if (!started || folder_identity(folder) == started) return {};
+    IoError error = io_error(std::errc::no_such_file_or_directory);
+    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.writing = true;
+    return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+OutputFolders output_folders(const Path& folder) {
+    return {folder_identity(folder.parent_path()), folder_identity(folder)};
+}
+
+IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started) {
+    MARL_TRY(refuse_moved_folder(folder.parent_path(), started.stage));
+    return refuse_moved_folder(folder, started.output);
 }
 
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
@@ -157,7 +229,7 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
     const auto made = [&]() -> IoResult<> {
         MARL_TRY(remove_tree(unfinished.path));
         MARL_TRY(write_speciale_meta(unfinished, meta));
-        MARL_TRY(replace_file(unfinished.plan_file(), plan_text));
+        MARL_TRY(replace_document(unfinished.plan_file(), plan_text));
         MARL_TRY(flush_folder(unfinished.path));
         return rename_file(unfinished.path, stage.path);
     }();

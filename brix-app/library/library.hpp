@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,12 @@ using namespace marl;
 /// Stagewright's own folder in the user's application data.
 [[nodiscard]] Path app_data_dir();
 [[nodiscard]] Path default_library_dir();
+
+/// Nothing of ours is written among the game's files, so a library is a folder outside the game, as `brix` writes a
+/// stage only there: neither the game's folder, its Paks folder nor any folder under them, by the path, links and ".."
+/// resolved, nor by the folders themselves. Judged against `paks`, the game's Paks folder when it is known, and against
+/// the game that lies around the library, before anything is made there. The refusal names the library.
+[[nodiscard]] TextResult<> check_library_place(const Path& library, const std::optional<Path>& paks);
 
 struct StageLibrary {
     /// What was made of the route set of this version (`route_set_version`).
@@ -84,6 +91,13 @@ struct LibraryChange {
 /// anything else that is no folder at its name.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
 
+/// A folder at the name of a document of ours (speciale.json, plan.json, retouches.json, the install's list of stages),
+/// which the system reads as no file and no rename replaces: refused in our own words, naming it, before the system is
+/// asked. `replace_document` looks at the document's temporary file too.
+[[nodiscard]] IoResult<> refuse_folder_at(const Path& document);
+/// `replace_file`, where a folder at the document's name or at its temporary file's is refused as `refuse_folder_at`.
+[[nodiscard]] IoResult<> replace_document(const Path& document, std::string_view text);
+
 /// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
 /// and clears nothing through one. Nor does it take a file, a pipe or a device at a folder's name for no folder at all.
 /// The error names what stands there; a missing folder is none.
@@ -93,6 +107,17 @@ struct LibraryChange {
 /// `refuse_unless_folder` for a job's output folder and the stage folder that holds it, as they stand when its `brix`
 /// starts or its leftovers are cleared: a link may have come there since the job was queued.
 [[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
+
+/// Which folders a job's output folder and the stage folder around it are, of those that stand.
+struct OutputFolders {
+    std::optional<std::array<uint64_t, 2>> stage;
+    std::optional<std::array<uint64_t, 2>> output;
+};
+[[nodiscard]] OutputFolders output_folders(const Path& folder);
+/// Once the job's `brix` has ended, `refuse_linked_output`, and the folders that stood when it started stand still at
+/// their names. `brix` finds its folder only once it runs: one swapped after the job's own check for a link or another
+/// folder took what it wrote elsewhere. The error names what was swapped.
+[[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started);
 
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.

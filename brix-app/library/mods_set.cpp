@@ -47,24 +47,12 @@ bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
     return marl::iostore::check_outside_game(mods, paks, "~mods").has_value();
 }
 
-/// The rule again by the folders themselves rather than their paths, which a mounted folder (a bind mount, a volume
-/// mounted on a folder) makes another way to: the nearest folder on the way to ~mods that is the Paks folder, its
-/// Content folder or the game's own decides. Only a ~mods strictly inside the Paks folder lies in the game and passes.
+/// The rule again by the folders themselves rather than their paths: only a ~mods strictly inside the Paks folder lies
+/// in the game and passes.
 bool in_paks_or_outside_game_by_identity(const Path& mods, const Path& paks) {
-    const auto game = marl::iostore::game_folder_around(paks).value_or(std::nullopt);
-    std::vector<std::array<uint64_t, 2>> game_folders;  // the Paks folder first
-    for (Path folder = paks;; folder = folder.parent_path()) {
-        if (const auto info = file_info(folder)) game_folders.push_back(info->identity);
-        if (game_folders.empty() || !game || folder == *game || folder == folder.parent_path()) break;
-    }
-    for (Path folder = mods;; folder = folder.parent_path()) {
-        if (const auto info = file_info(folder)) {
-            const auto found = std::ranges::find(game_folders, info->identity);
-            if (found == game_folders.begin()) return folder != mods;
-            if (found != game_folders.end()) return false;
-        }
-        if (folder == folder.parent_path() || !folder.has_relative_path()) return true;
-    }
+    using marl::iostore::GamePlace;
+    const GamePlace place = marl::iostore::game_place_by_identity(mods, paks);
+    return place == GamePlace::outside || place == GamePlace::in_paks;
 }
 
 /// The Paks folder of the game that holds ~mods, or would hold it once made.

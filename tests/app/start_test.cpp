@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -64,6 +65,71 @@ TEST(Start, TellsWhyItCannot) {
         process.kill_tree();  // it may be showing the error in a message box
         std::ignore = process.wait();
     }
+}
+
+/// The first error line of a start that must fail; the process is ended, for it may be showing the error in a message
+/// box. One that starts instead is ended after a while, and nothing is said.
+std::string start_error(const Path& home, const std::vector<std::string>& arguments) {
+    Process process = must(Process::start(stagewright_command(home, arguments)));
+    std::jthread watchdog([&](const std::stop_token& stop) {
+        for (int tenths = 0; tenths < 200 && !stop.stop_requested(); ++tenths) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!stop.stop_requested()) process.kill_tree();
+    });
+    const std::string said = read_until_line(process.errors, "erreur");
+    watchdog.request_stop();
+    process.kill_tree();
+    std::ignore = process.wait();
+    return said;
+}
+
+TEST(Start, RefusesALibraryAmongTheGamesFilesAndMakesNothingThere) {
+    const TempFolder home;
+    const Path game = home / "Jeu";
+    const Path paks = game / "Content/Paks";
+    must(create_folders(paks));
+    std::vector<std::string> spellings = {path_text(game), path_text(home / "ailleurs/../Jeu")};
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        std::filesystem::create_directory_symlink(game, home / "lien");
+        spellings.push_back(path_text(home / "lien"));
+    }
+    const std::string_view places[] = {"Content/Stagewright", "Content/Paks/Stagewright", "Content/Paks",
+                                       "Stagewright",         "Binaries/Win64/speciales", ""};
+    for (const std::string& spelt : spellings) {
+        for (const std::string_view place : places) {
+            const std::string library = place.empty() ? spelt : spelt + "/" + std::string(place);
+            const auto missing = first_missing_folder(to_path(library));
+            for (const std::vector<std::string>& game_given :
+                 {std::vector<std::string>{"--jeu", path_text(paks)}, std::vector<std::string>{}}) {
+                std::vector<std::string> arguments = {"--sans-fenetre", "--bibliotheque", library};
+                arguments.insert(arguments.end(), game_given.begin(), game_given.end());
+                const std::string said = start_error(home.path(), arguments);
+                EXPECT_TRUE(said.contains(format("erreur : bibliothèque : {} est dans le dossier du jeu", library)))
+                    << said;
+                if (missing) {
+                    EXPECT_FALSE(link_info(*missing)) << path_text(*missing);
+                }
+            }
+        }
+    }
+    // The folder that holds the game's: the game's folder would be taken for one of its stages.
+    for (const Path& holder : {home.path(), game / "Content/../.."}) {
+        const std::string said =
+            start_error(home.path(), {"--sans-fenetre", "--bibliotheque", path_text(holder), "--jeu", path_text(paks)});
+        EXPECT_TRUE(said.contains(format("erreur : bibliothèque : {} contient le dossier du jeu", path_text(holder))))
+            << said;
+    }
+    // Beside the game, under a name that begins as the game's does; and the game given through a link, whose folders
+    // above lead elsewhere.
+    const Path given_paks = on_windows ? paks : home / "lien/Content/Paks";
+    RunningApp app(stagewright_command(home.path(), {"--sans-fenetre", "--jeu", path_text(given_paks), "--bibliotheque",
+                                                     path_text(home / "Jeu2/speciales")}));
+    EXPECT_TRUE(is_folder(home / "Jeu2/speciales"));
+    // Spelt through the game's folders and back out of them.
+    RunningApp beside(stagewright_command(home.path(), {"--sans-fenetre", "--jeu", path_text(paks), "--bibliotheque",
+                                                        path_text(game / "Content/../../speciales")}));
+    EXPECT_TRUE(is_folder(home / "speciales"));
 }
 
 TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {

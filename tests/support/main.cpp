@@ -18,6 +18,11 @@ void hold(const Path& path) {
     system_clock().wait(300);
 }
 
+/// Waits until something stands at `path`, as long as `hold` holds at most.
+void await(const Path& path) {
+    for (const Stopwatch waited; !link_info(path) && waited.seconds() < 300;) system_clock().wait(0.01);
+}
+
 /// Started as a program that takes over from ours is.
 int outliving_child(std::vector<std::string> words) {
     Process child = *Process::start({*own_executable(), std::move(words)}, Process::Mode::Outliving);
@@ -36,6 +41,7 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "env") println("{}", environment(operand).value_or(""));
         if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
         if (verb == "hold") hold(to_path(operand));
+        if (verb == "await") await(to_path(operand));
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));
         if (verb == "child") return run_process({*own_executable(), {word + 1, words.end()}})->code;
         if (verb == "outliving") return outliving_child({word + 1, words.end()});

@@ -130,6 +130,50 @@ TEST_F(Jobs, WriteNothingThroughALinkPutAtTheirFolderMeanwhile) {
     EXPECT_EQ(finished_job(id)["etat"], "arrete");
     EXPECT_TRUE(is_file(behind));
 }
+
+/// A job's folders swapped while its `brix` runs, after it found them where the job was given them: what it wrote may
+/// lie behind a link or in the folder moved away, so the job fails, naming what stands there now.
+TEST_F(Jobs, FailWhenTheirFolderIsNoLongerTheOneTheyStartedIn) {
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}};
+    const Path out = folder / "a/construit";
+    struct Case {
+        std::string_view swapped;  ///< for a link to a folder elsewhere, or for another folder when `linked` is false
+        bool linked;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"a/construit", true, path_text(out) + " : un lien, pas un dossier"},
+        {"a", true, path_text(folder / "a") + " : un lien, pas un dossier"},
+        {"a/construit", false, path_text(out) + " : déplacé pendant le travail"},
+        {"a", false, path_text(folder / "a") + " : déplacé pendant le travail"},
+    };
+    for (const Case& test : cases) {
+        for (const char* name : {"a", "elsewhere", "moved", "go"}) must(remove_tree(folder / name));
+        must(create_folders(out));
+        must(create_folders(folder / "elsewhere/construit"));
+        const Path go = folder / "go";
+        const uint32_t id =
+            app.job_table->enqueue_job({.command_args = {"await", path_text(go)}, .output = JobOutput{out, set}})
+                .value();
+        ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
+        if (!test.swapped.empty()) {
+            const Path swapped = folder.path() / to_path(test.swapped);
+            must(rename_file(swapped, folder / "moved"));
+            if (test.linked) {
+                std::filesystem::create_directory_symlink(folder / "elsewhere", swapped);
+            } else {
+                must(create_folders(swapped / (test.swapped == "a" ? "construit" : "")));
+            }
+        }
+        must(write_file(go, std::string()));
+        const Json job = finished_job(id);
+        EXPECT_EQ(job["etat"], test.said.empty() ? "fini" : "echec") << test.said;
+        if (!test.said.empty()) {
+            EXPECT_EQ(job["journal"][job["journal"].size() - 1], test.said);
+        }
+    }
+}
 #endif
 
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {

@@ -243,6 +243,13 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
         EXPECT_EQ(answer.outcome(), outcome) << name << ", " << call;
         EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(name), std::string_view::npos)
             << name << ", " << call << ": " << answer.body.text();
+        // In our own words, which a folder gets from no call to the system.
+        if (!pipe) {
+            EXPECT_NE(
+                answer.body["erreur"].as_string().value_or("").find(path_text(at) + " : un dossier, pas un fichier"),
+                std::string_view::npos)
+                << name << ", " << call << ": " << answer.body.text();
+        }
         EXPECT_EQ(get("travaux").body.size(), 1U) << name << ", " << call << " queued a job";
 
         must(remove_tree(at));

@@ -347,7 +347,12 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
         must(rename_file(path, elsewhere));
         std::filesystem::create_symlink(elsewhere, path);
     };
-    const std::pair<std::string_view, std::function<void(const InstallScene&)>> cases[] = {
+    struct Case {
+        std::string_view named;
+        std::function<void(const InstallScene&)> apply;
+        std::string_view outcome = "500 bibliotheque";
+    };
+    const Case cases[] = {
         {"speciales/.jeu : un lien, pas un dossier",
          [&](const InstallScene& scene) { linked_to(scene.folder / "speciales/.jeu", scene.folder / "elsewhere"); }},
         {"speciales/.jeu/registre : un lien, pas un dossier",
@@ -370,6 +375,16 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
              must(remove_tree(scene.folder / "speciales/.jeu/registre"));
              ASSERT_EQ(::mkfifo((scene.folder / "speciales/.jeu/registre").c_str(), 0600), 0);
          }},
+        // A folder at the list of stages, or at its temporary file, is said in our words as well.
+        {"speciales/.jeu/speciales.json: un dossier, pas un fichier",
+         [&](const InstallScene& scene) {
+             must(remove_file(scene.folder / "speciales/.jeu/speciales.json"));
+             must(create_folders(scene.folder / "speciales/.jeu/speciales.json/x"));
+         },
+         "500 ecriture"},
+        {"speciales/.jeu/speciales.json.tmp : un dossier, pas un fichier",
+         [&](const InstallScene& scene) { must(create_folders(scene.folder / "speciales/.jeu/speciales.json.tmp/x")); },
+         "500 ecriture"},
     };
     const auto listing = [](const Path& folder) {
         std::vector<std::string> names;
@@ -378,7 +393,7 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
         }
         return join(names, " ");
     };
-    for (const auto& [named, apply] : cases) {
+    for (const auto& [named, apply, outcome] : cases) {
         InstallScene scene;
         ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1) << named;
         const std::string in_mods = scene.mods_listing();
@@ -388,7 +403,7 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
         apply(scene);
         const std::string elsewhere = listing(scene.folder / "elsewhere");
         const Answer refused = scene.post("jeu/installer");
-        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << named;
+        EXPECT_EQ(refused.outcome(), outcome) << named;
         EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(named)) << refused.body.text();
         EXPECT_EQ(listing(scene.folder / "elsewhere"), elsewhere) << named;
         EXPECT_EQ(scene.mods_listing(), in_mods) << named;

@@ -106,6 +106,11 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
     if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
+    for (const Json::Member& size : object["octets"].members()) {
+        if (const auto bytes = size.value.as_u64(); bytes && is_our_container_file(size.key)) {
+            marker.octets.emplace(size.key, *bytes);
+        }
+    }
     const std::span<const Json> items = object["fichiers"].items();
     std::optional<size_t> stranger;  // the first entry that is no name of ours
     for (size_t i = 0; i < items.size(); ++i) {
@@ -138,14 +143,19 @@ LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods)
 }
 
 std::string install_marker_text(const InstallMarker& marker) {
-    return Json::object({
-                            {"cree", marker.cree},
-                            {"fichiers", Json::array_of(marker.fichiers)},
-                            {"speciales", Json::array_of(marker.speciales.items())},
-                            {"date", unix_seconds()},
-                            {"build", marker.build.as_string()},
-                        })
-        .pretty_text();
+    Json text = Json::object({
+        {"cree", marker.cree},
+        {"fichiers", Json::array_of(marker.fichiers)},
+        {"speciales", Json::array_of(marker.speciales.items())},
+        {"date", unix_seconds()},
+        {"build", marker.build.as_string()},
+    });
+    Json octets = Json::object();
+    for (const std::string& name : marker.fichiers) {
+        if (const auto size = marker.octets.find(name); size != marker.octets.end()) octets.set(name, size->second);
+    }
+    if (octets.size() > 0) text.set("octets", std::move(octets));
+    return text.pretty_text();
 }
 
 LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {

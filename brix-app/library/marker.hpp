@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct InstallMarker {
     Json speciales;                     ///< the stage list of the last whole install
     Json date;                          ///< set by each write
     Json build;                         ///< of the game at the last whole install
+    /// The size of each file that the last whole install placed, by name: what stands at that name is its copy only
+    /// while its size is this one. Empty in a marker of an earlier version, which recorded none.
+    std::map<std::string, uint64_t, std::less<>> octets;
     /// Why the file that stands at the marker's name cannot be read; `fichiers` then holds the names that its text
     /// still claims whole, and nothing else is known.
     std::optional<std::string> damage;

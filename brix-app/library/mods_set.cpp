@@ -98,7 +98,10 @@ bool container_in_place(const Path& mods, const InstallMarker& marker, std::stri
     return std::ranges::all_of(container_extensions, [&](std::string_view extension) {
         const std::string name = std::string(container) + std::string(extension);
         const auto info = link_info(mods / to_path(name));
-        return marker.claims(name) && info && info->kind == FileKind::File;
+        if (!marker.claims(name) || !info || info->kind != FileKind::File) return false;
+        // A file cut or grown by hand, or copied over by another tool, is no longer what was placed.
+        const auto placed = marker.octets.find(name);
+        return placed == marker.octets.end() || placed->second == info->size;
     });
 }
 

@@ -511,18 +511,44 @@ TEST_F(Install, RefusesAPakThatIsNotTheEmptyOneOfItsContainer) {
 }
 
 /// The status calls installed only a stage whose container stands whole in ~mods, as a cleared journal or a hand may
-/// leave its data without its table of contents.
+/// leave its data without its table of contents, or cut or grow one of its files; the registry likewise.
 TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
     ASSERT_EQ(post("jeu/installer").outcome(), "200");
-    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
-    for (const auto extension : container_extensions) {
-        const Path file = in_mods("brix_s_brixa_P" + std::string(extension));
-        const Path aside = folder / "aside";
-        must(rename_file(file, aside));
-        EXPECT_EQ(get("jeu").body["installe"]["speciales"], Json::array()) << extension;
-        must(rename_file(aside, file));
+    const Path aside = folder / "aside";
+    const std::pair<std::string, std::function<void(const Path&)>> damages[] = {
+        {"missing", [&](const Path&) {}},
+        {"cut",
+         [&](const Path& file) {
+             const std::string bytes = must(read_text_file(aside));
+             must(write_file(file, bytes.substr(0, bytes.size() / 2)));
+         }},
+        {"grown",
+         [&](const Path& file) { must(write_file(file, must(read_text_file(aside)) + std::string(1, '\0'))); }},
+        {"folder", [&](const Path& file) { must(create_folders(file / "x")); }},
+        {"link",
+         [&](const Path& file) {
+             if (!on_windows) std::filesystem::create_symlink(aside, file);
+         }},
+    };
+    for (const std::string_view container : {"brix_s_brixa_P", "zz_brix_registry_9999_P"}) {
+        for (const auto extension : container_extensions) {
+            for (const auto& [damage, apply] : damages) {
+                const std::string name = format("{}{} {}", container, extension, damage);
+                const Path file = in_mods(std::string(container) + std::string(extension));
+                must(rename_file(file, aside));
+                apply(file);
+                const Json installed = get("jeu").body["installe"];
+                const bool stage = container.starts_with("brix_s_");
+                EXPECT_EQ(installed["speciales"].size(), stage ? 0 : 1) << name;
+                EXPECT_EQ(installed["registre"], stage) << name;
+                must(remove_tree(file));
+                must(rename_file(aside, file));
+            }
+        }
     }
-    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+    const Json installed = get("jeu").body["installe"];
+    EXPECT_EQ(installed["speciales"][0]["speciale"], "a");
+    EXPECT_EQ(installed["registre"], true);
 }
 
 /// A marker that lists two stages on one container, as an install that did not refuse them left it, names neither

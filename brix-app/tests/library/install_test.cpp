@@ -525,6 +525,13 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
         {"grown",
          [&](const Path& file) { must(write_file(file, must(read_text_file(aside)) + std::string(1, '\0'))); }},
         {"folder", [&](const Path& file) { must(create_folders(file / "x")); }},
+        // Of the same size: only the table of contents, which the status reads, shows it.
+        {"zeroed",
+         [&](const Path& file) {
+             std::string bytes = must(read_text_file(aside));
+             if (file.extension() == ".utoc") bytes.replace(0, 16, 16, '\0');
+             must(write_file(file, bytes));
+         }},
         {"link",
          [&](const Path& file) {
              if (!on_windows) std::filesystem::create_symlink(aside, file);
@@ -538,9 +545,11 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
                 must(rename_file(file, aside));
                 apply(file);
                 const Json installed = get("jeu").body["installe"];
-                const bool stage = container.starts_with("brix_s_");
+                const bool whole = damage == "zeroed" && extension != ".utoc";
+                const bool stage = container.starts_with("brix_s_") && !whole;
+                const bool registry = !container.starts_with("brix_s_") && !whole;
                 EXPECT_EQ(installed["speciales"].size(), stage ? 0 : 1) << name;
-                EXPECT_EQ(installed["registre"], stage) << name;
+                EXPECT_EQ(installed["registre"], !registry) << name;
                 must(remove_tree(file));
                 must(rename_file(aside, file));
             }

@@ -32,7 +32,13 @@ int remove_from_game(Arguments options) {
 
     const StageLibrary library(default_library_dir());
     const auto removed = uninstall_from_game(*mods, game ? std::optional(game->paks) : std::nullopt, library);
-    if (removed) return exit_success;
+    if (removed) {
+        // Whatever the marker named that is not known as ours stays: an uninstaller is told that something is left.
+        const auto left = left_in_mods_text(*removed);
+        if (!left) return exit_success;
+        eprintln("erreur : {}", *left);
+        return exit_failure;
+    }
     if (removed.error().code == game_running_uninstall_code) return exit_game_running;
     eprintln("erreur : {}", removed.error().message);
     return exit_failure;

@@ -700,6 +700,7 @@ I18N.de = {};
     "g.r.notYet": "noch nicht installiert",
     "g.r.done": (count) => `${count} ${plural(count, "Prüfung", "Prüfungen")} im Spiel`,
     "g.r.removed": (count) => `${count} ${plural(count, "Datei", "Dateien")} aus ~mods entfernt`,
+    "g.r.left": (names) => `Nichts zeigt, dass die App ${names} abgelegt hat: in ~mods belassen`,
     "g.r.fail": (message) => `Installation nicht möglich: ${message}`,
     "m.c.name": "Name",
     "m.c.size": "Größe",

@@ -698,6 +698,7 @@ I18N.en = {};
     "g.r.notYet": "not installed yet",
     "g.r.done": (count) => `${count} ${plural(count, "stage", "stages")} in the game`,
     "g.r.removed": (count) => `${count} ${plural(count, "file", "files")} removed from ~mods`,
+    "g.r.left": (names) => `Nothing shows that the app placed ${names}: left in ~mods`,
     "g.r.fail": (message) => `Cannot install: ${message}`,
     "m.c.name": "Name",
     "m.c.size": "Size",

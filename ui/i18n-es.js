@@ -700,6 +700,7 @@ I18N.es = {};
     "g.r.notYet": "aún sin instalar",
     "g.r.done": (count) => `${count} ${plural(count, "tramo", "tramos")} en el juego`,
     "g.r.removed": (count) => `${count} ${plural(count, "archivo quitado", "archivos quitados")} de ~mods`,
+    "g.r.left": (names) => `Nada muestra que la app haya puesto ${names}: se deja en ~mods`,
     "g.r.fail": (message) => `No se puede instalar: ${message}`,
     "m.c.name": "Nombre",
     "m.c.size": "Tamaño",

@@ -15,36 +15,56 @@ constexpr size_t max_file_name_size = 120;
 std::mutex install_lock;
 std::atomic<bool> install_lock_held = false;
 
-/// Anybody can write the marker, so a name in it must not be able to lead anywhere else.
-bool is_installed_file_name(std::string_view name) {
-    const auto is_plain = [](char c) { return is_alphanumeric(c) || c == '-' || c == '.' || c == '_'; };
-    return name.size() <= max_file_name_size && !name.starts_with('.') && std::ranges::all_of(name, is_plain) &&
-           has_container_extension(name);
+/// The lower-cased game id that follows "brix_s_" in a stage's container name: "brix" and 1 to 44 letters or digits.
+bool is_stage_container_id(std::string_view id) {
+    constexpr std::string_view game_id_start = "brix";
+    constexpr size_t max_game_id_size = 48;
+    return id.starts_with(game_id_start) && id.size() > game_id_start.size() && id.size() <= max_game_id_size &&
+           std::ranges::all_of(id, [](char c) { return is_lower(c) || is_digit(c); });
 }
+
+struct Claims {
+    std::vector<std::string> names;      ///< of our containers' files
+    std::vector<std::string> strangers;  ///< any other text
+};
 
 /// The names that a marker cut short or mangled still holds whole in its list of files: each string in quotes after
 /// the list's key, up to the list's end or the text's. A name that the cut reached has lost its closing quote.
-std::vector<std::string> salvage_claims(std::string_view text) {
-    std::vector<std::string> names;
+Claims salvage_claims(std::string_view text) {
+    Claims claims;
     const auto list = split_once(text, R"("fichiers")");
-    if (!list) return names;
+    if (!list) return claims;
     std::string_view rest = trim(list->second);
-    if (!rest.starts_with(':')) return names;
+    if (!rest.starts_with(':')) return claims;
     rest = trim(rest.substr(1));
-    if (!rest.starts_with('[')) return names;
+    if (!rest.starts_with('[')) return claims;
     for (size_t open = rest.find_first_of("\"]"); open != std::string_view::npos && rest[open] == '"';
          open = rest.find_first_of("\"]")) {
         const size_t close = rest.find('"', open + 1);
         if (close == std::string_view::npos) break;
         const std::string_view name = rest.substr(open + 1, close - open - 1);
-        if (is_installed_file_name(name)) names.emplace_back(name);
+        (is_our_container_file(name) ? claims.names : claims.strangers).emplace_back(name);
         rest = rest.substr(close + 1);
     }
-    return names;
+    return claims;
 }
 
 InstallMarker damaged_marker(std::string_view text, std::string why) {
-    return {.fichiers = salvage_claims(text), .speciales = Json::array(), .damage = std::move(why)};
+    Claims claims = salvage_claims(text);
+    return {.fichiers = std::move(claims.names),
+            .speciales = Json::array(),
+            .damage = std::move(why),
+            .strangers = std::move(claims.strangers)};
+}
+
+/// What the damage says of an entry of the list that is no name of ours.
+std::string stranger_damage(size_t index, const Json& entry) {
+    const auto name = entry.as_string();
+    if (!name || name->size() > max_file_name_size) {
+        return format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", index + 1);
+    }
+    return format("l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods", index + 1,
+                  *name);
 }
 
 }  // namespace
@@ -55,6 +75,16 @@ bool InstallMarker::claims_registry() const { return std::ranges::any_of(fichier
 
 bool has_container_extension(std::string_view name) {
     return std::ranges::any_of(container_extensions, [&](std::string_view ending) { return name.ends_with(ending); });
+}
+
+bool is_our_container_file(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || !has_container_extension(name)) return false;
+    const std::string_view container = name.substr(0, dot);
+    if (container == registry_container_name) return true;
+    const auto id =
+        strip_suffix(container, "_P").and_then([](std::string_view rest) { return strip_prefix(rest, "brix_s_"); });
+    return id && is_stage_container_id(*id);
 }
 
 std::optional<InstallMarker> read_install_marker(const Path& mods) {
@@ -76,22 +106,28 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
     if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
+    for (const Json::Member& size : object["octets"].members()) {
+        if (const auto bytes = size.value.as_u64(); bytes && is_our_container_file(size.key)) {
+            marker.octets.emplace(size.key, *bytes);
+        }
+    }
     const std::span<const Json> items = object["fichiers"].items();
     std::optional<size_t> stranger;  // the first entry that is no name of ours
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string_view name = items[i].as_string().value_or("");
-        if (is_installed_file_name(name)) {
-            marker.fichiers.emplace_back(name);
-        } else if (!stranger) {
-            stranger = i;
+        const auto name = items[i].as_string();
+        if (name && is_our_container_file(*name)) {
+            marker.fichiers.emplace_back(*name);
+            continue;
         }
+        if (name) marker.strangers.emplace_back(*name);
+        if (!stranger) stranger = i;
     }
     // Neither a path to act on nor one to pass over: what else such a list meant is unknown.
     if (stranger) {
-        return InstallMarker{
-            .fichiers = std::move(marker.fichiers),
-            .speciales = Json::array(),
-            .damage = format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", *stranger + 1)};
+        return InstallMarker{.fichiers = std::move(marker.fichiers),
+                             .speciales = Json::array(),
+                             .damage = stranger_damage(*stranger, items[*stranger]),
+                             .strangers = std::move(marker.strangers)};
     }
     return marker;
 }
@@ -107,14 +143,19 @@ LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods)
 }
 
 std::string install_marker_text(const InstallMarker& marker) {
-    return Json::object({
-                            {"cree", marker.cree},
-                            {"fichiers", Json::array_of(marker.fichiers)},
-                            {"speciales", Json::array_of(marker.speciales.items())},
-                            {"date", unix_seconds()},
-                            {"build", marker.build.as_string()},
-                        })
-        .pretty_text();
+    Json text = Json::object({
+        {"cree", marker.cree},
+        {"fichiers", Json::array_of(marker.fichiers)},
+        {"speciales", Json::array_of(marker.speciales.items())},
+        {"date", unix_seconds()},
+        {"build", marker.build.as_string()},
+    });
+    Json octets = Json::object();
+    for (const std::string& name : marker.fichiers) {
+        if (const auto size = marker.octets.find(name); size != marker.octets.end()) octets.set(name, size->second);
+    }
+    if (octets.size() > 0) text.set("octets", std::move(octets));
+    return text.pretty_text();
 }
 
 LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {

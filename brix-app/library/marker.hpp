@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,9 +28,14 @@ struct InstallMarker {
     Json speciales;                     ///< the stage list of the last whole install
     Json date;                          ///< set by each write
     Json build;                         ///< of the game at the last whole install
+    /// The size of each file that the last whole install placed, by name: what stands at that name is its copy only
+    /// while its size is this one. Empty in a marker of an earlier version, which recorded none.
+    std::map<std::string, uint64_t, std::less<>> octets;
     /// Why the file that stands at the marker's name cannot be read; `fichiers` then holds the names that its text
     /// still claims whole, and nothing else is known.
     std::optional<std::string> damage;
+    /// What a damaged marker's list names besides our containers' files: never acted on, whatever stands there.
+    std::vector<std::string> strangers;
 
     [[nodiscard]] bool claims(std::string_view name) const;
     [[nodiscard]] bool claims_registry() const;
@@ -37,6 +43,10 @@ struct InstallMarker {
 
 [[nodiscard]] inline bool is_registry_file(std::string_view name) { return name.starts_with(registry_container_name); }
 [[nodiscard]] bool has_container_extension(std::string_view name);
+/// Whether the name is one that an install gives a file in ~mods: of a stage's container ("brix_s_brixa_P.utoc") or
+/// of the registry's. Anybody can write the marker, so nothing else that it names is ever placed, claimed or removed:
+/// no path, no link's way out of ~mods, no other mod's or the game's own container.
+[[nodiscard]] bool is_our_container_file(std::string_view name);
 
 /// None when no marker stands; a damaged one is read for what it still claims, and says what is wrong with it.
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);

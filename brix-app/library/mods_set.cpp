@@ -6,6 +6,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/game_folder.hpp"
+#include "marl-iostore/toc.hpp"
 
 namespace brix::app {
 namespace {
@@ -83,11 +84,17 @@ LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& pa
 std::string temporary_of(std::string_view name) { return std::string(name) + std::string(copy_suffix); }
 
 bool container_in_place(const Path& mods, const InstallMarker& marker, std::string_view container) {
-    return std::ranges::all_of(container_extensions, [&](std::string_view extension) {
+    const bool files_stand = std::ranges::all_of(container_extensions, [&](std::string_view extension) {
         const std::string name = std::string(container) + std::string(extension);
         const auto info = link_info(mods / to_path(name));
-        return marker.claims(name) && info && info->kind == FileKind::File;
+        if (!marker.claims(name) || !info || info->kind != FileKind::File) return false;
+        // A file cut or grown by hand, or copied over by another tool, is no longer what was placed.
+        const auto placed = marker.octets.find(name);
+        return placed == marker.octets.end() || placed->second == info->size;
     });
+    // The table of contents, small beside the data, is read too: the game loads none that does not read. Its size is
+    // the placed one, where the marker records it, so that the read is bounded.
+    return files_stand && marl::iostore::read_toc_file(mods / to_path(std::string(container) + ".utoc")).has_value();
 }
 
 bool registry_in_place(const Path& mods, const InstallMarker& marker) {

@@ -187,8 +187,13 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
     MARL_TRY(const uint64_t copied, copy_changed(mods, *replacement, changed));
 
     // The new marker still claims what leaves, so that a recovery of this switch knows every name in it.
-    const InstallMarker done{
+    InstallMarker done{
         .cree = old.cree, .fichiers = claimed, .speciales = std::move(delivery.speciales), .build = delivery.build};
+    for (const Path& file : delivery.files) {
+        const auto size = file_info(file);
+        if (!size) return copy_error(name_of(file), size.error());
+        done.octets.emplace(name_of(file), size->size);
+    }
     if (const auto written = replacement->write(install_marker_name, install_marker_text(done)); !written) {
         return detailed_library_failure("liste", "liste de ~mods", written.error().text());
     }

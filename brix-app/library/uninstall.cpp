@@ -71,28 +71,24 @@ bool same_file_contents(const Path& a, const Path& b) {
 }
 
 /// The container files of ~mods that are, byte for byte, what the library built: whatever a damaged marker no longer
-/// says, those are surely ours.
+/// says, those are surely ours. A container counts whole, each of its files that stands being the copy: the empty
+/// .pak beside every container is the same, and alone it shows nothing.
 std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary& library) {
-    std::vector<Path> sources;
+    std::vector<std::string> names;
     const auto add_container = [&](const Path& folder, std::string_view name) {
+        std::vector<std::string> standing;
         for (const std::string_view extension : container_extensions) {
-            sources.push_back(folder / to_path(std::string(name) + std::string(extension)));
+            const Path file = to_path(std::string(name) + std::string(extension));
+            if (!link_info(mods / file)) continue;
+            if (!same_file_contents(folder / file, mods / file)) return;
+            standing.push_back(path_text(file));
         }
+        names.insert(names.end(), standing.begin(), standing.end());
     };
     for (const StageFolder& stage : list_stages(library))
         add_container(stage.build_dir(), speciale_container_name(stage.id));
     add_container(registry_dir(library), registry_container_name);
-
-    std::vector<std::string> names;
-    for (const Path& source : sources) {
-        if (same_file_contents(source, mods / source.filename())) names.push_back(path_text(source.filename()));
-    }
     return names;
-}
-
-/// Whether the name is one that only our installs give: a stage's container or the registry's.
-bool looks_like_ours(std::string_view name) {
-    return (name.starts_with("brix_s_") || is_registry_file(name)) && has_container_extension(name);
 }
 
 /// The other files of each container of which the marker's text still names one: an install claims a container's three
@@ -120,24 +116,31 @@ void add_known_files(const Path& mods, InstallMarker& marker, const StageLibrary
     }
 }
 
-/// A damaged marker stays while a file that only our installs would place is shown as ours neither by it nor by the
-/// library: removed, it would leave that file unclaimed for good, where the file may be ours, or another's of the same
-/// name, and nothing tells which. Nothing is removed then, as whenever not all of ours can go.
-LibraryResult<> check_nothing_of_ours_unknown(const Path& mods, const InstallMarker& marker) {
-    std::vector<std::string> unknown;
+/// Whether `name` is an entry of the folder itself, and not a way out of it.
+bool is_entry_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !name.contains(':');
+}
+
+/// What a damaged marker leaves in ~mods, by name: what its list names besides our containers' files, and the files
+/// named as only our installs name theirs that neither it nor the library shows as ours. Such a file may be ours, or
+/// another's of the same name, and nothing tells which: it stays, and the answer says so, so that the user can go on
+/// while it stands.
+std::vector<std::string> left_by_damaged_marker(const Path& mods, const InstallMarker& marker) {
+    std::vector<std::string> left;
+    for (const std::string& name : marker.strangers) {
+        if (is_entry_name(name) && link_info(mods / to_path(name)) && std::ranges::find(left, name) == left.end()) {
+            left.push_back(name);
+        }
+    }
     for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
         const std::string name = path_text(file.filename());
-        if (looks_like_ours(name) && !marker.claims(name)) unknown.push_back(name);
+        if (is_our_container_file(name) && !marker.claims(name) && std::ranges::find(left, name) == left.end()) {
+            left.push_back(name);
+        }
     }
-    if (unknown.empty()) return {};
-    std::ranges::sort(unknown);
-    const std::string path = path_text(mods / install_marker_name);
-    return library_conflict(
-        "liste-abimee",
-        format("{} est abîmé ({}) : ni lui ni la bibliothèque ne montrent que {} sont à nous ; désinstalle depuis "
-               "Stagewright avec la bibliothèque qui les a construits, ou ôte-les de ~mods puis désinstalle",
-               path, *marker.damage, join(unknown, ", ")),
-        {path, *marker.damage});
+    std::ranges::sort(left);
+    return left;
 }
 
 }  // namespace
@@ -160,11 +163,12 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
     }
     MARL_TRY(File lock, lock_mods(mods, "installation en cours"));
     MARL_TRY(recover_mods(mods));
-    // A damaged marker is read for what it still shows as ours: that goes, unless a file that may be ours is unknown.
+    // A damaged marker is read for what it still shows as ours: that goes, and what it names besides stays.
     auto marker = read_install_marker(mods);
+    std::vector<std::string> left;
     if (marker && marker->damage) {
         add_known_files(mods, *marker, library);
-        MARL_TRY(check_nothing_of_ours_unknown(mods, *marker));
+        left = left_by_damaged_marker(mods, *marker);
     }
     size_t count = 0;
     if (marker) {
@@ -173,10 +177,21 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
     if (const auto removed = remove_file_if_present(mods / install_marker_name); !removed) {
         return detailed_library_failure("liste", "liste", removed.error().text());
     }
-    if (const auto left = leave_mods(mods, std::move(lock), marker && marker->cree); !left) {
-        return removal_error(mods_lock_name, left.error().text());
+    if (const auto gone = leave_mods(mods, std::move(lock), marker && marker->cree); !gone) {
+        return removal_error(mods_lock_name, gone.error().text());
     }
-    return Json::object({{"retires", count}});
+    Json answer = Json::object({{"retires", count}});
+    if (!left.empty()) answer.set("laisses", Json::array_of(left));
+    return answer;
+}
+
+std::optional<std::string> left_in_mods_text(const Json& answer) {
+    const std::span<const Json> left = answer["laisses"].items();
+    if (left.empty()) return std::nullopt;
+    std::vector<std::string> names;
+    for (const Json& name : left) names.emplace_back(name.as_string().value_or(""));
+    return format("rien ne montre que l'app a posé {}, {} dans ~mods", join(names, ", "),
+                  left.size() == 1 ? "laissé" : "laissés");
 }
 
 LibraryResult<Json> post_uninstall(const InstalledGame& game, const StageLibrary& library) {

@@ -7,9 +7,13 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include "marl-base/platform/socket.hpp"
 #include "marl-base/platform/system.hpp"
+#include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
 
@@ -139,8 +143,14 @@ TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {
     for (const char* file : {"x.pak", "~mods/a.pak", "~mods/a.pak.brix-tmp", "~mods/notes.txt"}) game.write(file, "");
 
     EXPECT_EQ(run("stagewright", {"--retirer-du-jeu", "--mods"}).code, 1);
-    EXPECT_EQ(run("stagewright", {"--retirer-du-jeu", "--mods", path_text(game / "~mods")}).code, 0);
-    EXPECT_EQ(must(list_folder(game / "~mods")), std::vector{game / "~mods/notes.txt"});
+    // None of these names is one that an install gives; those that stand in ~mods are named as left there.
+    const Finished finished = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(game / "~mods")});
+    EXPECT_EQ(finished.code, 1);
+    EXPECT_TRUE(
+        finished.errors.contains("erreur : rien ne montre que l'app a posé a.pak, notes.txt, laissés dans ~mods"))
+        << finished.errors;
+    EXPECT_EQ(must(list_folder(game / "~mods")),
+              (std::vector{game / "~mods/a.pak", game / "~mods/a.pak.brix-tmp", game / "~mods/notes.txt"}));
     EXPECT_TRUE(is_file(game / "x.pak"));
 }
 
@@ -196,9 +206,11 @@ TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
     cases.emplace_back(
         "device", [](const Path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }, true);
 #endif
+    const std::vector<std::string> looking_ours = {"brix_s_brixa_P.pak", "brix_s_brixa_P.ucas", "brix_s_brixa_P.utoc",
+                                                   "theirs.pak"};
     for (const auto& [kind, plant, removed] : cases) {
         // Without the library, only what the marker's text still names whole is known as ours; here that is nothing,
-        // and what looks like ours stays claimed.
+        // and what looks like ours stays, named, while the marker goes.
         for (const bool library : {true, false}) {
             const Installed installed;
             if (!library) must(remove_tree(installed.home / "Stagewright"));
@@ -207,9 +219,18 @@ TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
             plant(marker);
             const bool known = removed && library;
             const Finished finished = installed.remove(installed.mods);
-            EXPECT_EQ(finished.code, known ? 0 : 1) << kind << " " << library << " " << finished.errors;
-            EXPECT_EQ(installed.listing(), known ? std::vector<std::string>{"theirs.pak"} : everything)
-                << kind << " " << library;
+            const std::string name = format("{} {}", kind, library);
+            EXPECT_EQ(finished.code, known ? 0 : 1) << name << " " << finished.errors;
+            EXPECT_EQ(installed.listing(), known     ? std::vector<std::string>{"theirs.pak"}
+                                           : removed ? looking_ours
+                                                     : everything)
+                << name;
+            if (removed && !library) {
+                EXPECT_TRUE(
+                    finished.errors.contains("brix_s_brixa_P.pak, brix_s_brixa_P.ucas, brix_s_brixa_P.utoc, "
+                                             "laissés dans ~mods"))
+                    << name << " " << finished.errors;
+            }
         }
     }
 }
@@ -245,6 +266,42 @@ TEST(Removal, TouchesNothingInTheGamesOwnFolders) {
         EXPECT_EQ(must(read_text_file(folder / "pakchunk0-Windows.utoc")), "the game's") << path_text(folder);
     }
 }
+
+#ifdef __linux__
+/// A ~mods that is the game's Paks folder by another path, a bind mount: found through Steam, the game's Paks is known
+/// and the place is refused; not found, the marker's names of the game's containers are none of ours. Either way the
+/// game's files stay.
+TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
+    const TempFolder home;
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    const Path bound = home / "lien-paks";
+    must(create_folders(bound));
+    if (::mount(path_text(game.paks).c_str(), path_text(bound).c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount here: it takes the right to mount";
+    }
+    struct Unmount {
+        Path point;
+        ~Unmount() { ::umount2(path_text(point).c_str(), MNT_DETACH); }
+    } unmount{bound};
+    const auto game_files = folder_contents(game.paks);
+    const std::string marker =
+        R"({"cree":false,"fichiers":["pakchunk0-Windows.pak","pakchunk0-Windows.ucas","pakchunk0-Windows.utoc"],)"
+        R"("speciales":[],"date":1,"build":null})";
+    for (const bool steam : {true, false}) {
+        must(write_file(bound / ".brix-installe.json", marker));
+        const Environment environment = {{"ProgramFiles", path_text(steam ? game.program_files : home.path())}};
+        const Finished finished = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(bound)},
+                                      stagewright_command(home.path(), {}, environment).environment);
+        EXPECT_EQ(finished.code, 1) << steam;
+        EXPECT_TRUE(finished.errors.contains(steam ? "hors de Paks"
+                                                   : "rien ne montre que l'app a posé pakchunk0-Windows.pak, "
+                                                     "pakchunk0-Windows.ucas, pakchunk0-Windows.utoc, laissés"))
+            << steam << " " << finished.errors;
+        std::ignore = remove_file(game.paks / ".brix-installe.json");
+        EXPECT_EQ(folder_contents(game.paks), game_files) << steam;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #ifndef _WIN32
@@ -524,18 +526,53 @@ TEST_F(Install, RefusesAPakThatIsNotTheEmptyOneOfItsContainer) {
 }
 
 /// The status calls installed only a stage whose container stands whole in ~mods, as a cleared journal or a hand may
-/// leave its data without its table of contents.
+/// leave its data without its table of contents, or cut or grow one of its files; the registry likewise.
 TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
     ASSERT_EQ(post("jeu/installer").outcome(), "200");
-    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
-    for (const auto extension : container_extensions) {
-        const Path file = in_mods("brix_s_brixa_P" + std::string(extension));
-        const Path aside = folder / "aside";
-        must(rename_file(file, aside));
-        EXPECT_EQ(get("jeu").body["installe"]["speciales"], Json::array()) << extension;
-        must(rename_file(aside, file));
+    const Path aside = folder / "aside";
+    const std::pair<std::string, std::function<void(const Path&)>> damages[] = {
+        {"missing", [&](const Path&) {}},
+        {"cut",
+         [&](const Path& file) {
+             const std::string bytes = must(read_text_file(aside));
+             must(write_file(file, bytes.substr(0, bytes.size() / 2)));
+         }},
+        {"grown",
+         [&](const Path& file) { must(write_file(file, must(read_text_file(aside)) + std::string(1, '\0'))); }},
+        {"folder", [&](const Path& file) { must(create_folders(file / "x")); }},
+        // Of the same size: only the table of contents, which the status reads, shows it.
+        {"zeroed",
+         [&](const Path& file) {
+             std::string bytes = must(read_text_file(aside));
+             if (file.extension() == ".utoc") bytes.replace(0, 16, 16, '\0');
+             must(write_file(file, bytes));
+         }},
+        {"link",
+         [&](const Path& file) {
+             if (!on_windows) std::filesystem::create_symlink(aside, file);
+         }},
+    };
+    for (const std::string_view container : {"brix_s_brixa_P", "zz_brix_registry_9999_P"}) {
+        for (const auto extension : container_extensions) {
+            for (const auto& [damage, apply] : damages) {
+                const std::string name = format("{}{} {}", container, extension, damage);
+                const Path file = in_mods(std::string(container) + std::string(extension));
+                must(rename_file(file, aside));
+                apply(file);
+                const Json installed = get("jeu").body["installe"];
+                const bool whole = damage == "zeroed" && extension != ".utoc";
+                const bool stage = container.starts_with("brix_s_") && !whole;
+                const bool registry = !container.starts_with("brix_s_") && !whole;
+                EXPECT_EQ(installed["speciales"].size(), stage ? 0 : 1) << name;
+                EXPECT_EQ(installed["registre"], !registry) << name;
+                must(remove_tree(file));
+                must(rename_file(aside, file));
+            }
+        }
     }
-    EXPECT_EQ(get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+    const Json installed = get("jeu").body["installe"];
+    EXPECT_EQ(installed["speciales"][0]["speciale"], "a");
+    EXPECT_EQ(installed["registre"], true);
 }
 
 /// A marker that lists two stages on one container, as an install that did not refuse them left it, names neither
@@ -622,22 +659,33 @@ void cut_marker_after(const InstallScene& scene, std::string_view last) {
     must(write_file(marker, text.substr(0, at + last.size() + 3)));
 }
 
-/// Every file of ours ends removed, or claimed by the marker that stays: none is left that nothing claims, for no
-/// later install or uninstall would take it. Another's are never touched.
-TEST(DamagedMarker, PartlyKnownLeavesNoFileOfOursUnclaimed) {
+/// What a damaged marker shows as ours goes, and the marker with it; a file named as only ours are that nothing shows
+/// as ours stays, named in the answer, so that the user can go on while it stands. Another's are never touched.
+TEST(DamagedMarker, PartlyKnownRemovesWhatIsKnownAndNamesWhatItLeaves) {
     struct Case {
         std::string name;
-        std::vector<std::string> built;    ///< stages installed
-        std::vector<std::string> rebuilt;  ///< since then, so that ~mods no longer holds copies of their builds
-        std::string last;                  ///< the last name that the cut marker still reads
-        bool all_known;
+        std::vector<std::string> built;         ///< stages installed
+        std::vector<std::string> rebuilt;       ///< since then, so that ~mods no longer holds copies of their builds
+        std::string last;                       ///< the last name that the cut marker still reads
+        std::vector<std::string> left;          ///< the files that the uninstall leaves, named
+        std::vector<std::string> planted = {};  ///< another mod's, named as ours are
     };
     const Case cases[] = {
         // The rest of a container of which the marker names a file was placed with it.
-        {"a container's other files", {"a"}, {"a"}, "brix_s_brixa_P.ucas", true},
-        {"a container and the library's copies", {"a", "b"}, {"a"}, "brix_s_brixa_P.ucas", true},
+        {"a container's other files", {"a"}, {"a"}, "brix_s_brixa_P.ucas", {}},
+        {"a container and the library's copies", {"a", "b"}, {"a"}, "brix_s_brixa_P.ucas", {}},
         // The old build of b is ours, or another's of the same name: nothing tells.
-        {"a container that nothing names", {"a", "b"}, {"b"}, "brix_s_brixa_P.pak", false},
+        {"a container that nothing names",
+         {"a", "b"},
+         {"b"},
+         "brix_s_brixa_P.pak",
+         {"brix_s_brixb_P.pak", "brix_s_brixb_P.ucas", "brix_s_brixb_P.utoc"}},
+        {"another mod's look-alike",
+         {"a"},
+         {},
+         "brix_s_brixa_P.ucas",
+         {"brix_s_brixautre_P.pak", "brix_s_brixautre_P.ucas", "brix_s_brixautre_P.utoc"},
+         {"brix_s_brixautre_P.pak", "brix_s_brixautre_P.ucas", "brix_s_brixautre_P.utoc"}},
     };
     for (const Case& each : cases) {
         InstallScene scene;
@@ -647,24 +695,71 @@ TEST(DamagedMarker, PartlyKnownLeavesNoFileOfOursUnclaimed) {
         for (const std::string& id : each.rebuilt) scene.build(id, 5000);
         cut_marker_after(scene, each.last);
         scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+        for (const std::string& name : each.planted) scene.folder.write("Paks/~mods/" + name, "another mod's");
+        const auto left_before = [&] {
+            std::map<std::string, Bytes> files;
+            for (const std::string& name : each.left) files[name] = must(read_file(scene.in_mods(name)));
+            return files;
+        }();
 
         const Answer answer = scene.post("jeu/desinstaller");
-        EXPECT_EQ(answer.outcome(), each.all_known ? "200" : "409 liste-abimee") << each.name << answer.body.text();
+        ASSERT_EQ(answer.outcome(), "200") << each.name << answer.body.text();
+        EXPECT_EQ(answer.body["retires"], ours.size() + each.planted.size() - each.left.size()) << each.name;
+        EXPECT_EQ(answer.body["laisses"], each.left.empty() ? Json() : Json::array_of(each.left)) << each.name;
+        EXPECT_FALSE(read_install_marker(*scene.app.game.mods_dir)) << each.name;
         EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << each.name;
-        const auto marker = read_install_marker(*scene.app.game.mods_dir);
-        for (const std::string& name : ours) {
-            EXPECT_TRUE(!link_info(scene.in_mods(name)) || marker) << each.name << " " << name;
-        }
-        if (each.all_known) {
-            EXPECT_EQ(answer.body["retires"], ours.size()) << each.name;
-            EXPECT_EQ(scene.mods_listing(), "theirs.pak") << each.name;
-            continue;
-        }
-        // Nothing goes unless all of ours can, and the refusal names what is not known.
-        EXPECT_EQ(scene.mods_listing().find("brix_s_brixa_P.utoc") != std::string::npos, true) << each.name;
-        EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains("brix_s_brixb_P.utoc")) << each.name;
-        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 liste-abimee") << each.name;
+        std::vector<std::string> standing = each.left;
+        standing.emplace_back("theirs.pak");
+        EXPECT_EQ(scene.mods_listing(), join(standing, " ")) << each.name;
+        for (const auto& [name, bytes] : left_before) EXPECT_EQ(must(read_file(scene.in_mods(name))), bytes);
+        // The user goes on while they stand: an install of what the library builds now, and its uninstall.
+        scene.build("b", 7000);
+        const bool clash = each.left.size() > each.planted.size();  // ours, left at a name that the install gives
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), clash ? "409 pas-a-nous" : "200") << each.name;
     }
+}
+
+/// Anybody can write the marker: whatever else it names than the files that an install gives (a stage's container,
+/// the registry's), the uninstall leaves alone, the game's own containers through a ~mods that is another way to its
+/// Paks folder, another mod's files, paths out of ~mods, and says what it left in ~mods. A link at one of our names
+/// goes, and what it leads to stays.
+TEST(Uninstall, RemovesOnlyFilesNamedAsAnInstallNamesThem) {
+    const std::vector<std::string> in_mods = {
+        "pakchunk0-Windows.pak", "pakchunk0-Windows.ucas",  "pakchunk0-Windows.utoc",
+        "theirs_P.utoc",         "brix_s_brixb_P.utoc.old", "zz_brix_registry_9999_P_x.pak",
+        "brix_s_x_P.pak",        "brix_s_brix_P.pak",       "brix_s_brixb-c_P.utoc"};
+    const std::vector<std::string> outside = {"../x.pak", "/x.pak", "../Paks/x.utoc", "..", "."};
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+    const std::vector<std::string> ours = scene.marker().fichiers;
+    InstallMarker marker = scene.marker();
+    marker.fichiers.insert(marker.fichiers.end(), in_mods.begin(), in_mods.end());
+    marker.fichiers.insert(marker.fichiers.end(), outside.begin(), outside.end());
+    for (const std::string& name : in_mods) scene.folder.write("Paks/~mods/" + name, "theirs");
+    scene.folder.write("Paks/x.pak", "the game's");
+    scene.folder.write("Paks/x.utoc", "the game's");
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        marker.fichiers.emplace_back("brix_s_brixlien_P.utoc");
+        std::filesystem::create_symlink(scene.folder / "Paks/x.utoc", scene.in_mods("brix_s_brixlien_P.utoc"));
+    }
+    must(write_install_marker(*scene.app.game.mods_dir, marker));
+
+    const Answer answer = scene.post("jeu/desinstaller");
+    ASSERT_EQ(answer.outcome(), "200") << answer.body.text();
+    std::vector<std::string> left = in_mods;
+    std::ranges::sort(left);
+    EXPECT_EQ(answer.body["laisses"], Json::array_of(left));
+    EXPECT_EQ(answer.body["retires"], ours.size() + (on_windows ? 0 : 1));
+    EXPECT_EQ(scene.mods_listing(), join(left, " "));
+    for (const std::string& name : in_mods) EXPECT_EQ(must(read_text_file(scene.in_mods(name))), "theirs") << name;
+    EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.pak")), "the game's");
+    EXPECT_EQ(must(read_text_file(scene.folder / "Paks/x.utoc")), "the game's");
+    const std::string said = left_in_mods_text(answer.body).value_or("");
+    EXPECT_TRUE(said.starts_with("rien ne montre que l'app a posé brix_s_brix_P.pak, ") &&
+                said.ends_with(" laissés dans ~mods"))
+        << said;
+    // Nothing is left of ours, and the next install goes ahead beside them.
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
 }
 
 /// An uninstall over a damaged marker cut at each of its file operations, alone or with every later one failing as

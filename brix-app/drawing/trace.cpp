@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "brix-app/api/stage_input.hpp"
+#include "brix-app/drawing/kept_axis.hpp"
 #include "brix-app/drawing/route_search.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/plan/axis.hpp"
@@ -69,7 +70,8 @@ double tightest_drawn_radius(const geo::AssembledAxis& axis, std::span<const Vec
 }
 
 geo::GeoResult<Json> trace_plan(const geo::GeoContext& context, const geo::PlanDocument& plan) {
-    MARL_TRY(const geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::Off));
+    MARL_TRY(geo::DraftAxis draft, draft_for(context, plan, kept_axis(), DraftUse::Keep));
+    MARL_TRY(const geo::AssembledAxis axis, geo::finish_axis(context, std::move(draft), geo::Recentring::Off));
     const std::vector<Vec2> positions = geo::station_positions(axis.stations);
     const std::vector<size_t> kept = kept_stations(axis, positions);
     std::vector<geo::LatLon> points;

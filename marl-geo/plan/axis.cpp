@@ -51,7 +51,7 @@ GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, Assembled
 
 }  // namespace
 
-GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan, Recentring recentring) {
+GeoResult<DraftAxis> draft_axis(const GeoContext& context, const PlanDocument& plan) {
     MARL_TRY(check_plan_length(plan));
     AssembledAxis axis;
     MARL_TRY(axis.track, join_track(context, plan));
@@ -69,14 +69,24 @@ GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocu
     std::vector<size_t> segments;
     for (const size_t point : fitted.carry_over(line.source)) segments.push_back(dense.source_segment[point]);
     assign_roads(axis, segments);
+    return DraftAxis{std::move(axis), std::move(fitted)};
+}
 
+GeoResult<AssembledAxis> finish_axis(const GeoContext& context, DraftAxis draft, Recentring recentring) {
+    AssembledAxis& axis = draft.axis;
+    FittedAxis& fitted = draft.fitted;
     if (recentring == Recentring::On && axis.track.has_route) {
         MARL_TRY(fitted, recentre_routed_parts(context, axis, std::move(fitted)));
     }
     axis.curve = std::move(fitted.curve);
     axis.stations = std::move(fitted.stations);
     axis.step = fitted.step;
-    return axis;
+    return std::move(axis);
+}
+
+GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan, Recentring recentring) {
+    MARL_TRY(DraftAxis draft, draft_axis(context, plan));
+    return finish_axis(context, std::move(draft), recentring);
 }
 
 }  // namespace marl::geo

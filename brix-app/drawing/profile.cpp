@@ -41,7 +41,7 @@ geo::DesignedProfile design(const geo::GeoContext& context, const geo::PlanDocum
     }
     const auto structures = geo::structure_spans(axis.track.path.roads, axis.station_road);
     // Its one notice, about the slope, is given here with the exact figures.
-    auto profile = geo::design_profile(axis, plan.profil, half_widths, structures, ground, [](std::string_view) {});
+    auto profile = geo::design_elevation(axis, plan.profil, half_widths, structures, ground, [](std::string_view) {});
     if (profile.drawn_ground_slope > geo::drawn_grade) {
         context.notice(format("pente du sol sous les tronçons dessinés : {} % au plus, ramenée à {} %",
                               plain_text(profile.drawn_ground_slope * 100),

@@ -34,13 +34,14 @@ size_t KeptAxis::size() const {
     return draft_ ? 1 : 0;
 }
 
-geo::GeoResult<geo::DraftAxis> draft_for(const geo::GeoContext& context, const geo::PlanDocument& plan, KeptAxis& kept,
-                                         DraftUse use) {
+geo::GeoResult<std::shared_ptr<const geo::DraftAxis>> draft_for(const geo::GeoContext& context,
+                                                                const geo::PlanDocument& plan, KeptAxis& kept,
+                                                                DraftUse use) {
     std::vector<std::string> notices;
     if (use == DraftUse::TakeOrKeep) {
         if (const auto draft = kept.find(context, plan, notices)) {
             for (const std::string& line : notices) context.notice(line);
-            return *draft;
+            return draft;
         }
     }
     geo::GeoContext recording = context;
@@ -48,8 +49,9 @@ geo::GeoResult<geo::DraftAxis> draft_for(const geo::GeoContext& context, const g
         notices.emplace_back(line);
         context.notice(line);
     };
-    MARL_TRY(geo::DraftAxis draft, geo::draft_axis(recording, plan));
-    kept.keep(context, plan, std::make_shared<const geo::DraftAxis>(draft), std::move(notices));
+    MARL_TRY(geo::DraftAxis assembled, geo::draft_axis(recording, plan));
+    auto draft = std::make_shared<const geo::DraftAxis>(std::move(assembled));
+    kept.keep(context, plan, draft, std::move(notices));
     return draft;
 }
 

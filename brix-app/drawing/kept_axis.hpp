@@ -44,8 +44,9 @@ enum class DraftUse {
 };
 
 /// The plan's draft, taken from `kept` as `use` says, or assembled and kept there.
-[[nodiscard]] geo::GeoResult<geo::DraftAxis> draft_for(const geo::GeoContext& context, const geo::PlanDocument& plan,
-                                                       KeptAxis& kept, DraftUse use);
+[[nodiscard]] geo::GeoResult<std::shared_ptr<const geo::DraftAxis>> draft_for(const geo::GeoContext& context,
+                                                                              const geo::PlanDocument& plan,
+                                                                              KeptAxis& kept, DraftUse use);
 
 /// The one that the drawing screen's requests share.
 [[nodiscard]] KeptAxis& kept_axis();

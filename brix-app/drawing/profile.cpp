@@ -76,8 +76,8 @@ Json troncon_starts(const geo::AssembledAxis& axis, size_t troncon_count) {
 }  // namespace
 
 geo::GeoResult<Json> drawing_preview(const geo::GeoContext& context, const geo::PlanDocument& plan) {
-    MARL_TRY(geo::DraftAxis draft, draft_for(context, plan, kept_axis(), DraftUse::TakeOrKeep));
-    MARL_TRY(geo::AssembledAxis axis, geo::finish_axis(context, std::move(draft), geo::Recentring::On));
+    MARL_TRY(const auto draft, draft_for(context, plan, kept_axis(), DraftUse::TakeOrKeep));
+    MARL_TRY(geo::AssembledAxis axis, geo::finish_axis(context, *draft, geo::Recentring::On));
     // The ground under a road that no stage could hold is not worth fetching.
     MARL_TRY(geo::check_road_length(axis.stations.size(), axis.curve.length));
     MARL_TRY(const geo::ProfileGround ground, ground_under(context, plan, axis, std::move(axis.relief)));

@@ -42,6 +42,7 @@ struct DraftAxis {
 
 /// `assemble_axis` in two halves, so that a caller may keep the first for another request on the same plan.
 [[nodiscard]] GeoResult<DraftAxis> draft_axis(const GeoContext& context, const PlanDocument& plan);
-[[nodiscard]] GeoResult<AssembledAxis> finish_axis(const GeoContext& context, DraftAxis draft, Recentring recentring);
+[[nodiscard]] GeoResult<AssembledAxis> finish_axis(const GeoContext& context, const DraftAxis& draft,
+                                                   Recentring recentring);
 
 }  // namespace marl::geo

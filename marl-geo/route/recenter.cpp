@@ -168,11 +168,12 @@ GeoResult<FittedAxis> shift_axis(std::span<const AxisPoint> stations, std::span<
 
 GeoResult<RecenteredAxis> recenter_axis(const GeoContext& context, const LocalFrame& frame,
                                         std::span<const OsmRoad> roads, std::span<const size_t> station_road,
-                                        FittedAxis axis, std::span<const StationRange> held) {
+                                        const FittedAxis& axis, std::span<const StationRange> held) {
     MARL_TRY(ReliefTiles relief, fetch_relief_1m(context, frame, station_positions(axis.stations)));
     if (!relief.sources.used_lidar) {
-        std::iota(axis.source_index.begin(), axis.source_index.end(), size_t{0});
-        return RecenteredAxis{std::move(axis), std::move(relief)};
+        FittedAxis same = axis;
+        std::iota(same.source_index.begin(), same.source_index.end(), size_t{0});
+        return RecenteredAxis{std::move(same), std::move(relief)};
     }
 
     std::vector<StationRange> ranges = span_ranges(structure_spans(roads, station_road));

@@ -22,7 +22,9 @@ geo::PlanDocument road_between(double from_m, double to_m) {
     return plan;
 }
 
-std::vector<Vec2> positions(const geo::DraftAxis& draft) { return geo::station_positions(draft.fitted.stations); }
+std::vector<Vec2> positions(const std::shared_ptr<const geo::DraftAxis>& draft) {
+    return geo::station_positions(draft->fitted.stations);
+}
 
 void empty(const TempFolder& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
@@ -41,7 +43,7 @@ TEST(KeptAxis, IsTakenOnlyByAProfileOfTheSamePlanCacheAndServices) {
     const geo::PlanDocument plan = road_between(1'000, 3'000);
 
     KeptAxis kept;
-    const geo::DraftAxis traced = must(draft_for(context, plan, kept, DraftUse::Keep));
+    const auto traced = must(draft_for(context, plan, kept, DraftUse::Keep));
     const std::vector<std::string> notices = journal;
     ASSERT_FALSE(service.take_requests().empty());
     ASSERT_EQ(kept.size(), 1U);
@@ -49,7 +51,7 @@ TEST(KeptAxis, IsTakenOnlyByAProfileOfTheSamePlanCacheAndServices) {
     // With the road map gone from the cache, whatever assembles the axis afresh asks the services again.
     const auto asks_again = [&](const geo::GeoContext& asking, const geo::PlanDocument& asked, DraftUse use) {
         empty(cache);
-        const geo::DraftAxis draft = must(draft_for(asking, asked, kept, use));
+        must(draft_for(asking, asked, kept, use));
         return !service.take_requests().empty() || !other_service.take_requests().empty();
     };
     journal.clear();

@@ -17,6 +17,12 @@ using test::must;
 
 Path plan_file() { return test::source_file("examples/plan-10km.json"); }
 
+/// What the page asks at each change of a plan: its trace, then its profile.
+ApiResult<Json> trace_then_profile(const Json& body) {
+    if (auto trace = post_trace(body); !trace) return trace;
+    return post_profile(body);
+}
+
 /// Target: under 150 ms each, since they run while the user drags.
 void answer_10_km_plan(benchmark::State& state, ApiResult<Json> (*handler)(const Json&)) {
     const Json plan = test::json(must(read_text_file(plan_file())));
@@ -27,6 +33,7 @@ void answer_10_km_plan(benchmark::State& state, ApiResult<Json> (*handler)(const
 BENCHMARK_CAPTURE(answer_10_km_plan, trace, post_trace)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(answer_10_km_plan, profile, post_profile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(answer_10_km_plan, world, post_world)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(answer_10_km_plan, trace_then_profile, trace_then_profile)->Unit(benchmark::kMillisecond);
 
 /// The same along the stand-in valley's road, with its geodata in the cache.
 void answer_10_km_road(benchmark::State& state, ApiResult<Json> (*handler)(const Json&)) {
@@ -45,6 +52,10 @@ void answer_10_km_road(benchmark::State& state, ApiResult<Json> (*handler)(const
 }
 BENCHMARK_CAPTURE(answer_10_km_road, trace, post_trace)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(answer_10_km_road, profile, post_profile)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(answer_10_km_road, trace_then_profile, trace_then_profile)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

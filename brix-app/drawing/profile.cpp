@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/api/stage_input.hpp"
+#include "brix-app/drawing/kept_axis.hpp"
 #include "brix-app/drawing/route_search.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/rounding.hpp"
@@ -40,7 +41,7 @@ geo::DesignedProfile design(const geo::GeoContext& context, const geo::PlanDocum
     }
     const auto structures = geo::structure_spans(axis.track.path.roads, axis.station_road);
     // Its one notice, about the slope, is given here with the exact figures.
-    auto profile = geo::design_profile(axis, plan.profil, half_widths, structures, ground, [](std::string_view) {});
+    auto profile = geo::design_elevation(axis, plan.profil, half_widths, structures, ground, [](std::string_view) {});
     if (profile.drawn_ground_slope > geo::drawn_grade) {
         context.notice(format("pente du sol sous les tronçons dessinés : {} % au plus, ramenée à {} %",
                               plain_text(profile.drawn_ground_slope * 100),
@@ -75,7 +76,8 @@ Json troncon_starts(const geo::AssembledAxis& axis, size_t troncon_count) {
 }  // namespace
 
 geo::GeoResult<Json> drawing_preview(const geo::GeoContext& context, const geo::PlanDocument& plan) {
-    MARL_TRY(geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::On));
+    MARL_TRY(const auto draft, draft_for(context, plan, kept_axis(), DraftUse::TakeOrKeep));
+    MARL_TRY(geo::AssembledAxis axis, geo::finish_axis(context, *draft, geo::Recentring::On));
     // The ground under a road that no stage could hold is not worth fetching.
     MARL_TRY(geo::check_road_length(axis.stations.size(), axis.curve.length));
     MARL_TRY(const geo::ProfileGround ground, ground_under(context, plan, axis, std::move(axis.relief)));

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "brix-app/api/stage_input.hpp"
+#include "brix-app/drawing/kept_axis.hpp"
 #include "brix-app/drawing/route_search.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/plan/axis.hpp"
@@ -69,8 +70,11 @@ double tightest_drawn_radius(const geo::AssembledAxis& axis, std::span<const Vec
 }
 
 geo::GeoResult<Json> trace_plan(const geo::GeoContext& context, const geo::PlanDocument& plan) {
-    MARL_TRY(const geo::AssembledAxis axis, geo::assemble_axis(context, plan, geo::Recentring::Off));
-    const std::vector<Vec2> positions = geo::station_positions(axis.stations);
+    MARL_TRY(const auto draft, draft_for(context, plan, kept_axis(), DraftUse::Keep));
+    // Not re-centred, the axis is the draft's: its curve and stations are those of the fit.
+    const geo::AssembledAxis& axis = draft->axis;
+    const geo::FittedAxis& fitted = draft->fitted;
+    const std::vector<Vec2> positions = geo::station_positions(fitted.stations);
     const std::vector<size_t> kept = kept_stations(axis, positions);
     std::vector<geo::LatLon> points;
     for (const size_t station : kept) points.push_back(axis.frame.to_lat_lon(positions[station]));
@@ -79,7 +83,7 @@ geo::GeoResult<Json> trace_plan(const geo::GeoContext& context, const geo::PlanD
     for (size_t i = 0; i < roads.size(); ++i) roads.items()[i].set("dessin", bool{axis.track.road_drawn[i]});
     return Json::object({
         {"pts", points_json(std::move(points))},
-        {"longueur", std::round(axis.curve.length)},
+        {"longueur", std::round(fitted.curve.length)},
         {"voies", roads},
         {"plages", runs_json(kept.size() - 1, [&](size_t segment) { return road_and_troncon(axis, kept[segment]); })},
         {"rayon_mini", rounded(tightest_drawn_radius(axis, positions), 100)},

@@ -117,7 +117,18 @@ double ReliefSampler::height(Vec2 point) {
     const auto y = floor_to<int64_t>(v);
     const double east = u - static_cast<double>(x);
     const double north = v - static_cast<double>(y);
-    // Most points have their four cells in one tile, which is then looked up once.
+    const auto between = [&](const HeightRaster& heights, size_t i, size_t j) {
+        const auto along_row = [&](size_t row) {
+            return (1 - east) * heights.at(i, row) + east * heights.at(i + 1, row);
+        };
+        return (1 - north) * along_row(j) + north * along_row(j + 1);
+    };
+    // Most points have their four cells in the tile of the point before: they are found without a division.
+    if (tile_) {
+        const auto i = static_cast<uint64_t>(x - first_x_);
+        const auto j = static_cast<uint64_t>(y - first_y_);
+        if (i < relief_tile_m - 1 && j < relief_tile_m - 1) return between(tile_->heights, i, j);
+    }
     const auto [tile_x, i] = split_cell(x);
     const auto [tile_y, j] = split_cell(y);
     if (i + 1 < relief_tile_m && j + 1 < relief_tile_m) {
@@ -125,14 +136,12 @@ double ReliefSampler::height(Vec2 point) {
             const auto tile = relief_.tiles.find({tile_x, tile_y});
             tile_ = tile == relief_.tiles.end() ? nullptr : tile->second.get();
             key_ = {tile_x, tile_y};
+            first_x_ = tile_x * relief_tile_m;
+            first_y_ = tile_y * relief_tile_m;
             found_ = true;
         }
         if (!tile_) return std::numeric_limits<double>::quiet_NaN();
-        const HeightRaster& heights = tile_->heights;
-        const auto along_row = [&](size_t row) {
-            return (1 - east) * heights.at(i, row) + east * heights.at(i + 1, row);
-        };
-        return (1 - north) * along_row(j) + north * along_row(j + 1);
+        return between(tile_->heights, i, j);
     }
     const auto along_row = [&](int64_t row) {
         return (1 - east) * relief_at_cell(relief_, x, row) + east * relief_at_cell(relief_, x + 1, row);

@@ -47,6 +47,8 @@ private:
     bool found_ = false;  ///< Whether `key_` has been looked up.
     ReliefTileKey key_;
     const Elevation* tile_ = nullptr;  ///< Of `key_`; none when the relief lacks it.
+    int64_t first_x_ = 0;              ///< The first cell of `key_`.
+    int64_t first_y_ = 0;
 };
 
 }  // namespace marl::geo

@@ -38,10 +38,10 @@ void assign_roads(AssembledAxis& axis, std::span<const size_t> segments) {
     }
 }
 
-GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, AssembledAxis& axis, FittedAxis fitted) {
+GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, AssembledAxis& axis, const FittedAxis& fitted) {
     const auto held = runs_where(fitted.stations.size(), [&](size_t i) -> bool { return axis.station_drawn[i]; });
     MARL_TRY(RecenteredAxis moved,
-             recenter_axis(context, axis.frame, axis.track.path.roads, axis.station_road, std::move(fitted), held));
+             recenter_axis(context, axis.frame, axis.track.path.roads, axis.station_road, fitted, held));
     axis.station_road = moved.carry_over(axis.station_road);
     axis.station_troncon = moved.carry_over(axis.station_troncon);
     axis.station_drawn = moved.carry_over(axis.station_drawn);
@@ -49,9 +49,16 @@ GeoResult<FittedAxis> recentre_routed_parts(const GeoContext& context, Assembled
     return moved;
 }
 
+AssembledAxis with_fit(AssembledAxis axis, FittedAxis fitted) {
+    axis.curve = std::move(fitted.curve);
+    axis.stations = std::move(fitted.stations);
+    axis.step = fitted.step;
+    return axis;
+}
+
 }  // namespace
 
-GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan, Recentring recentring) {
+GeoResult<DraftAxis> draft_axis(const GeoContext& context, const PlanDocument& plan) {
     MARL_TRY(check_plan_length(plan));
     AssembledAxis axis;
     MARL_TRY(axis.track, join_track(context, plan));
@@ -69,14 +76,21 @@ GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocu
     std::vector<size_t> segments;
     for (const size_t point : fitted.carry_over(line.source)) segments.push_back(dense.source_segment[point]);
     assign_roads(axis, segments);
+    return DraftAxis{std::move(axis), std::move(fitted)};
+}
 
+GeoResult<AssembledAxis> finish_axis(const GeoContext& context, const DraftAxis& draft, Recentring recentring) {
+    AssembledAxis axis = draft.axis;
     if (recentring == Recentring::On && axis.track.has_route) {
-        MARL_TRY(fitted, recentre_routed_parts(context, axis, std::move(fitted)));
+        MARL_TRY(FittedAxis moved, recentre_routed_parts(context, axis, draft.fitted));
+        return with_fit(std::move(axis), std::move(moved));
     }
-    axis.curve = std::move(fitted.curve);
-    axis.stations = std::move(fitted.stations);
-    axis.step = fitted.step;
-    return axis;
+    return with_fit(std::move(axis), draft.fitted);
+}
+
+GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan, Recentring recentring) {
+    MARL_TRY(const DraftAxis draft, draft_axis(context, plan));
+    return finish_axis(context, draft, recentring);
 }
 
 }  // namespace marl::geo

@@ -7,6 +7,7 @@
 #include "marl-geo/data/relief.hpp"
 #include "marl-geo/plan/bends.hpp"
 #include "marl-geo/plan/track.hpp"
+#include "marl-geo/route/axis_fit.hpp"
 #include "marl-geo/route/curve.hpp"
 
 namespace marl::geo {
@@ -32,5 +33,16 @@ enum class Recentring { Off, On };
 
 [[nodiscard]] GeoResult<AssembledAxis> assemble_axis(const GeoContext& context, const PlanDocument& plan,
                                                      Recentring recentring);
+
+/// An axis assembled up to its re-centring: the same for a plan whether it is re-centred or not.
+struct DraftAxis {
+    AssembledAxis axis;  ///< Without its curve and stations, which are those of `fitted`.
+    FittedAxis fitted;
+};
+
+/// `assemble_axis` in two halves, so that a caller may keep the first for another request on the same plan.
+[[nodiscard]] GeoResult<DraftAxis> draft_axis(const GeoContext& context, const PlanDocument& plan);
+[[nodiscard]] GeoResult<AssembledAxis> finish_axis(const GeoContext& context, const DraftAxis& draft,
+                                                   Recentring recentring);
 
 }  // namespace marl::geo

@@ -87,17 +87,21 @@ std::vector<double> bend_bank(const AssembledAxis& axis) {
     return bank;
 }
 
-}  // namespace
+struct Elevation {
+    DesignedProfile profile;  ///< Without its bank.
+    RouteElevation survey;    ///< Without its bank.
+    std::vector<double> drawn;
+};
 
-DesignedProfile design_profile(const AssembledAxis& axis, std::span<const ProfilPoint> edits,
-                               std::span<const double> half_widths, std::span<const Span> structures,
-                               const ProfileGround& ground, const NoticeSink& notice) {
+Elevation design_heights(const AssembledAxis& axis, std::span<const ProfilPoint> edits,
+                         std::span<const double> half_widths, std::span<const Span> structures,
+                         const ProfileGround& ground, const NoticeSink& notice) {
     DesignedProfile profile;
     const double cut_m = profile_cut_m(axis.dominant_highway, ground.fine_relief);
     profile.lambda = lambda_for_cut(cut_m, axis.step);
 
-    auto survey = survey_ground(axis.stations, ground.height, half_widths, axis.step, span_ranges(structures));
-    const std::vector<double> drawn = drawn_share(axis.station_drawn, axis.step);
+    auto survey = survey_heights(axis.stations, ground.height, half_widths, axis.step, span_ranges(structures));
+    std::vector<double> drawn = drawn_share(axis.station_drawn, axis.step);
     limit_drawn_ground(survey.heights, drawn, axis.step, profile);
     if (profile.drawn_ground_slope > drawn_grade) {
         notice(format("pente du sol sous les tronçons dessinés : {:.0f} % au plus, ramenée à {:.0f} %",
@@ -106,12 +110,28 @@ DesignedProfile design_profile(const AssembledAxis& axis, std::span<const Profil
 
     profile.base = robust_smooth(survey.heights, profile.lambda, ground_weights(survey.flags, drawn, cut_m), axis.step);
     profile.correction = profile_offsets(axis.stations.size(), axis.step, edits);
-    const std::vector<double> leaning = bend_bank(axis);
-    for (size_t k = 0; k < axis.stations.size(); ++k) {
+    for (size_t k = 0; k < axis.stations.size(); ++k)
         profile.elevation.push_back(profile.base[k] + profile.correction[k]);
-        profile.bank.push_back(mix(survey.bank[k], leaning[k], drawn[k]));
-    }
+    return {std::move(profile), std::move(survey), std::move(drawn)};
+}
+
+}  // namespace
+
+DesignedProfile design_profile(const AssembledAxis& axis, std::span<const ProfilPoint> edits,
+                               std::span<const double> half_widths, std::span<const Span> structures,
+                               const ProfileGround& ground, const NoticeSink& notice) {
+    auto [profile, survey, drawn] = design_heights(axis, edits, half_widths, structures, ground, notice);
+    const std::vector<double> surveyed =
+        survey_bank(axis.stations, ground.height, half_widths, survey.flags, axis.step);
+    const std::vector<double> leaning = bend_bank(axis);
+    for (size_t k = 0; k < axis.stations.size(); ++k) profile.bank.push_back(mix(surveyed[k], leaning[k], drawn[k]));
     return profile;
+}
+
+DesignedProfile design_elevation(const AssembledAxis& axis, std::span<const ProfilPoint> edits,
+                                 std::span<const double> half_widths, std::span<const Span> structures,
+                                 const ProfileGround& ground, const NoticeSink& notice) {
+    return design_heights(axis, edits, half_widths, structures, ground, notice).profile;
 }
 
 }  // namespace marl::geo

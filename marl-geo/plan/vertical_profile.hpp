@@ -34,4 +34,9 @@ struct DesignedProfile {
                                              std::span<const double> half_widths, std::span<const Span> structures,
                                              const ProfileGround& ground, const NoticeSink& notice);
 
+/// `design_profile` without the bank, which stays empty: what a preview of the profile shows.
+[[nodiscard]] DesignedProfile design_elevation(const AssembledAxis& axis, std::span<const ProfilPoint> edits,
+                                               std::span<const double> half_widths, std::span<const Span> structures,
+                                               const ProfileGround& ground, const NoticeSink& notice);
+
 }  // namespace marl::geo

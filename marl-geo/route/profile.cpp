@@ -81,8 +81,10 @@ void bridge_over(RouteElevation& elevation, StationRange structure, size_t margi
     }
 }
 
-std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const HeightFunction& ground,
-                                  std::span<const double> half_widths, std::span<const uint8_t> flags, double step_m) {
+}  // namespace
+
+std::vector<double> survey_bank(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                                std::span<const double> half_widths, std::span<const uint8_t> flags, double step_m) {
     std::vector<double> bank(stations.size(), 0.0);
     std::vector<double> weights(stations.size(), flagged_weight);
     parallel_batches(stations.size(), stations_a_batch, [&](size_t begin, size_t end) {
@@ -98,17 +100,15 @@ std::vector<double> surveyed_bank(std::span<const AxisPoint> stations, const Hei
     return bank;
 }
 
-}  // namespace
-
 double profile_cut_m(std::string_view highway, bool fine_relief) {
     if (!fine_relief) return coarse_relief_cut_m;
     const std::string_view kind = highway_class(highway);
     return kind == "motorway" || kind == "trunk" || kind == "primary" ? major_road_cut_m : minor_road_cut_m;
 }
 
-RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFunction& ground,
-                             std::span<const double> half_widths, double step_m,
-                             std::span<const StationRange> structures) {
+RouteElevation survey_heights(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                              std::span<const double> half_widths, double step_m,
+                              std::span<const StationRange> structures) {
     RouteElevation elevation;
     elevation.heights.resize(stations.size());
     elevation.flags.resize(stations.size());
@@ -122,7 +122,14 @@ RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFu
     for (const StationRange structure : structures) {
         bridge_over(elevation, structure, station_count(structure_margin_m, step_m));
     }
-    elevation.bank = surveyed_bank(stations, ground, half_widths, elevation.flags, step_m);
+    return elevation;
+}
+
+RouteElevation survey_ground(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                             std::span<const double> half_widths, double step_m,
+                             std::span<const StationRange> structures) {
+    RouteElevation elevation = survey_heights(stations, ground, half_widths, step_m, structures);
+    elevation.bank = survey_bank(stations, ground, half_widths, elevation.flags, step_m);
     return elevation;
 }
 

@@ -34,6 +34,16 @@ using HeightFunction = std::function<double(Vec2)>;
                                            std::span<const double> half_widths, double step_m,
                                            std::span<const StationRange> structures);
 
+/// `survey_ground` without the cross slope: `bank` stays empty too.
+[[nodiscard]] RouteElevation survey_heights(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                                            std::span<const double> half_widths, double step_m,
+                                            std::span<const StationRange> structures);
+
+/// The cross slope of the carriageway, smoothed, measured where `flags` (those of `survey_heights`) are 0.
+[[nodiscard]] std::vector<double> survey_bank(std::span<const AxisPoint> stations, const HeightFunction& ground,
+                                              std::span<const double> half_widths, std::span<const uint8_t> flags,
+                                              double step_m);
+
 /// The profile and the bank of a road as the relief shows them, going straight across the `structures`.
 [[nodiscard]] RouteElevation route_elevation(std::span<const AxisPoint> stations, const ReliefTiles& relief,
                                              std::span<const double> half_widths, double lambda, double step_m,

@@ -8,6 +8,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-geo/route/cross_section.hpp"
+#include "marl-geo/route/offset_path.hpp"
 #include "marl-geo/route/polyline.hpp"
 #include "marl-geo/route/smoothing.hpp"
 
@@ -18,14 +19,11 @@ constexpr size_t half_window = 4;      // Samples: a strip 4 m wide must be leve
 constexpr size_t curvature_reach = 7;  // Stations averaged on either side.
 constexpr double min_curvature_per_m = 1e-4;
 constexpr double offset_cost_per_m = 0.01;  // With no better evidence, the map is right.
-constexpr double drift_cost_per_m = 0.2;
 constexpr double unusable_cost = 5;
 constexpr double held_weight = 100;
 constexpr double offset_cut_m = 60;
 constexpr double end_fade_m = 25;
 constexpr size_t stations_per_batch = 256;
-
-using OffsetCosts = std::array<double, section_samples>;
 
 /// What is known of one station before the offsets are chosen.
 struct Survey {
@@ -86,39 +84,6 @@ std::vector<Survey> survey_stations(const ReliefTiles& relief, std::span<const A
     return surveys;
 }
 
-/// The cheapest sequence of samples, one a station, that moves by at most one sample from each station to the next.
-std::vector<size_t> cheapest_path(std::span<const Survey> surveys) {
-    std::vector<std::array<uint8_t, section_samples>> came_from(surveys.size());
-    constexpr double drift_cost = drift_cost_per_m * section_spacing_m;
-    OffsetCosts best = surveys.front().costs;
-    for (size_t i = 1; i < surveys.size(); ++i) {
-        // The sample below, the same one and the one above, in that order: the first of the cheapest wins. Selects
-        // rather than branches, which this serial pass would mispredict at nearly every sample.
-        OffsetCosts drifted;
-        for (size_t m = 0; m < section_samples; ++m) drifted[m] = best[m] + drift_cost;
-        OffsetCosts next = surveys[i].costs;
-        for (size_t m = 0; m < section_samples; ++m) {
-            double cheapest = std::numeric_limits<double>::max();
-            size_t from = m;
-            const auto consider = [&](size_t sample, double cost) {
-                const bool cheaper = cost < cheapest;
-                cheapest = cheaper ? cost : cheapest;
-                from = cheaper ? sample : from;
-            };
-            if (m > 0) consider(m - 1, drifted[m - 1]);
-            consider(m, best[m] + 0.0);  // + 0 as ever, which makes a −0 a +0
-            if (m + 1 < section_samples) consider(m + 1, drifted[m + 1]);
-            came_from[i][m] = static_cast<uint8_t>(from);
-            next[m] += cheapest;
-        }
-        best = next;
-    }
-    std::vector<size_t> path(surveys.size());
-    path.back() = static_cast<size_t>(std::ranges::min_element(best, total_less) - best.begin());
-    for (size_t i = surveys.size() - 1; i > 0; --i) path[i - 1] = came_from[i][path[i]];
-    return path;
-}
-
 double strip_middle_m(const CrossSection& section, size_t sample) {
     const auto edges = carriageway_edges(section, sample, half_window);
     const bool found = edges && edges->width_m() <= max_carriageway_m;
@@ -168,17 +133,20 @@ GeoResult<FittedAxis> shift_axis(std::span<const AxisPoint> stations, std::span<
 
 GeoResult<RecenteredAxis> recenter_axis(const GeoContext& context, const LocalFrame& frame,
                                         std::span<const OsmRoad> roads, std::span<const size_t> station_road,
-                                        FittedAxis axis, std::span<const StationRange> held) {
+                                        const FittedAxis& axis, std::span<const StationRange> held) {
     MARL_TRY(ReliefTiles relief, fetch_relief_1m(context, frame, station_positions(axis.stations)));
     if (!relief.sources.used_lidar) {
-        std::iota(axis.source_index.begin(), axis.source_index.end(), size_t{0});
-        return RecenteredAxis{std::move(axis), std::move(relief)};
+        FittedAxis same = axis;
+        std::iota(same.source_index.begin(), same.source_index.end(), size_t{0});
+        return RecenteredAxis{std::move(same), std::move(relief)};
     }
 
     std::vector<StationRange> ranges = span_ranges(structure_spans(roads, station_road));
     ranges.insert(ranges.end(), held.begin(), held.end());
     const std::vector<Survey> surveys = survey_stations(relief, axis.stations, ranges, axis.step);
-    const std::vector<double> offsets = smooth_offsets(surveys, cheapest_path(surveys), axis.step);
+    const std::vector<double> offsets = smooth_offsets(
+        surveys, cheapest_path(surveys.size(), [&](size_t i) -> const OffsetCosts& { return surveys[i].costs; }),
+        axis.step);
     report_offsets(context, offsets, axis.step);
     MARL_TRY(FittedAxis moved, shift_axis(axis.stations, offsets));
     return RecenteredAxis{std::move(moved), std::move(relief)};

@@ -18,7 +18,7 @@ struct RecenteredAxis : FittedAxis {
 /// in place at both ends, near bridges and tunnels, near the `held` ranges, and wherever there is no LiDAR at all.
 [[nodiscard]] GeoResult<RecenteredAxis> recenter_axis(const GeoContext& context, const LocalFrame& frame,
                                                       std::span<const OsmRoad> roads,
-                                                      std::span<const size_t> station_road, FittedAxis axis,
+                                                      std::span<const size_t> station_road, const FittedAxis& axis,
                                                       std::span<const StationRange> held);
 
 }  // namespace marl::geo

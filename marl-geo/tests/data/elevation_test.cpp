@@ -92,6 +92,23 @@ TEST_F(Heights, OfTheReliefRunAcrossItsTiles) {
         EXPECT_EQ(std::bit_cast<uint64_t>(sampler.height(point)), std::bit_cast<uint64_t>(relief_height(relief, point)))
             << point.x << ", " << point.y;
     }
+    // As the rule reads, from the four cells: along a line over the seam, out of the tiles and back.
+    const auto by_the_rule = [&](Vec2 point) {
+        const double u = point.x - 0.5;
+        const double v = point.y - 0.5;
+        const auto x = static_cast<int64_t>(std::floor(u));
+        const auto y = static_cast<int64_t>(std::floor(v));
+        const double a = u - static_cast<double>(x);
+        const double e = v - static_cast<double>(y);
+        const auto cell = [&](int64_t dx, int64_t dy) { return double{relief_at_cell(relief, x + dx, y + dy)}; };
+        return (1 - e) * ((1 - a) * cell(0, 0) + a * cell(1, 0)) + e * ((1 - a) * cell(0, 1) + a * cell(1, 1));
+    };
+    for (int k = -1200; k <= 1200; ++k) {
+        const double t = std::abs(k) * 0.173;
+        const Vec2 point{-120.3 + t, -560.2 + t * 0.31};
+        EXPECT_EQ(std::bit_cast<uint64_t>(sampler.height(point)), std::bit_cast<uint64_t>(by_the_rule(point)))
+            << point.x << ", " << point.y;
+    }
 }
 
 TEST_F(Heights, OfTheReliefGiveTheSameNoticesFromTheCache) {

@@ -269,6 +269,35 @@ TEST_F(LevelCommand, WritesOnlyInTheFolderItCheckedWhateverItsNameLeadsToLater) 
     }
 }
 
+/// A parent of the output folder turned into a link into the game once the first check is done leads the folders that
+/// the build makes there; the check of the folder made refuses it, and takes them away again.
+TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMake) {
+    install();
+    const Path game_folder = game.paks.parent_path();
+    const auto game_before = contents_of(game_folder);
+    const Path p = folder / "p";
+    must(create_folders(p));
+    Command command = stage_command(straight_route(1100));
+    std::ranges::replace(command.arguments, path_text(out), path_text(p / "neuf/profond"));
+    // Held at its first making of a folder, before it reaches p.
+    std::jthread swapper([&] {
+        system_clock().wait(0.5);
+        while (!is_folder(with_suffix(p, ".old"))) {
+            std::error_code moved;
+            std::filesystem::rename(p, with_suffix(p, ".old"), moved);
+            if (moved) system_clock().wait(0.05);
+        }
+        std::filesystem::create_directory_symlink(game_folder, p);
+    });
+    const auto brix =
+        traced(command, {"-e", "trace=mkdirat,mkdir", "-e", "inject=mkdirat,mkdir:delay_enter=2000000:when=1"});
+    if (!brix) GTEST_SKIP() << "strace is missing";
+    swapper.join();
+    EXPECT_EQ(brix->errors, "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+    EXPECT_EQ(brix->code, 1);
+    EXPECT_EQ(contents_of(game_folder), game_before);
+}
+
 /// A lock file that cannot be made, in a folder that takes no new file, is named once.
 TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
     install();

@@ -105,7 +105,7 @@ Result<> print_container(const StageOptions& options, const Folder& output) {
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     constexpr std::string_view inside_game = "la spéciale s'écrit hors du dossier du jeu";
-    MARL_TRY(check_outside_game(options.output, options.paks, inside_game));
+    MARL_TRY(check_output_outside_game(options.output, options.paks, inside_game));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -122,7 +122,7 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     // the folder moved away and something else put at its name, leads none of it elsewhere.
     MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
     MARL_TRY(const Path canonical, naming(options.output, made.folder.canonical()));
-    if (auto outside = check_outside_game(canonical, options.paks, inside_game); !outside) {
+    if (auto outside = check_output_outside_game(canonical, options.paks, inside_game); !outside) {
         // A parent turned into a link since the first check may have led the folders made into the game.
         remove_made_folders(std::move(made));
         return std::unexpected(outside.error());

@@ -1,5 +1,10 @@
 #include "marl-iostore/game_folder.hpp"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
@@ -46,11 +51,40 @@ Result<std::optional<Path>> paks_folder_around(const Path& folder) {
     return std::nullopt;
 }
 
+namespace {
+
+/// Whether `folder`, or a folder above it, is one of `game_folders` by its identity: a folder mounted a second time
+/// elsewhere (a bind mount, a volume mounted on a folder) is the same folder under another path.
+Result<bool> reaches_by_identity(const Path& folder, std::span<const std::array<uint64_t, 2>> game_folders) {
+    MARL_TRY(const Path resolved, resolve_path(folder));
+    for (Path above = resolved;; above = above.parent_path()) {
+        const auto info = file_info(above);
+        if (info && std::ranges::find(game_folders, info->identity) != game_folders.end()) return true;
+        if (!above.has_relative_path()) return false;
+    }
+}
+
+}  // namespace
+
 Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
     MARL_TRY(const auto game, game_folder_around(paks));
     MARL_TRY(const Path paks_folder, canonical_path(paks));
     MARL_TRY(const bool inside, is_inside(folder, game.value_or(paks_folder)));
     if (inside) return invalid("sortie", "{}", refusal);
+    return {};
+}
+
+Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal) {
+    MARL_TRY(const auto game, game_folder_around(paks));
+    MARL_TRY(const Path paks_folder, canonical_path(paks));
+    // The game's folder, and the Content and Paks folders on the way to its containers.
+    std::vector<std::array<uint64_t, 2>> game_folders;
+    for (Path above = paks_folder;; above = above.parent_path()) {
+        if (const auto info = file_info(above)) game_folders.push_back(info->identity);
+        if (!game || above == *game || !above.has_relative_path()) break;
+    }
+    MARL_TRY(const bool mounted_inside, reaches_by_identity(folder, game_folders));
+    if (mounted_inside) return invalid("sortie", "{}", refusal);
     return {};
 }
 

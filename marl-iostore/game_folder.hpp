@@ -25,4 +25,9 @@ namespace marl::iostore {
 /// is not in an installed game's Content folder. The Paks folder must exist.
 [[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
 
+/// Fails with `refusal` when `folder`, which need not exist, or a folder above it, is by its identity the game's folder
+/// or a folder on the way from it to the Paks folder: one of them mounted a second time elsewhere (a bind mount, a
+/// volume mounted on a folder), which its path does not tell.
+[[nodiscard]] Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal);
+
 }  // namespace marl::iostore

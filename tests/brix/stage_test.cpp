@@ -298,6 +298,40 @@ TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMak
     EXPECT_EQ(contents_of(game_folder), game_before);
 }
 
+/// A folder of the game mounted a second time elsewhere is the game's folder by another path, and is refused as its
+/// own path is.
+TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
+    install();
+    const std::string route = straight_route(1100);
+    const Path game_folder = game.paks.parent_path();
+    const auto game_before = contents_of(game_folder);
+    must(create_folders(out));
+    const std::pair<std::vector<std::string>, std::string> commands[] = {
+        {{"stage", path_text(game.paks), route, "{}"}, "la spéciale s'écrit hors du dossier du jeu"},
+        {{"clone", path_text(game.paks), "{}"}, "le clone s'écrit hors du dossier du jeu"},
+        {{"registry", path_text(game.paks), "{}"},
+         "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
+    };
+    // The Paks folder mounted at the output; the Content folder, with the output at it or in it.
+    const std::pair<Path, Path> mounts[] = {{game.paks, out}, {game_folder, out}, {game_folder, out / "Paks"}};
+    for (const auto& [mounted, output] : mounts) {
+        const auto bound = run_process({"mount", {"--bind", path_text(mounted), path_text(out)}});
+        if (!bound || bound->code != 0) GTEST_SKIP() << "no bind mount here";
+        struct Unmount {
+            Path at;
+            ~Unmount() { std::ignore = run_process({"umount", {path_text(at)}}); }
+        } unmount{out};
+        for (const auto& [arguments, refusal] : commands) {
+            Command command{program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}};
+            std::ranges::replace(command.arguments, std::string("{}"), path_text(output));
+            const Finished brix = must(run_process(command));
+            EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {}\n", refusal)) << path_text(output);
+            EXPECT_EQ(brix.code, 1);
+        }
+    }
+    EXPECT_EQ(contents_of(game_folder), game_before);
+}
+
 /// A lock file that cannot be made, in a folder that takes no new file, is named once.
 TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
     install();

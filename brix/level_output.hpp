@@ -23,6 +23,13 @@ namespace brix {
 /// The id becomes part of file and object names, so it holds only ASCII letters and digits.
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
+/// The output folder lies outside the game: by its path, and by the identity of it and of each folder above it.
+[[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const Path& paks,
+                                                        std::string_view refusal) {
+    MARL_TRY(iostore::check_outside_game(folder, paks, refusal));
+    return iostore::check_not_mounted_from_game(folder, paks, refusal);
+}
+
 using iostore::check_outside_game;
 using iostore::game_folder_around;
 

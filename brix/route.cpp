@@ -214,12 +214,13 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
         MARL_TRY(recover_file_set(folder, route_file_set()));
         return make_route_folder(options, folder);
     }();
-    // Only the holder of the lock may take the folder away: another run may have made it at the same moment. Only the
-    // folders that this run made go, and only when empty.
+    // Only the holder of the lock may take the folder away, and only while it holds it: another run may have made it
+    // at the same moment, or be waiting for the lock. Only the folders that this run made go, and only when empty: a
+    // run that comes after the lock file went makes its own there, which keeps the folder.
     if (!routed && !folders.made.empty() && lock && folder.list().value_or(std::vector<std::string>(2)).size() <= 1) {
-        lock.reset();
         std::ignore = folder.remove(output_lock_name);
         remove_made_folders(std::move(folders));
+        lock.reset();
     }
     return routed;
 }

@@ -105,7 +105,7 @@ Result<> print_container(const StageOptions& options, const Folder& output) {
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
     constexpr std::string_view inside_game = "la spéciale s'écrit hors du dossier du jeu";
-    MARL_TRY(check_outside_game(options.output, options.paks, inside_game));
+    MARL_TRY(check_output_outside_game(options.output, options.paks, inside_game));
 
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
@@ -117,12 +117,17 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
 
     // Everything is read: the folder is made and taken, and what a run that was killed left there is settled, a switch
-    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder. The folder is held
-    // from here and checked again as it is then: a link that is pointed elsewhere during the build, or the folder
-    // moved away and something else put at its name, leads none of it elsewhere.
-    MARL_TRY(naming(options.output, create_folders(options.output)));
-    MARL_TRY(const Folder output, hold_output_folder(options.output));
-    MARL_TRY(check_outside_game(output.path(), options.paks, inside_game));
+    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder, nor does one after. The
+    // folder is held from here and checked again as it is then: a link that is pointed elsewhere during the build, or
+    // the folder moved away and something else put at its name, leads none of it elsewhere.
+    MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
+    MARL_TRY(const Path canonical, naming(options.output, made.folder.canonical()));
+    if (auto outside = check_output_outside_game(canonical, options.paks, inside_game); !outside) {
+        // A parent turned into a link since the first check may have led the folders made into the game.
+        remove_made_folders(std::move(made));
+        return std::unexpected(outside.error());
+    }
+    const Folder output = std::move(made.folder).named(canonical);
     MARL_TRY(const File lock, lock_output_folder(output));
     MARL_TRY(settle_stage_folder(output, options.id));
     MARL_TRY(const auto report, run_stage(output, {game, schema, options.id, route, edits, step_printer()}));

@@ -80,4 +80,9 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
     }
 }
 
+Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal) {
+    if (game_place_by_identity(folder, paks) != GamePlace::outside) return invalid("sortie", "{}", refusal);
+    return {};
+}
+
 }  // namespace marl::iostore

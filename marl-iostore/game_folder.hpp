@@ -39,4 +39,8 @@ enum class GamePlace {
 /// own, decides. Outside when the Paks folder does not exist.
 [[nodiscard]] GamePlace game_place_by_identity(const Path& folder, const Path& paks);
 
+/// Fails with `refusal` unless `game_place_by_identity` finds `folder` outside the game: the rule that
+/// `check_outside_game` applies to a path, for one of the game's folders mounted a second time elsewhere.
+[[nodiscard]] Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal);
+
 }  // namespace marl::iostore

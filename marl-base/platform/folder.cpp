@@ -1,14 +1,12 @@
 #include "marl-base/platform/folder.hpp"
 
-#include <ranges>
-
 namespace marl {
 
 namespace {
 
 /// Name by name from where the path starts, each folder held before the next name is looked up in it: what the path
 /// leads to is what was made or found on the way, and a ".." goes up from the folder it follows.
-IoResult<Folder> walk_making(const Path& path, std::vector<std::pair<Folder, std::string>>& made) {
+IoResult<Folder> walk_making(const Path& path, std::vector<MadeFolder>& made) {
     MARL_TRY(Folder folder, in_writing(Folder::open(path.root_path())));
     for (const Path& step : path.relative_path()) {
         const std::string name = path_text(step);
@@ -20,24 +18,31 @@ IoResult<Folder> walk_making(const Path& path, std::vector<std::pair<Folder, std
         MARL_TRY(const bool new_folder, folder.create_folder(name));
         // One that it made is taken at the name itself; one that stood is followed as the path follows it.
         const auto links = new_folder ? Folder::Links::Refuse : Folder::Links::Follow;
+        MARL_TRY(Folder next, in_writing(folder.open_folder(name, links)));
         if (new_folder) {
-            MARL_TRY(Folder parent, in_writing(folder.duplicate()));
-            made.emplace_back(std::move(parent), name);
+            MARL_TRY(const auto identity, in_writing(next.identity()));
+            made.push_back({std::move(folder), name, identity});
         }
-        MARL_TRY(folder, in_writing(folder.open_folder(name, links)));
+        folder = std::move(next);
     }
     return folder;
 }
 
 /// Deepest first, each hold let go once its folder is done with: Windows removes no folder that is held open.
-void remove_made(std::vector<std::pair<Folder, std::string>>& made) {
-    for (; !made.empty(); made.pop_back()) std::ignore = made.back().first.remove_empty_folder(made.back().second);
+void remove_made(std::vector<MadeFolder>& made) {
+    for (; !made.empty(); made.pop_back()) {
+        const MadeFolder& last = made.back();
+        // Looked at just before: a folder that another put at the name since stays.
+        const auto standing = last.parent.info(last.name);
+        if (standing && standing->kind == FileKind::Folder && standing->identity == last.identity)
+            std::ignore = last.parent.remove_empty_folder(last.name);
+    }
 }
 
 }  // namespace
 
 IoResult<MadeFolders> create_and_hold_folders(const Path& path) {
-    std::vector<std::pair<Folder, std::string>> made;
+    std::vector<MadeFolder> made;
     auto held = walk_making(path, made);
     // A path that cannot be made whole leaves none of it.
     if (!held) remove_made(made);
@@ -46,7 +51,7 @@ IoResult<MadeFolders> create_and_hold_folders(const Path& path) {
 }
 
 void remove_made_folders(MadeFolders folders) {
-    std::vector<std::pair<Folder, std::string>> made = std::move(folders.made);
+    std::vector<MadeFolder> made = std::move(folders.made);
     { const Folder released = std::move(folders.folder); }
     remove_made(made);
 }

@@ -64,17 +64,25 @@ private:
     Path path_;
 };
 
+/// A folder that `create_and_hold_folders` made: the folder it was made in, its name there, and its identity, so that
+/// another put at that name later is told from it.
+struct MadeFolder {
+    Folder parent;
+    std::string name;
+    std::array<uint64_t, 2> identity{};
+};
+
 /// The folders on the way to `path`, made where missing, and `path` held: each made by a call that this process
 /// succeeded in, so that what stood before is told from what it made whatever ".." or links the path holds.
 struct MadeFolders {
-    Folder folder;  ///< `path` itself
-    /// Each folder that was made, as the folder it was made in and its name there, nearest the root first.
-    std::vector<std::pair<Folder, std::string>> made;
+    Folder folder;                 ///< `path` itself
+    std::vector<MadeFolder> made;  ///< nearest the root first
 };
 [[nodiscard]] IoResult<MadeFolders> create_and_hold_folders(const Path& path);
 
 /// Lets the folders go and removes those that `create_and_hold_folders` made, deepest first, where they are empty
-/// again: a folder that stood before is never touched.
+/// again and still stand at their names: a folder that stood before, or that another put at the name, is never
+/// touched.
 void remove_made_folders(MadeFolders folders);
 
 }  // namespace marl

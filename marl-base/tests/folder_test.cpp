@@ -61,11 +61,21 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     MadeFolders folders = must(create_and_hold_folders(folder / "new/../E/r"));
     EXPECT_EQ(must(folders.folder.canonical()), must(canonical_path(folder / "E/r")));
     ASSERT_EQ(folders.made.size(), 2U);
-    EXPECT_EQ(folders.made[0].second, "new");
-    EXPECT_EQ(folders.made[1].second, "r");
+    EXPECT_EQ(folders.made[0].name, "new");
+    EXPECT_EQ(folders.made[1].name, "r");
     remove_made_folders(std::move(folders));
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E"));
     EXPECT_THAT(must(list_folder(folder / "E")), IsEmpty());
+
+    // Another's folder put at the name of one that it made stays. Windows keeps a held folder from being moved.
+    folders = must(create_and_hold_folders(folder / "made"));
+    std::error_code refused;
+    fs::rename(folder / "made", folder / "moved", refused);
+    if (!refused) must(create_folders(folder / "made"));
+    remove_made_folders(std::move(folders));
+    EXPECT_EQ(is_folder(folder / "made"), !refused);
+    std::ignore = remove_empty_folder(folder / "made");
+    std::ignore = remove_empty_folder(folder / "moved");
 
     // A path that cannot be made whole leaves none of it.
     folder.write("F", "");

@@ -269,6 +269,69 @@ TEST_F(LevelCommand, WritesOnlyInTheFolderItCheckedWhateverItsNameLeadsToLater) 
     }
 }
 
+/// A parent of the output folder turned into a link into the game once the first check is done leads the folders that
+/// the build makes there; the check of the folder made refuses it, and takes them away again.
+TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMake) {
+    install();
+    const Path game_folder = game.paks.parent_path();
+    const auto game_before = contents_of(game_folder);
+    const Path p = folder / "p";
+    must(create_folders(p));
+    Command command = stage_command(straight_route(1100));
+    std::ranges::replace(command.arguments, path_text(out), path_text(p / "neuf/profond"));
+    // Held at its first making of a folder, before it reaches p.
+    std::jthread swapper([&] {
+        system_clock().wait(0.5);
+        while (!is_folder(with_suffix(p, ".old"))) {
+            std::error_code moved;
+            std::filesystem::rename(p, with_suffix(p, ".old"), moved);
+            if (moved) system_clock().wait(0.05);
+        }
+        std::filesystem::create_directory_symlink(game_folder, p);
+    });
+    const auto brix =
+        traced(command, {"-e", "trace=mkdirat,mkdir", "-e", "inject=mkdirat,mkdir:delay_enter=2000000:when=1"});
+    if (!brix) GTEST_SKIP() << "strace is missing";
+    swapper.join();
+    EXPECT_EQ(brix->errors, "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+    EXPECT_EQ(brix->code, 1);
+    EXPECT_EQ(contents_of(game_folder), game_before);
+}
+
+/// A folder of the game mounted a second time elsewhere is the game's folder by another path, and is refused as its
+/// own path is.
+TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
+    install();
+    const std::string route = straight_route(1100);
+    const Path game_folder = game.paks.parent_path();
+    const auto game_before = contents_of(game_folder);
+    must(create_folders(out));
+    const std::pair<std::vector<std::string>, std::string> commands[] = {
+        {{"stage", path_text(game.paks), route, "{}"}, "la spéciale s'écrit hors du dossier du jeu"},
+        {{"clone", path_text(game.paks), "{}"}, "le clone s'écrit hors du dossier du jeu"},
+        {{"registry", path_text(game.paks), "{}"},
+         "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
+    };
+    // The Paks folder mounted at the output; the Content folder, with the output at it or in it.
+    const std::pair<Path, Path> mounts[] = {{game.paks, out}, {game_folder, out}, {game_folder, out / "Paks"}};
+    for (const auto& [mounted, output] : mounts) {
+        const auto bound = run_process({"mount", {"--bind", path_text(mounted), path_text(out)}});
+        if (!bound || bound->code != 0) GTEST_SKIP() << "no bind mount here";
+        struct Unmount {
+            Path at;
+            ~Unmount() { std::ignore = run_process({"umount", {path_text(at)}}); }
+        } unmount{out};
+        for (const auto& [arguments, refusal] : commands) {
+            Command command{program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}};
+            std::ranges::replace(command.arguments, std::string("{}"), path_text(output));
+            const Finished brix = must(run_process(command));
+            EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {}\n", refusal)) << path_text(output);
+            EXPECT_EQ(brix.code, 1);
+        }
+    }
+    EXPECT_EQ(contents_of(game_folder), game_before);
+}
+
 /// A lock file that cannot be made, in a folder that takes no new file, is named once.
 TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
     install();

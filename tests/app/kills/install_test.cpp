@@ -75,6 +75,8 @@ struct Kills : testing::Test {
                                  ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
             paths.push_back(path_text(mods / name));
         }
+        // The calls that name a file within ~mods held open, by its descriptor.
+        paths.push_back(path_text(mods));
         return paths;
     }
 

@@ -264,6 +264,9 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
     // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
     if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
+    if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks); !placed) {
+        return library_error(placed.error());
+    }
 
     std::optional<File> mods_lock;
     const std::optional<Path> made_from = first_missing_folder(mods);

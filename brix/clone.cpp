@@ -60,9 +60,9 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     const std::string id = first_option_value(arguments, "--id").value_or("BrixHafrenClone");
     MARL_TRY(check_level_id(id));
     const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
-    // Resolved once: a link that is pointed elsewhere meanwhile leads nothing there.
-    MARL_TRY(const Path existing_output, canonical_path(output));
-    MARL_TRY(check_outside_game(existing_output, paks, "le clone s'écrit hors du dossier du jeu"));
+    // Held once: a link that is pointed elsewhere meanwhile, or the folder moved away, leads nothing elsewhere.
+    MARL_TRY(const Folder existing_output, hold_output_folder(output));
+    MARL_TRY(check_outside_game(existing_output.path(), paks, "le clone s'écrit hors du dossier du jeu"));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
 
     MARL_TRY(const File lock, lock_output_folder(existing_output));

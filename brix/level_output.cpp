@@ -33,10 +33,18 @@ Result<> check_level_id(std::string_view id, size_t max_size) {
     return {};
 }
 
-Result<File> lock_output_folder(const Path& folder) {
+Result<File> lock_output_folder(const Folder& folder) {
     MARL_TRY(auto lock, lock_folder(folder, output_lock_name));
-    if (!lock) return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder));
+    if (!lock) {
+        return invalid("sortie", "un autre brix écrit déjà dans {} : attends qu'il finisse", path_text(folder.path()));
+    }
     return *std::move(lock);
+}
+
+Result<Folder> hold_output_folder(const Path& output) {
+    MARL_TRY(Folder folder, naming(output, Folder::open(output)));
+    MARL_TRY(const Path canonical, naming(output, folder.canonical()));
+    return std::move(folder).named(canonical);
 }
 
 }  // namespace brix

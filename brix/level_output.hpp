@@ -6,6 +6,7 @@
 
 #include "brix/command.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-iostore/game_folder.hpp"
 
 namespace brix {
@@ -30,7 +31,11 @@ inline constexpr std::string_view output_lock_name = ".brix-verrou";
 
 /// Taken for the whole run by each command that writes containers into `folder`, which must exist, so that two runs
 /// never write one container set. Fails at once when another process holds it.
-[[nodiscard]] Result<File> lock_output_folder(const Path& folder);
+[[nodiscard]] Result<File> lock_output_folder(const Folder& folder);
+
+/// The folder that `output` leads to now, held for the run and named by its canonical path, which is the one to check:
+/// every file of the run is made, moved and removed there, whatever `output` or its parents lead to later.
+[[nodiscard]] Result<Folder> hold_output_folder(const Path& output);
 
 [[nodiscard]] constexpr double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 

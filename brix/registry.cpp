@@ -82,9 +82,9 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];
-    // Resolved once: a link that is pointed elsewhere meanwhile leads nothing there.
-    MARL_TRY(const Path existing_output, canonical_path(output));
-    MARL_TRY(check_outside_game(existing_output, paks,
+    // Held once: a link that is pointed elsewhere meanwhile, or the folder moved away, leads nothing elsewhere.
+    MARL_TRY(const Folder existing_output, hold_output_folder(output));
+    MARL_TRY(check_outside_game(existing_output.path(), paks,
                                 "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
     MARL_TRY(const auto stages, listed_stages(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");

@@ -16,7 +16,7 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     // the folder is then taken.
     std::optional<File> lock;
     const std::string name = path_text(utoc.stem());
-    const auto take_folder = [&](const Path& folder) -> Result<> {
+    const auto take_folder = [&](const Folder& folder) -> Result<> {
         // Windows takes such a name for the stage's own container, whose side files its copy would leave standing.
         if (const auto stage = marl::stage::stage_of_container_in_any_case(name);
             stage && marl::stage::stage_container_name(*stage) != name) {
@@ -25,7 +25,7 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
         }
         MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
         if (game) {
-            MARL_TRY(const bool inside, is_inside(folder, *game));
+            MARL_TRY(const bool inside, is_inside(folder.path(), *game));
             if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
         }
         MARL_TRY(lock, lock_output_folder(folder));

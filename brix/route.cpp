@@ -130,13 +130,13 @@ Result<RouteOptions> parse_options(Arguments arguments, std::string_view usage) 
     return options;
 }
 
-GeoResult<DesignedRoute> design_and_write(const RouteOptions& options) {
+GeoResult<DesignedRoute> design_and_write(const RouteOptions& options, const Folder& out) {
     const GeoContext context = make_geo_context();
-    if (options.plan) return run_plan(context, {*options.plan, options.retouches, options.name, *options.out});
+    if (options.plan) return run_plan(context, {*options.plan, options.retouches, options.name, *options.out, &out});
     RouteRequest request{RouteRequest::Ways{options.ways}, options.name};
     if (options.from) request.source = RouteRequest::Points{*options.from, options.via, *options.to};
     MARL_TRY(DesignedRoute route, route_from_osm(context, request));
-    MARL_TRY(write_route_folder(*options.out, route));
+    MARL_TRY(write_route_folder(out, route));
     return route;
 }
 
@@ -192,8 +192,8 @@ void print_files(const DesignedRoute& route, const Path& folder) {
     println("écrit      {}", path_text(folder / "route.json"));
 }
 
-GeoResult<> make_route_folder(const RouteOptions& options) {
-    MARL_TRY(const DesignedRoute route, design_and_write(options));
+GeoResult<> make_route_folder(const RouteOptions& options, const Folder& out) {
+    MARL_TRY(const DesignedRoute route, design_and_write(options, out));
     print_line(route);
     print_profile(route);
     print_carriageway(route);
@@ -202,23 +202,25 @@ GeoResult<> make_route_folder(const RouteOptions& options) {
 }
 
 /// Locks the output folder for the run, making it when it is missing, and finishes or undoes what a killed run left
-/// there. The folders that the run made are removed again when it fails before it writes anything there.
+/// there. The folder is held from then on: every file of the run is made there, whatever its name leads to later. The
+/// folders that the run made are removed again when it fails before it writes anything there.
 Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
-    const std::optional<Path> made_from = first_missing_folder(out);
-    const bool made = made_from.has_value();
-    MARL_TRY(naming(out, create_folders(out)));
+    MARL_TRY(MadeFolders folders, naming(out, create_and_hold_folders(out)));
+    const Folder& folder = folders.folder;
     std::optional<File> lock;
     auto routed = [&]() -> Result<> {
-        MARL_TRY(lock, lock_output_folder(out));
-        MARL_TRY(recover_file_set(out, route_file_set()));
-        return make_route_folder(options);
+        MARL_TRY(lock, lock_output_folder(folder));
+        MARL_TRY(recover_file_set(folder, route_file_set()));
+        return make_route_folder(options, folder);
     }();
-    // Only the holder of the lock may take the folder away: another run may have made it at the same moment.
-    if (!routed && made && lock && list_folder(out).value_or(std::vector<Path>(2)).size() <= 1) {
+    // Only the holder of the lock may take the folder away, and only while it holds it: another run may have made it
+    // at the same moment, or be waiting for the lock. Only the folders that this run made go, and only when empty: a
+    // run that comes after the lock file went makes its own there, which keeps the folder.
+    if (!routed && !folders.made.empty() && lock && folder.list().value_or(std::vector<std::string>(2)).size() <= 1) {
+        std::ignore = folder.remove(output_lock_name);
+        remove_made_folders(std::move(folders));
         lock.reset();
-        std::ignore = remove_file_if_present(out / to_path(output_lock_name));
-        remove_made_folders(out, *made_from);
     }
     return routed;
 }

@@ -89,11 +89,11 @@ StepListener step_printer() {
 }
 
 /// `output` is the folder written, `options.output` the one named.
-Result<> print_container(const StageOptions& options, const Path& output) {
+Result<> print_container(const StageOptions& options, const Folder& output) {
     const std::string name = stage_container_name(options.id);
     uint64_t total = 0;
     for (const std::string_view extension : {".utoc", ".ucas", ".pak"}) {
-        MARL_TRY(const FileInfo file, file_info(with_suffix(output / to_path(name), extension)));
+        MARL_TRY(const FileInfo file, output.info(name + std::string(extension), Folder::Links::Follow));
         total += file.size;
     }
     println("écrit : {}.utoc ({:.1f} Mo)", path_text(options.output / to_path(name)), megabytes(total));
@@ -117,11 +117,17 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto game, uasset::GameIndex::load(options.paks));
 
     // Everything is read: the folder is made and taken, and what a run that was killed left there is settled, a switch
-    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder. The folder is resolved
-    // once and checked again: a link that is pointed elsewhere during the build leads none of it there.
-    MARL_TRY(naming(options.output, create_folders(options.output)));
-    MARL_TRY(const Path output, canonical_path(options.output));
-    MARL_TRY(check_outside_game(output, options.paks, inside_game));
+    // to finish or hundreds of megabytes of temporary files. A refusal before made no folder, nor does one after. The
+    // folder is held from here and checked again as it is then: a link that is pointed elsewhere during the build, or
+    // the folder moved away and something else put at its name, leads none of it elsewhere.
+    MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
+    MARL_TRY(const Path canonical, naming(options.output, made.folder.canonical()));
+    if (auto outside = check_outside_game(canonical, options.paks, inside_game); !outside) {
+        // A parent turned into a link since the first check may have led the folders made into the game.
+        remove_made_folders(std::move(made));
+        return std::unexpected(outside.error());
+    }
+    const Folder output = std::move(made.folder).named(canonical);
     MARL_TRY(const File lock, lock_output_folder(output));
     MARL_TRY(settle_stage_folder(output, options.id));
     MARL_TRY(const auto report, run_stage(output, {game, schema, options.id, route, edits, step_printer()}));

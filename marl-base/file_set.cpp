@@ -5,6 +5,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
 #include "marl-base/json.hpp"
+#include "marl-base/platform/folder.hpp"
 
 namespace marl {
 namespace {
@@ -20,7 +21,47 @@ bool is_plain_name(std::string_view name) {
     return std::ranges::none_of(name, [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
 }
 
-bool stands(const Path& path) { return link_info(path).has_value(); }
+bool stands(const Folder& folder, std::string_view name) { return folder.info(name).has_value(); }
+
+std::string journal_name(const FileSet& set) { return "." + set.name + ".bascule"; }
+
+IoResult<> remove_if_present(const Folder& folder, std::string_view name) {
+    auto result = folder.remove(name);
+    return !result && result.error().not_found() ? IoResult<>() : result;
+}
+
+/// As `create_temporary_file`, in the folder.
+IoResult<File> create_temporary(const Folder& folder, std::string_view name) {
+    MARL_TRY(remove_if_present(folder, name));
+    return folder.create_new(name);
+}
+
+/// As `replace_file`, in the folder.
+IoResult<> replace_in(const Folder& folder, std::string_view name, std::string_view text) {
+    const std::string temporary = std::string(name) + ".tmp";
+    auto result = [&]() -> IoResult<> {
+        MARL_TRY(File file, create_temporary(folder, temporary));
+        MARL_TRY(file.write(as_bytes(text)));
+        MARL_TRY(file.flush_to_disk());
+        return folder.rename(temporary, name);
+    }();
+    if (!result) std::ignore = folder.remove(temporary);
+    return result;
+}
+
+/// As `read_plain_file_capped`, in the folder.
+IoResult<std::string> read_plain_capped(const Folder& folder, std::string_view name, uint64_t max_bytes) {
+    MARL_TRY(const File file, folder.open_plain(name));
+    MARL_TRY(const uint64_t size, file.size());
+    const auto refused = [&](std::errc code, std::string_view why) {
+        return std::unexpected(IoError{std::make_error_code(code), format("{} : {}", path_text(folder / name), why)});
+    };
+    if (size > max_bytes) return refused(std::errc::file_too_large, format("{} octets, {} au plus", size, max_bytes));
+    Bytes bytes(size + 1);
+    MARL_TRY(const size_t got, file.read_at(0, bytes));
+    if (got > size) return refused(std::errc::io_error, "a grossi pendant la lecture");
+    return std::string(as_text(bytes).substr(0, got));
+}
 
 /// What the journal records: each written member's temporary name, its name and its size, and the names that go.
 struct Journal {
@@ -65,14 +106,15 @@ struct JournalRefusal {
 
 /// A journal that is anything but what a switch of this very set writes is refused, so that it can move or remove
 /// nothing but the set's own files. The failure is the reason alone, for the caller to word.
-Result<Journal, JournalRefusal> read_journal(const Path& path, const FileSet& set) {
+Result<Journal, JournalRefusal> read_journal(const Folder& folder, const FileSet& set) {
     using Refusal = std::unexpected<JournalRefusal>;
     // Not followed: a link, a pipe or a folder is none of ours.
-    const auto info = link_info(path);
+    const std::string name = journal_name(set);
+    const auto info = folder.info(name);
     if (!info) return Refusal(JournalRefusal(info.error()));
     if (info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
     if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
-    const auto text = read_plain_file_capped(path, max_journal_bytes);
+    const auto text = read_plain_capped(folder, name, max_journal_bytes);
     if (!text) return Refusal(JournalRefusal(text.error()));
     const auto json = parse_json(*text, DuplicateKeys::Refuse);
     if (!json) return Refusal(json.error().text());
@@ -121,49 +163,47 @@ Result<> check_set(const FileSet& set) {
 /// Every step is skipped when it was done already, so that a recovery may perform a switch again however far it went.
 /// A key's temporary file tells whether the key moved: keys move last, so while one waits, the name holds the earlier
 /// key or nothing. False when the new set could not be made whole, and so is absent.
-IoResult<bool> perform(const Path& folder, const FileSet& set, const Journal& journal) {
-    const auto path = [&](const std::string& name) { return folder / to_path(name); };
-    const auto waits = [&](const Journal::Move& move) { return stands(path(move.temporary)); };
+IoResult<bool> perform(const Folder& folder, const FileSet& set, const Journal& journal) {
+    const auto waits = [&](const Journal::Move& move) { return stands(folder, move.temporary); };
     for (const Journal::Move& move : journal.moves) {
-        if (is_key(set, move.name) && waits(move)) MARL_TRY(remove_file_if_present(path(move.name)));
+        if (is_key(set, move.name) && waits(move)) MARL_TRY(remove_if_present(folder, move.name));
     }
     for (const std::string& name : journal.removals) {
-        if (is_key(set, name)) MARL_TRY(remove_file_if_present(path(name)));
+        if (is_key(set, name)) MARL_TRY(remove_if_present(folder, name));
     }
     for (const std::string& name : journal.removals) {
-        if (!is_key(set, name)) MARL_TRY(remove_file_if_present(path(name)));
+        if (!is_key(set, name)) MARL_TRY(remove_if_present(folder, name));
     }
     for (const Journal::Move& move : journal.moves) {
         if (is_key(set, move.name)) continue;
         if (waits(move)) {
-            MARL_TRY(rename_file(path(move.temporary), path(move.name)));
-        } else if (const auto info = link_info(path(move.name)); !info || info->size != move.bytes) {
+            MARL_TRY(folder.rename(move.temporary, move.name));
+        } else if (const auto info = folder.info(move.name); !info || info->size != move.bytes) {
             // Somebody took a waiting file away: no key may stand beside what is left.
             for (const Journal::Move& key : journal.moves) {
                 if (!is_key(set, key.name)) continue;
-                MARL_TRY(remove_file_if_present(path(key.name)));
-                MARL_TRY(remove_file_if_present(path(key.temporary)));
+                MARL_TRY(remove_if_present(folder, key.name));
+                MARL_TRY(remove_if_present(folder, key.temporary));
             }
-            MARL_TRY(flush_folder(folder));
+            MARL_TRY(folder.flush());
             return false;
         }
     }
-    MARL_TRY(flush_folder(folder));
+    MARL_TRY(folder.flush());
     for (const Journal::Move& move : journal.moves) {
-        if (is_key(set, move.name) && waits(move)) MARL_TRY(rename_file(path(move.temporary), path(move.name)));
+        if (is_key(set, move.name) && waits(move)) MARL_TRY(folder.rename(move.temporary, move.name));
     }
-    MARL_TRY(flush_folder(folder));
+    MARL_TRY(folder.flush());
     return true;
 }
 
 /// A folder at a name that the switch moves a file to or removes would stop it halfway, after the earlier keys went:
 /// it is refused before anything is touched.
-IoResult<> check_no_folder_at(const Path& folder, const Journal& journal) {
+IoResult<> check_no_folder_at(const Folder& folder, const Journal& journal) {
     const auto check = [&](const std::string& name) -> IoResult<> {
-        const Path path = folder / to_path(name);
-        const auto standing = link_info(path);
+        const auto standing = folder.info(name);
         if (standing && standing->kind == FileKind::Folder) {
-            return in_writing_to<void>(path, std::unexpected(folder_in_the_way()));
+            return in_writing_to<void>(folder / name, std::unexpected(folder_in_the_way()));
         }
         return {};
     };
@@ -172,8 +212,8 @@ IoResult<> check_no_folder_at(const Path& folder, const Journal& journal) {
     return {};
 }
 
-IoResult<> remove_temporaries(const Path& folder, const FileSet& set) {
-    for (const std::string& name : set_temporary_names(set)) MARL_TRY(remove_file_if_present(folder / to_path(name)));
+IoResult<> remove_temporaries(const Folder& folder, const FileSet& set) {
+    for (const std::string& name : set_temporary_names(set)) MARL_TRY(remove_if_present(folder, name));
     return {};
 }
 
@@ -181,17 +221,28 @@ IoResult<> remove_temporaries(const Path& folder, const FileSet& set) {
 /// set at its final names is whole where a key stands and absent where none does: the journal and the temporary files,
 /// ours by their names, go, and the set is left as its keys say. The run is refused once, so that whoever reads it
 /// learns which file was damaged and what was done; the next one finds the folder clear.
-Result<> clear_damaged_journal(const Path& folder, const FileSet& set, std::string_view why) {
-    const Path journal = set_journal_path(folder, set);
-    const auto standing = link_info(journal);
-    auto removed = standing && standing->kind == FileKind::Folder ? remove_empty_folder(journal) : remove_file(journal);
+SetState state_of(const Folder& folder, const FileSet& set) {
+    if (stands(folder, journal_name(set))) return SetState::Interrupted;
+    const bool key_stands = std::ranges::any_of(set.keys, [&](const std::string& key) {
+        const auto info = folder.info(key, Folder::Links::Follow);
+        return info && info->kind == FileKind::File;
+    });
+    return key_stands ? SetState::Whole : SetState::Absent;
+}
+
+Result<> clear_damaged_journal(const Folder& folder, const FileSet& set, std::string_view why) {
+    const std::string name = journal_name(set);
+    const Path journal = folder / name;
+    const auto standing = folder.info(name);
+    auto removed =
+        standing && standing->kind == FileKind::Folder ? folder.remove_empty_folder(name) : folder.remove(name);
     if (!removed) {
         return invalid("bascule", "{} : {} ; retrait impossible : {}", path_text(journal), why,
                        io_error(removed.error().code).text());
     }
     MARL_TRY(remove_temporaries(folder, set));
-    MARL_TRY(flush_folder(folder));
-    const bool whole = file_set_state(folder, set) == SetState::Whole;
+    MARL_TRY(folder.flush());
+    const bool whole = state_of(folder, set) == SetState::Whole;
     return invalid("bascule", "{} : {} ; retiré avec les fichiers temporaires, {} reste {} : relance",
                    path_text(journal), why, set.name, whole ? "entier" : "absent");
 }
@@ -209,40 +260,59 @@ std::vector<std::string> set_temporary_names(const FileSet& set) {
     return names;
 }
 
+SetState file_set_state(const Folder& folder, const FileSet& set) { return state_of(folder, set); }
+
 SetState file_set_state(const Path& folder, const FileSet& set) {
-    if (stands(set_journal_path(folder, set))) return SetState::Interrupted;
-    const bool key_stands =
-        std::ranges::any_of(set.keys, [&](const std::string& key) { return is_file(folder / to_path(key)); });
-    return key_stands ? SetState::Whole : SetState::Absent;
+    const auto held = Folder::open(folder);
+    return held ? state_of(*held, set) : SetState::Absent;
 }
 
-uint64_t set_identity(const Path& folder, const FileSet& set) {
+namespace {
+
+uint64_t identity_of(const Folder* folder, const FileSet& set) {
     uint64_t identity = fnv1a(set.name);
-    const auto add = [&](const Path& path) {
-        const auto info = link_info(path);
-        identity = fnv1a(path_text(path.filename()), identity);
+    const auto add = [&](const std::string& name) {
+        identity = fnv1a(name, identity);
+        const auto info = folder ? folder->info(name)
+                                 : IoResult<FileInfo>(std::unexpected(io_error(std::errc::no_such_file_or_directory)));
         if (!info) return;
         identity = fnv1a(format("|{}|{}|{}|{}|{}|{}|", static_cast<int>(info->kind), info->identity[0],
                                 info->identity[1], info->size, info->modified_ns, info->names),
                          identity);
     };
-    add(set_journal_path(folder, set));
-    for (const SetMember& member : set.members) add(folder / to_path(member.name));
+    add(journal_name(set));
+    for (const SetMember& member : set.members) add(member.name);
     return identity;
 }
 
-bool switch_recorded(const Path& folder, const FileSet& set) {
-    return check_set(set) && read_journal(set_journal_path(folder, set), set).has_value();
+/// Opens the folder for a writer's call, whose failure names it.
+IoResult<Folder> open_for_writing(const Path& folder) { return in_writing_to(folder, Folder::open(folder)); }
+
+}  // namespace
+
+uint64_t set_identity(const Folder& folder, const FileSet& set) { return identity_of(&folder, set); }
+
+uint64_t set_identity(const Path& folder, const FileSet& set) {
+    const auto held = Folder::open(folder);
+    return identity_of(held ? &*held : nullptr, set);
 }
 
-Result<> recover_file_set(const Path& folder, const FileSet& set) {
+bool switch_recorded(const Folder& folder, const FileSet& set) {
+    return check_set(set) && read_journal(folder, set).has_value();
+}
+
+bool switch_recorded(const Path& folder, const FileSet& set) {
+    const auto held = Folder::open(folder);
+    return held && switch_recorded(*held, set);
+}
+
+Result<> recover_file_set(const Folder& folder, const FileSet& set) {
     MARL_TRY(check_set(set));
-    const Path journal_path = set_journal_path(folder, set);
-    if (stands(journal_path)) {
-        const auto journal = read_journal(journal_path, set);
+    if (stands(folder, journal_name(set))) {
+        const auto journal = read_journal(folder, set);
         // Unread, it stays, and so does the switch that it may record, for the next run to finish.
         if (!journal && journal.error().unread)
-            return naming(journal_path, IoResult<>(std::unexpected(*journal.error().unread)));
+            return naming(folder / journal_name(set), IoResult<>(std::unexpected(*journal.error().unread)));
         if (!journal) return clear_damaged_journal(folder, set, journal.error().why);
         // A set that could not be finished is absent, which its next writer mends.
         MARL_TRY(perform(folder, set, *journal));
@@ -252,7 +322,16 @@ Result<> recover_file_set(const Path& folder, const FileSet& set) {
     return {};
 }
 
-SetReplacement::SetReplacement(Path folder, FileSet set) : folder_(std::move(folder)), set_(std::move(set)) {}
+Result<> recover_file_set(const Path& folder, const FileSet& set) {
+    MARL_TRY(check_set(set));
+    auto held = Folder::open(folder);
+    // No folder holds no set to recover.
+    if (!held && held.error().not_found()) return {};
+    if (!held) return in_writing_to(folder, IoResult<>(std::unexpected(held.error())));
+    return recover_file_set(*held, set);
+}
+
+SetReplacement::SetReplacement(Folder folder, FileSet set) : folder_(std::move(folder)), set_(std::move(set)) {}
 
 SetReplacement::SetReplacement(SetReplacement&& other) noexcept
     : folder_(std::move(other.folder_)),
@@ -265,8 +344,7 @@ SetReplacement::SetReplacement(SetReplacement&& other) noexcept
 
 SetReplacement::~SetReplacement() {
     if (keep_temporaries_) return;
-    for (const std::string& name : written_)
-        std::ignore = remove_file_if_present(folder_ / to_path(member(name)->temporary));
+    for (const std::string& name : written_) std::ignore = remove_if_present(folder_, member(name)->temporary);
 }
 
 const SetMember* SetReplacement::member(std::string_view name) const { return find_member(set_, name); }
@@ -275,14 +353,21 @@ IoResult<File> SetReplacement::create(std::string_view name) {
     const SetMember* written = member(name);
     if (!written) return std::unexpected(io_error(std::errc::invalid_argument));
     if (std::ranges::find(written_, name) == written_.end()) written_.emplace_back(name);
-    return create_temporary_file(folder_ / to_path(written->temporary));
+    return create_temporary(folder_, written->temporary);
 }
 
 IoResult<> SetReplacement::copy(std::string_view name, const Path& from) {
     const SetMember* written = member(name);
     if (!written) return std::unexpected(io_error(std::errc::invalid_argument));
     if (std::ranges::find(written_, name) == written_.end()) written_.emplace_back(name);
-    return copy_contents(from, folder_ / to_path(written->temporary));
+    MARL_TRY(const File source, File::open(from));
+    MARL_TRY(File target, create_temporary(folder_, written->temporary));
+    Bytes block(1 << 20);
+    for (uint64_t offset = 0;; offset += block.size()) {
+        MARL_TRY(const size_t got, source.read_at(offset, block));
+        MARL_TRY(target.write(ByteView(block).first(got)));
+        if (got < block.size()) return target.flush_to_disk();
+    }
 }
 
 void SetReplacement::remove(std::string_view name) {
@@ -297,47 +382,56 @@ IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
 }
 
 Result<> SetReplacement::switch_set(Unwritten unwritten) && {
-    Journal journal;
+    Journal journal_moves;
     for (const SetMember& each : set_.members) {
         if (std::ranges::find(written_, each.name) == written_.end()) {
             const bool goes = unwritten == Unwritten::Go || std::ranges::find(removed_, each.name) != removed_.end();
-            if (goes) journal.removals.push_back(each.name);
+            if (goes) journal_moves.removals.push_back(each.name);
             continue;
         }
-        const Path temporary = folder_ / to_path(each.temporary);
-        MARL_TRY(const FileInfo info, in_writing_to(temporary, file_info(temporary)));
-        journal.moves.push_back({each.temporary, each.name, info.size});
+        MARL_TRY(const FileInfo info,
+                 in_writing_to(folder_ / each.temporary, folder_.info(each.temporary, Folder::Links::Follow)));
+        journal_moves.moves.push_back({each.temporary, each.name, info.size});
     }
-    MARL_TRY(check_no_folder_at(folder_, journal));
+    MARL_TRY(check_no_folder_at(folder_, journal_moves));
     // The temporary files are on the disk; once the journal is too, the switch can only go forward.
-    MARL_TRY(flush_folder(folder_));
-    const Path journal_path = set_journal_path(folder_, set_);
-    const std::string text = journal_text(journal);
+    MARL_TRY(folder_.flush());
+    const std::string journal = journal_name(set_);
+    const std::string text = journal_text(journal_moves);
     if (text.size() > max_journal_bytes) {
         return invalid("jeu de fichiers", "{} : {} fichiers, trop pour un journal", set_.name, set_.members.size());
     }
-    MARL_TRY(replace_file(journal_path, text));
+    MARL_TRY(replace_in(folder_, journal, text));
     keep_temporaries_ = true;
-    MARL_TRY(flush_folder(folder_));
-    MARL_TRY(const bool placed, perform(folder_, set_, journal));
-    MARL_TRY(remove_file(journal_path));
+    MARL_TRY(folder_.flush());
+    MARL_TRY(const bool placed, perform(folder_, set_, journal_moves));
+    MARL_TRY(folder_.remove(journal));
     if (!placed) return invalid("jeu de fichiers", "{} : un fichier en attente a disparu", set_.name);
     return {};
 }
 
-Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
+Result<SetReplacement> begin_replacement(const Folder& folder, FileSet set) {
     MARL_TRY(check_set(set));
     MARL_TRY(recover_file_set(folder, set));
-    return SetReplacement(folder, std::move(set));
+    MARL_TRY(Folder held, in_writing_to(folder.path(), folder.duplicate()));
+    return SetReplacement(std::move(held), std::move(set));
 }
 
-/// Opens the lock file at `path`, made when missing, for reading only: a second name of another file locks that file,
-/// and changes nothing in it.
-IoResult<File> open_lock_file(const Path& path) {
-    auto opened = in_writing_to(path, File::open(path));
+Result<SetReplacement> begin_replacement(const Path& folder, FileSet set) {
+    MARL_TRY(check_set(set));
+    MARL_TRY(const Folder held, open_for_writing(folder));
+    return begin_replacement(held, std::move(set));
+}
+
+/// Opens the lock file `name`, made when missing, for reading only: a second name of another file locks that file, and
+/// changes nothing in it.
+IoResult<File> open_lock_file(const Folder& folder, std::string_view name) {
+    const Path path = folder / name;
+    auto opened = in_writing_to(path, folder.open_plain(name));
     if (!opened && opened.error().not_found()) {
-        opened = File::create_new(path);  // which names the path itself
-        if (!opened && opened.error().code == std::errc::file_exists) opened = in_writing_to(path, File::open(path));
+        opened = folder.create_new(name);  // which names the path itself
+        if (!opened && opened.error().code == std::errc::file_exists)
+            opened = in_writing_to(path, folder.open_plain(name));
     }
     return opened;
 }
@@ -347,42 +441,48 @@ IoResult<File> open_lock_file(const Path& path) {
 /// that, keeping the shared one until then: whoever opened the shared file meanwhile finds it no longer at the name and
 /// takes the lock again. Where no file can be made, the shared one stays held, which keeps out too many but no holder
 /// of this folder.
-File own_lock_file(const Path& path, File shared) {
-    const Path temporary = with_suffix(path, ".tmp");
+File own_lock_file(const Folder& folder, std::string_view name, File shared) {
+    const std::string temporary = std::string(name) + ".tmp";
     auto moved = [&]() -> IoResult<File> {
-        MARL_TRY(File fresh, create_temporary_file(temporary));
+        MARL_TRY(File fresh, create_temporary(folder, temporary));
         MARL_TRY(const bool taken, fresh.try_lock());
         if (!taken) return std::unexpected(io_error(std::errc::device_or_resource_busy));
-        MARL_TRY(rename_file(temporary, path));
+        MARL_TRY(folder.rename(temporary, name));
         return fresh;
     }();
     if (moved) return *std::move(moved);
-    std::ignore = remove_file_if_present(temporary);
+    std::ignore = remove_if_present(folder, temporary);
     return shared;
 }
 
-IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
-    const Path path = folder / to_path(name);
+IoResult<std::optional<File>> lock_folder(const Folder& folder, std::string_view name) {
+    const Path path = folder / name;
     // What stands at the name and can hold no lock goes: a link, which would make the lock a file wherever it leads, a
     // pipe or a device, which nobody can lock, or an empty folder.
-    if (const auto standing = link_info(path)) {
-        if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(remove_file(path));
-        if (standing->kind == FileKind::Folder) MARL_TRY(remove_empty_folder(path));
+    if (const auto standing = folder.info(name)) {
+        if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(folder.remove(name));
+        if (standing->kind == FileKind::Folder) MARL_TRY(folder.remove_empty_folder(name));
     }
     // A holder may remove the lock file on its way out, after this process opened it: a lock on a file that the name no
     // longer leads to holds nobody back, so it is taken again on the file that stands there now.
     constexpr int max_attempts = 8;
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
-        MARL_TRY(File lock, open_lock_file(path));
+        MARL_TRY(File lock, open_lock_file(folder, name));
         MARL_TRY(const bool taken, in_writing_to(path, lock.try_lock()));
         if (!taken) return std::nullopt;
         MARL_TRY(const auto held, in_writing_to(path, lock.identity()));
-        const auto standing = link_info(path);
+        const auto standing = folder.info(name);
         if (!standing || standing->kind != FileKind::File || standing->identity != held) continue;
-        if (standing->names > 1) return std::optional(own_lock_file(path, std::move(lock)));
+        if (standing->names > 1) return std::optional(own_lock_file(folder, name, std::move(lock)));
         return std::optional(std::move(lock));
     }
     return std::nullopt;
+}
+
+IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name) {
+    // A folder that cannot be opened takes no lock file: the failure names the lock, as one that cannot be made does.
+    MARL_TRY(const Folder held, in_writing_to(folder / to_path(name), Folder::open(folder)));
+    return lock_folder(held, name);
 }
 
 }  // namespace marl

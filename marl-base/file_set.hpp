@@ -7,6 +7,7 @@
 #include "marl-base/bytes.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/result.hpp"
 
 // A set of files in one folder that must change together: a container with its side files, a route with its rasters,
@@ -19,6 +20,9 @@
 // Whoever replaces or recovers a set holds its folder's lock for the whole time (`lock_folder`): two replacements, two
 // recoveries, or a recovery and a replacement of one folder never run at once. Readers take no lock; they ask
 // `file_set_state` and treat a set that is not whole as not there.
+//
+// Each call that takes a `Folder` acts in that held folder alone, whatever its path leads to meanwhile; the one that
+// takes a path opens the folder it leads to then, for that call.
 
 namespace marl {
 
@@ -51,15 +55,18 @@ enum class SetState {
 
 /// What a reader may rely on. A folder that cannot be read gives `Absent`.
 [[nodiscard]] SetState file_set_state(const Path& folder, const FileSet& set);
+[[nodiscard]] SetState file_set_state(const Folder& folder, const FileSet& set);
 
 /// The set as it stands: of its journal and each member, the kind, identity, size, date and count of names. A writer
 /// renames each new file into place, so two looks that give the same value saw the same files, whatever a reader read
 /// between them.
 [[nodiscard]] uint64_t set_identity(const Path& folder, const FileSet& set);
+[[nodiscard]] uint64_t set_identity(const Folder& folder, const FileSet& set);
 
 /// Whether a journal stands that a switch of `set` wrote, so that `recover_file_set` would finish that switch. False
 /// for one that cannot be read or that no switch wrote.
 [[nodiscard]] bool switch_recorded(const Path& folder, const FileSet& set);
+[[nodiscard]] bool switch_recorded(const Folder& folder, const FileSet& set);
 
 /// Finishes a switch whose journal stands, every step of it being perhaps done already; otherwise removes whatever
 /// temporary files of the set a replacement left, so that the earlier set stays as it was. A journal that no switch of
@@ -67,6 +74,7 @@ enum class SetState {
 /// with the temporary files, the set stays whole or absent as its keys say, and the call fails once with a message
 /// that names the journal and says so. The caller holds the folder's lock.
 [[nodiscard]] Result<> recover_file_set(const Path& folder, const FileSet& set);
+[[nodiscard]] Result<> recover_file_set(const Folder& folder, const FileSet& set);
 
 /// A replacement of a set, from its first temporary file to its switch. Made by `begin_replacement`; until `switch_set`
 /// the earlier set is untouched, and a replacement dropped before it removes the temporary files it made.
@@ -102,11 +110,11 @@ public:
     [[nodiscard]] Result<> switch_set(Unwritten unwritten = Unwritten::Go) &&;
 
 private:
-    friend Result<SetReplacement> begin_replacement(const Path& folder, FileSet set);
-    SetReplacement(Path folder, FileSet set);
+    friend Result<SetReplacement> begin_replacement(const Folder& folder, FileSet set);
+    SetReplacement(Folder folder, FileSet set);
     [[nodiscard]] const SetMember* member(std::string_view name) const;
 
-    Path folder_;
+    Folder folder_;  ///< its own hold
     FileSet set_;
     std::vector<std::string> written_;  ///< the names of the members written
     std::vector<std::string> removed_;  ///< and of those that go
@@ -116,11 +124,13 @@ private:
 /// Recovers the set (`recover_file_set`), then starts replacing it. The caller holds the folder's lock until the
 /// replacement is switched or dropped.
 [[nodiscard]] Result<SetReplacement> begin_replacement(const Path& folder, FileSet set);
+[[nodiscard]] Result<SetReplacement> begin_replacement(const Folder& folder, FileSet set);
 
 /// Takes the lock file `name` in `folder`, which must exist, until the file is closed. None when another process, or
 /// another open file of this one, holds it. A link at that name is removed first rather than followed; the lock file
 /// itself stays for the next holder. A lock file with a second name, which another folder's lock may be, is replaced
 /// under its lock by one of this folder's own.
 [[nodiscard]] IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name);
+[[nodiscard]] IoResult<std::optional<File>> lock_folder(const Folder& folder, std::string_view name);
 
 }  // namespace marl

@@ -59,7 +59,19 @@ Result<> write_container_set(const Path& folder, std::string_view name, std::str
     return write_container_alone(folder, container_file_set(name), name, mount_point, fill);
 }
 
+Result<> write_container_set(const Folder& folder, std::string_view name, std::string_view mount_point,
+                             const FillContainer& fill) {
+    return write_container_alone(folder, container_file_set(name), name, mount_point, fill);
+}
+
 Result<> write_container_alone(const Path& folder, FileSet set, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill) {
+    MARL_TRY(check_container_name(name));
+    MARL_TRY(const Folder held, in_writing_to(folder, Folder::open(folder)));
+    return write_container_alone(held, std::move(set), name, mount_point, fill);
+}
+
+Result<> write_container_alone(const Folder& folder, FileSet set, std::string_view name, std::string_view mount_point,
                                const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
     MARL_TRY(SetReplacement replacement, begin_replacement(folder, std::move(set)));

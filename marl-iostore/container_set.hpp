@@ -37,10 +37,15 @@ Result<> write_container_files(SetReplacement& replacement, std::string_view nam
 /// writer of the set finishes or undoes. The caller holds the folder's lock.
 Result<> write_container_set(const Path& folder, std::string_view name, std::string_view mount_point,
                              const FillContainer& fill);
+/// The same, in the held folder.
+Result<> write_container_set(const Folder& folder, std::string_view name, std::string_view mount_point,
+                             const FillContainer& fill);
 
 /// The same, as the container alone of the larger `set`, which holds `container_set_members(name)`: its other members
 /// go in the switch that brings the container, so that none of an earlier set stays beside it.
 Result<> write_container_alone(const Path& folder, FileSet set, std::string_view name, std::string_view mount_point,
+                               const FillContainer& fill);
+Result<> write_container_alone(const Folder& folder, FileSet set, std::string_view name, std::string_view mount_point,
                                const FillContainer& fill);
 
 }  // namespace marl::iostore

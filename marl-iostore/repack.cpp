@@ -65,13 +65,15 @@ Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const
     MARL_TRY(const Container container, Container::open(utoc_path));
     const std::string name = path_text(utoc_path.stem());
     if (name.empty() || !is_utf8(name)) return repack_error("nom de conteneur illisible");
-    MARL_TRY(const Path output_folder, canonical_path(folder));
+    MARL_TRY(Folder opened, naming(folder, Folder::open(folder)));
+    MARL_TRY(const Path output_folder, naming(folder, opened.canonical()));
+    const Folder held = std::move(opened).named(output_folder);
     MARL_TRY(const bool overwrites, would_overwrite(utoc_path, container.ucas_path, output_folder, name));
     if (overwrites) return repack_error("le dossier de sortie doit être différent de celui du conteneur");
 
     MARL_TRY(const Source source, describe(container));
     MARL_TRY(check_container_name(name));
-    MARL_TRY(before_writing(output_folder));
+    MARL_TRY(before_writing(held));
     const size_t count = container.toc.chunk_ids.size();
     const auto copy_chunks = [&](ContainerWriter& writer) -> Result<> {
         for (size_t entry = 0; entry < count; ++entry) {
@@ -79,8 +81,7 @@ Result<size_t> repack_container(const Path& utoc_path, const Path& folder, const
         }
         return {};
     };
-    MARL_TRY(
-        write_container_alone(output_folder, copy_set(name), name, container.toc.directory->mount_point, copy_chunks));
+    MARL_TRY(write_container_alone(held, copy_set(name), name, container.toc.directory->mount_point, copy_chunks));
     return count;
 }
 

@@ -5,6 +5,11 @@
 namespace marl::registry {
 
 Result<> write_registry_container(const RegistryTables& tables, const Path& folder) {
+    MARL_TRY(const Folder held, in_writing_to(folder, Folder::open(folder)));
+    return write_registry_container(tables, held);
+}
+
+Result<> write_registry_container(const RegistryTables& tables, const Folder& folder) {
     const auto add_tables = [&](iostore::ContainerWriter& writer) -> Result<> {
         for (const DataTableDoc& document : tables.docs) {
             MARL_TRY(auto table, uasset::save_data_table(document));

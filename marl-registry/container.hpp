@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marl-base/platform/folder.hpp"
 #include "marl-registry/tables.hpp"
 
 namespace marl::registry {
@@ -10,5 +11,6 @@ inline constexpr std::string_view registry_container_name = "zz_brix_registry_99
 /// Writes every document, each in the place of the game's table, into the existing `folder`.
 /// A failure leaves an earlier registry whole.
 [[nodiscard]] Result<> write_registry_container(const RegistryTables& tables, const Path& folder);
+[[nodiscard]] Result<> write_registry_container(const RegistryTables& tables, const Folder& folder);
 
 }  // namespace marl::registry

@@ -89,6 +89,11 @@ FileSet stage_file_set(std::string_view id) {
 }
 
 Result<StageReport> run_stage(const Path& folder, const StageInputs& inputs) {
+    MARL_TRY(const Folder held, in_writing_to(folder, Folder::open(folder)));
+    return run_stage(held, inputs);
+}
+
+Result<StageReport> run_stage(const Folder& folder, const StageInputs& inputs) {
     StageReport report;
     const auto fill = [&](iostore::ContainerWriter& writer) -> Result<> {
         MARL_TRY(report, build_stage(inputs, writer));

@@ -41,5 +41,7 @@ inline constexpr std::string_view stage_container_prefix = "brix_s_";
 /// gives the report and the menu that "menu.json" holds. A failure leaves an earlier build as it was; a kill leaves
 /// what the next build into the folder finishes or undoes. The caller holds the folder's lock.
 [[nodiscard]] Result<StageReport> run_stage(const Path& folder, const StageInputs& inputs);
+/// The same, in the held folder.
+[[nodiscard]] Result<StageReport> run_stage(const Folder& folder, const StageInputs& inputs);
 
 }  // namespace marl::stage

@@ -53,13 +53,19 @@ FileSet container_set_in_stage_folder(std::string_view name) {
 }
 
 std::optional<std::array<FileInfo, 3>> whole_stage_container(const Path& folder, std::string_view id) {
+    const auto held = Folder::open(folder);
+    if (!held) return std::nullopt;
+    return whole_stage_container(*held, id);
+}
+
+std::optional<std::array<FileInfo, 3>> whole_stage_container(const Folder& folder, std::string_view id) {
     const FileSet set = stage_file_set(id);
     if (file_set_state(folder, set) != SetState::Whole) return std::nullopt;
     std::array<FileInfo, 3> files;
     const std::vector<SetMember> container = iostore::container_set_members(stage_container_name(id));
     for (size_t i = 0; i < files.size(); ++i) {
         // Not followed: what a link leads to is no file of this folder's.
-        auto info = link_info(folder / to_path(container[i].name));
+        auto info = folder.info(container[i].name);
         if (!info || info->kind != FileKind::File) return std::nullopt;
         files[i] = *info;
     }
@@ -69,11 +75,16 @@ std::optional<std::array<FileInfo, 3>> whole_stage_container(const Path& folder,
 }
 
 Result<> settle_stage_folder(const Path& folder, std::string_view id) {
+    MARL_TRY(const Folder held, naming(folder, Folder::open(folder)));
+    return settle_stage_folder(held, id);
+}
+
+Result<> settle_stage_folder(const Folder& folder, std::string_view id) {
     const std::string ours = ascii_lower(id);
     std::vector<std::string> others;
-    MARL_TRY(const std::vector<Path> entries, naming(folder, list_folder(folder)));
-    for (const Path& entry : entries) {
-        const auto other = stage_of_file(path_text(entry.filename()));
+    MARL_TRY(const std::vector<std::string> entries, naming(folder.path(), folder.list()));
+    for (const std::string& entry : entries) {
+        const auto other = stage_of_file(entry);
         if (other && *other != ours && std::ranges::find(others, *other) == others.end()) others.push_back(*other);
     }
     const FileSet own = stage_file_set(ours);
@@ -88,8 +99,8 @@ Result<> settle_stage_folder(const Path& folder, std::string_view id) {
     for (const std::string& other : others) MARL_TRY(recover_file_set(folder, stage_file_set(other)));
     for (const std::string& other : others) {
         if (whole_stage_container(folder, other)) {
-            return invalid("sortie", "{} contient déjà la spéciale {} : une spéciale par dossier", path_text(folder),
-                           stage_container_name(other));
+            return invalid("sortie", "{} contient déjà la spéciale {} : une spéciale par dossier",
+                           path_text(folder.path()), stage_container_name(other));
         }
     }
     return recover_file_set(folder, own);

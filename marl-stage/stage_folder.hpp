@@ -36,6 +36,7 @@ namespace marl::stage {
 /// both programs: a folder where it holds for another id takes no stage of its own, and the library takes a stage
 /// for built by it.
 [[nodiscard]] std::optional<std::array<FileInfo, 3>> whole_stage_container(const Path& folder, std::string_view id);
+[[nodiscard]] std::optional<std::array<FileInfo, 3>> whole_stage_container(const Folder& folder, std::string_view id);
 
 /// Readies `folder` for a replacement of the set `stage_file_set(id)`. The side files have one name in a folder, and
 /// each stage's switch and recovery knows only its own set, so a folder holds one stage. What runs of any id left is
@@ -43,5 +44,7 @@ namespace marl::stage {
 /// cleared and named once (`recover_file_set`), temporary files go. A stage of another id that then stands whole is
 /// refused (`whole_stage_container`); leftovers never are. The caller holds the folder's lock.
 [[nodiscard]] Result<> settle_stage_folder(const Path& folder, std::string_view id);
+/// The same, in the held folder.
+[[nodiscard]] Result<> settle_stage_folder(const Folder& folder, std::string_view id);
 
 }  // namespace marl::stage

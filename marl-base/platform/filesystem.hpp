@@ -44,6 +44,7 @@ public:
     [[nodiscard]] IoResult<bool> try_lock();
 
 private:
+    friend class Folder;
     File(Handle handle, Path path) : handle_(std::move(handle)), path_(std::move(path)) {}
     Handle handle_;
     Path path_;  ///< for the messages of its failures

@@ -51,7 +51,11 @@ GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run)
 
     MARL_TRY(DesignedRoute route, design_plan(context, plan, run.name, edits ? &*edits : nullptr));
     const auto fingerprint = edits ? std::optional(retouche::relief_fingerprint(*edits)) : std::nullopt;
-    MARL_TRY(write_planned_route_folder(run.out, route, fingerprint));
+    if (run.held_out) {
+        MARL_TRY(write_planned_route_folder(*run.held_out, route, fingerprint));
+    } else {
+        MARL_TRY(write_planned_route_folder(run.out, route, fingerprint));
+    }
     return route;
 }
 

@@ -17,6 +17,8 @@ struct PlanRun {
     std::optional<Path> retouches;  ///< Read only for a plan on a generated world.
     std::optional<std::string> name;
     Path out;
+    /// The folder that `out` names, held open, to write into instead of looking `out` up again.
+    const Folder* held_out = nullptr;
 };
 
 /// Designs the plan's road and writes its route folder, the fingerprint of its relief edits (`relief_fingerprint_file`)

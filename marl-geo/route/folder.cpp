@@ -115,8 +115,7 @@ struct Fingerprint {
     std::optional<std::string> text;
 };
 
-GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
-    MARL_TRY(create_folders(folder));
+GeoResult<> write_route_set(const Folder& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
     auto replacement = begin_replacement(folder, route_file_set());
     if (!replacement) return std::unexpected(geo_error(replacement.error()));
     for (const RasterFile& file : raster_files(route)) {
@@ -133,6 +132,12 @@ GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, cons
         return std::unexpected(geo_error(switched.error()));
     }
     return {};
+}
+
+GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
+    MARL_TRY(create_folders(folder));
+    MARL_TRY(const Folder held, in_writing_to(folder, Folder::open(folder)));
+    return write_route_set(held, route, fingerprint);
 }
 
 }  // namespace
@@ -156,7 +161,16 @@ GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route) {
     return write_route_set(folder, route, {});
 }
 
+GeoResult<> write_route_folder(const Folder& folder, const DesignedRoute& route) {
+    return write_route_set(folder, route, {});
+}
+
 GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route,
+                                       const std::optional<std::string>& relief_fingerprint) {
+    return write_route_set(folder, route, {.switches = true, .text = relief_fingerprint});
+}
+
+GeoResult<> write_planned_route_folder(const Folder& folder, const DesignedRoute& route,
                                        const std::optional<std::string>& relief_fingerprint) {
     return write_route_set(folder, route, {.switches = true, .text = relief_fingerprint});
 }

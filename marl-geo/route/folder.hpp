@@ -23,10 +23,14 @@ inline constexpr std::string_view relief_fingerprint_file = "relief-retouche.txt
 /// route as it was; a kill leaves what the next writer into the folder finishes or undoes. The caller holds the
 /// folder's lock. Files of other writers, and the fingerprint, are left alone.
 [[nodiscard]] GeoResult<> write_route_folder(const Path& folder, const DesignedRoute& route);
+/// The same, in the held folder, which exists.
+[[nodiscard]] GeoResult<> write_route_folder(const Folder& folder, const DesignedRoute& route);
 
 /// The same for a planned road, whose fingerprint switches with it: written when the road was laid on edits, removed
 /// when it was not.
 [[nodiscard]] GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route,
+                                                     const std::optional<std::string>& relief_fingerprint);
+[[nodiscard]] GeoResult<> write_planned_route_folder(const Folder& folder, const DesignedRoute& route,
                                                      const std::optional<std::string>& relief_fingerprint);
 
 /// The names in the folder under which `write_route_folder` writes until its files are whole: what a run that was

@@ -53,11 +53,12 @@ TEST(HandRoute, StoppedOnItsSwitchLeavesNoAnswerOfTheEarlierRouteBehind) {
     must(remove_file(route / "arbres.json"));
     // Stopped twice on the journal of its switch: as it begins to write it, after route.json.tmp, and once it stands.
     const Path log = home / "trace.log";
-    const std::string journal = path_text(route / ".route.bascule.tmp");
+    // Its calls name the file within the folder that it holds.
+    const std::string journal = ".route.bascule.tmp";
     Process tracer = must(
         Process::start({"strace",
-                        {"-f", "-o", path_text(log), "-P", journal, "-e", "trace=openat,rename", "-e",
-                         "inject=openat:signal=STOP:when=1", "-e", "inject=rename:signal=STOP:when=1",
+                        {"-f", "-o", path_text(log), "-P", journal, "-e", "trace=openat,renameat", "-e",
+                         "inject=openat:signal=STOP:when=1", "-e", "inject=renameat:signal=STOP:when=1",
                          path_text(program("brix")), "route", "--plan",
                          path_text(source_file("examples/plan-10km.json")), "--out", path_text(route), "--name", "Col"},
                         // The leak check of a sanitized brix cannot run under a tracer.
@@ -73,7 +74,7 @@ TEST(HandRoute, StoppedOnItsSwitchLeavesNoAnswerOfTheEarlierRouteBehind) {
     EXPECT_EQ(preview(), short_route) << "before the switch";
     ::kill(static_cast<pid_t>(*before_journal), SIGCONT);
 
-    const auto switching = stop("rename(");
+    const auto switching = stop("renameat(");
     ASSERT_TRUE(switching);
     ASSERT_TRUE(is_file(route / ".route.bascule"));
     const std::string during = preview();

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "marl-base/text.hpp"
 #include "standin/geodata/service.hpp"
 #include "tests/support/files.hpp"
@@ -69,6 +71,51 @@ TEST_F(RouteCommand, PrintsAFailureOfTheWorkAndWritesNothing) {
     // Nor the folders above it that the run made.
     EXPECT_EQ(route({"--way", " 101 , +7", "--out", path_text(folder / "neuf/sous/out")}).code, 1);
     EXPECT_FALSE(is_folder(folder / "neuf"));
+}
+
+/// What stands under the folder, links not followed, but the lock file that each run leaves in its output folder.
+std::set<std::string> tree_of(const Path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == ".brix-verrou") continue;
+        names.insert(path_text(entry.path().lexically_relative(folder)) + (entry.is_symlink() ? " →" : ""));
+    }
+    return names;
+}
+
+/// A failed run takes away the folders that it made, and those alone, however the path is spelt.
+TEST_F(RouteCommand, RemovesOnlyTheFoldersThatItMadeWhenItFails) {
+    const Path t = folder / "t";
+    must(create_folders(t / "E"));
+    folder.write("t/F", "");
+#ifndef _WIN32  // Wine's links are its host's
+    std::filesystem::create_directory_symlink(t / "E", t / "L");
+#endif
+    const std::string spellings[] = {
+        "new/../E",
+        "new/../E/r",
+        "E/./r",
+        "E//r",
+        "E/r/",
+        "new//x/../../E/",
+        "E",
+        "a/b/c",
+        // Made, then refused: a file stands where a folder should.
+        "new/../F/x",
+        "E/r/../../F/x",
+#ifndef _WIN32
+        "L/r",
+        "L/../E/r",
+        "L/../new/../E",
+#endif
+    };
+    const std::set<std::string> before = tree_of(t);
+    for (const std::string& spelling : spellings) {
+        const Finished brix =
+            route({"--plan", path_text(folder / "absent.json"), "--out", path_text(t) + "/" + spelling});
+        EXPECT_EQ(brix.code, 1) << spelling;
+        EXPECT_EQ(tree_of(t), before) << spelling << " : " << brix.errors;
+    }
 }
 
 /// As every command that writes a folder does.

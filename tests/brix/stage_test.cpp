@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #ifndef _WIN32
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -188,6 +189,115 @@ TEST_F(StageCommand, WritesWhereItCheckedThoughTheLinkToItIsPointedElsewhere) {
     EXPECT_THAT(contents_of(elsewhere), IsEmpty());
 }
 
+/// Every command holds the folder that it checked and locked: the folder moved away and a link or another folder put
+/// at its name, or a parent so replaced, once the checks are done, takes none of its files elsewhere.
+TEST_F(LevelCommand, WritesOnlyInTheFolderItCheckedWhateverItsNameLeadsToLater) {
+    install();
+    const Path source = folder / "source";
+    must(create_folders(source));
+    ASSERT_EQ(run("brix", {"clone", path_text(game.paks), path_text(source)}).code, 0);
+    const std::string route = straight_route(1100);
+    const std::string plan = path_text(source_file("examples/plan-2km.json"));
+    const std::pair<std::vector<std::string>, std::string> commands[] = {
+        {{"stage", path_text(game.paks), route, "{}"}, "brix_s_brixstage_P.utoc"},
+        {{"clone", path_text(game.paks), "{}"}, "brix_s_brixhafrenclone_P.utoc"},
+        {{"repack", path_text(source / "brix_s_brixhafrenclone_P.utoc"), "{}"}, "brix_s_brixhafrenclone_P.utoc"},
+        {{"registry", path_text(game.paks), "{}"}, "zz_brix_registry_9999_P.utoc"},
+        {{"route", "--plan", plan, "--out", "{}"}, "route.json"},
+    };
+    namespace fs = std::filesystem;
+    // Each moves the output folder `p/real` or its parent away, to where it is held from then, and puts something at
+    // the name that leads to another folder, which must stay empty.
+    struct Swapped {
+        Path held;
+        Path intruder;
+    };
+    using Swap = std::function<Swapped(const Path& p, const Path& elsewhere)>;
+    const std::pair<std::string, Swap> swaps[] = {
+        {"folder, for a link",
+         [](const Path& p, const Path& elsewhere) {
+             fs::rename(p / "real", p / "real.old");
+             fs::create_directory_symlink(elsewhere, p / "real");
+             return Swapped{p / "real.old", elsewhere};
+         }},
+        {"parent, for a link",
+         [](const Path& p, const Path& elsewhere) {
+             fs::rename(p, with_suffix(p, ".old"));
+             fs::create_directory_symlink(elsewhere.parent_path(), p);
+             return Swapped{with_suffix(p, ".old") / "real", elsewhere};
+         }},
+        {"folder, for a folder",
+         [](const Path& p, const Path&) {
+             fs::rename(p / "real", p / "real.old");
+             fs::create_directory(p / "real");
+             return Swapped{p / "real.old", p / "real"};
+         }},
+    };
+    int cases = 0;
+    for (const auto& [arguments, written] : commands) {
+        for (const auto& [swap_name, swap] : swaps) {
+            const Path root = folder / format("cas-{}", ++cases);
+            const Path p = root / "p";
+            const Path elsewhere = root / "ailleurs" / "real";
+            must(create_folders(p / "real"));
+            must(create_folders(elsewhere));
+            Command command{program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}};
+            std::ranges::replace(command.arguments, std::string("{}"), path_text(p / "real"));
+            // Held just after it took its lock, its checks done, while the folder is swapped.
+            // Whatever is made in the intruder, even if removed again, is seen.
+            const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            std::optional<Swapped> swapped;
+            std::jthread swapper([&] {
+                if (!eventually([&] { return is_file(p / "real" / ".brix-verrou"); })) return;
+                swapped = swap(p, elsewhere);
+                inotify_add_watch(watch, swapped->intruder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE);
+            });
+            const auto brix =
+                traced(std::move(command), {"-e", "trace=flock", "-e", "inject=flock:delay_exit=1500000"});
+            if (!brix) GTEST_SKIP() << "strace is missing";
+            swapper.join();
+            const std::string label = arguments[0] + ", " + swap_name;
+            ASSERT_TRUE(swapped) << label;
+            EXPECT_EQ(brix->code, 0) << label << brix->errors;
+            EXPECT_TRUE(is_file(swapped->held / to_path(written))) << label;
+            EXPECT_THAT(contents_of(swapped->intruder), IsEmpty()) << label;
+            char event[4096];
+            EXPECT_LT(read(watch, event, sizeof event), 0) << label << ": a file was made or removed in the intruder";
+            close(watch);
+        }
+    }
+}
+
+/// A parent of the output folder turned into a link into the game once the first check is done leads the folders that
+/// the build makes there; the check of the folder made refuses it, and takes them away again.
+TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMake) {
+    install();
+    const Path game_folder = game.paks.parent_path();
+    const auto game_before = contents_of(game_folder);
+    const Path p = folder / "p";
+    must(create_folders(p));
+    Command command = stage_command(straight_route(1100));
+    std::ranges::replace(command.arguments, path_text(out), path_text(p / "neuf/profond"));
+    // Held at its first making of a folder, before it reaches p.
+    std::jthread swapper([&] {
+        system_clock().wait(0.5);
+        while (!is_folder(with_suffix(p, ".old"))) {
+            std::error_code moved;
+            std::filesystem::rename(p, with_suffix(p, ".old"), moved);
+            if (moved) system_clock().wait(0.05);
+        }
+        std::filesystem::create_directory_symlink(game_folder, p);
+    });
+    const auto brix =
+        traced(command, {"-e", "trace=mkdirat,mkdir", "-e", "inject=mkdirat,mkdir:delay_enter=2000000:when=1"});
+    if (!brix) GTEST_SKIP() << "strace is missing";
+    swapper.join();
+    EXPECT_EQ(brix->errors, "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+    EXPECT_EQ(brix->code, 1);
+    EXPECT_EQ(contents_of(game_folder), game_before);
+}
+
 /// A lock file that cannot be made, in a folder that takes no new file, is named once.
 TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
     install();
@@ -206,7 +316,7 @@ TEST_F(LevelCommand, NamesTheLockThatItCannotMakeOnce) {
         // The first open finds no lock file; the second, which makes it, is refused.
         const auto refused =
             traced({program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}},
-                   {"-P", path_text(lock), "-e", "trace=openat", "-e", "inject=openat:error=EPERM:when=2"});
+                   {"-P", path_text(lock.filename()), "-e", "trace=openat", "-e", "inject=openat:error=EPERM:when=2"});
         if (!refused) GTEST_SKIP() << "strace is missing";
         EXPECT_EQ(refused->errors,
                   format("erreur : écriture impossible : {} : Operation not permitted\n", path_text(lock)))
@@ -319,7 +429,7 @@ TEST_F(StageCommand, RefusesASecondStageInItsFolder) {
     EXPECT_EQ(stage(route, {"--id", "UNE"}).code, 0) << "the same stage, whatever the case of its id";
 
     // Killed once its journal stands: the first rename is the journal's, the second the switch's first move.
-    const auto killed = killed_at(stage_command(route, {"--id", "Une"}), "rename", 2);
+    const auto killed = killed_at(stage_command(route, {"--id", "Une"}), "renameat", 2);
     if (!killed) GTEST_SKIP() << "strace is missing";
     ASSERT_NE(killed->code, 0);
     ASSERT_TRUE(is_file(out / ".brix_s_une_P.bascule"));
@@ -340,7 +450,7 @@ TEST_F(LevelCommand, TakesWhatAnotherStageLeftForWhatItIs) {
     const Path whole = folder / "whole";
     std::filesystem::copy(out, whole);
     // The first rename is the journal's, the second the switch's first move.
-    const auto killed = killed_at(stage_command(route, {"--id", "Autre"}), "rename", 2);
+    const auto killed = killed_at(stage_command(route, {"--id", "Autre"}), "renameat", 2);
     if (!killed) GTEST_SKIP() << "strace is missing";
     ASSERT_TRUE(is_file(out / ".brix_s_autre_P.bascule"));
     const Path cut = folder / "cut";
@@ -467,14 +577,14 @@ TEST_F(StageCommand, KeepsAJournalThatItCannotRead) {
     const std::string route = straight_route(1100);
     ASSERT_EQ(stage(route).code, 0);
     // The first rename is the journal's, the second the switch's first move.
-    const auto killed = killed_at(stage_command(route), "rename", 2);
+    const auto killed = killed_at(stage_command(route), "renameat", 2);
     if (!killed) GTEST_SKIP() << "strace is missing";
     const Path journal = out / ".brix_s_brixstage_P.bascule";
     ASSERT_TRUE(is_file(journal));
     const auto cut = contents_of(out);
 
-    const auto unread = traced(stage_command(route),
-                               {"-P", path_text(journal), "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+    const auto unread = traced(stage_command(route), {"-P", path_text(journal.filename()), "-e", "trace=openat", "-e",
+                                                      "inject=openat:error=EACCES"});
     EXPECT_THAT(unread->errors, HasSubstr(format("lecture impossible : {} : Permission denied", path_text(journal))));
     EXPECT_EQ(unread->code, 1);
     EXPECT_EQ(contents_of(out), cut) << "the journal and the switch that it records stay";
@@ -671,7 +781,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
     const Bytes newer = must(read_file(utoc));
 
     size_t tried = 0;
-    for (const char* call : {"unlink", "rename", "fsync"}) {
+    for (const char* call : {"unlinkat", "renameat", "fsync"}) {
         for (int point = 1;; ++point) {
             ASSERT_LT(point, 1000) << call << ": the build never ran to its end";
             must(remove_tree(out));
@@ -857,7 +967,7 @@ TEST_F(CloneCommand, TakesTheSideFilesOfABuildOfItsIdAwayWithItsContainer) {
             ASSERT_EQ(stage(route, {"--id", "Essai42"}).code, 0);
             if (cut_short) {
                 // The first rename is the journal's, the second the switch's first move.
-                const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "rename", 2);
+                const auto killed = killed_at(stage_command(route, {"--id", "Essai42"}), "renameat", 2);
                 if (!killed) GTEST_SKIP() << "strace is missing";
                 ASSERT_NE(killed->code, 0);
                 ASSERT_TRUE(is_file(out / ".brix_s_essai42_P.bascule"));

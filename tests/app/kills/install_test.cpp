@@ -75,6 +75,8 @@ struct Kills : testing::Test {
                                  ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
             paths.push_back(path_text(mods / name));
         }
+        // The calls that name a file within ~mods held open, by its descriptor.
+        paths.push_back(path_text(mods));
         return paths;
     }
 
@@ -134,7 +136,7 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
 
     std::map<std::string, size_t> counts;
     for (const std::string_view api_path : {"jeu/installer", "jeu/desinstaller"}) {
-        for (const char* call : {"rename", "unlink", "write"}) {
+        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
             for (int point = 1;; ++point) {
                 ASSERT_LT(point, 200) << api_path << " " << call << ": never ran to its end";
                 restore(mods, earlier);
@@ -200,7 +202,7 @@ TEST_F(Kills, AnUninstallOverADamagedMarkerKilledAnywhereIsFinishedByTheNextRemo
     removal.arguments = {"--retirer-du-jeu", "--mods", path_text(mods)};
 
     size_t total = 0;
-    for (const char* call : {"rename", "unlink", "write"}) {
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
         for (int point = 1;; ++point) {
             ASSERT_LT(point, 200) << call << ": never ran to its end";
             restore(mods, damaged);

@@ -215,8 +215,11 @@ struct JobKills : testing::Test {
         for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>(number));
         std::atomic<size_t> kills = 0;
         // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
-        const std::pair<std::string_view, std::vector<int>> points[] = {
-            {"rename", {}}, {"unlink", {}}, {"write", {1, 10, 100, 1000, 10000, 30000}}};
+        const std::pair<std::string_view, std::vector<int>> points[] = {{"rename", {}},
+                                                                        {"renameat", {}},
+                                                                        {"unlink", {}},
+                                                                        {"unlinkat", {}},
+                                                                        {"write", {1, 10, 100, 1000, 10000, 30000}}};
         for (const auto& [call, chosen] : points) {
             // Points are taken in order; once the job ends before one, it ends before every later one too.
             std::atomic<int> next = 1;
@@ -365,7 +368,7 @@ TEST_F(JobKills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneW
     };
     size_t kills = 0;
     for (const LibraryChange& change : changes) {
-        for (const char* call : {"rename", "unlink", "write"}) {
+        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
             for (int point = 1;; ++point) {
                 ASSERT_LT(point, 50) << change.path << " " << call << ": the change never came to its end";
                 replace_folder(library, earlier);

@@ -181,7 +181,7 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string,
 SweepCounts kill_at_every_change(const Sweep& sweep, const Path& work) {
     const Path out = work / "out";
     std::vector<std::pair<std::string, uint64_t>> points;
-    for (const char* call : {"rename", "unlink", "fsync", "write"}) {
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "fsync", "write"}) {
         start_from_earlier(sweep, out);
         const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
         const std::vector<uint64_t> chosen = kill_points(count);

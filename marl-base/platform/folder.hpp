@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/handle.hpp"
+#include "marl-base/result.hpp"
+
+namespace marl {
+
+/// A folder held open while files are made, moved and removed in it. Whatever its name, or a parent's, leads to once
+/// it is open, every call lands in this very folder: on POSIX through its descriptor, on Windows because the folder is
+/// held without leave to delete it, which keeps it and every parent from being moved or renamed meanwhile.
+///
+/// Names are plain file names of the folder: no separator, no "." or "..". A link at a name is never followed, except
+/// by `open`. Failures name `path() / name` as the path functions of filesystem.hpp name theirs.
+class Folder {
+public:
+    /// The folder that `path` leads to now, links on the way followed.
+    [[nodiscard]] static IoResult<Folder> open(const Path& path);
+    /// Another hold on the same folder.
+    [[nodiscard]] IoResult<Folder> duplicate() const;
+
+    /// The path it was opened by, for messages: it may lead elsewhere by now.
+    [[nodiscard]] const Path& path() const { return path_; }
+    [[nodiscard]] Path operator/(std::string_view name) const { return path_ / to_path(name); }
+    /// The absolute path that leads to the folder now, links resolved: the one to check it by.
+    [[nodiscard]] IoResult<Path> canonical() const;
+    /// The volume and the folder in it, as `FileInfo::identity` gives them.
+    [[nodiscard]] IoResult<std::array<uint64_t, 2>> identity() const;
+
+    enum class Links { Refuse, Follow };
+    /// Of what stands at the name itself, a link included; with `Links::Follow`, of what a link there leads to.
+    [[nodiscard]] IoResult<FileInfo> info(std::string_view name, Links links = Links::Refuse) const;
+    /// A folder in this one. With `Links::Refuse`, it must be a folder at the name itself, not a link to one.
+    [[nodiscard]] IoResult<Folder> open_folder(std::string_view name, Links links = Links::Refuse) const;
+    /// The folder that holds this one now.
+    [[nodiscard]] IoResult<Folder> parent() const;
+    /// The same hold, named `path` in messages.
+    [[nodiscard]] Folder named(Path path) && { return Folder(std::move(handle_), std::move(path)); }
+    /// As `File::open_plain`.
+    [[nodiscard]] IoResult<File> open_plain(std::string_view name) const;
+    /// As `File::create_new`: fails when anything stands at the name.
+    [[nodiscard]] IoResult<File> create_new(std::string_view name) const;
+    /// Replaces `to` in one step when it stands.
+    [[nodiscard]] IoResult<> rename(std::string_view from, std::string_view to) const;
+    /// A file or a link.
+    [[nodiscard]] IoResult<> remove(std::string_view name) const;
+    [[nodiscard]] IoResult<> remove_empty_folder(std::string_view name) const;
+    /// Makes the folder `name`; false when something stood there already, which is left as it is.
+    [[nodiscard]] IoResult<bool> create_folder(std::string_view name) const;
+    /// As `flush_folder`.
+    [[nodiscard]] IoResult<> flush() const;
+    /// The names it holds, sorted.
+    [[nodiscard]] IoResult<std::vector<std::string>> list() const;
+
+private:
+    Folder(Handle handle, Path path) : handle_(std::move(handle)), path_(std::move(path)) {}
+    Handle handle_;
+    Path path_;
+};
+
+/// A folder that `create_and_hold_folders` made: the folder it was made in, its name there, and its identity, so that
+/// another put at that name later is told from it.
+struct MadeFolder {
+    Folder parent;
+    std::string name;
+    std::array<uint64_t, 2> identity{};
+};
+
+/// The folders on the way to `path`, made where missing, and `path` held: each made by a call that this process
+/// succeeded in, so that what stood before is told from what it made whatever ".." or links the path holds.
+struct MadeFolders {
+    Folder folder;                 ///< `path` itself
+    std::vector<MadeFolder> made;  ///< nearest the root first
+};
+[[nodiscard]] IoResult<MadeFolders> create_and_hold_folders(const Path& path);
+
+/// Lets the folders go and removes those that `create_and_hold_folders` made, deepest first, where they are empty
+/// again and still stand at their names: a folder that stood before, or that another put at the name, is never
+/// touched.
+void remove_made_folders(MadeFolders folders);
+
+}  // namespace marl

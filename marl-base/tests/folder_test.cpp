@@ -1,0 +1,87 @@
+#include "marl-base/platform/folder.hpp"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "marl-base/file.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// The folder moved away and another put at its name: every call still lands in the one held. Windows refuses the
+/// move instead, which keeps the name leading to it.
+TEST(Folder, WritesInTheFolderItHoldsWhateverItsNameLeadsToLater) {
+    const TempFolder folder;
+    must(create_folders(folder / "real"));
+    const Folder held = must(Folder::open(folder / "real"));
+    std::error_code refused;
+    fs::rename(folder / "real", folder / "moved", refused);
+    const Path holding = refused ? folder / "real" : folder / "moved";
+    if (!refused) must(create_folders(folder / "real"));
+
+    must(must(held.create_new("a.tmp")).write(as_bytes(std::string_view("a"))));
+    must(held.rename("a.tmp", "a"));
+    EXPECT_TRUE(must(held.create_folder("sub")));
+    EXPECT_FALSE(must(held.create_folder("sub")));
+    EXPECT_THAT(must(held.list()), ElementsAre("a", "sub"));
+    EXPECT_EQ(must(held.canonical()), must(canonical_path(holding)));
+    EXPECT_EQ(must(read_text_file(holding / "a")), "a");
+    if (!refused) {
+        EXPECT_THAT(must(list_folder(folder / "real")), IsEmpty());
+    }
+
+    must(held.remove("a"));
+    must(held.remove_empty_folder("sub"));
+    EXPECT_THAT(must(list_folder(holding)), IsEmpty());
+    // Its messages name it by the path that it was opened by.
+    EXPECT_THAT(held.remove("a").error().text(), StartsWith(path_text(folder / "real" / "a") + " : "));
+}
+
+TEST(Folder, TakesPlainNamesOnly) {
+    const TempFolder folder;
+    must(create_folders(folder / "real/inner"));
+    const Folder held = must(Folder::open(folder / "real"));
+    for (const char* name : {"", ".", "..", "inner/x", "../x"}) {
+        EXPECT_FALSE(held.create_new(name)) << name;
+        EXPECT_FALSE(held.info(name)) << name;
+    }
+    EXPECT_THAT(must(list_folder(folder / "real/inner")), IsEmpty());
+}
+
+/// Only the folders that its own calls made count as made, whatever ".." the path holds.
+TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
+    const TempFolder folder;
+    must(create_folders(folder / "E"));
+    MadeFolders folders = must(create_and_hold_folders(folder / "new/../E/r"));
+    EXPECT_EQ(must(folders.folder.canonical()), must(canonical_path(folder / "E/r")));
+    ASSERT_EQ(folders.made.size(), 2U);
+    EXPECT_EQ(folders.made[0].name, "new");
+    EXPECT_EQ(folders.made[1].name, "r");
+    remove_made_folders(std::move(folders));
+    EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E"));
+    EXPECT_THAT(must(list_folder(folder / "E")), IsEmpty());
+
+    // Another's folder put at the name of one that it made stays. Windows keeps a held folder from being moved.
+    folders = must(create_and_hold_folders(folder / "made"));
+    std::error_code refused;
+    fs::rename(folder / "made", folder / "moved", refused);
+    if (!refused) must(create_folders(folder / "made"));
+    remove_made_folders(std::move(folders));
+    EXPECT_EQ(is_folder(folder / "made"), !refused);
+    std::ignore = remove_empty_folder(folder / "made");
+    std::ignore = remove_empty_folder(folder / "moved");
+
+    // A path that cannot be made whole leaves none of it.
+    folder.write("F", "");
+    EXPECT_FALSE(create_and_hold_folders(folder / "new/../F/x"));
+    EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E", folder / "F"));
+}
+
+}  // namespace
+}  // namespace marl::test

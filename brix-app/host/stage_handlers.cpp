@@ -115,6 +115,9 @@ ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, 
 
 ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
     if (const auto own = refuse_linked_folders(stage); !own) return library_error(own.error());
+    if (const auto placed = refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, game.paks); !placed) {
+        return library_error(placed.error());
+    }
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Construction « {} »", name),

@@ -196,7 +196,10 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
     if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
+    const OutputFolders started = output_folders(output);
     const auto run = run_process(command, registry_time_limit_s);
+    // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
+    if (const auto kept = refuse_changed_output(output, started); !kept) return library_error(kept.error());
     if (!run && run.error().code == std::errc::timed_out) {
         return detailed_library_failure("registre", "registre", run.error().text());
     }
@@ -261,6 +264,9 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
     // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
     if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
+    if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks); !placed) {
+        return library_error(placed.error());
+    }
 
     std::optional<File> mods_lock;
     const std::optional<Path> made_from = first_missing_folder(mods);

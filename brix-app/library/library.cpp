@@ -187,6 +187,17 @@ IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& starte
     return refuse_moved_folder(folder, started.output);
 }
 
+IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks) {
+    for (const Path& folder : folders) {
+        if (marl::iostore::game_place_by_identity(folder, paks) == marl::iostore::GamePlace::outside) continue;
+        IoError error = io_error(std::errc::permission_denied);
+        error.message = format("{} est dans le dossier du jeu", path_text(folder));
+        error.writing = true;
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
+
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
 Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
 

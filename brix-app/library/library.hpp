@@ -119,6 +119,11 @@ struct OutputFolders {
 /// folder took what it wrote elsewhere. The error names what was swapped.
 [[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started);
 
+/// The first of `folders` that is, by identity, one of the game's folders or lies in one, where `paks` is the game's
+/// Paks folder: a folder mounted there, which no link rule sees, would take what Stagewright or its `brix` writes among
+/// the game's files. Refused, naming it, as the start refuses such a library.
+[[nodiscard]] IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks);
+
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.
 [[nodiscard]] Path install_work_dir(const StageLibrary& library);

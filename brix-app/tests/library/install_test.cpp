@@ -414,6 +414,32 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
 }
 #endif
 
+#ifndef _WIN32
+/// The registry's folder swapped for a link while `brix registry` runs, after the install's check: what `brix` wrote
+/// lies behind the link, so the install fails, naming the link, and ~mods keeps the earlier install.
+TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderIsSwappedDuringItsRun) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const std::string in_mods = scene.mods_listing();
+    const Path registre = scene.folder / "speciales/.jeu/registre";
+    // As `brix registry` ($3 is its output folder) that finds a link at its folder's name and writes through it.
+    const Path brix =
+        scene.folder.write("brix-swapped",
+                           "#!/bin/sh\n"
+                           "mv \"$3\" \"$3.moved\" && mkdir -p \"$3.elsewhere\" && ln -s \"$3.elsewhere\" \"$3\" &&\n"
+                           "cp \"$3.moved\"/* \"$3\"/\n");
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+    scene.app.brix_exe = brix;
+
+    const Answer refused = scene.post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 bibliotheque");
+    EXPECT_TRUE(
+        refused.body["erreur"].as_string().value_or("").contains(path_text(registre) + " : un lien, pas un dossier"))
+        << refused.body.text();
+    EXPECT_EQ(scene.mods_listing(), in_mods);
+}
+#endif
+
 /// A stage that is no longer built, its build folder or its container gone, leaves the game at the next install.
 TEST_F(Install, TakesOutAStageNoLongerBuilt) {
     for (const std::string_view removed : {"speciales/b/construit", "speciales/b/construit/brix_s_brixb_P.utoc"}) {

@@ -12,6 +12,7 @@
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
 
@@ -116,6 +117,27 @@ TEST(Library, ReadsNothingButPlainFiles) {
         EXPECT_EQ(Answer(response.status, json(response.body)).outcome(), outcome) << call << ", " << name;
     }
 #endif
+}
+
+TEST(Library, RefusesAFolderOfItsOwnThatIsAFolderOfTheGame) {
+    const TempFolder folder;
+    const Path game = folder / "Jeu";
+    must(create_folders(game / "Content/Paks"));
+    std::vector<std::pair<Path, bool>> cases = {
+        {game / "Content/x", true},   {game / "Content/Paks/y", true},   {game, true},
+        {folder / "dehors/z", false}, {game / "Content/../../z", false},
+    };
+    if (!on_windows) {  // where making a link takes a right that tests do not have
+        std::filesystem::create_directory_symlink(game / "Content", folder / "lien");
+        cases.emplace_back(folder / "lien/z", true);
+    }
+    for (const auto& [place, in_game] : cases) {
+        const auto refused = refuse_in_game({folder / "dehors", place}, game / "Content/Paks");
+        EXPECT_EQ(!refused, in_game) << path_text(place);
+        if (!refused) {
+            EXPECT_EQ(refused.error().text(), path_text(place) + " est dans le dossier du jeu");
+        }
+    }
 }
 
 TEST(Steam, FindsTheGameInTheFirstLibraryThatReallyHoldsIt) {

@@ -106,9 +106,12 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
     if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
-    for (const Json::Member& size : object["octets"].members()) {
-        if (const auto bytes = size.value.as_u64(); bytes && is_our_container_file(size.key)) {
-            marker.octets.emplace(size.key, *bytes);
+    for (const auto& [key, records] :
+         {std::pair("octets", &marker.octets), std::pair("empreintes", &marker.empreintes)}) {
+        for (const Json::Member& record : object[key].members()) {
+            if (const auto value = record.value.as_u64(); value && is_our_container_file(record.key)) {
+                records->emplace(record.key, *value);
+            }
         }
     }
     const std::span<const Json> items = object["fichiers"].items();
@@ -150,11 +153,14 @@ std::string install_marker_text(const InstallMarker& marker) {
         {"date", unix_seconds()},
         {"build", marker.build.as_string()},
     });
-    Json octets = Json::object();
-    for (const std::string& name : marker.fichiers) {
-        if (const auto size = marker.octets.find(name); size != marker.octets.end()) octets.set(name, size->second);
+    for (const auto& [key, records] :
+         {std::pair("octets", &marker.octets), std::pair("empreintes", &marker.empreintes)}) {
+        Json kept = Json::object();
+        for (const std::string& name : marker.fichiers) {
+            if (const auto record = records->find(name); record != records->end()) kept.set(name, record->second);
+        }
+        if (kept.size() > 0) text.set(key, std::move(kept));
     }
-    if (octets.size() > 0) text.set("octets", std::move(octets));
     return text.pretty_text();
 }
 

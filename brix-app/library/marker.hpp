@@ -31,6 +31,8 @@ struct InstallMarker {
     /// The size of each file that the last whole install placed, by name: what stands at that name is its copy only
     /// while its size is this one. Empty in a marker of an earlier version, which recorded none.
     std::map<std::string, uint64_t, std::less<>> octets;
+    /// The FNV-1a of each table of contents that it placed, by name: small, it is read whole where the data is not.
+    std::map<std::string, uint64_t, std::less<>> empreintes;
     /// Why the file that stands at the marker's name cannot be read; `fichiers` then holds the names that its text
     /// still claims whole, and nothing else is known.
     std::optional<std::string> damage;

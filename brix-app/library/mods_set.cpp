@@ -4,6 +4,7 @@
 
 #include "brix-app/library/placement.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/game_folder.hpp"
 #include "marl-iostore/toc.hpp"
@@ -92,9 +93,15 @@ bool container_in_place(const Path& mods, const InstallMarker& marker, std::stri
         const auto placed = marker.octets.find(name);
         return placed == marker.octets.end() || placed->second == info->size;
     });
-    // The table of contents, small beside the data, is read too: the game loads none that does not read. Its size is
-    // the placed one, where the marker records it, so that the read is bounded.
-    return files_stand && marl::iostore::read_toc_file(mods / to_path(std::string(container) + ".utoc")).has_value();
+    if (!files_stand) return false;
+    // The table of contents, small beside the data, is read too: the game loads none that does not read, and one
+    // changed in place is no longer what was placed. Its size is the placed one, where the marker records it, so that
+    // the read is bounded.
+    const std::string toc = std::string(container) + ".utoc";
+    const auto bytes = read_file(mods / to_path(toc));
+    if (!bytes || !marl::iostore::parse_toc(*bytes)) return false;
+    const auto placed = marker.empreintes.find(toc);
+    return placed == marker.empreintes.end() || placed->second == marl::fnv1a(*bytes);
 }
 
 bool registry_in_place(const Path& mods, const InstallMarker& marker) {

@@ -5,6 +5,7 @@
 #include "brix-app/library/mods_set.hpp"
 #include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/pak.hpp"
@@ -193,6 +194,10 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         const auto size = file_info(file);
         if (!size) return copy_error(name_of(file), size.error());
         done.octets.emplace(name_of(file), size->size);
+        if (file.extension() != ".utoc") continue;
+        const auto table = read_file(file);
+        if (!table) return copy_error(name_of(file), table.error());
+        done.empreintes.emplace(name_of(file), marl::fnv1a(*table));
     }
     if (const auto written = replacement->write(install_marker_name, install_marker_text(done)); !written) {
         return detailed_library_failure("liste", "liste de ~mods", written.error().text());

@@ -573,6 +573,12 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
              if (file.extension() == ".utoc") bytes.replace(0, 16, 16, '\0');
              must(write_file(file, bytes));
          }},
+        {"a byte changed",
+         [&](const Path& file) {
+             std::string bytes = must(read_text_file(aside));
+             if (file.extension() == ".utoc") bytes.back() ^= 1;
+             must(write_file(file, bytes));
+         }},
         {"link",
          [&](const Path& file) {
              if (!on_windows) std::filesystem::create_symlink(aside, file);
@@ -586,7 +592,7 @@ TEST_F(Install, CallsInstalledOnlyAStageWhoseContainerStandsWhole) {
                 must(rename_file(file, aside));
                 apply(file);
                 const Json installed = get("jeu").body["installe"];
-                const bool whole = damage == "zeroed" && extension != ".utoc";
+                const bool whole = (damage == "zeroed" || damage == "a byte changed") && extension != ".utoc";
                 const bool stage = container.starts_with("brix_s_") && !whole;
                 const bool registry = !container.starts_with("brix_s_") && !whole;
                 EXPECT_EQ(installed["speciales"].size(), stage ? 0 : 1) << name;

@@ -145,11 +145,17 @@ RouteElevation route_elevation(std::span<const AxisPoint> stations, const Relief
 CurvatureStats ypp_stats(std::span<const double> profile, double step_m) {
     std::vector<double> curvature = vertical_curvature(profile, step_m);
     if (curvature.empty()) return {no_value, no_value, no_value};
-    std::ranges::sort(curvature, total_less);
+    // The values at these places of the sorted list, without sorting it: in the total order no two values are
+    // equal but those of the same bits, so the places hold the values that sorting would put there.
+    const auto less = [](double a, double b) { return total_less(a, b); };
     const auto quantile = [&](double share) {
-        return curvature[to_int<size_t>(share * static_cast<double>(curvature.size() - 1))];
+        const auto place = curvature.begin() + to_int<ptrdiff_t>(share * static_cast<double>(curvature.size() - 1));
+        std::ranges::nth_element(curvature, place, less);
+        return *place;
     };
-    return {quantile(0.5), quantile(0.95), curvature.back()};
+    const double p50 = quantile(0.5);
+    const double p95 = quantile(0.95);
+    return {p50, p95, *std::ranges::max_element(curvature, less)};
 }
 
 BankStats bank_stats(std::span<const double> bank) {

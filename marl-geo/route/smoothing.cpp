@@ -81,7 +81,7 @@ double tukey_scale(std::span<const double> values, std::span<const double> trend
     std::vector<double> residuals(values.size());
     for (size_t i = 0; i < values.size(); ++i) residuals[i] = std::abs(values[i] - trend[i]);
     const auto median = residuals.begin() + std::ssize(residuals) / 2;
-    std::nth_element(residuals.begin(), median, residuals.end(), total_less);
+    std::nth_element(residuals.begin(), median, residuals.end(), [](double a, double b) { return total_less(a, b); });
     return *median == 0 ? exact_fit_scale_m : max_of(tukey_constant * *median / median_to_sigma, min_tukey_scale_m);
 }
 

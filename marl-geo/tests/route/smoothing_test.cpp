@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <cmath>
+
 #include "marl-base/math.hpp"
 #include "marl-geo/route/profile.hpp"
 #include "marl-geo/route/widths.hpp"
@@ -50,6 +53,23 @@ TEST(Curvature, IsMeasuredOverTwoMetres) {
     EXPECT_THAT(ypp_stats(Series{0, 1, 4, 9}, 1).p50, IsNan());
     EXPECT_EQ(ypp_stats(Series{0, 1, 4, 9, 16}, 1).max, 2);
     EXPECT_THAT(vertical_curvature(Series{0, 0, 0, 1, 0, 0, 0}, 0.8), ElementsAre(DoubleNear(2 / 5.76, 1e-12)));
+}
+
+TEST(Curvature, StatisticsAreThoseOfTheSortedList) {
+    // Profiles with a step that repeats the same bends, and holes, so that equal values and NaN come up.
+    for (const size_t count : {5, 6, 7, 40, 1001}) {
+        Series profile(count);
+        for (size_t i = 0; i < count; ++i) profile[i] = std::round(4 * std::sin(static_cast<double>(i * i % 17))) / 4;
+        if (count > 30) profile[count / 3] = NAN;
+        std::vector<double> sorted = vertical_curvature(profile, 1);
+        std::ranges::sort(sorted, total_less);
+        const auto at = [&](double share) { return sorted[static_cast<size_t>(share * (sorted.size() - 1))]; };
+        const CurvatureStats stats = ypp_stats(profile, 1);
+        const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+        EXPECT_EQ(bits(stats.p50), bits(at(0.5))) << count;
+        EXPECT_EQ(bits(stats.p95), bits(at(0.95))) << count;
+        EXPECT_EQ(bits(stats.max), bits(sorted.back())) << count;
+    }
 }
 
 TEST(WidthSmoothing, NeverReachesAcrossACut) {

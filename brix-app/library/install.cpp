@@ -196,10 +196,10 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
     if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
-    const OutputFolders started = output_folders(output);
+    const OutputFolders held = output_folders(output);
     const auto run = run_process(command, registry_time_limit_s);
     // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
-    if (const auto kept = refuse_changed_output(output, started); !kept) return library_error(kept.error());
+    if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
     if (!run && run.error().code == std::errc::timed_out) {
         return detailed_library_failure("registre", "registre", run.error().text());
     }

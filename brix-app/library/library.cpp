@@ -161,15 +161,19 @@ IoResult<> refuse_linked_output(const Path& folder) {
 
 namespace {
 
-std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
+/// The folder at the name itself, held; none when no folder stands there.
+std::optional<Folder> hold_folder(const Path& folder) {
     const auto info = link_info(folder);
     if (!info || info->kind != FileKind::Folder) return std::nullopt;
-    return info->identity;
+    auto held = Folder::open(folder);
+    if (!held || held->identity().value_or(std::array<uint64_t, 2>()) != info->identity) return std::nullopt;
+    return *std::move(held);
 }
 
-IoResult<> refuse_moved_folder(const Path& folder, const std::optional<std::array<uint64_t, 2>>& started) {
+IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& held) {
     MARL_TRY(refuse_unless_folder(folder));
-    if (!started || folder_identity(folder) == started) return {};
+    const auto info = link_info(folder);
+    if (!held || (info && held->identity() == info->identity)) return {};
     IoError error = io_error(std::errc::no_such_file_or_directory);
     error.message = format("{} : déplacé pendant le travail", path_text(folder));
     error.writing = true;
@@ -178,13 +182,11 @@ IoResult<> refuse_moved_folder(const Path& folder, const std::optional<std::arra
 
 }  // namespace
 
-OutputFolders output_folders(const Path& folder) {
-    return {folder_identity(folder.parent_path()), folder_identity(folder)};
-}
+OutputFolders output_folders(const Path& folder) { return {hold_folder(folder.parent_path()), hold_folder(folder)}; }
 
-IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started) {
-    MARL_TRY(refuse_moved_folder(folder.parent_path(), started.stage));
-    return refuse_moved_folder(folder, started.output);
+IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held) {
+    MARL_TRY(refuse_moved_folder(folder.parent_path(), held.stage));
+    return refuse_moved_folder(folder, held.output);
 }
 
 IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks) {

@@ -12,6 +12,7 @@
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/folder.hpp"
 
 // The stage library on disk: one folder a stage, which exists for as long as its folder does.
 
@@ -108,16 +109,18 @@ struct LibraryChange {
 /// starts or its leftovers are cleared: a link may have come there since the job was queued.
 [[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
 
-/// Which folders a job's output folder and the stage folder around it are, of those that stand.
+/// A job's output folder and the stage folder around it, of those that stand, held for as long as its `brix` runs: on
+/// Windows neither, nor a folder above them, can then be moved, so the name that `brix` finds its folder by leads to
+/// the one that was checked.
 struct OutputFolders {
-    std::optional<std::array<uint64_t, 2>> stage;
-    std::optional<std::array<uint64_t, 2>> output;
+    std::optional<Folder> stage;
+    std::optional<Folder> output;
 };
 [[nodiscard]] OutputFolders output_folders(const Path& folder);
-/// Once the job's `brix` has ended, `refuse_linked_output`, and the folders that stood when it started stand still at
-/// their names. `brix` finds its folder only once it runs: one swapped after the job's own check for a link or another
-/// folder took what it wrote elsewhere. The error names what was swapped.
-[[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& started);
+/// Once the job's `brix` has ended, `refuse_linked_output`, and the folders held when it started stand still at their
+/// names. Where a folder can be moved while it is held, one swapped after the job's own check for a link or another
+/// folder took what `brix` wrote elsewhere. The error names what was swapped.
+[[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held);
 
 /// The first of `folders` that is, by identity, one of the game's folders or lies in one, where `paks` is the game's
 /// Paks folder: a folder mounted there, which no link rule sees, would take what Stagewright or its `brix` writes among

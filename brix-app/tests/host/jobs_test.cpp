@@ -176,6 +176,24 @@ TEST_F(Jobs, FailWhenTheirFolderIsNoLongerTheOneTheyStartedIn) {
 }
 #endif
 
+#ifdef _WIN32
+/// There, the folders a job checked cannot be moved away while its `brix` runs, so its name leads to them.
+TEST_F(Jobs, KeepTheirFoldersFromBeingMovedWhileTheyRun) {
+    const Path out = folder / "a/construit";
+    must(create_folders(out));
+    const Path go = folder / "go";
+    const uint32_t id = app.job_table
+                            ->enqueue_job({.command_args = {"await", path_text(go)},
+                                           .output = JobOutput{out, {"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}}}})
+                            .value();
+    ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
+    EXPECT_FALSE(rename_file(out, folder / "moved"));
+    must(write_file(go, std::string()));
+    EXPECT_EQ(finished_job(id)["etat"], "fini");
+    EXPECT_TRUE(rename_file(out, folder / "moved"));
+}
+#endif
+
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});
     finished_job(done);

@@ -114,6 +114,10 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
             }
         }
     }
+    for (const Json& name : object["inconnus"].items()) {
+        if (const auto text = name.as_string(); text && is_our_container_file(*text))
+            marker.inconnus.emplace_back(*text);
+    }
     const std::span<const Json> items = object["fichiers"].items();
     std::optional<size_t> stranger;  // the first entry that is no name of ours
     for (size_t i = 0; i < items.size(); ++i) {
@@ -161,6 +165,7 @@ std::string install_marker_text(const InstallMarker& marker) {
         }
         if (kept.size() > 0) text.set(key, std::move(kept));
     }
+    if (!marker.inconnus.empty()) text.set("inconnus", Json::array_of(marker.inconnus));
     return text.pretty_text();
 }
 

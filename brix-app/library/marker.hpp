@@ -38,6 +38,10 @@ struct InstallMarker {
     std::optional<std::string> damage;
     /// What a damaged marker's list names besides our containers' files: never acted on, whatever stands there.
     std::vector<std::string> strangers;
+    /// Files named as ours are that an uninstall over a damaged marker could not tell ours, and left: an uninstall
+    /// that knows them for copies of what its library built removes them, an install of the very same bytes claims
+    /// them, and nothing else touches them.
+    std::vector<std::string> inconnus;
 
     [[nodiscard]] bool claims(std::string_view name) const;
     [[nodiscard]] bool claims_registry() const;

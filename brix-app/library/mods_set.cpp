@@ -177,12 +177,17 @@ bool left_unmarked(const Path& mods) {
 
 IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
     MARL_TRY(remove_file_if_present(mods / to_path(install_marker_name)));
+    MARL_TRY(release_mods(mods, std::move(lock)));
+    if (made_by_us) std::ignore = remove_empty_folder(mods);
+    return {};
+}
+
+IoResult<> release_mods(const Path& mods, File lock) {
     // The first marker of an install that was killed before it stood.
     MARL_TRY(remove_file_if_present(mods / to_path(marker_temporary())));
     // Removed while held, so that no other process takes a lock file that is on its way out.
     MARL_TRY(remove_file_if_present(mods / to_path(mods_lock_name)));
     { const File released = std::move(lock); }
-    if (made_by_us) std::ignore = remove_empty_folder(mods);
     return {};
 }
 
@@ -190,6 +195,10 @@ void settle_failed_install(const Path& mods, File lock, bool made_now) {
     std::ignore = recover_mods(mods);
     const auto marker = read_install_marker(mods);
     if (marker && marker->damage) return;
+    if (marker && !marker->inconnus.empty()) {
+        std::ignore = release_mods(mods, std::move(lock));
+        return;
+    }
     if (marker) {
         const marl::FileSet set = mods_file_set(marker->fichiers);
         std::vector<std::string> ours = set_temporary_names(set);
@@ -214,7 +223,8 @@ std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods
     const auto recovered = recover_mods(*mods);
     if (!recovered) return recovered.error().message;
     // What an install undone before its first switch, or an uninstall cut short after its own, leaves.
-    if (const auto marker = read_install_marker(*mods); marker && !marker->damage && marker->fichiers.empty()) {
+    if (const auto marker = read_install_marker(*mods);
+        marker && !marker->damage && marker->fichiers.empty() && marker->inconnus.empty()) {
         std::ignore = leave_mods(*mods, *std::move(lock), marker->cree);
     }
     switch (*recovered) {

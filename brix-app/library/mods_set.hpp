@@ -58,6 +58,8 @@ enum class Recovery { nothing, finished, undone };
 /// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
 /// Stagewright made it and nothing else lies there. The lock is released on the way.
 [[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);
+/// The same, where the marker stays: it still records files that may be ours (`inconnus`).
+[[nodiscard]] IoResult<> release_mods(const Path& mods, File lock);
 
 /// Under the lock, after an install that failed: finishes or undoes what it left, and when nothing of ours stands in
 /// ~mods any more, leaves it as the install found it (`leave_mods`), at once rather than at the next start. On a full

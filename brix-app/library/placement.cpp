@@ -15,10 +15,16 @@ namespace {
 
 std::string name_of(const Path& file) { return path_text(file.filename()); }
 
+bool same_bytes(const Path& a, const Path& b);
+
 LibraryResult<> refuse_strangers(const Path& mods, const InstallMarker& marker, std::span<const Path> files) {
     for (const Path& file : files) {
         const std::string name = name_of(file);
         if (marker.claims(name) || !link_info(mods / file.filename())) continue;
+        // One that an uninstall could not tell ours, and that is the very copy of what is placed there now: nothing is
+        // lost by claiming it.
+        const bool unknown = std::ranges::find(marker.inconnus, name) != marker.inconnus.end();
+        if (unknown && is_file(mods / file.filename()) && same_bytes(file, mods / file.filename())) continue;
         return library_conflict(
             "pas-a-nous", format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
             {name});
@@ -190,6 +196,8 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
     // The new marker still claims what leaves, so that a recovery of this switch knows every name in it.
     InstallMarker done{
         .cree = old.cree, .fichiers = claimed, .speciales = std::move(delivery.speciales), .build = delivery.build};
+    done.inconnus = old.inconnus;
+    std::erase_if(done.inconnus, [&](const std::string& name) { return done.claims(name); });
     for (const Path& file : delivery.files) {
         const auto size = file_info(file);
         if (!size) return copy_error(name_of(file), size.error());

@@ -143,6 +143,22 @@ std::vector<std::string> left_by_damaged_marker(const Path& mods, const InstallM
     return left;
 }
 
+/// The files that an earlier uninstall could not tell ours: those that are copies of what the library built go, as
+/// claimed files do; the others stay, and are given back.
+std::vector<std::string> take_known_unknowns(const Path& mods, InstallMarker& marker, const StageLibrary& library) {
+    const std::vector<std::string> copies = copies_of_library(mods, library);
+    std::vector<std::string> left;
+    for (const std::string& name : marker.inconnus) {
+        if (!link_info(mods / to_path(name)) || marker.claims(name)) continue;
+        if (std::ranges::find(copies, name) != copies.end()) {
+            marker.fichiers.push_back(name);
+        } else {
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
 }  // namespace
 
 LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
@@ -169,15 +185,27 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
     if (marker && marker->damage) {
         add_known_files(mods, *marker, library);
         left = left_by_damaged_marker(mods, *marker);
+    } else if (marker) {
+        left = take_known_unknowns(mods, *marker, library);
     }
     size_t count = 0;
     if (marker) {
         MARL_TRY(count, remove_claimed_files(mods, *marker));
     }
-    if (const auto removed = remove_file_if_present(mods / install_marker_name); !removed) {
+    // What may be ours stays recorded, never the marker's name alone: an uninstall by the library that built it, or an
+    // install of the same build, can still take it.
+    std::vector<std::string> unknown = left;
+    std::erase_if(unknown, [](std::string_view name) { return !is_our_container_file(name); });
+    if (!unknown.empty()) {
+        const InstallMarker kept{
+            .cree = marker->cree, .speciales = Json::array(), .build = marker->build, .inconnus = std::move(unknown)};
+        MARL_TRY(write_install_marker(mods, kept));
+        if (const auto released = release_mods(mods, std::move(lock)); !released) {
+            return removal_error(mods_lock_name, released.error().text());
+        }
+    } else if (const auto removed = remove_file_if_present(mods / install_marker_name); !removed) {
         return detailed_library_failure("liste", "liste", removed.error().text());
-    }
-    if (const auto gone = leave_mods(mods, std::move(lock), marker && marker->cree); !gone) {
+    } else if (const auto gone = leave_mods(mods, std::move(lock), marker && marker->cree); !gone) {
         return removal_error(mods_lock_name, gone.error().text());
     }
     Json answer = Json::object({{"retires", count}});

@@ -10,7 +10,8 @@ inline constexpr std::string_view game_running_uninstall_code = "jeu-lance-desin
 /// empty. Gives "retires". A run cut short is finished by the next one, or by the next start. A damaged marker goes
 /// with the names that its text still claims, the rest of their containers and the files that are copies of what the
 /// library built; what else it names, and a file named as only our installs name theirs that is none of these, stays,
-/// named in "laisses". Nothing is removed from a ~mods that lies in the game's own files (`paks`, when known, is its
+/// named in "laisses", and the marker stays recording the latter as maybe ours, for an uninstall whose library knows
+/// them. Nothing is removed from a ~mods that lies in the game's own files (`paks`, when known, is its
 /// Paks folder), and nothing unless everything of ours can go: the marker then stays, claiming it.
 [[nodiscard]] LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
                                                       const StageLibrary& library);

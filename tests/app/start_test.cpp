@@ -206,11 +206,12 @@ TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
     cases.emplace_back(
         "device", [](const Path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }, true);
 #endif
-    const std::vector<std::string> looking_ours = {"brix_s_brixa_P.pak", "brix_s_brixa_P.ucas", "brix_s_brixa_P.utoc",
-                                                   "theirs.pak"};
+    // The marker that stays records them as maybe ours, for the app's uninstall with its library.
+    const std::vector<std::string> looking_ours = {".brix-installe.json", "brix_s_brixa_P.pak", "brix_s_brixa_P.ucas",
+                                                   "brix_s_brixa_P.utoc", "theirs.pak"};
     for (const auto& [kind, plant, removed] : cases) {
         // Without the library, only what the marker's text still names whole is known as ours; here that is nothing,
-        // and what looks like ours stays, named, while the marker goes.
+        // and what looks like ours stays, named.
         for (const bool library : {true, false}) {
             const Installed installed;
             if (!library) must(remove_tree(installed.home / "Stagewright"));

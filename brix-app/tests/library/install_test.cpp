@@ -738,9 +738,16 @@ TEST(DamagedMarker, PartlyKnownRemovesWhatIsKnownAndNamesWhatItLeaves) {
         ASSERT_EQ(answer.outcome(), "200") << each.name << answer.body.text();
         EXPECT_EQ(answer.body["retires"], ours.size() + each.planted.size() - each.left.size()) << each.name;
         EXPECT_EQ(answer.body["laisses"], each.left.empty() ? Json() : Json::array_of(each.left)) << each.name;
-        EXPECT_FALSE(read_install_marker(*scene.app.game.mods_dir)) << each.name;
+        // What may be ours stays recorded, and nothing else.
+        const auto marker = read_install_marker(*scene.app.game.mods_dir);
+        EXPECT_EQ(marker.has_value(), !each.left.empty()) << each.name;
+        if (marker) {
+            EXPECT_TRUE(marker->fichiers.empty() && !marker->damage) << each.name;
+            EXPECT_EQ(marker->inconnus, each.left) << each.name;
+        }
         EXPECT_EQ(must(read_text_file(scene.in_mods("theirs.pak"))), "theirs") << each.name;
         std::vector<std::string> standing = each.left;
+        if (marker) standing.insert(standing.begin(), std::string(install_marker_name));
         standing.emplace_back("theirs.pak");
         EXPECT_EQ(scene.mods_listing(), join(standing, " ")) << each.name;
         for (const auto& [name, bytes] : left_before) EXPECT_EQ(must(read_file(scene.in_mods(name))), bytes);
@@ -748,6 +755,38 @@ TEST(DamagedMarker, PartlyKnownRemovesWhatIsKnownAndNamesWhatItLeaves) {
         scene.build("b", 7000);
         const bool clash = each.left.size() > each.planted.size();  // ours, left at a name that the install gives
         EXPECT_EQ(scene.post("jeu/installer").outcome(), clash ? "409 pas-a-nous" : "200") << each.name;
+    }
+}
+
+/// An uninstall that cannot tell the files ours, as the removal mode without the library that built them, leaves them
+/// recorded: the app's uninstall, which knows them for copies of its builds, removes them, and its install of the same
+/// builds claims them. Neither leaves them unclaimed.
+TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
+    for (const std::string_view next : {"jeu/desinstaller", "jeu/installer"}) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+        const std::vector<std::string> ours = scene.marker().fichiers;
+        must(write_file(scene.in_mods(install_marker_name), std::string("[1,2]")));
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+
+        const StageLibrary elsewhere(scene.folder / "ailleurs");
+        const Json removed = must(uninstall_from_game(*scene.app.game.mods_dir, scene.app.game.paks_dir, elsewhere));
+        std::vector<std::string> sorted = ours;
+        std::ranges::sort(sorted);
+        EXPECT_EQ(removed["laisses"], Json::array_of(sorted)) << next;
+        EXPECT_EQ(scene.marker().inconnus, sorted) << next;
+
+        const Answer answer = scene.post(next);
+        ASSERT_EQ(answer.outcome(), "200") << next << " " << answer.body.text();
+        if (next == "jeu/installer") {
+            EXPECT_EQ(scene.marker().fichiers.size(), ours.size());
+            EXPECT_EQ(scene.get("jeu").body["installe"]["speciales"][0]["speciale"], "a");
+            EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], ours.size());
+        } else {
+            EXPECT_EQ(answer.body["retires"], ours.size());
+            EXPECT_TRUE(answer.body["laisses"].is_null());
+        }
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << next;
     }
 }
 

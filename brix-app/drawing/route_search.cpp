@@ -9,6 +9,7 @@
 #include "marl-base/math.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/data/overpass.hpp"
 
 namespace brix::app {
 namespace {
@@ -65,6 +66,9 @@ private:
 GroundLocks route_search_locks;
 
 const std::shared_ptr<geo::ReliefMemory> relief_memory = std::make_shared<geo::ReliefMemory>(kept_relief_tiles);
+
+/// The road maps of the last two searches: each trace of a road being dragged reads the same one.
+const std::shared_ptr<geo::OverpassMemory> overpass_memory = std::make_shared<geo::OverpassMemory>(2);
 
 geo::LatLonBox ground_of(const geo::PlanDocument& plan) {
     geo::LatLonBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -143,6 +147,7 @@ ApiResult<SearchOutcome> run_route_search(const geo::PlanDocument& plan, const R
     context.connect_timeout_s = connect_timeout_s;
     context.max_redirects = max_redirects;
     context.relief_memory = relief_memory;
+    context.overpass_memory = overpass_memory;
     context.notice = [&](std::string_view line) { outcome.journal.emplace_back(line); };
 
     auto answer = search(context, plan);

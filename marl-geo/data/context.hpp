@@ -16,6 +16,7 @@ class HttpClient;
 namespace marl::geo {
 
 class ReliefMemory;
+class OverpassMemory;
 
 /// Receives each progress or warning line, without indentation or line end.
 using NoticeSink = std::function<void(std::string_view)>;
@@ -37,6 +38,8 @@ struct GeoContext {
     Clock* clock = &system_clock();  ///< Ages the cache and waits between retries.
     /// When set, 1 m relief tiles read whole from the cache are kept there for the next fetch.
     std::shared_ptr<ReliefMemory> relief_memory;
+    /// When set, Overpass answers read from the cache are kept there parsed.
+    std::shared_ptr<OverpassMemory> overpass_memory;
 };
 
 /// The context of both programs: the user's cache folder, a new agent, and `BRIX_SERVICES`. Touches neither the disk

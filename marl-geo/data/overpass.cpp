@@ -1,5 +1,6 @@
 #include "marl-geo/data/overpass.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -71,7 +72,39 @@ TextResult<std::vector<Element>> ask_each_server(const GeoContext& context, std:
     return std::unexpected(std::move(last_failure));
 }
 
+/// The ways of an answer read from the cache, from the memory when it holds these very bytes.
+TextResult<std::vector<Element>> parse_cached(const GeoContext& context, std::span<const uint8_t> bytes) {
+    if (context.overpass_memory) {
+        if (auto kept = context.overpass_memory->find(bytes)) return std::move(*kept);
+    }
+    auto ways = parse_overpass(as_text(bytes));
+    if (ways && context.overpass_memory) context.overpass_memory->keep(bytes, *ways);
+    return ways;
+}
+
 }  // namespace
+
+std::optional<std::vector<Element>> OverpassMemory::find(std::span<const uint8_t> bytes) {
+    const std::scoped_lock lock(mutex_);
+    const auto same =
+        std::ranges::find_if(answers_, [&](const Answer& answer) { return std::ranges::equal(answer.bytes, bytes); });
+    if (same == answers_.end()) return std::nullopt;
+    answers_.splice(answers_.begin(), answers_, same);
+    return answers_.front().ways;
+}
+
+void OverpassMemory::keep(std::span<const uint8_t> bytes, const std::vector<Element>& ways) {
+    if (max_answers_ == 0 || bytes.size() > max_kept_bytes) return;
+    Answer answer{{bytes.begin(), bytes.end()}, ways};
+    const std::scoped_lock lock(mutex_);
+    answers_.push_front(std::move(answer));
+    while (answers_.size() > max_answers_) answers_.pop_back();
+}
+
+size_t OverpassMemory::size() const {
+    const std::scoped_lock lock(mutex_);
+    return answers_.size();
+}
 
 std::string ways_by_id_query(std::span<const int64_t> ids) {
     std::vector<std::string> texts;
@@ -86,7 +119,7 @@ std::string roads_in_box_query(const LatLonBox& box) {
 
 GeoResult<std::vector<Element>> overpass_fetch(const GeoContext& context, std::string_view query) {
     if (const auto cached = cache_get(context, cache_entry(context, query), cache_days, max_answer_bytes)) {
-        if (auto ways = parse_overpass(as_text(*cached))) {
+        if (auto ways = parse_cached(context, *cached)) {
             progress_line(context, marl::format("OSM : {} voie(s) (cache)", ways->size()));
             return std::move(*ways);
         }

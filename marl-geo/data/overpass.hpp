@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +21,31 @@ inline constexpr std::string_view HIGHWAY_CLASS_REGEX =
 
 [[nodiscard]] std::string ways_by_id_query(std::span<const int64_t> ids);
 [[nodiscard]] std::string roads_in_box_query(const LatLonBox& box);
+
+/// Overpass answers read from the cache, kept parsed beside their bytes: the trace of a road that is being dragged
+/// reads the same road map at every request. An answer is given back only for the very bytes it was parsed from. At
+/// most `max_answers` are kept, of at most `max_kept_bytes` each, with their ways; the least recently used goes
+/// first. Threads may share one.
+class OverpassMemory {
+public:
+    static constexpr size_t max_kept_bytes = 16 << 20;
+
+    explicit OverpassMemory(size_t max_answers) : max_answers_(max_answers) {}
+
+    [[nodiscard]] std::optional<std::vector<Element>> find(std::span<const uint8_t> bytes);
+    void keep(std::span<const uint8_t> bytes, const std::vector<Element>& ways);
+    [[nodiscard]] size_t size() const;
+
+private:
+    struct Answer {
+        std::vector<uint8_t> bytes;
+        std::vector<Element> ways;
+    };
+
+    mutable std::mutex mutex_;
+    size_t max_answers_;
+    std::list<Answer> answers_;  ///< The most recently used first.
+};
 
 /// The ways that answer an Overpass QL query, from the cache or from the first of four servers that gives a sound
 /// answer. The public servers are often saturated: unless the context has a time-out, this may wait for minutes.

@@ -116,6 +116,28 @@ TEST_F(Overpass, LeavesAStalledServerAtTheContextsTimeOut) {
     EXPECT_EQ(notices.size(), 4u);
 }
 
+TEST_F(Overpass, TakesAKeptAnswerOnlyForTheBytesItWasParsedFrom) {
+    context.overpass_memory = std::make_shared<OverpassMemory>(2);
+    must(fetch(101));
+    const Path first = cache_files().at(0);
+    EXPECT_EQ(must(fetch(101)).at(0).id, 101);
+    EXPECT_EQ(must(fetch(101)).at(0).id, 101);
+    EXPECT_EQ(notices.back(), "OSM : 1 voie(s) (cache)");
+    EXPECT_EQ(context.overpass_memory->size(), 1u);
+
+    // Another answer in the same cache file is read as it now is.
+    must(fetch(102));
+    must(fetch(102));
+    const std::vector<Path> files = cache_files();
+    const auto other = std::ranges::find_if(files, [&](const Path& file) { return file != first; });
+    must(write_file(first, must(read_text_file(*other))));
+    EXPECT_EQ(must(fetch(101)).at(0).id, 102);
+    must(fetch(103));
+    must(fetch(103));
+    EXPECT_EQ(context.overpass_memory->size(), 2u);
+    EXPECT_EQ(request_count(), 3u);
+}
+
 TEST_F(Overpass, KeepsTheAnswersOfOtherServicesApart) {
     must(fetch(101));
     const standin::GeodataService other;

@@ -87,7 +87,9 @@ struct MadeFolders {
 
 /// Lets the folders go and removes those that `create_and_hold_folders` made, deepest first, where they are empty
 /// again and still stand at their names: a folder that stood before, or that another put at the name, is never
-/// touched.
-void remove_made_folders(MadeFolders folders);
+/// touched. Gives those that could not be removed yet, for another try: Windows takes a file away only once nobody
+/// holds it open.
+[[nodiscard]] std::vector<MadeFolder> remove_made_folders(MadeFolders folders);
+[[nodiscard]] std::vector<MadeFolder> remove_made_folders(std::vector<MadeFolder> made);
 
 }  // namespace marl

@@ -83,7 +83,7 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     ASSERT_EQ(folders.made.size(), 2U);
     EXPECT_EQ(folders.made[0].name, "new");
     EXPECT_EQ(folders.made[1].name, "r");
-    remove_made_folders(std::move(folders));
+    EXPECT_THAT(remove_made_folders(std::move(folders)), IsEmpty());
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E"));
     EXPECT_THAT(must(list_folder(folder / "E")), IsEmpty());
 
@@ -92,7 +92,7 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     std::error_code refused;
     fs::rename(folder / "made", folder / "moved", refused);
     if (!refused) must(create_folders(folder / "made"));
-    remove_made_folders(std::move(folders));
+    EXPECT_THAT(remove_made_folders(std::move(folders)), IsEmpty());
     EXPECT_EQ(is_folder(folder / "made"), !refused);
     std::ignore = remove_empty_folder(folder / "made");
     std::ignore = remove_empty_folder(folder / "moved");

@@ -219,8 +219,10 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     // run that comes after the lock file went makes its own there, which keeps the folder.
     if (!routed && !folders.made.empty() && lock && folder.list().value_or(std::vector<std::string>(2)).size() <= 1) {
         std::ignore = folder.remove(output_lock_name);
-        remove_made_folders(std::move(folders));
+        std::vector<MadeFolder> left = remove_made_folders(std::move(folders));
         lock.reset();
+        // Where the lock file went only once closed, with the lock.
+        if (!left.empty()) std::ignore = remove_made_folders(std::move(left));
     }
     return routed;
 }

@@ -124,7 +124,7 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const Path canonical, naming(options.output, made.folder.canonical()));
     if (auto outside = check_output_outside_game(canonical, options.paks, inside_game); !outside) {
         // A parent turned into a link since the first check may have led the folders made into the game.
-        remove_made_folders(std::move(made));
+        std::ignore = remove_made_folders(std::move(made));
         return std::unexpected(outside.error());
     }
     const Folder output = std::move(made.folder).named(canonical);

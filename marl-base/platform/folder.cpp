@@ -34,8 +34,9 @@ void remove_made(std::vector<MadeFolder>& made) {
         const MadeFolder& last = made.back();
         // Looked at just before: a folder that another put at the name since stays.
         const auto standing = last.parent.info(last.name);
-        if (standing && standing->kind == FileKind::Folder && standing->identity == last.identity)
-            std::ignore = last.parent.remove_empty_folder(last.name);
+        const bool ours = standing && standing->kind == FileKind::Folder && standing->identity == last.identity;
+        // One that is not empty yet keeps those above it.
+        if (ours && !last.parent.remove_empty_folder(last.name)) return;
     }
 }
 
@@ -50,10 +51,15 @@ IoResult<MadeFolders> create_and_hold_folders(const Path& path) {
     return MadeFolders{std::move(*held).named(path), std::move(made)};
 }
 
-void remove_made_folders(MadeFolders folders) {
+std::vector<MadeFolder> remove_made_folders(MadeFolders folders) {
     std::vector<MadeFolder> made = std::move(folders.made);
     { const Folder released = std::move(folders.folder); }
+    return remove_made_folders(std::move(made));
+}
+
+std::vector<MadeFolder> remove_made_folders(std::vector<MadeFolder> made) {
     remove_made(made);
+    return made;
 }
 
 }  // namespace marl

@@ -14,7 +14,8 @@ namespace marl {
 
 /// A folder held open while files are made, moved and removed in it. Whatever its name, or a parent's, leads to once
 /// it is open, every call lands in this very folder: on POSIX through its descriptor, on Windows because the folder is
-/// held without leave to delete it, which keeps it and every parent from being moved or renamed meanwhile.
+/// held without leave to delete it, which keeps it and every parent from being moved or renamed meanwhile, and the
+/// calls go by its final path, which no link leads astray.
 ///
 /// Names are plain file names of the folder: no separator, no "." or "..". A link at a name is never followed, except
 /// by `open`. Failures name `path() / name` as the path functions of filesystem.hpp name theirs.
@@ -41,7 +42,7 @@ public:
     /// The folder that holds this one now.
     [[nodiscard]] IoResult<Folder> parent() const;
     /// The same hold, named `path` in messages.
-    [[nodiscard]] Folder named(Path path) && { return Folder(std::move(handle_), std::move(path)); }
+    [[nodiscard]] Folder named(Path path) && { return Folder(std::move(handle_), std::move(path), std::move(real_)); }
     /// As `File::open_plain`.
     [[nodiscard]] IoResult<File> open_plain(std::string_view name) const;
     /// As `File::create_new`: fails when anything stands at the name.
@@ -59,9 +60,13 @@ public:
     [[nodiscard]] IoResult<std::vector<std::string>> list() const;
 
 private:
-    Folder(Handle handle, Path path) : handle_(std::move(handle)), path_(std::move(path)) {}
+    Folder(Handle handle, Path path, Path real = {})
+        : handle_(std::move(handle)), path_(std::move(path)), real_(std::move(real)) {}
     Handle handle_;
     Path path_;
+    /// Where the calls go on Windows, which has no calls relative to a folder: its final path when it was opened, links
+    /// resolved, which keeps leading to it while it is held, whatever a link on the way to `path_` is pointed at since.
+    Path real_;
 };
 
 /// A folder that `create_and_hold_folders` made: the folder it was made in, its name there, and its identity, so that
@@ -82,7 +87,9 @@ struct MadeFolders {
 
 /// Lets the folders go and removes those that `create_and_hold_folders` made, deepest first, where they are empty
 /// again and still stand at their names: a folder that stood before, or that another put at the name, is never
-/// touched.
-void remove_made_folders(MadeFolders folders);
+/// touched. Gives those that could not be removed yet, for another try: Windows takes a file away only once nobody
+/// holds it open.
+[[nodiscard]] std::vector<MadeFolder> remove_made_folders(MadeFolders folders);
+[[nodiscard]] std::vector<MadeFolder> remove_made_folders(std::vector<MadeFolder> made);
 
 }  // namespace marl

@@ -43,6 +43,26 @@ TEST(Folder, WritesInTheFolderItHoldsWhateverItsNameLeadsToLater) {
     EXPECT_THAT(held.remove("a").error().text(), StartsWith(path_text(folder / "real" / "a") + " : "));
 }
 
+/// Opened through a link that is pointed elsewhere since, it is still the folder that the link led to.
+TEST(Folder, WritesInTheFolderItHoldsThoughALinkOnItsWayIsPointedElsewhere) {
+    const TempFolder folder;
+    must(create_folders(folder / "real"));
+    must(create_folders(folder / "elsewhere"));
+    std::error_code linked;
+    fs::create_directory_symlink(folder / "real", folder / "link", linked);
+    if (linked) GTEST_SKIP() << "no links here";
+    const Folder held = must(Folder::open(folder / "link"));
+    must(remove_file(folder / "link"));
+    fs::create_directory_symlink(folder / "elsewhere", folder / "link");
+
+    must(held.create_new("a"));
+    EXPECT_TRUE(must(held.create_folder("sub")));
+    EXPECT_THAT(must(list_folder(folder / "real")), ElementsAre(folder / "real/a", folder / "real/sub"));
+    EXPECT_THAT(must(list_folder(folder / "elsewhere")), IsEmpty());
+    // Its messages name it by the path that it was opened by.
+    EXPECT_THAT(held.create_new("a").error().text(), HasSubstr(path_text(folder / "link" / "a") + " : "));
+}
+
 TEST(Folder, TakesPlainNamesOnly) {
     const TempFolder folder;
     must(create_folders(folder / "real/inner"));
@@ -63,7 +83,7 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     ASSERT_EQ(folders.made.size(), 2U);
     EXPECT_EQ(folders.made[0].name, "new");
     EXPECT_EQ(folders.made[1].name, "r");
-    remove_made_folders(std::move(folders));
+    EXPECT_THAT(remove_made_folders(std::move(folders)), IsEmpty());
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E"));
     EXPECT_THAT(must(list_folder(folder / "E")), IsEmpty());
 
@@ -72,7 +92,7 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     std::error_code refused;
     fs::rename(folder / "made", folder / "moved", refused);
     if (!refused) must(create_folders(folder / "made"));
-    remove_made_folders(std::move(folders));
+    EXPECT_THAT(remove_made_folders(std::move(folders)), IsEmpty());
     EXPECT_EQ(is_folder(folder / "made"), !refused);
     std::ignore = remove_empty_folder(folder / "made");
     std::ignore = remove_empty_folder(folder / "moved");

@@ -63,7 +63,8 @@ window.ACTIONS = (() => {
       const answer = await REEL.uninstall();
       app.toast(app.t("g.r.removed", answer.retires));
       // What a damaged marker named, or what looks like ours and nothing shows as ours, stays in ~mods.
-      if (answer.laisses?.length) app.toast(app.t("g.r.left", answer.laisses.join(", ")), { icon: "warn" });
+      const left = answer.laisses ?? [];
+      if (left.length) app.toast(app.t("g.r.left", left.join(", "), left.length), { icon: "warn" });
     });
 
   /** Actions by name, as `data-act` gives it. A click passes its element. Screens add theirs at start. */

@@ -700,7 +700,8 @@ I18N.es = {};
     "g.r.notYet": "aún sin instalar",
     "g.r.done": (count) => `${count} ${plural(count, "tramo", "tramos")} en el juego`,
     "g.r.removed": (count) => `${count} ${plural(count, "archivo quitado", "archivos quitados")} de ~mods`,
-    "g.r.left": (names) => `Nada muestra que la app haya puesto ${names}: se deja en ~mods`,
+    "g.r.left": (names, count) =>
+      `Nada muestra que la app haya puesto ${names}: ${plural(count, "se deja", "se dejan")} en ~mods`,
     "g.r.fail": (message) => `No se puede instalar: ${message}`,
     "m.c.name": "Nombre",
     "m.c.size": "Tamaño",

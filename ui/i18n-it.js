@@ -699,7 +699,8 @@ I18N.it = {};
     "g.r.notYet": "non ancora installata",
     "g.r.done": (count) => `${count} ${plural(count, "prova", "prove")} nel gioco`,
     "g.r.removed": (count) => `${count} ${plural(count, "file rimosso", "file rimossi")} da ~mods`,
-    "g.r.left": (names) => `Niente mostra che l’app abbia posato ${names}: lasciato in ~mods`,
+    "g.r.left": (names, count) =>
+      `Niente mostra che l’app abbia posato ${names}: ${plural(count, "lasciato", "lasciati")} in ~mods`,
     "g.r.fail": (message) => `Installazione impossibile: ${message}`,
     "m.c.name": "Nome",
     "m.c.size": "Dimensione",

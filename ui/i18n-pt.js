@@ -699,7 +699,8 @@ I18N.pt = {};
     "g.r.notYet": "ainda não instalada",
     "g.r.done": (count) => `${count} ${plural(count, "especial", "especiais")} no jogo`,
     "g.r.removed": (count) => `${count} ${plural(count, "arquivo removido", "arquivos removidos")} de ~mods`,
-    "g.r.left": (names) => `Nada mostra que o app colocou ${names}: deixado em ~mods`,
+    "g.r.left": (names, count) =>
+      `Nada mostra que o app colocou ${names}: ${plural(count, "deixado", "deixados")} em ~mods`,
     "g.r.fail": (message) => `Não foi possível instalar: ${message}`,
     "m.c.name": "Nome",
     "m.c.size": "Tamanho",

@@ -701,7 +701,8 @@ window.I18N = { fr: {} };
     "g.r.notYet": "pas encore installée",
     "g.r.done": (count) => `${count} ${plural(count, "spéciale", "spéciales")} dans le jeu`,
     "g.r.removed": (count) => `${count} ${plural(count, "fichier retiré", "fichiers retirés")} de ~mods`,
-    "g.r.left": (names) => `Rien ne montre que l’app a posé ${names} : laissé dans ~mods`,
+    "g.r.left": (names, count) =>
+      `Rien ne montre que l’app a posé ${names} : ${plural(count, "laissé", "laissés")} dans ~mods`,
     "g.r.fail": (message) => `Installation impossible : ${message}`,
     "m.c.name": "Nom",
     "m.c.size": "Taille",

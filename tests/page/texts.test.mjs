@@ -68,6 +68,8 @@ test("texts choose their words by their arguments", () => {
     ["en", "err.loin-des-routes", ["2", "300"], "waypoint 2: no drivable road within 300 m"],
     ["de", "err.bibliotheque", [], "Bibliothek: Ein anderes Programm schreibt hinein und wird nicht fertig"],
     ["de", "err.bibliotheque", ["voll"], "Bibliothek: voll"],
+    ["fr", "g.r.left", ["a.pak", 1], "Rien ne montre que l’app a posé a.pak : laissé dans ~mods"],
+    ["fr", "g.r.left", ["a.pak, a.utoc", 2], "Rien ne montre que l’app a posé a.pak, a.utoc : laissés dans ~mods"],
   ];
   for (const [lang, key, args, expected] of cases) assert.equal(tables[lang][key](...args), expected);
 });

@@ -9,8 +9,8 @@ namespace {
 
 TEST(RunningGame, KeepsItsModsFolderFromChanging) {
     const TempFolder folder;
-    folder.write("Paks/~mods/.brix-installe.json", R"({"fichiers":["a.pak"]})");
-    const Path placed = folder.write("Paks/~mods/a.pak", "");
+    folder.write("Paks/~mods/.brix-installe.json", R"({"fichiers":["brix_s_brixa_P.pak"]})");
+    const Path placed = folder.write("Paks/~mods/brix_s_brixa_P.pak", "");
     const std::vector<std::string> removal = {"--retirer-du-jeu", "--mods", path_text(placed.parent_path())};
     RunningApp app(stagewright_command(folder.path(), {"--sans-fenetre", "--jeu", path_text(folder / "Paks")},
                                        {{"BRIX_USMAP", path_text(folder.write("types.usmap", ""))}}));

@@ -63,9 +63,12 @@ test("a road drawn on a world is shaped, stored, and opened again as it was left
   assert.deepEqual(await planOf(page), shaped);
 
   await page.getByRole("button", { name: "Retirer ce point" }).last().click();
+  const replanned = page.waitForResponse((response) => response.url().endsWith("/speciales/les-trois-bosses/plan"));
   await press(page, "Mettre à jour la route");
   await see(page, "Route de Les Trois Bosses relancée");
   assert.equal((await server.api("speciales/les-trois-bosses")).meta.plan.points.length, 2);
+  // The pages of the next tests ask for this stage's preview, which the running route would refuse.
+  await server.waitForJob((await (await replanned).json()).travail);
 });
 
 test("a road between two clicks on the map follows the roads and takes their name", async (t) => {

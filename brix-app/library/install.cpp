@@ -236,6 +236,7 @@ struct Placed {
 struct HeldMods {
     std::optional<Folder> folder;
     std::vector<MadeFolder> made;
+    bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
     std::optional<File> lock;
 };
 
@@ -244,6 +245,7 @@ struct HeldMods {
 LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
     auto made = create_and_hold_folders(mods);
     if (!made) return io_error_at(mods, made.error());
+    held.made_mods = !made->made.empty() && made->made.back().identity == made->folder.identity();
     held.made = std::move(made->made);
     held.folder = std::move(made->folder);
     MARL_TRY(check_mods_place(mods, paks));
@@ -255,7 +257,7 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
                                       const Path& registry_folder, Delivery delivery, HeldMods& held) {
     constexpr std::string_view busy = "installation déjà en cours";
-    const bool made_now = !held.folder;
+    const bool make = !held.folder;
     if (held.folder) {
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
     }
@@ -267,12 +269,12 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
     }
     delivery.sources.push_back(*std::move(registry));
 
-    if (made_now) {
+    if (make) {
         MARL_TRY(make_mods(mods, files.paks, held));
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
     }
     MARL_TRY(recover_mods(*held.folder));
-    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), made_now));
+    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
     return Placed{copied, journal};
 }
 
@@ -311,14 +313,13 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (is_folder(mods)) {
         MARL_TRY(held.folder, hold_mods(mods, files.paks));
     }
-    const bool made_now = !held.folder;
     auto installed = write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), held);
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install's own calls made, those that still stand at their names.
         if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), false);
         held.folder.reset();
-        if (made_now) std::ignore = remove_made_folders(std::move(held.made));
+        std::ignore = remove_made_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));
     }
     return Json::object({{"speciales", count}, {"copie", installed->copied}, {"journal", installed->journal}});

@@ -309,6 +309,27 @@ TEST(FailedFirstInstall, TakesAwayOnlyTheFoldersItMade) {
     }
 }
 
+/// ~mods made by another program while the first install waits: the install did not make it, and its uninstall keeps
+/// it.
+TEST(FirstInstall, CallsMadeByItOnlyAModsThatItsOwnCallMade) {
+    for (uint64_t point = 1;; ++point) {
+        Scene scene;
+        bool acted = false;
+        marl::arm_file_faults({.before = [&](uint64_t number) {
+            if (number == point && !is_folder(scene.mods())) acted = fs::create_directory(scene.mods());
+        }});
+        const Answer answer = scene.post("jeu/installer");
+        const uint64_t counted = marl::file_operations_counted();
+        marl::disarm_file_faults();
+        const std::string label = format("point {}", point);
+        ASSERT_EQ(answer.status, 200) << label << " " << answer.body.text();
+        EXPECT_EQ(read_install_marker(scene.mods()).value().cree, !acted) << label;
+        EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << label;
+        EXPECT_EQ(is_folder(scene.mods()), acted) << label;
+        if (point > counted) break;
+    }
+}
+
 }  // namespace
 }  // namespace brix::app
 

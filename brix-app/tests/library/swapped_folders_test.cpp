@@ -283,6 +283,13 @@ TEST(FailedFirstInstall, TakesAwayOnlyTheFoldersItMade) {
              return fs::create_directory(scene.folder / "Paks/jeu/~mods");
          },
          {"Paks/jeu/~mods"}},
+        {"another's folder put at a made parent's name",
+         [](Scene& scene) {
+             if (!link_info(scene.folder / "Paks/jeu/~mods/.brix-verrou")) return false;
+             fs::rename(scene.folder / "Paks/jeu", scene.folder / "Paks/jeu.moved");
+             return fs::create_directory(scene.folder / "Paks/jeu");
+         },
+         {"Paks/jeu"}},
     };
     for (const Case& each : cases) {
         for (uint64_t point = 1;; ++point) {
@@ -303,7 +310,8 @@ TEST(FailedFirstInstall, TakesAwayOnlyTheFoldersItMade) {
                 EXPECT_TRUE(!acted || is_folder(scene.folder / folder)) << label << " " << folder;
             }
             EXPECT_TRUE((acted && !each.staying.empty()) || !is_folder(scene.folder / "Paks/jeu")) << label;
-            EXPECT_FALSE(is_folder(scene.folder / "Paks/jeu/~mods.moved/.brix-verrou")) << label;
+            EXPECT_FALSE(link_info(scene.folder / "Paks/jeu/~mods.moved/.brix-verrou")) << label;
+            EXPECT_FALSE(link_info(scene.folder / "Paks/jeu.moved/~mods")) << label;
             if (point > counted) break;
         }
     }

@@ -7,14 +7,12 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
-#ifdef __linux__
-#include <sys/mount.h>
-#endif
 
 #include "marl-base/platform/socket.hpp"
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -277,13 +275,9 @@ TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
     const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
     const Path bound = home / "lien-paks";
     must(create_folders(bound));
-    if (::mount(path_text(game.paks).c_str(), path_text(bound).c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        GTEST_SKIP() << "no bind mount here: it takes the right to mount";
-    }
-    struct Unmount {
-        Path point;
-        ~Unmount() { ::umount2(path_text(point).c_str(), MNT_DETACH); }
-    } unmount{bound};
+    std::string why_not;
+    const auto mount = BindMount::make(game.paks, bound, why_not);
+    if (!mount) GTEST_SKIP() << why_not;
     const auto game_files = folder_contents(game.paks);
     const std::string marker =
         R"({"cree":false,"fichiers":["pakchunk0-Windows.pak","pakchunk0-Windows.ucas","pakchunk0-Windows.utoc"],)"

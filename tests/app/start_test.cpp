@@ -134,6 +134,36 @@ TEST(Start, RefusesALibraryAmongTheGamesFilesAndMakesNothingThere) {
     EXPECT_TRUE(is_folder(home / "speciales"));
 }
 
+#ifdef __linux__
+/// A folder of the game mounted elsewhere, at whatever depth, is the game's by that path too: a library there, or under
+/// it, is refused at start and nothing is made; one in the folder that holds the game is refused for holding it.
+TEST(Start, RefusesALibraryInAFolderOfTheGameMountedElsewhere) {
+    const TempFolder home;
+    const Path game = home / "Jeu";
+    const Path paks = game / "Content/Paks";
+    for (const std::string_view made : {"Jeu/Content/Paks", "Jeu/Content/x", "Jeu/Binaries/Win64", "m/x", "m/win64"}) {
+        must(create_folders(home / made));
+    }
+    std::string why_not;
+    std::vector<BindMount> mounts;
+    for (const auto& [from, at] :
+         {std::pair(game / "Content/x", home / "m/x"), std::pair(game / "Binaries/Win64", home / "m/win64")}) {
+        auto mount = BindMount::make(from, at, why_not);
+        if (!mount) GTEST_SKIP() << why_not;
+        mounts.push_back(std::move(*mount));
+    }
+    for (const Path& library : {home / "m/x", home / "m/x/speciales", home / "m/win64/speciales"}) {
+        const std::string said = start_error(
+            home.path(), {"--sans-fenetre", "--bibliotheque", path_text(library), "--jeu", path_text(paks)});
+        EXPECT_TRUE(said.contains(format("erreur : bibliothèque : {} est dans le dossier du jeu", path_text(library))))
+            << said;
+    }
+    EXPECT_EQ(folder_contents(game / "Content/x"), (std::map<std::string, Bytes>{}));
+    EXPECT_FALSE(is_folder(game / "Content/x/speciales"));
+    EXPECT_FALSE(is_folder(game / "Binaries/Win64/speciales"));
+}
+#endif
+
 TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {
     const TempFolder game;
     game.write("~mods/.brix-installe.json",

@@ -315,6 +315,7 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
         {{"clone", path_text(game.paks), "{}", "--cells", "none"}, "le clone s'écrit hors du dossier du jeu"},
         {{"registry", path_text(game.paks), "{}"},
          "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
+        {{"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), "{}"}, "la copie s'écrit hors du dossier du jeu"},
     };
     // Each command into `output`, or into a folder of its own there.
     const auto run_all = [&](const Path& output, bool apart) {
@@ -351,7 +352,13 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
         }
         const auto runs = run_all(output, false);
         for (size_t command = 0; command < runs.size(); ++command) {
-            EXPECT_EQ(runs[command].errors, format("erreur : sortie invalide : {}\n", commands[command].second))
+            // The copy's own folder is refused before the game is looked for.
+            const bool own_folder = must(file_info(output)).identity == must(file_info(game.paks)).identity;
+            const std::string refusal =
+                commands[command].first[0] == "repack" && own_folder
+                    ? "repack invalide : le dossier de sortie doit être différent de celui du conteneur"
+                    : "sortie invalide : " + commands[command].second;
+            EXPECT_EQ(runs[command].errors, format("erreur : {}\n", refusal))
                 << path_text(mounted) << " " << path_text(output);
             EXPECT_EQ(runs[command].code, 1);
         }

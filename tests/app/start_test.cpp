@@ -136,7 +136,8 @@ TEST(Start, RefusesALibraryAmongTheGamesFilesAndMakesNothingThere) {
 
 #ifdef __linux__
 /// A folder of the game mounted elsewhere, at whatever depth, is the game's by that path too: a library there, or under
-/// it, is refused at start and nothing is made; one in the folder that holds the game is refused for holding it.
+/// it, is refused at start and nothing is made; the folder that holds the game's, mounted so, is refused for holding
+/// it.
 TEST(Start, RefusesALibraryInAFolderOfTheGameMountedElsewhere) {
     const TempFolder home;
     const Path game = home / "Jeu";
@@ -161,6 +162,15 @@ TEST(Start, RefusesALibraryInAFolderOfTheGameMountedElsewhere) {
     EXPECT_EQ(folder_contents(game / "Content/x"), (std::map<std::string, Bytes>{}));
     EXPECT_FALSE(is_folder(game / "Content/x/speciales"));
     EXPECT_FALSE(is_folder(game / "Binaries/Win64/speciales"));
+    // The folder that holds the game's, by another path.
+    must(create_folders(home / "m/dossier"));
+    auto holder = BindMount::make(home.path(), home / "m/dossier", why_not);
+    ASSERT_TRUE(holder) << why_not;
+    const std::string said = start_error(
+        home.path(), {"--sans-fenetre", "--bibliotheque", path_text(home / "m/dossier"), "--jeu", path_text(paks)});
+    EXPECT_TRUE(
+        said.contains(format("erreur : bibliothèque : {} contient le dossier du jeu", path_text(home / "m/dossier"))))
+        << said;
 }
 #endif
 

@@ -43,8 +43,8 @@ TEST(PaksFolderAround, FindsTheGameFromAnyOfItsFoldersAndNoneOutside) {
     }
 }
 
-/// A folder of the game mounted a second time elsewhere, at whatever depth, is the game's by that path too; a folder
-/// beside the game, or the one that holds it, is not.
+/// A folder of the game mounted a second time elsewhere, at whatever depth, is the game's by that path too, and so is a
+/// file of it; a folder beside the game, the one that holds it, or the one a file of the game is mounted in, is not.
 TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
     const test::TempFolder folder;
     for (const std::string_view made : {"jeux/Jeu/Content/Paks/~mods", "jeux/Jeu/Content/y",
@@ -79,6 +79,12 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
         {"jeux/ailleurs/w/sub", "sub"},
     };
     for (const auto& [from, at] : binds) ASSERT_EQ(mount(from, at), "") << from;
+    // A file of the game mounted on a file of a folder beside the game: the file is the game's, its folder is not.
+    const Path file_point = folder.write("m/fichier/Jeu.exe", "");
+    std::string why_not;
+    auto file_bound = test::BindMount::make(folder / "jeux/Jeu/Binaries/Win64/Jeu.exe", file_point, why_not);
+    ASSERT_TRUE(file_bound) << why_not;
+    mounts.push_back(std::move(*file_bound));
     const std::pair<std::string_view, GamePlace> cases[] = {
         {"m/jeu", GamePlace::in_game},
         {"m/content", GamePlace::in_game},
@@ -100,6 +106,8 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
         {"jeux/ailleurs/w/sub", GamePlace::in_game},
         {"jeux/ailleurs/autre", GamePlace::outside},
         {"m", GamePlace::outside},
+        {"m/fichier/Jeu.exe", GamePlace::in_game},
+        {"m/fichier", GamePlace::outside},
     };
     for (const auto& [path, place] : cases) EXPECT_EQ(game_place_by_identity(folder / path, paks), place) << path;
     // Unmounted, each is the folder it is again.

@@ -23,10 +23,15 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
             return invalid("nom de conteneur", "{} : celui de la spéciale {} dans une autre casse", quoted_text(name),
                            marl::stage::stage_container_name(*stage));
         }
-        MARL_TRY(const auto game, game_folder_around(utoc.has_parent_path() ? utoc.parent_path() : to_path(".")));
+        const Path source = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
+        MARL_TRY(const auto game, game_folder_around(source));
         if (game) {
+            constexpr std::string_view inside_game = "la copie s'écrit hors du dossier du jeu";
             MARL_TRY(const bool inside, is_inside(folder.path(), *game));
-            if (inside) return invalid("sortie", "la copie s'écrit hors du dossier du jeu");
+            if (inside) return invalid("sortie", "{}", inside_game);
+            // Nor into a folder of the game mounted elsewhere.
+            MARL_TRY(const auto paks, iostore::paks_folder_around(source));
+            if (paks) MARL_TRY(iostore::check_not_mounted_from_game(folder.path(), *paks, inside_game));
         }
         MARL_TRY(lock, lock_output_folder(folder));
         // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.

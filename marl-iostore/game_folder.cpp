@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "marl-base/file.hpp"
+#include "marl-base/platform/mounts.hpp"
 #include "marl-base/text.hpp"
 
 namespace marl::iostore {
@@ -13,6 +14,23 @@ namespace {
 
 bool is_named(const Path& folder, std::string_view name) {
     return equals_ignoring_case(path_text(folder.filename()), name);
+}
+
+/// Where `existing` lies by the mount it is on: a folder deeper in the game mounted elsewhere has none of the game's
+/// folders on its way up, but lies on the game's volume under the game's own place there. Outside when the system
+/// tells no mounts.
+GamePlace game_place_by_mount(const Path& existing, const Path& paks, const std::optional<Path>& game) {
+    const auto mounts = MountTable::read();
+    if (!mounts) return GamePlace::outside;
+    const auto place = mounts->place_of(existing);
+    if (!place) return GamePlace::outside;
+    const auto lies_in_one = [&](const std::vector<VolumePlace>& areas) {
+        return std::ranges::any_of(areas, [&](const VolumePlace& area) { return lies_in(*place, area); });
+    };
+    const auto paks_places = mounts->places_under(paks);
+    if (lies_in_one(paks_places)) return *place == paks_places.front() ? GamePlace::paks : GamePlace::in_paks;
+    if (game && lies_in_one(mounts->places_under(*game))) return GamePlace::in_game;
+    return GamePlace::outside;
 }
 
 }  // namespace
@@ -70,14 +88,19 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
     }
     // From the path with its links and ".." resolved: the parent of "a/.." is not "a".
     const Path start = resolve_path(folder).value_or(folder);
+    std::optional<Path> nearest;  // the nearest existing on the way up, which decides by its mount
     for (Path up = start;; up = up.parent_path()) {
         if (const auto info = file_info(up)) {
+            if (!nearest) nearest = up;
             const auto found = std::ranges::find(game_folders, info->identity);
             if (found == game_folders.begin()) return up == start ? GamePlace::paks : GamePlace::in_paks;
             if (found != game_folders.end()) return GamePlace::in_game;
         }
-        if (up == up.parent_path() || !up.has_relative_path()) return GamePlace::outside;
+        if (up == up.parent_path() || !up.has_relative_path()) break;
     }
+    if (!nearest) return GamePlace::outside;
+    const GamePlace place = game_place_by_mount(*nearest, *resolved, game);
+    return place == GamePlace::paks && *nearest != start ? GamePlace::in_paks : place;
 }
 
 Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal) {

@@ -36,7 +36,10 @@ enum class GamePlace {
 /// The rule of `check_outside_game` by the folders rather than their paths, which a mounted folder (a bind mount, a
 /// volume mounted on a folder) makes another way to: the nearest existing folder on the way up from `folder`, which
 /// need not exist, that is by identity the Paks folder, a folder above it up to the game's own folder, or the game's
-/// own, decides. Outside when the Paks folder does not exist.
+/// own, decides. Failing that, where the system tells its mounts (Linux), the nearest existing folder decides by the
+/// place it has on its volume: one in the Paks folder's place there, or in the game's, whatever folder of the game is
+/// mounted where, lies in the game; so does one on a volume mounted in the game. Where the mounts cannot be read, the
+/// folders on the way decide alone. Outside when the Paks folder does not exist.
 [[nodiscard]] GamePlace game_place_by_identity(const Path& folder, const Path& paks);
 
 /// Fails with `refusal` unless `game_place_by_identity` finds `folder` outside the game: the rule that

@@ -27,6 +27,7 @@
 #include "marl-base/number.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-base/platform/https.hpp"
+#include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/socket.hpp"
 #include "marl-base/platform/system.hpp"
 #include "tests/support/eventually.hpp"
@@ -549,6 +550,46 @@ TEST(Jpeg, RefusesWhatIsCutShortOrTooLarge) {
     EXPECT_FALSE(decode_jpeg(ByteView(jpeg).first(jpeg.size() - 40), 64, 48));
     EXPECT_FALSE(decode_jpeg(as_bytes("<html>"), 64, 48));
 }
+
+TEST(MountTable, ReadsLinuxMountinfoWithItsEscapes) {
+    const auto table = MountTable::parse(
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 259:3 /jeux/a\\040b /mnt/x\\134y\\011z rw master:2 - ext4 /dev/nvme0n1p3 rw\n");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->mounts().size(), 2u);
+    const MountTable::Mount& mount = table->mounts()[1];
+    EXPECT_EQ(mount.id, 40u);
+    EXPECT_EQ(mount.volume, uint64_t{259} << 32 | 3);
+    EXPECT_EQ(path_text(mount.root), "/jeux/a b");
+    EXPECT_EQ(path_text(mount.point), "/mnt/x\\y\tz");
+    for (const std::string_view damaged : {"22 1 8:1 /", "22 1 8 / / rw - ext4 x rw", "22 1 8:1 /a\\09 / rw - x y z",
+                                           "22 1 8:1 a / rw - x y z", "x 1 8:1 / / rw - x y z"}) {
+        EXPECT_FALSE(MountTable::parse(damaged)) << damaged;
+    }
+}
+
+TEST(VolumePlace, LiesInAFolderOfItsVolumeComponentByComponent) {
+    const VolumePlace place{1, "/jeux/Jeu/Content"};
+    EXPECT_TRUE(lies_in(place, {1, "/jeux/Jeu"}));
+    EXPECT_TRUE(lies_in(place, {1, "/jeux/Jeu/Content/"}));
+    EXPECT_TRUE(lies_in(place, {1, "/"}));
+    EXPECT_FALSE(lies_in(place, {1, "/jeux/Je"}));
+    EXPECT_FALSE(lies_in(place, {1, "/jeux/Jeu/Content/Paks"}));
+    EXPECT_FALSE(lies_in(place, {2, "/jeux/Jeu"}));
+}
+
+#ifdef __linux__
+TEST(MountTable, PlacesAFolderOnTheVolumeOfItsMount) {
+    const TempFolder folder;
+    const auto table = MountTable::read();
+    ASSERT_TRUE(table);
+    const auto place = table->place_of(folder.path());
+    ASSERT_TRUE(place);
+    // On its volume the folder's path ends as its own path does.
+    EXPECT_TRUE(path_text(place->path).ends_with(path_text(folder.path().filename()))) << path_text(place->path);
+    EXPECT_EQ(table->place_of(folder / "absent"), std::nullopt);
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

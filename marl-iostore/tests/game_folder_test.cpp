@@ -4,6 +4,7 @@
 
 #include "marl-base/file.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::iostore {
@@ -40,6 +41,79 @@ TEST(PaksFolderAround, FindsTheGameFromAnyOfItsFoldersAndNoneOutside) {
         const std::optional<Path> wanted = found ? std::optional(must(canonical_path(*found))) : std::nullopt;
         EXPECT_EQ(paks_found, wanted) << path_text(from);
     }
+}
+
+/// A folder of the game mounted a second time elsewhere, at whatever depth, is the game's by that path too, and so is a
+/// file of it; a folder beside the game, the one that holds it, or the one a file of the game is mounted in, is not.
+TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
+    const test::TempFolder folder;
+    for (const std::string_view made : {"jeux/Jeu/Content/Paks/~mods", "jeux/Jeu/Content/y",
+                                        "jeux/Jeu/Binaries/Win64/x", "jeux/ailleurs/w/sub", "jeux/Jeu/Content/monte"}) {
+        must(create_folders(folder / made));
+    }
+    folder.write("jeux/Jeu/Binaries/Win64/Jeu.exe", "the game's");
+    const Path paks = folder / "jeux/Jeu/Content/Paks";
+    std::vector<test::BindMount> mounts;
+    /// `from` mounted at a new folder "m/{at}".
+    const auto mount = [&](std::string_view from, std::string_view at) {
+        const Path point = folder / "m" / at;
+        must(create_folders(point));
+        std::string why_not;
+        auto bound = test::BindMount::make(folder / from, point, why_not);
+        if (bound) mounts.push_back(std::move(*bound));
+        return why_not;
+    };
+    if (const std::string why_not = mount("jeux/Jeu", "jeu"); !why_not.empty()) GTEST_SKIP() << why_not;
+    const std::pair<std::string_view, std::string_view> binds[] = {
+        {"jeux/Jeu/Content", "content"},
+        {"jeux/Jeu/Content/Paks", "paks"},
+        {"jeux/Jeu/Content/Paks/~mods", "mods"},
+        {"jeux/Jeu/Content/y", "y"},
+        {"jeux/Jeu/Binaries/Win64", "win64"},
+        {"jeux/Jeu/Binaries/Win64/x", "x"},
+        {"m/x", "x-de-x"},
+        {"jeux", "jeux"},
+        {"jeux/ailleurs", "ailleurs"},
+        // A folder from outside mounted into the game: what lies there, by either path, is among the game's files.
+        {"jeux/ailleurs/w", "../jeux/Jeu/Content/monte"},
+        {"jeux/ailleurs/w/sub", "sub"},
+    };
+    for (const auto& [from, at] : binds) ASSERT_EQ(mount(from, at), "") << from;
+    // A file of the game mounted on a file of a folder beside the game: the file is the game's, its folder is not.
+    const Path file_point = folder.write("m/fichier/Jeu.exe", "");
+    std::string why_not;
+    auto file_bound = test::BindMount::make(folder / "jeux/Jeu/Binaries/Win64/Jeu.exe", file_point, why_not);
+    ASSERT_TRUE(file_bound) << why_not;
+    mounts.push_back(std::move(*file_bound));
+    const std::pair<std::string_view, GamePlace> cases[] = {
+        {"m/jeu", GamePlace::in_game},
+        {"m/content", GamePlace::in_game},
+        {"m/paks", GamePlace::paks},
+        {"m/paks/~mods", GamePlace::in_paks},
+        {"m/paks/neuf", GamePlace::in_paks},
+        {"m/mods", GamePlace::in_paks},
+        {"m/mods/neuf/profond", GamePlace::in_paks},
+        {"m/y", GamePlace::in_game},
+        {"m/win64", GamePlace::in_game},
+        {"m/x", GamePlace::in_game},
+        {"m/x/neuf/profond", GamePlace::in_game},
+        {"m/x-de-x", GamePlace::in_game},
+        {"m/jeux/Jeu/Binaries/Win64/x", GamePlace::in_game},
+        {"m/jeux", GamePlace::outside},
+        {"m/jeux/neuf", GamePlace::outside},
+        {"m/ailleurs", GamePlace::outside},
+        {"m/sub", GamePlace::in_game},
+        {"jeux/ailleurs/w/sub", GamePlace::in_game},
+        {"jeux/ailleurs/autre", GamePlace::outside},
+        {"m", GamePlace::outside},
+        {"m/fichier/Jeu.exe", GamePlace::in_game},
+        {"m/fichier", GamePlace::outside},
+    };
+    for (const auto& [path, place] : cases) EXPECT_EQ(game_place_by_identity(folder / path, paks), place) << path;
+    // Unmounted, each is the folder it is again.
+    mounts.clear();
+    EXPECT_EQ(game_place_by_identity(folder / "m/x", paks), GamePlace::outside);
+    EXPECT_EQ(game_place_by_identity(folder / "jeux/ailleurs/w/sub", paks), GamePlace::outside);
 }
 
 }  // namespace

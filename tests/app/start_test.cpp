@@ -7,14 +7,12 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
-#ifdef __linux__
-#include <sys/mount.h>
-#endif
 
 #include "marl-base/platform/socket.hpp"
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -135,6 +133,46 @@ TEST(Start, RefusesALibraryAmongTheGamesFilesAndMakesNothingThere) {
                                                         path_text(game / "Content/../../speciales")}));
     EXPECT_TRUE(is_folder(home / "speciales"));
 }
+
+#ifdef __linux__
+/// A folder of the game mounted elsewhere, at whatever depth, is the game's by that path too: a library there, or under
+/// it, is refused at start and nothing is made; the folder that holds the game's, mounted so, is refused for holding
+/// it.
+TEST(Start, RefusesALibraryInAFolderOfTheGameMountedElsewhere) {
+    const TempFolder home;
+    const Path game = home / "Jeu";
+    const Path paks = game / "Content/Paks";
+    for (const std::string_view made : {"Jeu/Content/Paks", "Jeu/Content/x", "Jeu/Binaries/Win64", "m/x", "m/win64"}) {
+        must(create_folders(home / made));
+    }
+    std::string why_not;
+    std::vector<BindMount> mounts;
+    for (const auto& [from, at] :
+         {std::pair(game / "Content/x", home / "m/x"), std::pair(game / "Binaries/Win64", home / "m/win64")}) {
+        auto mount = BindMount::make(from, at, why_not);
+        if (!mount) GTEST_SKIP() << why_not;
+        mounts.push_back(std::move(*mount));
+    }
+    for (const Path& library : {home / "m/x", home / "m/x/speciales", home / "m/win64/speciales"}) {
+        const std::string said = start_error(
+            home.path(), {"--sans-fenetre", "--bibliotheque", path_text(library), "--jeu", path_text(paks)});
+        EXPECT_TRUE(said.contains(format("erreur : bibliothèque : {} est dans le dossier du jeu", path_text(library))))
+            << said;
+    }
+    EXPECT_EQ(folder_contents(game / "Content/x"), (std::map<std::string, Bytes>{}));
+    EXPECT_FALSE(is_folder(game / "Content/x/speciales"));
+    EXPECT_FALSE(is_folder(game / "Binaries/Win64/speciales"));
+    // The folder that holds the game's, by another path.
+    must(create_folders(home / "m/dossier"));
+    auto holder = BindMount::make(home.path(), home / "m/dossier", why_not);
+    ASSERT_TRUE(holder) << why_not;
+    const std::string said = start_error(
+        home.path(), {"--sans-fenetre", "--bibliotheque", path_text(home / "m/dossier"), "--jeu", path_text(paks)});
+    EXPECT_TRUE(
+        said.contains(format("erreur : bibliothèque : {} contient le dossier du jeu", path_text(home / "m/dossier"))))
+        << said;
+}
+#endif
 
 TEST(Removal, DeletesOnlyWhatTheMarkerMayClaim) {
     const TempFolder game;
@@ -277,13 +315,9 @@ TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
     const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
     const Path bound = home / "lien-paks";
     must(create_folders(bound));
-    if (::mount(path_text(game.paks).c_str(), path_text(bound).c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        GTEST_SKIP() << "no bind mount here: it takes the right to mount";
-    }
-    struct Unmount {
-        Path point;
-        ~Unmount() { ::umount2(path_text(point).c_str(), MNT_DETACH); }
-    } unmount{bound};
+    std::string why_not;
+    const auto mount = BindMount::make(game.paks, bound, why_not);
+    if (!mount) GTEST_SKIP() << why_not;
     const auto game_files = folder_contents(game.paks);
     const std::string marker =
         R"({"cree":false,"fichiers":["pakchunk0-Windows.pak","pakchunk0-Windows.ucas","pakchunk0-Windows.utoc"],)"

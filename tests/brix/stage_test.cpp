@@ -22,6 +22,7 @@
 #include "standin/route/routes.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -298,38 +299,83 @@ TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMak
     EXPECT_EQ(contents_of(game_folder), game_before);
 }
 
-/// A folder of the game mounted a second time elsewhere is the game's folder by another path, and is refused as its
-/// own path is.
+/// A folder of the game mounted a second time elsewhere, at whatever depth, is the game's folder by another path, and
+/// is refused as its own path is; a folder beside the game, or the one that holds it, mounted so, is written.
 TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
     install();
     const std::string route = straight_route(1100);
-    const Path game_folder = game.paks.parent_path();
-    const auto game_before = contents_of(game_folder);
-    must(create_folders(out));
+    const Path content = game.paks.parent_path();
+    const Path install_folder = content.parent_path().parent_path();
+    const Path beside = folder / "ailleurs";
+    must(create_folders(content / "x"));
+    must(create_folders(beside));
+    const auto game_before = contents_of(game.program_files);
     const std::pair<std::vector<std::string>, std::string> commands[] = {
         {{"stage", path_text(game.paks), route, "{}"}, "la spéciale s'écrit hors du dossier du jeu"},
-        {{"clone", path_text(game.paks), "{}"}, "le clone s'écrit hors du dossier du jeu"},
+        {{"clone", path_text(game.paks), "{}", "--cells", "none"}, "le clone s'écrit hors du dossier du jeu"},
         {{"registry", path_text(game.paks), "{}"},
          "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
+        {{"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), "{}"}, "la copie s'écrit hors du dossier du jeu"},
     };
-    // The Paks folder mounted at the output; the Content folder, with the output at it or in it.
-    const std::pair<Path, Path> mounts[] = {{game.paks, out}, {game_folder, out}, {game_folder, out / "Paks"}};
-    for (const auto& [mounted, output] : mounts) {
-        const auto bound = run_process({"mount", {"--bind", path_text(mounted), path_text(out)}});
-        if (!bound || bound->code != 0) GTEST_SKIP() << "no bind mount here";
-        struct Unmount {
-            Path at;
-            ~Unmount() { std::ignore = run_process({"umount", {path_text(at)}}); }
-        } unmount{out};
+    // Each command into `output`, or into a folder of its own there.
+    const auto run_all = [&](const Path& output, bool apart) {
+        std::vector<Finished> runs;
         for (const auto& [arguments, refusal] : commands) {
+            const Path into = apart ? output / arguments[0] : output;
+            if (apart) must(create_folders(into));
             Command command{program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}};
-            std::ranges::replace(command.arguments, std::string("{}"), path_text(output));
-            const Finished brix = must(run_process(command));
-            EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {}\n", refusal)) << path_text(output);
-            EXPECT_EQ(brix.code, 1);
+            std::ranges::replace(command.arguments, std::string("{}"), path_text(into));
+            runs.push_back(must(run_process(command)));
         }
+        return runs;
+    };
+    const Path bound_twice = folder / "lie-de-lie";
+    const std::pair<Path, Path> refused[] = {
+        {game.paks, out},
+        {content, out},
+        {content, out / "Paks"},
+        {install_folder, out},
+        {content / "x", out},
+        {game.executable.parent_path(), out},
+        {content / "x", bound_twice},
+    };
+    for (const auto& [mounted, output] : refused) {
+        must(create_folders(out));
+        std::string why_not;
+        const auto bound = BindMount::make(mounted, out, why_not);
+        if (!bound) GTEST_SKIP() << why_not;
+        std::optional<BindMount> bound_again;
+        if (output == bound_twice) {
+            must(create_folders(bound_twice));
+            bound_again = BindMount::make(out, bound_twice, why_not);
+            ASSERT_TRUE(bound_again) << why_not;
+        }
+        const auto runs = run_all(output, false);
+        for (size_t command = 0; command < runs.size(); ++command) {
+            // The copy's own folder is refused before the game is looked for.
+            const bool own_folder = must(file_info(output)).identity == must(file_info(game.paks)).identity;
+            const std::string refusal =
+                commands[command].first[0] == "repack" && own_folder
+                    ? "repack invalide : le dossier de sortie doit être différent de celui du conteneur"
+                    : "sortie invalide : " + commands[command].second;
+            EXPECT_EQ(runs[command].errors, format("erreur : {}\n", refusal))
+                << path_text(mounted) << " " << path_text(output);
+            EXPECT_EQ(runs[command].code, 1);
+        }
+        bound_again.reset();
+        EXPECT_EQ(contents_of(game.program_files), game_before) << path_text(mounted);
     }
-    EXPECT_EQ(contents_of(game_folder), game_before);
+    const auto install_before = contents_of(install_folder);
+    for (const Path& mounted : {beside, install_folder.parent_path()}) {
+        std::string why_not;
+        const auto bound = BindMount::make(mounted, out, why_not);
+        ASSERT_TRUE(bound) << why_not;
+        for (const Finished& run : run_all(out / "sortie", true)) {
+            EXPECT_EQ(run.code, 0) << path_text(mounted) << " " << run.errors;
+        }
+        EXPECT_TRUE(is_file(mounted / "sortie/clone/brix_s_brixhafrenclone_P.utoc")) << path_text(mounted);
+    }
+    EXPECT_EQ(contents_of(install_folder), install_before);
 }
 
 /// A lock file that cannot be made, in a folder that takes no new file, is named once.

@@ -15,6 +15,7 @@
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "tests/support/mounts.hpp"
 
 namespace brix::app {
 namespace {
@@ -130,6 +131,21 @@ TEST(Library, RefusesAFolderOfItsOwnThatIsAFolderOfTheGame) {
     if (!on_windows) {  // where making a link takes a right that tests do not have
         std::filesystem::create_directory_symlink(game / "Content", folder / "lien");
         cases.emplace_back(folder / "lien/z", true);
+    }
+    // A folder of the game, or beside it, mounted elsewhere.
+    must(create_folders(game / "Content/x/col"));
+    must(create_folders(folder / "dehors/w"));
+    std::vector<test::BindMount> mounts;
+    for (const auto& [from, at, in_game] : {std::tuple(game / "Content/x", folder / "lie-x", true),
+                                            std::tuple(folder / "dehors/w", folder / "lie-w", false)}) {
+        must(create_folders(at));
+        std::string why_not;
+        auto mount = test::BindMount::make(from, at, why_not);
+        if (!mount) break;  // where mounting takes a right that the test does not have
+        mounts.push_back(std::move(*mount));
+        cases.emplace_back(at, in_game);
+        cases.emplace_back(at / "col", in_game);
+        cases.emplace_back(at / "col/route", in_game);
     }
     for (const auto& [place, in_game] : cases) {
         const auto refused = refuse_in_game({folder / "dehors", place}, game / "Content/Paks");

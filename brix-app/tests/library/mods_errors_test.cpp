@@ -6,7 +6,6 @@
 #include <map>
 
 #ifndef _WIN32
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "tests/support/mounts.hpp"
 
 namespace brix::app {
 namespace {
@@ -181,29 +181,44 @@ TEST(ModsPlace, RefusedIsNeverMade) {
 }
 
 #ifdef __linux__
+/// A folder of the game mounted elsewhere, at whatever depth, is the game's by that path too: a ~mods there is refused
+/// as in the folder itself; ~mods in the Paks folder, or beside the game, is taken by any path.
 TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
     Installed scene;
     scene.folder.write("Jeu/Content/Paks/global.utoc", "the game's");
+    scene.folder.write("Jeu/Binaries/Win64/Jeu.exe", "the game's");
     const Path paks = scene.folder / "Jeu/Content/Paks";
     scene.app.game.paks_dir = paks;
-    const Path paks_bind = scene.folder / "lien-paks";
-    const Path content_bind = scene.folder / "lien-content";
-    must(create_folders(paks_bind));
-    must(create_folders(content_bind));
-    struct Mounts {
-        std::vector<Path> points;
-        ~Mounts() {
-            for (const Path& point : points) ::umount2(path_text(point).c_str(), MNT_DETACH);
-        }
-    } mounts;
-    for (const auto& [from, to] : {std::pair(paks, paks_bind), std::pair(paks.parent_path(), content_bind)}) {
-        if (::mount(path_text(from).c_str(), path_text(to).c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            GTEST_SKIP() << "no bind mount here";
-        }
-        mounts.points.push_back(to);
+    for (const std::string_view made : {"Jeu/Content/y", "Jeu/Binaries/Win64/x", "ailleurs"}) {
+        must(create_folders(scene.folder / made));
     }
+    std::vector<test::BindMount> mounts;
+    /// `from` mounted at the new folder "lien-{at}".
+    const auto bind = [&](const Path& from, std::string_view at) {
+        const Path point = scene.folder / format("lien-{}", at);
+        must(create_folders(point));
+        std::string why_not;
+        auto bound = test::BindMount::make(from, point, why_not);
+        if (bound) mounts.push_back(std::move(*bound));
+        return bound ? point : Path();
+    };
+    const Path paks_bind = bind(paks, "paks");
+    if (paks_bind.empty()) GTEST_SKIP() << "no bind mount here, which takes the right to mount";
+    const Path content_bind = bind(paks.parent_path(), "content");
+    const Path deeper_bind = bind(scene.folder / "Jeu/Binaries/Win64/x", "x");
+    const Path refused[] = {
+        paks_bind,
+        content_bind,
+        content_bind / "Paks",
+        content_bind / "sous/~mods",
+        bind(scene.folder / "Jeu/Content/y", "y"),
+        bind(scene.folder / "Jeu/Binaries/Win64", "win64"),
+        deeper_bind,
+        deeper_bind / "~mods",
+        bind(deeper_bind, "x-de-x"),
+    };
     const std::string marker = R"({"cree":false,"fichiers":["global.utoc"],"speciales":[],"date":0,"build":"102"})";
-    for (const Path& mods : {paks_bind, content_bind, content_bind / "Paks", content_bind / "sous/~mods"}) {
+    for (const Path& mods : refused) {
         scene.app.game.mods_dir = mods;
         EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(mods);
         if (is_folder(mods)) {
@@ -214,10 +229,21 @@ TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
         EXPECT_EQ(must(read_text_file(paks / "global.utoc")), "the game's") << path_text(mods);
     }
     EXPECT_FALSE(is_folder(paks.parent_path() / "sous"));
-    // Through the mount, ~mods in the Paks folder is where it belongs.
-    scene.app.game.mods_dir = paks_bind / "~mods";
-    EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
-    EXPECT_TRUE(is_file(paks / "~mods/brix_s_brixa_P.utoc"));
+    EXPECT_FALSE(is_folder(scene.folder / "Jeu/Binaries/Win64/x/~mods"));
+    EXPECT_EQ(folder_contents(scene.folder / "Jeu/Binaries/Win64/x"), (std::map<std::string, Bytes>{}));
+    // Through the mount, ~mods in the Paks folder is where it belongs; and beside the game, or in the folder that holds
+    // it, ~mods lies outside the game.
+    const std::pair<Path, Path> taken[] = {
+        {paks_bind / "~mods", paks / "~mods"},
+        {bind(scene.folder / "ailleurs", "ailleurs") / "~mods", scene.folder / "ailleurs/~mods"},
+        {bind(scene.folder.path(), "dossier") / "~mods", scene.folder / "~mods"},
+    };
+    for (const auto& [mods, lies] : taken) {
+        scene.app.game.mods_dir = mods;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << path_text(mods);
+        EXPECT_TRUE(is_file(lies / "brix_s_brixa_P.utoc")) << path_text(mods);
+        EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "200") << path_text(mods);
+    }
 }
 
 /// Runs `call` where no file grows past `limit_bytes`: every write beyond fails as on a full disk.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "marl-base/path.hpp"
+
+// Where a file lies on its volume, whichever mount leads to it: a bind mount, or a volume mounted at a folder, is one
+// more path to folders that another path reaches too.
+
+namespace marl {
+
+/// A place on a volume: the volume, and the path from the volume's own root. The same whichever mount a path to it
+/// goes through.
+struct VolumePlace {
+    uint64_t volume = 0;
+    Path path;  ///< absolute and normal, from the volume's root
+
+    friend bool operator==(const VolumePlace&, const VolumePlace&) = default;
+};
+
+/// True when `place` is `area` or lies below it, on the same volume; paths compare component by component.
+[[nodiscard]] bool lies_in(const VolumePlace& place, const VolumePlace& area);
+
+/// The mounts that this process sees, as they were when the table was read.
+class MountTable {
+public:
+    struct Mount {
+        uint64_t id = 0;
+        uint64_t volume = 0;
+        Path root;   ///< the mounted folder, from its volume's root
+        Path point;  ///< where it is mounted, as this process sees it
+    };
+
+    /// None where the system keeps no such table for a process (Windows, where a volume mounts only whole at a folder
+    /// and the folders' identity tells it), or where it cannot be read.
+    [[nodiscard]] static std::optional<MountTable> read();
+    /// The table from the text of Linux's "mountinfo"; none when a line is not of that form.
+    [[nodiscard]] static std::optional<MountTable> parse(std::string_view text);
+
+    [[nodiscard]] const std::vector<Mount>& mounts() const { return mounts_; }
+
+    /// Where `path`, which exists, lies now; none when its mount is not in the table.
+    [[nodiscard]] std::optional<VolumePlace> place_of(const Path& path) const;
+
+    /// Every place that a path through `folder`, which exists, may reach: the folder's own place, and the root of each
+    /// mount made at it or below it, which hides what lay there.
+    [[nodiscard]] std::vector<VolumePlace> places_under(const Path& folder) const;
+
+private:
+    explicit MountTable(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}
+    /// Where `canonical` lies on the volume of `mount`, at or under whose point it is; none when it is not.
+    [[nodiscard]] static std::optional<VolumePlace> place_in(const Mount& mount, const Path& canonical);
+
+    std::vector<Mount> mounts_;
+};
+
+}  // namespace marl

@@ -118,6 +118,7 @@ void gather_indexed_feet(const CandidateIndex& index, PointCells::Cell cell, Axi
     }
     for (uint32_t run = index.first_run[at]; run < index.first_run[at + 1]; ++run)
         found.runs.push_back(index.runs[run]);
+    found.clear_of_tight_bends = !index.clear_of_tight_bends.empty() && index.clear_of_tight_bends[at] != 0;
 }
 
 bool ridge_parts(std::span<const AxisFoot> run, size_t first, size_t last) {

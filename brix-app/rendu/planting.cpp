@@ -67,8 +67,17 @@ PreviewPlacement place_preview_trees(PreviewRouteState& state, const std::option
     // in its serial parts, which the other fills. Both only read the route and the axis.
     auto ground_cover = std::async(std::launch::async, [&] {
         Stopwatch own;
-        auto plants = for_relief(placed.relief_edited, state.ground_cover,
-                                 [&] { return scatter_route_ground_cover(axis, route.terrain); });
+        // Shared, not copied: the kept plants are some 60 MB for 10 km, which took a tenth of a second to copy.
+        std::shared_ptr<const std::vector<PlacedInstance>> plants;
+        const auto scatter = [&] {
+            return std::make_shared<const std::vector<PlacedInstance>>(scatter_route_ground_cover(axis, route.terrain));
+        };
+        if (placed.relief_edited) {
+            plants = scatter();
+        } else {
+            if (!state.ground_cover) state.ground_cover = scatter();
+            plants = state.ground_cover;
+        }
         return std::pair(std::move(plants), own.seconds());
     });
 
@@ -83,7 +92,11 @@ PreviewPlacement place_preview_trees(PreviewRouteState& state, const std::option
     double ground_cover_seconds = 0;
     std::tie(placed.plants, ground_cover_seconds) = ground_cover.get();
     Stopwatch clearing;
-    placed.plants_removed = clear_edited_ground_cover(outcome.ground_cover, placed.plants);
+    if (outcome.ground_cover) {
+        auto plants = *placed.plants;
+        placed.plants_removed = clear_edited_ground_cover(outcome.ground_cover, plants);
+        placed.plants = std::make_shared<const std::vector<PlacedInstance>>(std::move(plants));
+    }
     placed.ground_cover_ms = to_int<uint64_t>((ground_cover_seconds + clearing.seconds()) * 1000);
     return placed;
 }

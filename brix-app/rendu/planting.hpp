@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,7 +20,9 @@ struct PreviewPlacement {
     bool relief_edited = false;
     double yaw = 0;  ///< Of the stage in the game's level; 0 without the game.
     stage::TreePlacement trees{};
-    std::vector<stage::PlacedInstance> plants{};
+    /// Shared with the route's state when no edit removed any.
+    std::shared_ptr<const std::vector<stage::PlacedInstance>> plants =
+        std::make_shared<std::vector<stage::PlacedInstance>>();
     size_t plants_removed = 0;
 };
 
@@ -27,7 +30,7 @@ struct PreviewPlacement {
 struct PreviewRouteState {
     stage::Route route;
     std::optional<double> yaw{};
-    std::optional<std::vector<stage::PlacedInstance>> ground_cover{};
+    std::shared_ptr<const std::vector<stage::PlacedInstance>> ground_cover{};
 };
 
 [[nodiscard]] Result<PreviewRouteState> read_preview_route(const Path& folder);

@@ -66,7 +66,7 @@ Bytes pack_trees(const PreviewPlacement& placement) {
 
 void pack_grass(const PreviewPlacement& placement, VegetationPreview& preview) {
     std::map<GrassSquare, std::vector<GrassRecord>> squares;
-    for (const PlacedInstance& plant : placement.plants) {
+    for (const PlacedInstance& plant : *placement.plants) {
         const GrassSquare square{floor_to<int64_t>(plant.x / grass_square_m),
                                  floor_to<int64_t>(plant.y / grass_square_m)};
         squares[square].push_back({.position = narrow(plant.position()),
@@ -76,7 +76,7 @@ void pack_grass(const PreviewPlacement& placement, VegetationPreview& preview) {
                                    .tilt_east = quantise_tilt(plant.up.x),
                                    .tilt_north = quantise_tilt(plant.up.y)});
     }
-    preview.grass.reserve(placement.plants.size() * sizeof(GrassRecord));
+    preview.grass.reserve(placement.plants->size() * sizeof(GrassRecord));
     for (const auto& [square, records] : squares) {
         const size_t start = preview.grass.size() / sizeof(GrassRecord);
         preview.cells.push_back({square, start, start + records.size()});
@@ -106,7 +106,7 @@ Json head_json(const PreviewPlacement& placement, const VegetationPreview& previ
         {"sommets", trees.candidates.size()},
         {"degages", Json::array({trees.clearance.rotated, trees.clearance.moved, trees.clearance.removed})},
         {"absents", absent_tops_json(trees)},
-        {"herbe", placement.plants.size()},
+        {"herbe", placement.plants->size()},
         {"case", grass_square_m},
         {"cases", Json::array_of(preview.cells, cell_json)},
         {"modeles", Json::array_of(std::span(plant_model_paths).first(tree_model_count))},

@@ -112,7 +112,7 @@ TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inp
     }
     MARL_TRY(const PreviewPlacement placed, place(inputs));
     println("végétation de {} : {} arbres, {} plantes, [{}, {}, {}] ms", inputs.stage.id, placed.trees.instances.size(),
-            placed.plants.size(), placed.preparation_ms, placed.trees_ms, placed.ground_cover_ms);
+            placed.plants->size(), placed.preparation_ms, placed.trees_ms, placed.ground_cover_ms);
     VegetationPreview preview = compute_vegetation(key, placed);
     if (const auto written = write_vegetation_cache(cache_file, preview); !written) {
         eprintln("végétation de {} : cache : {}", inputs.stage.id, written.error().text());

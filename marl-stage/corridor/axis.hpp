@@ -97,6 +97,8 @@ struct AxisSegment {
 struct AxisCandidates {
     SmallVector<AxisFoot, 384> feet;
     SmallVector<IndexRange, 16> runs;  ///< Ranges of `feet`, one for each unbroken stretch of road.
+    /// The query point lies in a cell of the index that no tight bend of these segments reaches.
+    bool clear_of_tight_bends = false;
 
     [[nodiscard]] std::span<const AxisFoot> feet_of(IndexRange run) const {
         return {feet.data() + run.first, run.end - run.first};
@@ -113,6 +115,9 @@ struct CandidateIndex {
     std::vector<IndexRange> stretches;    ///< Consecutive segments, in order.
     std::vector<uint32_t> first_run;      ///< Of each cell in `runs`, then the end of the last.
     std::vector<IndexRange> runs;         ///< Ranges of the cell's feet.
+    /// By cell, 1 where no point of the cell lies inside a tight bend of one of its segments
+    /// (`cells_clear_of_tight_bends`); empty when not worked out.
+    std::vector<uint8_t> clear_of_tight_bends;
 };
 
 /// Indices of the separate minima of the distance along one run: two that no ridge of 0.25 m parts count as one.

@@ -3,6 +3,7 @@
 
 #include "marl-base/math.hpp"
 #include "marl-stage/corridor/axis.hpp"
+#include "marl-stage/corridor/earthworks.hpp"
 #include "marl-stage/corridor/ground_height.hpp"
 #include "marl-stage/corridor/side_reach.hpp"
 
@@ -193,6 +194,7 @@ Axis Axis::build(const Route& route) {
     axis.candidate_index = index_candidates(axis, axis.max_width / 2 + earthworks_extent_m);
     axis.reach.resize(axis.points.size());
     for (size_t point = 0; point < axis.points.size(); ++point) axis.curvature.push_back(curvature_at(axis, point));
+    axis.candidate_index.clear_of_tight_bends = cells_clear_of_tight_bends(axis);
     if (route.terrain) axis.reach = side_reach(axis, *route.terrain);
     return axis;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -118,6 +119,7 @@ void gather_indexed_feet(const CandidateIndex& index, PointCells::Cell cell, Axi
     }
     for (uint32_t run = index.first_run[at]; run < index.first_run[at + 1]; ++run)
         found.runs.push_back(index.runs[run]);
+    found.clear_of_tight_bends = !index.clear_of_tight_bends.empty() && index.clear_of_tight_bends[at] != 0;
 }
 
 bool ridge_parts(std::span<const AxisFoot> run, size_t first, size_t last) {
@@ -186,14 +188,34 @@ CandidateIndex index_candidates(const Axis& axis, double radius) {
     return index;
 }
 
-AxisCandidates Axis::candidates(double x, double y, double radius) const {
+/// The feet of `Axis::candidates`, not yet measured.
+AxisCandidates unmeasured_candidates(const Axis& axis, double x, double y, double radius) {
     AxisCandidates found;
     const int64_t rings = PointCells::rings_for(radius);
-    if (candidate_index.rings >= 0 && rings == candidate_index.rings) {
-        gather_indexed_feet(candidate_index, PointCells::cell_of(x, y), found);
+    if (axis.candidate_index.rings >= 0 && rings == axis.candidate_index.rings) {
+        gather_indexed_feet(axis.candidate_index, PointCells::cell_of(x, y), found);
     } else {
-        gather_feet(*this, cells.around(PointCells::cell_of(x, y), rings), found);
+        gather_feet(axis, axis.cells.around(PointCells::cell_of(x, y), rings), found);
     }
+    return found;
+}
+
+/// The square of the distance that `measure_foot` gives, by the same operations before its root, and the foot's place.
+double squared_distance(const Axis& axis, Vec2 point, AxisFoot& foot) {
+    const AxisSegment& shape = axis.segments[foot.segment];
+    const Vec2 start = axis.points[foot.segment].xy();
+    place_foot(shape, dot(point - start, shape.along), foot);
+    const Vec2 away = point - (start + shape.along * foot.t);
+    return dot(away, away);
+}
+
+/// Squares within this share of the least one may have the same root, and so may those a few of the smallest steps
+/// above a least square too small for a share of it.
+constexpr double same_root_share = 1e-14;
+constexpr double denorm_min = std::numeric_limits<double>::denorm_min();
+
+AxisCandidates Axis::candidates(double x, double y, double radius) const {
+    AxisCandidates found = unmeasured_candidates(*this, x, y, radius);
     measure_feet(*this, {x, y}, {found.feet.data(), found.feet.size()});
     return found;
 }
@@ -235,18 +257,33 @@ AxisHits Axis::nearest_among(const AxisCandidates& found, double radius) const {
 std::optional<AxisHit> Axis::closest(double x, double y, double radius) const {
     // The first of the nearest feet is a minimum that no merging of `local_minima` gives up, and every minimum
     // before it is farther: it is the hit of `nearest` that comes first among the nearest, found without the minima.
-    // A distance that is not a number would stop the minima from forming, so it takes the long way.
-    const AxisCandidates found = candidates(x, y, radius);
-    const AxisFoot* first_nearest = nullptr;
-    for (const AxisFoot& foot : found.feet) {
-        if (std::isnan(foot.distance)) {
+    // A distance that is not a number would stop the minima from forming, so it takes the long way. Only the nearest
+    // feet need their root, and a root never orders two squares the other way: the squares find them, and the roots
+    // of the few within rounding of the least square decide which comes first, as the distances did.
+    AxisCandidates found = unmeasured_candidates(*this, x, y, radius);
+    const Vec2 point{x, y};
+    SmallVector<double, 384> squares;
+    double least = infinity;
+    for (AxisFoot& foot : found.feet) {
+        squares.push_back(squared_distance(*this, point, foot));
+        if (std::isnan(squares.back())) {
+            measure_feet(*this, point, {found.feet.data(), found.feet.size()});
             const AxisHits hits = nearest_among(found, radius);
             if (hits.empty()) return std::nullopt;
             return *std::ranges::min_element(hits, {}, &AxisHit::distance);
         }
+        least = std::min(least, squares.back());
+    }
+    const double near_enough = least + std::max(least * same_root_share, 4 * denorm_min);
+    AxisFoot* first_nearest = nullptr;
+    for (size_t i = 0; i < found.feet.size(); ++i) {
+        if (!(squares[i] <= near_enough)) continue;
+        AxisFoot& foot = found.feet[i];
+        foot.distance = std::sqrt(squares[i]);
         if (!first_nearest || foot.distance < first_nearest->distance) first_nearest = &foot;
     }
     if (!first_nearest || !(first_nearest->distance <= radius)) return std::nullopt;
+    measure_foot(*this, point, *first_nearest);
     return hit_at(*first_nearest);
 }
 

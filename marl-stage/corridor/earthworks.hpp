@@ -58,4 +58,8 @@ private:
 /// How much `height_from_feet` counts, from 0 to 1.
 [[nodiscard]] double feet_factor(const Surroundings& around);
 
+/// For each cell of `axis.candidate_index`, 1 where `feet_factor` surely finds no foot inside a tight bend, whatever
+/// the point of the cell: it is then 0 without asking the feet. Needs the axis' curvature.
+[[nodiscard]] std::vector<uint8_t> cells_clear_of_tight_bends(const Axis& axis);
+
 }  // namespace marl::stage

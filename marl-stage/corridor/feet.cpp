@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "marl-base/math.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/earthworks.hpp"
 
 namespace marl::stage {
@@ -11,8 +14,16 @@ namespace {
 constexpr double tight_bend = 0.45;
 constexpr double tight_bend_ramp = 0.35;
 constexpr double roadside_ramp_m = 2;
+constexpr size_t cells_per_batch = 256;
 /// Below `tight_bend` by far more than the rounding of a product and a division.
 constexpr double surely_not_tight = tight_bend * (1 - 1e-9);
+/// What a cell's corners may reach at most to be clear of tight bends: below `surely_not_tight` by far more than the
+/// rounding of the corners' products and of a query's, for the curvatures and distances below.
+constexpr double clear_of_tight = tight_bend * 0.98;
+/// The sharpest bend (1/m) for which a cell is judged clear, and a margin (m) around the cell against the rounding of
+/// the cell that a point falls in.
+constexpr double max_judged_curvature = 1000;
+constexpr double cell_margin_m = 0.01;
 
 using Run = std::span<const AxisFoot>;
 
@@ -71,7 +82,7 @@ double feet_factor(const Surroundings& around) {
         const double length = around.axis.segments[foot.segment].length;
         return foot.across * curvature[foot.segment] > length * surely_not_tight && tightness(foot) > tight_bend;
     };
-    if (std::ranges::none_of(feet, is_tight)) return 0;
+    if (around.candidates.clear_of_tight_bends || std::ranges::none_of(feet, is_tight)) return 0;
 
     const AxisHit nearest = around.axis.hit_at(*std::ranges::min_element(feet, {}, &AxisFoot::distance));
     const double off_road = smoothstep((nearest.past_edge() - shoulder_m) / roadside_ramp_m);
@@ -84,6 +95,42 @@ double feet_factor(const Surroundings& around) {
                                       (1 - smoothstep((foot.distance - nearest.distance) / masking_distance_m)));
     }
     return off_road * inside_bend;
+}
+
+std::vector<uint8_t> cells_clear_of_tight_bends(const Axis& axis) {
+    const CandidateIndex& index = axis.candidate_index;
+    // A foot is tight when the offset of its point from the segment's line, times the curvature, passes the bend's
+    // threshold. That offset is linear in the point, so over a cell it is greatest at a corner.
+    const auto segment_is_clear = [&](uint32_t segment, std::span<const Vec2> corners) {
+        const double curvature = axis.curvature[segment];
+        if (!(std::abs(curvature) <= max_judged_curvature)) return false;
+        const AxisSegment& shape = axis.segments[segment];
+        const Vec2 start = axis.points[segment].xy();
+        return std::ranges::all_of(corners, [&](Vec2 corner) {
+            return cross(shape.along, corner - start) * curvature <= shape.length * clear_of_tight;
+        });
+    };
+    std::vector<uint8_t> clear(index.cells.size());
+    parallel_batches(index.cells.size(), cells_per_batch, [&](size_t begin, size_t end) {
+        for (size_t at = begin; at < end; ++at) {
+            const auto [ix, iy] = index.cells[at];
+            const double low_x = static_cast<double>(ix) * PointCells::cell_size - cell_margin_m;
+            const double low_y = static_cast<double>(iy) * PointCells::cell_size - cell_margin_m;
+            const double high_x = static_cast<double>(ix + 1) * PointCells::cell_size + cell_margin_m;
+            const double high_y = static_cast<double>(iy + 1) * PointCells::cell_size + cell_margin_m;
+            const std::array<Vec2, 4> corners{{{low_x, low_y}, {high_x, low_y}, {low_x, high_y}, {high_x, high_y}}};
+            bool all_clear = true;
+            for (uint32_t stretch = index.first_stretch[at]; all_clear && stretch < index.first_stretch[at + 1];
+                 ++stretch) {
+                for (uint32_t segment = index.stretches[stretch].first;
+                     all_clear && segment < index.stretches[stretch].end; ++segment) {
+                    all_clear = segment_is_clear(segment, corners);
+                }
+            }
+            clear[at] = all_clear ? 1 : 0;
+        }
+    });
+    return clear;
 }
 
 double height_from_feet(const Surroundings& around) {

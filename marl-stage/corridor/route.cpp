@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
+#include "marl-base/parallel.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-geo/route/folder_reader.hpp"
@@ -107,17 +109,31 @@ Result<std::optional<Grid<Cell>>> read_raster(const geo::RouteJson& document, st
     return as_route_fault(geo::read_route_raster<Cell>(document, key, values_per_cell));
 }
 
+template <class Cell>
+Result<> read_raster_into(std::optional<Grid<Cell>>& raster, const geo::RouteJson& document, std::string_view key,
+                          size_t values_per_cell = 1) {
+    MARL_TRY(raster, read_raster<Cell>(document, key, values_per_cell));
+    return {};
+}
+
 Result<> read_rasters(const geo::RouteJson& document, Route& route) {
     constexpr size_t rgb = 3;
-    MARL_TRY(route.terrain, read_raster<float>(document, "terrain"));
-    MARL_TRY(route.vegetation, read_raster<float>(document, "vegetation"));
-    MARL_TRY(route.forest, read_raster<uint8_t>(document, "forest"));
-    MARL_TRY(route.ortho, read_raster<uint8_t>(document, "ortho", rgb));
-    MARL_TRY(route.far_terrain, read_raster<float>(document, "far_terrain"));
-    MARL_TRY(route.far_ortho, read_raster<uint8_t>(document, "far_ortho", rgb));
-    MARL_TRY(route.far_forest, read_raster<uint8_t>(document, "far_forest"));
-    MARL_TRY(route.horizon_terrain, read_raster<float>(document, "horizon_terrain"));
-    MARL_TRY(route.horizon_ortho, read_raster<uint8_t>(document, "horizon_ortho", rgb));
+    const std::array<std::function<Result<>()>, 9> reads{
+        [&] { return read_raster_into(route.terrain, document, "terrain"); },
+        [&] { return read_raster_into(route.vegetation, document, "vegetation"); },
+        [&] { return read_raster_into(route.forest, document, "forest"); },
+        [&] { return read_raster_into(route.ortho, document, "ortho", rgb); },
+        [&] { return read_raster_into(route.far_terrain, document, "far_terrain"); },
+        [&] { return read_raster_into(route.far_ortho, document, "far_ortho", rgb); },
+        [&] { return read_raster_into(route.far_forest, document, "far_forest"); },
+        [&] { return read_raster_into(route.horizon_terrain, document, "horizon_terrain"); },
+        [&] { return read_raster_into(route.horizon_ortho, document, "horizon_ortho", rgb); },
+    };
+    // Reading a raster is mostly copying its bytes into pages that are new: the files are read side by side, and
+    // the first failure in the order above is the one told.
+    std::array<Result<>, reads.size()> outcomes;
+    parallel_for(reads.size(), [&](size_t raster) { outcomes[raster] = reads[raster](); });
+    for (const Result<>& outcome : outcomes) MARL_TRY(outcome);
     return {};
 }
 

@@ -244,7 +244,8 @@ TEST(VegetationPayload, PairsEachTreeWithItsOwnTop) {
 
 TEST(GrassPayload, HoldsThePlantsOfOneSquareInTheirOrder) {
     PreviewPlacement placement;
-    placement.plants = {{.x = 64}, {.x = 63.99, .mesh = 5, .up = {-1, 0.004, 0}}, {.x = -0.1}, {.x = 1}};
+    placement.plants = std::make_shared<std::vector<stage::PlacedInstance>>(std::vector<stage::PlacedInstance>{
+        {.x = 64}, {.x = 63.99, .mesh = 5, .up = {-1, 0.004, 0}}, {.x = -0.1}, {.x = 1}});
     VegetationPreview preview = compute_vegetation(7, placement);
     EXPECT_EQ(json(preview.head)["cases"], json("[[-1,0,1],[0,0,2],[1,0,1]]"));
 

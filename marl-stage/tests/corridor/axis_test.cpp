@@ -237,6 +237,34 @@ TEST(GroundHeight, HasNoStepInsideAHairpin) {
     EXPECT_LT(steepest, 1.0) << "the legs are 1 to 2.3 m apart in height";
 }
 
+TEST(GroundHeight, IsTheSameInTheCellsThatTheIndexFindsClearOfTightBends) {
+    Route winding = route_along([] {
+        std::vector<Vec3> points;
+        for (double x = 0; x <= 300; x += 2) points.push_back({x, 30 * std::sin(x / 25), 0.02 * x});
+        return points;
+    }());
+    for (const Route& route : {hairpin_route(8), hairpin_route(25), winding}) {
+        const Axis axis = Axis::build(route);
+        const auto& clear = axis.candidate_index.clear_of_tight_bends;
+        ASSERT_EQ(clear.size(), axis.candidate_index.cells.size());
+        EXPECT_GT(std::ranges::count(clear, 1), 0);
+        EXPECT_GT(std::ranges::count(clear, 0), 0);
+        Axis searched = axis;
+        searched.candidate_index = {};
+        const auto bits = [](std::optional<double> height) { return height ? std::bit_cast<uint64_t>(*height) : 0; };
+        const double radius = axis.max_width / 2 + earthworks_extent_m;
+        size_t near_bends = 0;
+        for (double x = -80; x < 340; x += 0.53) {
+            for (double y = -70; y < 70; y += 0.47) {
+                const auto height = ground_height(axis, std::nullopt, x, y);
+                ASSERT_EQ(bits(height), bits(ground_height(searched, std::nullopt, x, y))) << x << ", " << y;
+                if (height && !axis.candidates(x, y, radius).clear_of_tight_bends) ++near_bends;
+            }
+        }
+        EXPECT_GT(near_bends, 1000U);
+    }
+}
+
 TEST(GroundHeight, KeepsTheMainRoadLevelAcrossASteepSideRoad) {
     Route route = forked_route(std::nullopt);
     route.arms[0].center = straight_line({100, 0, 0}, {100, 40, 6});

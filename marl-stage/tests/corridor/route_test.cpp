@@ -111,6 +111,12 @@ TEST(RouteFolder, RefusesMissingBrokenAndOversizedFiles) {
     route.forest = ByteGrid{.cells = {1, 2, 3, 4, 5}, .nx = 2, .ny = 2};
     must(standin::write_route(route, folder.path()));
     EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("forest.raw : 5 octets pour 2 × 2 mailles"));
+
+    // The rasters are read side by side; of several faults, the first raster's is told.
+    route.vegetation = FloatGrid{.cells = {1, 2, 3}, .nx = 2, .ny = 2};
+    route.far_forest = ByteGrid{.cells = {1}, .nx = 2, .ny = 2};
+    must(standin::write_route(route, folder.path()));
+    EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("vegetation.raw : 12 octets pour 2 × 2 mailles"));
 }
 
 TEST(Raster, IsSampledUpToItsLastCellAndNoFurther) {

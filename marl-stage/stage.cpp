@@ -41,7 +41,8 @@ const Step build_steps[] = {
                     edit_objects,
                     gather_crowds}},
 
-    {"tuiles",     {raise_far_land,
+    {"tuiles",     {begin_ground_photo,
+                    raise_far_land,
                     take_terrain,
                     cut_ground_tiles}},
 

@@ -50,6 +50,12 @@ struct MainTiles {
     GameRect bounds{};                      ///< of the terrain, where the ground photo is laid
 };
 
+/// The ground photo, made on a thread of its own from the start of "tuiles": the terrain's last simplification, which
+/// "tuiles" waits for, leaves cores idle, and the photo needs only the route and the axis. "textures" lays it.
+struct PhotoPreparation {
+    std::future<std::optional<GroundPhoto>> photo{};  ///< reads the route and the axis; waited for when dropped
+};
+
 /// "Far" or "Horizon"; null when the route has no such ring.
 [[nodiscard]] const FarRing* find_ring(std::span<const FarRing> rings, std::string_view name);
 
@@ -108,6 +114,7 @@ struct StageBuild {
     // tuiles
     MainTiles tiles{};
     std::vector<FarRing> rings{};
+    PhotoPreparation photo_preparation{};  ///< after what it reads, so that it stops first
 
     // textures
     GroundAssets ground_assets{};
@@ -123,8 +130,8 @@ template <class... Parts>
 [[nodiscard]] Result<> run_task(StageBuild& build, Result<> (*task)(Parts...)) {
     auto parts = std::tie(build.inputs, build.writer, build.report, build.axis, build.ground, build.terrain_finish,
                           build.host, build.fit, build.placement, build.colliders, build.trees, build.ground_cover,
-                          build.markers, build.furniture, build.crowd, build.tiles, build.rings, build.ground_assets,
-                          build.treelines, build.cells, build.level);
+                          build.markers, build.furniture, build.crowd, build.tiles, build.rings,
+                          build.photo_preparation, build.ground_assets, build.treelines, build.cells, build.level);
     return task(std::get<std::remove_cvref_t<Parts>&>(parts)...);
 }
 

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "marl-base/concatenate.hpp"
+#include "marl-base/parallel.hpp"
+
 namespace marl::stage {
 namespace {
 
 constexpr double negligible = 1e-12;
+constexpr size_t triangles_per_task = 16384;
+constexpr size_t vertices_per_task = 1024;
 
 /// How far `normal` must lean towards the vertical, from 0 to 1, to get in front of an upward face.
 double lean_to_clear(Vec3 normal, Vec3 face) {
@@ -19,16 +24,56 @@ double lean_to_clear(Vec3 normal, Vec3 face) {
 
 /// The vertices whose normal points behind one of their triangles, in ascending order.
 std::vector<uint32_t> backward_vertices(const LayerMesh& mesh) {
-    std::vector<uint32_t> vertices;
-    for (const Triangle& triangle : mesh.triangles) {
-        const Vec3 face = face_normal(mesh.positions, triangle);
-        for (const uint32_t vertex : triangle) {
-            if (dot(mesh.normals[vertex], face) < 0) vertices.push_back(vertex);
+    std::vector<std::vector<uint32_t>> batches(div_ceil(mesh.triangles.size(), triangles_per_task));
+    parallel_batches(mesh.triangles.size(), triangles_per_task, [&](size_t begin, size_t end) {
+        std::vector<uint32_t>& found = batches[begin / triangles_per_task];
+        for (size_t i = begin; i < end; ++i) {
+            const Triangle& triangle = mesh.triangles[i];
+            const Vec3 face = face_normal(mesh.positions, triangle);
+            for (const uint32_t vertex : triangle) {
+                if (dot(mesh.normals[vertex], face) < 0) found.push_back(vertex);
+            }
         }
-    }
+    });
+    std::vector<uint32_t> vertices = concatenate(std::move(batches));
     std::ranges::sort(vertices);
     vertices.erase(std::ranges::unique(vertices).begin(), vertices.end());
     return vertices;
+}
+
+/// For each of `vertices`, the triangles that it is a corner of, in the mesh's order (twice for a triangle that
+/// holds it twice): `triangles[starts[i]]` to `triangles[starts[i + 1]]`.
+struct CornerLists {
+    std::vector<size_t> starts;
+    std::vector<uint32_t> triangles;
+};
+
+CornerLists corner_lists(const LayerMesh& mesh, std::span<const uint32_t> vertices) {
+    std::vector<uint32_t> rank(mesh.positions.size(), no_vertex);
+    for (size_t i = 0; i < vertices.size(); ++i) rank[vertices[i]] = static_cast<uint32_t>(i);
+
+    struct Corner {
+        uint32_t rank;
+        uint32_t triangle;
+    };
+    std::vector<std::vector<Corner>> batches(div_ceil(mesh.triangles.size(), triangles_per_task));
+    parallel_batches(mesh.triangles.size(), triangles_per_task, [&](size_t begin, size_t end) {
+        std::vector<Corner>& found = batches[begin / triangles_per_task];
+        for (size_t triangle = begin; triangle < end; ++triangle) {
+            for (const uint32_t vertex : mesh.triangles[triangle]) {
+                if (rank[vertex] != no_vertex) found.push_back({rank[vertex], static_cast<uint32_t>(triangle)});
+            }
+        }
+    });
+    const std::vector<Corner> corners = concatenate(std::move(batches));
+
+    // A counting sort by vertex keeps each vertex's triangles in the mesh's order.
+    CornerLists lists{std::vector<size_t>(vertices.size() + 1), std::vector<uint32_t>(corners.size())};
+    for (const Corner& corner : corners) ++lists.starts[corner.rank + 1];
+    for (size_t i = 0; i < vertices.size(); ++i) lists.starts[i + 1] += lists.starts[i];
+    std::vector<size_t> next(lists.starts.begin(), lists.starts.end() - 1);
+    for (const Corner& corner : corners) lists.triangles[next[corner.rank]++] = corner.triangle;
+    return lists;
 }
 
 }  // namespace
@@ -70,25 +115,22 @@ std::vector<Vec3> summed_face_normals(const LayerMesh& mesh) {
 
 void fix_normals(LayerMesh& mesh) {
     const std::vector<uint32_t> vertices = backward_vertices(mesh);
-    std::vector<bool> is_backward(mesh.positions.size());
-    for (const uint32_t vertex : vertices) is_backward[vertex] = true;
-
-    std::vector<Vec3> face_sums(vertices.size());
-    std::vector<double> leans(vertices.size());
-    for (const Triangle& triangle : mesh.triangles) {
-        for (const uint32_t vertex : triangle) {
-            if (!is_backward[vertex]) continue;
-            const auto i = static_cast<size_t>(std::ranges::lower_bound(vertices, vertex) - vertices.begin());
-            const Vec3 face = face_normal(mesh.positions, triangle);
-            face_sums[i] += face;
-            leans[i] = max_of(leans[i], lean_to_clear(mesh.normals[vertex], face));
+    const CornerLists lists = corner_lists(mesh, vertices);
+    // Each vertex sums its faces in the order of the triangles, whichever thread takes it.
+    parallel_batches(vertices.size(), vertices_per_task, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t vertex = vertices[i];
+            Vec3 sum;
+            double lean = 0;
+            for (size_t corner = lists.starts[i]; corner < lists.starts[i + 1]; ++corner) {
+                const Vec3 face = face_normal(mesh.positions, mesh.triangles[lists.triangles[corner]]);
+                sum += face;
+                lean = max_of(lean, lean_to_clear(mesh.normals[vertex], face));
+            }
+            if (std::max({std::abs(sum.x), std::abs(sum.y), std::abs(sum.z)}) <= negligible) continue;
+            mesh.normals[vertex] = unit_vector(unit_vector(sum) * (1 - lean) + Vec3{0, 0, lean});
         }
-    }
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const Vec3 sum = face_sums[i];
-        if (std::max({std::abs(sum.x), std::abs(sum.y), std::abs(sum.z)}) <= negligible) continue;
-        mesh.normals[vertices[i]] = unit_vector(unit_vector(sum) * (1 - leans[i]) + Vec3{0, 0, leans[i]});
-    }
+    });
 }
 
 }  // namespace marl::stage

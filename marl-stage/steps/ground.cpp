@@ -56,4 +56,10 @@ Result<> raise_far_land(const StageInputs& inputs, const StageGround& ground, co
     return {};
 }
 
+Result<> begin_ground_photo(const StageInputs& inputs, const Axis& axis, PhotoPreparation& preparation) {
+    preparation.photo =
+        std::async(std::launch::async, [&route = inputs.route, &axis] { return prepare_ground_photo(route, axis); });
+    return {};
+}
+
 }  // namespace marl::stage::steps

@@ -19,12 +19,13 @@ using iostore::ContainerWriter;
                                         const GamePlacement& placement, MainTiles& tiles, StageReport& report);
 [[nodiscard]] Result<> raise_far_land(const StageInputs& inputs, const StageGround& ground,
                                       const GamePlacement& placement, std::vector<FarRing>& rings, StageReport& report);
+[[nodiscard]] Result<> begin_ground_photo(const StageInputs& inputs, const Axis& axis, PhotoPreparation& preparation);
 
 // textures.cpp
 [[nodiscard]] Result<> write_ground(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
                                     const GamePlacement& placement, const MainTiles& tiles,
-                                    const std::vector<FarRing>& rings, GroundAssets& ground_assets,
-                                    ContainerWriter& writer);
+                                    const std::vector<FarRing>& rings, PhotoPreparation& preparation,
+                                    GroundAssets& ground_assets, ContainerWriter& writer);
 
 // level.cpp
 [[nodiscard]] Result<> place_in_host(const StageInputs& inputs, const StageGround& ground, HostSpace& host,

@@ -4,7 +4,7 @@ namespace marl::stage::steps {
 
 Result<> write_ground(const StageInputs& inputs, const Axis& axis, const StageGround& ground,
                       const GamePlacement& placement, const MainTiles& tiles, const std::vector<FarRing>& rings,
-                      GroundAssets& ground_assets, ContainerWriter& writer) {
+                      PhotoPreparation& preparation, GroundAssets& ground_assets, ContainerWriter& writer) {
     const GroundContext context{
         .id = inputs.id,
         .route = inputs.route,
@@ -16,7 +16,8 @@ Result<> write_ground(const StageInputs& inputs, const Axis& axis, const StageGr
         .rings = rings,
         .terrain_bounds = tiles.bounds,
     };
-    MARL_TRY(ground_assets, write_ground_assets({inputs.game, inputs.schema}, writer, context));
+    MARL_TRY(ground_assets,
+             write_ground_assets({inputs.game, inputs.schema}, writer, context, preparation.photo.get()));
     return {};
 }
 

@@ -223,8 +223,17 @@ Result<std::string> add_virtual_texture(const GroundPass& pass, std::future<uass
 
 }  // namespace
 
+std::optional<GroundPhoto> prepare_ground_photo(const Route& route, const Axis& axis) {
+    if (!route.ortho) return std::nullopt;
+    ByteGrid erased = erase_road_from_photo(*route.ortho, axis);
+    const ColourCorrection correction = fit_colour_correction(erased, route.vegetation, photo_targets);
+    const ColourCorrection virtual_texture_correction =
+        fit_colour_correction(erased, route.vegetation, virtual_texture_targets);
+    return GroundPhoto{build_ortho_pyramid(std::move(erased), correction), virtual_texture_correction};
+}
+
 Result<GroundAssets> write_ground_assets(const TemplateSource& source, iostore::ContainerWriter& writer,
-                                         const GroundContext& ground) {
+                                         const GroundContext& ground, std::optional<GroundPhoto> prepared) {
     GroundAssets assets{ground_box(ground.tiles), std::nullopt};
     if (ground.tiles.empty()) return assets;
     MARL_TRY(Bytes template_mesh, read_needed_package(source.game, template_tile_mesh, "sol"));
@@ -232,11 +241,10 @@ Result<GroundAssets> write_ground_assets(const TemplateSource& source, iostore::
 
     std::optional<OrthoPyramid> photo;
     ColourCorrection virtual_texture_correction;
-    if (const Route& route = ground.route; route.ortho) {
-        ByteGrid erased = erase_road_from_photo(*route.ortho, ground.axis);
-        const ColourCorrection correction = fit_colour_correction(erased, route.vegetation, photo_targets);
-        virtual_texture_correction = fit_colour_correction(erased, route.vegetation, virtual_texture_targets);
-        photo = build_ortho_pyramid(std::move(erased), correction);
+    if (prepared) {
+        photo = std::move(prepared->pyramid);
+        virtual_texture_correction = prepared->virtual_texture_correction;
+        prepared.reset();
     }
 
     MARL_TRY(add_main_terrain(pass, photo));

@@ -14,6 +14,7 @@ namespace marl::stage {
 namespace {
 
 constexpr double least_double_area_cm2 = 1e-6;
+constexpr size_t items_per_task = 65536;
 
 /// A triangle of a layer that touches a tile.
 struct Piece {
@@ -33,30 +34,60 @@ struct Cutting {
 /// The tile that each vertex of a layer lies in. The first layer also gives the terrain's bounds.
 std::vector<TileKey> vertex_tiles(Cutting& cutting, uint16_t layer) {
     const std::vector<Vec3>& positions = cutting.layers[layer].mesh.positions;
-    std::vector<TileKey> keys;
-    keys.reserve(positions.size());
-    for (const Vec3& position : positions) {
-        const Vec2 point = cutting.placement.to_game_point(position).xy();
-        if (layer == 0) cutting.terrain_bounds.include(point);
-        keys.push_back({floor_to<int64_t>(point.x / cutting.size_cm), floor_to<int64_t>(point.y / cutting.size_cm)});
+    std::vector<Vec2> points(positions.size());
+    std::vector<TileKey> keys(positions.size());
+    parallel_batches(positions.size(), items_per_task, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            points[i] = cutting.placement.to_game_point(positions[i]).xy();
+            keys[i] = {floor_to<int64_t>(points[i].x / cutting.size_cm),
+                       floor_to<int64_t>(points[i].y / cutting.size_cm)};
+        }
+    });
+    if (layer == 0) {
+        for (const Vec2 point : points) cutting.terrain_bounds.include(point);
     }
     return keys;
 }
 
-void file_layer(Cutting& cutting, uint16_t layer) {
-    const std::vector<TileKey> keys = vertex_tiles(cutting, layer);
+/// The pieces of some triangles of a layer, by the tiles that their boxes touch.
+using PiecesByTile = std::map<TileKey, std::vector<Piece>>;
+
+void file_triangles(const Cutting& cutting, uint16_t layer, std::span<const TileKey> keys, size_t begin, size_t end,
+                    PiecesByTile& pieces) {
     const std::span<const Triangle> triangles = cutting.layers[layer].triangles;
-    auto tile = cutting.pieces.end();  // Most triangles lie in the same tile as the one before.
-    for (uint32_t triangle = 0; triangle < triangles.size(); ++triangle) {
+    auto tile = pieces.end();  // Most triangles lie in the same tile as the one before.
+    for (auto triangle = static_cast<uint32_t>(begin); triangle < end; ++triangle) {
         const auto [a, b, c] = triangles[triangle];
         const auto [low_x, high_x] = std::minmax({keys[a].ix, keys[b].ix, keys[c].ix});
         const auto [low_y, high_y] = std::minmax({keys[a].iy, keys[b].iy, keys[c].iy});
         for (TileKey key{low_x}; key.ix <= high_x; ++key.ix) {
             for (key.iy = low_y; key.iy <= high_y; ++key.iy) {
-                if (tile == cutting.pieces.end() || tile->first != key) tile = cutting.pieces.try_emplace(key).first;
+                if (tile == pieces.end() || tile->first != key) tile = pieces.try_emplace(key).first;
                 tile->second.push_back({triangle, layer, low_x != high_x || low_y != high_y});
             }
         }
+    }
+}
+
+/// Each tile's pieces stay in the order of the layers, then of the triangles: batches of triangles are filed apart
+/// and joined in their order.
+void file_layer(Cutting& cutting, uint16_t layer) {
+    const std::vector<TileKey> keys = vertex_tiles(cutting, layer);
+    const size_t count = cutting.layers[layer].triangles.size();
+    std::vector<PiecesByTile> batches(div_ceil(count, items_per_task));
+    parallel_batches(count, items_per_task, [&](size_t begin, size_t end) {
+        file_triangles(cutting, layer, keys, begin, end, batches[begin / items_per_task]);
+    });
+    for (PiecesByTile& batch : batches) {
+        for (auto& [key, pieces] : batch) {
+            const auto [tile, is_new] = cutting.pieces.try_emplace(key);
+            if (is_new) {
+                tile->second = std::move(pieces);
+            } else {
+                tile->second.insert(tile->second.end(), pieces.begin(), pieces.end());
+            }
+        }
+        batch = {};
     }
 }
 

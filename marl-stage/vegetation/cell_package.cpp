@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marl-base/pipeline.hpp"
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/imports.hpp"
 #include "marl-stage/vegetation/foliage.hpp"
@@ -13,6 +14,9 @@ namespace {
 using uasset::Asset;
 using uasset::EditedPackage;
 using uasset::Schema;
+
+/// Cells arranged ahead of the one being written, each a few megabytes at most.
+constexpr size_t cells_in_memory = 16;
 
 /// The meshes that a cell uses, and its instances with their meshes numbered among those.
 struct CellContent {
@@ -87,20 +91,30 @@ Result<std::vector<ComponentTriple>> list_in_actor(Asset& cell, const Schema& sc
     return triples;
 }
 
-}  // namespace
+/// What a cell's package holds that takes time to make, and needs nothing of the game.
+struct ArrangedCell {
+    MeshSet meshes;
+    Foliage foliage;
+};
 
-Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
-                                    const VegetationCell& cell, const MeshSet& meshes, const GamePlacement& placement) {
-    const CellContent content = content_of(cell, meshes);
-    const NeededPackages needed = packages_for(content.meshes);
-    MARL_TRY(const auto renamed, copy_cell_template(model, cell.name));
+ArrangedCell arrange_cell(const VegetationCell& cell, const MeshSet& all_meshes, const GamePlacement& placement) {
+    CellContent content = content_of(cell, all_meshes);
+    Foliage foliage = arrange_foliage(content.meshes, content.instances, placement);
+    return {std::move(content.meshes), std::move(foliage)};
+}
+
+Result<Bytes> write_arranged_cell(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
+                                  std::string_view name, const ArrangedCell& arranged) {
+    const MeshSet& meshes = arranged.meshes;
+    const NeededPackages needed = packages_for(meshes);
+    MARL_TRY(const auto renamed, copy_cell_template(model, name));
     MARL_TRY(const auto imports, import_materials(game, renamed, needed.paths));
-    MARL_TRY(auto components, multiply_component(imports.bytes, content.meshes.size(), model));
+    MARL_TRY(auto components, multiply_component(imports.bytes, meshes.size(), model));
 
     MARL_TRY(auto asset, Asset::open(game, schema, std::move(components.bytes)));
     MARL_TRY(const auto triples, list_in_actor(asset, schema, components.indexes, model));
-    MARL_TRY(link_cell_to_level(asset, schema, model, cell.name, cells_subject));
-    MARL_TRY(write_hism_component(asset, schema, triples, content.meshes, content.instances, placement));
+    MARL_TRY(link_cell_to_level(asset, schema, model, name, cells_subject));
+    MARL_TRY(write_hism_component(asset, schema, triples, meshes, arranged.foliage));
 
     std::vector<size_t> users;
     for (const size_t user : needed.users) users.push_back(components.indexes[user]);
@@ -108,14 +122,24 @@ Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schem
     return add_import_dependencies(written, pairwise_uses(users, imports.indexes));
 }
 
+}  // namespace
+
+Result<Bytes> write_vegetation_cell(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
+                                    const VegetationCell& cell, const MeshSet& meshes, const GamePlacement& placement) {
+    return write_arranged_cell(game, schema, model, cell.name, arrange_cell(cell, meshes, placement));
+}
+
 Result<> add_vegetation_cells(const uasset::GameIndex& game, Schema& schema, const CellTemplate& model,
                               std::span<const VegetationCell> cells, const MeshSet& meshes,
                               const GamePlacement& placement, iostore::ContainerWriter& writer) {
-    for (const VegetationCell& cell : cells) {
-        MARL_TRY(const auto bytes, write_vegetation_cell(game, schema, model, cell, meshes, placement));
-        MARL_TRY(add_cell_package(writer, model, cell.name, bytes));
-    }
-    return {};
+    // The instances are arranged on every processor while the packages, which go through the game's index, are
+    // written one after the other in the cells' order.
+    return run_pipeline(
+        cells.size(), cells_in_memory, [&](size_t i) { return arrange_cell(cells[i], meshes, placement); },
+        [&](size_t i, const ArrangedCell& arranged) -> Result<> {
+            MARL_TRY(const auto bytes, write_arranged_cell(game, schema, model, cells[i].name, arranged));
+            return add_cell_package(writer, model, cells[i].name, bytes);
+        });
 }
 
 }  // namespace marl::stage

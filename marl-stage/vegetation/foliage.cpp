@@ -21,12 +21,6 @@ using uasset::vector_to_json;
 /// The host's components have long arrays, which are replaced unread.
 constexpr size_t blob_threshold = 64;
 
-/// The instances of one mesh, ready to be written. Empty when it has none.
-struct ComponentContent {
-    std::vector<InstanceTransform> transforms;
-    std::vector<ClusterNode> nodes;
-};
-
 Vec3 rounded_centroid(std::span<const PlacedInstance> instances, const GamePlacement& placement) {
     Vec3 mean;
     for (const PlacedInstance& instance : instances) {
@@ -138,29 +132,39 @@ std::vector<ComponentTriple> find_hism_components(const Asset& level) {
     return triples;
 }
 
+Foliage arrange_foliage(const MeshSet& meshes, std::span<const PlacedInstance> instances,
+                        const GamePlacement& placement) {
+    Foliage foliage{rounded_centroid(instances, placement), std::vector<ComponentContent>(meshes.size())};
+    parallel_for(meshes.size(), [&](size_t row) {
+        foliage.contents[row] = build_content(instances, row, meshes[row], placement, foliage.centroid);
+    });
+    return foliage;
+}
+
 Result<FoliageSummary> write_hism_component(Asset& asset, const Schema& schema,
                                             std::span<const ComponentTriple> components, const MeshSet& meshes,
-                                            std::span<const PlacedInstance> instances, const GamePlacement& placement) {
+                                            const Foliage& foliage) {
     if (components.size() < meshes.size()) {
         return invalid("arbres", "{} modèles pour {} composants d'accueil", meshes.size(), components.size());
     }
-    const Vec3 centroid = rounded_centroid(instances, placement);
-    std::vector<ComponentContent> contents(meshes.size());
-    parallel_for(meshes.size(),
-                 [&](size_t row) { contents[row] = build_content(instances, row, meshes[row], placement, centroid); });
-
     FoliageSummary summary{{}, components.size()};
     std::set<size_t> moved_roots;
     for (size_t row = 0; row < meshes.size(); ++row) {
-        const ComponentContent& content = contents[row];
+        const ComponentContent& content = foliage.contents[row];
         summary.instances.push_back(content.transforms.size());
         summary.nodes += content.nodes.size();
         if (content.transforms.empty()) continue;
         MARL_TRY(write_component(asset, schema, components[row].component, meshes[row], content));
         if (moved_roots.insert(components[row].root).second)
-            MARL_TRY(move_root(asset, schema, components[row], centroid));
+            MARL_TRY(move_root(asset, schema, components[row], foliage.centroid));
     }
     return summary;
+}
+
+Result<FoliageSummary> write_hism_component(Asset& asset, const Schema& schema,
+                                            std::span<const ComponentTriple> components, const MeshSet& meshes,
+                                            std::span<const PlacedInstance> instances, const GamePlacement& placement) {
+    return write_hism_component(asset, schema, components, meshes, arrange_foliage(meshes, instances, placement));
 }
 
 void show_new_instances(Json& properties) {

@@ -61,7 +61,8 @@ struct Ground {
     Result<> write(HostGame& game, iostore::ContainerWriter& writer) {
         const GameRect bounds{{-20000, 0}, {20000, 60000}};
         MARL_TRY(assets, write_ground_assets({game.index, game.schema}, writer,
-                                             {"Col", route, axis, {}, tiles, names, {}, rings, bounds}));
+                                             {"Col", route, axis, {}, tiles, names, {}, rings, bounds},
+                                             prepare_ground_photo(route, axis)));
         return {};
     }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ranges>
+
 #include "marl-base/parallel.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-stage/tests/terrain/ground_checks.hpp"
@@ -105,6 +108,33 @@ TEST(FixNormals, TurnsOnlyThoseBehindTheirFace) {
     fix_normals(mesh);
     EXPECT_GT(dot(mesh.normals[0], face_normal(mesh.positions, {0, 1, 2})), 0);
     EXPECT_EQ(mesh.normals[1], (Vec3{0, 0, 1}));
+}
+
+TEST(FixNormals, GivesTheSameNormalsAtAnyThreadCount) {
+    // A rippled grid of more triangles than one thread's batch, whose normals lean every way.
+    constexpr uint32_t columns = 201, rows = 100;
+    LayerMesh mesh;
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            mesh.positions.push_back({double(column), double(row), 2 * std::sin(column * 0.7) * std::cos(row * 0.45)});
+            mesh.normals.push_back(unit_vector({std::sin(column * 1.3 + row), std::cos(row * 0.9), 0.3}));
+        }
+    }
+    triangulate_strip(mesh, rows, columns, 0);
+    ASSERT_GT(mesh.triangles.size(), 2 * 16384);
+
+    std::vector<std::vector<Vec3>> fixed;
+    for (const size_t threads : {1, 5}) {
+        set_worker_count(threads);
+        LayerMesh copy = mesh;
+        fix_normals(copy);
+        fixed.push_back(copy.normals);
+    }
+    set_worker_count(0);
+    EXPECT_EQ(fixed[0], fixed[1]);
+    EXPECT_GT(std::ranges::count_if(std::views::iota(size_t{0}, mesh.normals.size()),
+                                    [&](size_t i) { return fixed[0][i] != mesh.normals[i]; }),
+              1000);
 }
 
 }  // namespace

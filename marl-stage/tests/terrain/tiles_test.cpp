@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "marl-base/parallel.hpp"
 #include "marl-stage/terrain/far_land.hpp"
 #include "marl-stage/terrain/tile_lods.hpp"
 #include "standin/route/routes.hpp"
@@ -58,6 +59,33 @@ TEST(CutTiles, GivesEachSlotItsSectionAroundTheTilesCentre) {
     EXPECT_EQ(mesh.tangents[9], (uasset::Float4{0, 1, 0, -1}));
     EXPECT_EQ(tile.uv_densities[0], (std::array<float, 4>{200, 0, 0, 0}));
     EXPECT_EQ(tile.uv_densities[3], (std::array<float, 4>{400, 0, 0, 0}));
+}
+
+TEST(CutTiles, GivesTheSameTilesAtAnyThreadCount) {
+    // More triangles than one thread's batch, turned so that tiles take them from several batches, and a road on top.
+    const LayerMesh terrain = flat_square(190, 0.1);
+    const LayerMesh road = flat_square(40, 0.11);
+    const TileLayer layers[] = {{terrain, terrain.triangles, MaterialSlot::Terrain, 1},
+                                {road, road.triangles, MaterialSlot::Asphalt, 2, true}};
+    std::vector<TileSet> cuts;
+    for (const size_t threads : {1, 5}) {
+        set_worker_count(threads);
+        cuts.push_back(cut_tiles(layers, {.origin_x = 123, .yaw = 0.4}, 2500));
+    }
+    set_worker_count(0);
+    ASSERT_GT(terrain.triangles.size(), 65536u);
+    ASSERT_GT(cuts[0].tiles.size(), 50u);
+    EXPECT_EQ(cuts[0].bounds.min, cuts[1].bounds.min);
+    EXPECT_EQ(cuts[0].bounds.max, cuts[1].bounds.max);
+    ASSERT_EQ(cuts[0].tiles.size(), cuts[1].tiles.size());
+    for (size_t i = 0; i < cuts[0].tiles.size(); ++i) {
+        const uasset::MeshLod& one = cuts[0].tiles[i].geometry;
+        const uasset::MeshLod& five = cuts[1].tiles[i].geometry;
+        ASSERT_EQ(one.positions, five.positions) << i;
+        ASSERT_EQ(one.indices, five.indices) << i;
+        ASSERT_EQ(one.uvs, five.uvs) << i;
+        ASSERT_EQ(one.sections, five.sections) << i;
+    }
 }
 
 TEST(CutTiles, ClipsATriangleToTheTilesThatItReallyCovers) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/parallel.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/container_writer.hpp"
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/imports.hpp"
 #include "marl-stage/tests/host_game.hpp"
@@ -105,6 +107,39 @@ TEST_F(CellPackage, RefusesATemplateOfAnotherShape) {
     EXPECT_EQ(error_of(write({{}})), cells_error(model.path + " : un acteur PCG et une racine attendus"));
     model = standin::empty_cell(standin::template_cell_name);
     EXPECT_EQ(error_of(write({{}})), cells_error(model.path + " : pas de HISM"));
+}
+
+TEST_F(CellPackage, CellsGiveTheSameContainerAtAnyThreadCount) {
+    // More cells than are arranged ahead of the one being written, of a few hundred instances each.
+    std::vector<VegetationCell> cells;
+    for (size_t cell = 0; cell < 40; ++cell) {
+        std::vector<PlacedInstance> instances;
+        for (size_t i = 0; i < 50 + 20 * (cell % 7); ++i) {
+            const double along = static_cast<double>(i * 7 + cell);
+            instances.push_back({.x = 400.0 * (cell % 5) + std::fmod(along * 3.7, 400),
+                                 .y = 400.0 * (cell / 5) + std::fmod(along * 11.3, 400),
+                                 .mesh = (i * 3 + cell) % meshes.size(),
+                                 .scale = 0.8 + 0.01 * static_cast<double>(i % 40),
+                                 .yaw = along});
+        }
+        cells.push_back({format("ColVeg{}x{}", cell % 5, cell / 5), std::move(instances)});
+    }
+    const CellTemplate cooked{standin::host_level_path, standin::template_cell_name, test::cooked(model)};
+    const auto container_of = [&](size_t threads) {
+        set_worker_count(threads);
+        Bytes data;
+        iostore::ContainerWriter writer("cells", "../../../", [&](ByteView bytes) -> Result<> {
+            data.insert(data.end(), bytes.begin(), bytes.end());
+            return {};
+        });
+        must(add_vegetation_cells(game.index, game.schema, cooked, cells, meshes, {}, writer));
+        const iostore::ContainerFiles files = must(std::move(writer).finish());
+        set_worker_count(0);
+        return std::tuple(data, files.utoc, files.pak);
+    };
+    const auto one = container_of(1);
+    EXPECT_GT(std::get<0>(one).size(), 40 * 1000U);
+    EXPECT_TRUE(one == container_of(5));
 }
 
 class SpatialHash : public testing::Test {

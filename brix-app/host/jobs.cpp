@@ -142,7 +142,7 @@ struct JobTable::Queue {
             append_line(job.journal, "lancement impossible : " + linked.error().text());
             return finish(job, JobState::Failed);
         }
-        const OutputFolders held = job.output ? output_folders(job.output->folder) : OutputFolders();
+        const OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
         auto process = launch(job);
         if (!process) {
             append_line(job.journal, "lancement impossible : " + process.error());
@@ -157,7 +157,10 @@ struct JobTable::Queue {
 
         if (code) job.code = *code;
         JobState state = job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed;
-        const auto kept = job.output ? refuse_changed_output(job.output->folder, held) : IoResult<>();
+        auto kept = job.output ? refuse_changed_output(job.output->folder, held) : IoResult<>();
+        if (kept && job.output && state == JobState::Done) {
+            kept = refuse_unwritten_set(job.output->folder, held, job.output->set);
+        }
         if (!kept) {
             append_line(job.journal, kept.error().text());
             if (state == JobState::Done) state = JobState::Failed;

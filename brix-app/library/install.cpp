@@ -13,6 +13,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
 
 namespace brix::app {
 namespace {
@@ -213,7 +214,8 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
     if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
-    const OutputFolders held = output_folders(output);
+    const FileSet registry = marl::iostore::container_file_set(registry_container_name);
+    const OutputFolders held = output_folders(output, registry);
     const auto run = run_process(command, registry_time_limit_s);
     // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
     if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
@@ -223,6 +225,9 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
     if (!run) return detailed_library_failure("brix", "brix registry", run.error().text());
     std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
     if (run->code != 0) return detailed_library_failure("registre", "registre", last_line(journal));
+    if (const auto written = refuse_unwritten_set(output, held, registry); !written) {
+        return library_error(written.error());
+    }
     return journal;
 }
 

@@ -170,23 +170,45 @@ std::optional<Folder> hold_folder(const Path& folder) {
     return *std::move(held);
 }
 
-IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& held) {
-    MARL_TRY(refuse_unless_folder(folder));
-    const auto info = link_info(folder);
-    if (!held || (info && held->identity() == info->identity)) return {};
+IoResult<> moved_error(const Path& folder) {
     IoError error = io_error(std::errc::no_such_file_or_directory);
     error.message = format("{} : déplacé pendant le travail", path_text(folder));
     error.writing = true;
     return std::unexpected(std::move(error));
 }
 
+IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& held) {
+    MARL_TRY(refuse_unless_folder(folder));
+    const auto info = link_info(folder);
+    if (!held || (info && held->identity() == info->identity)) return {};
+    return moved_error(folder);
+}
+
 }  // namespace
 
-OutputFolders output_folders(const Path& folder) { return {hold_folder(folder.parent_path()), hold_folder(folder)}; }
+OutputFolders output_folders(const Path& folder, const FileSet& set) {
+    OutputFolders held{hold_folder(folder.parent_path()), hold_folder(folder)};
+    if (held.output) held.set_before = set_identity(*held.output, set);
+    return held;
+}
 
 IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held) {
     MARL_TRY(refuse_moved_folder(folder.parent_path(), held.stage));
     return refuse_moved_folder(folder, held.output);
+}
+
+IoResult<> refuse_unwritten_set(const Path& folder, const OutputFolders& held, const FileSet& set) {
+    if (held.output) {
+        // Each run renames new files into place, so a set that it wrote here is another than before.
+        if (file_set_state(*held.output, set) == SetState::Whole &&
+            set_identity(*held.output, set) != held.set_before) {
+            return {};
+        }
+        return moved_error(folder);
+    }
+    const std::optional<Folder> made = hold_folder(folder);
+    if (made && file_set_state(*made, set) == SetState::Whole) return {};
+    return moved_error(folder);
 }
 
 IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks) {

@@ -9,6 +9,7 @@
 
 #include "brix-app/library/ids.hpp"
 #include "brix-app/library/library_error.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/platform/filesystem.hpp"
@@ -111,16 +112,21 @@ struct LibraryChange {
 
 /// A job's output folder and the stage folder around it, of those that stand, held for as long as its `brix` runs: on
 /// Windows neither, nor a folder above them, can then be moved, so the name that `brix` finds its folder by leads to
-/// the one that was checked.
+/// the one that was checked. With the set that `brix` writes there as it stood then.
 struct OutputFolders {
     std::optional<Folder> stage;
     std::optional<Folder> output;
+    uint64_t set_before = 0;  ///< `set_identity` in `output`
 };
-[[nodiscard]] OutputFolders output_folders(const Path& folder);
+[[nodiscard]] OutputFolders output_folders(const Path& folder, const FileSet& set);
 /// Once the job's `brix` has ended, `refuse_linked_output`, and the folders held when it started stand still at their
 /// names. Where a folder can be moved while it is held, one swapped after the job's own check for a link or another
 /// folder took what `brix` wrote elsewhere. The error names what was swapped.
 [[nodiscard]] IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held);
+/// Once a `brix` that writes `set` into `folder` has ended well: the set stands whole in the folder held when it
+/// started (or, when none stood then, in the one at the name now), and is another than then. Else `brix` wrote it
+/// elsewhere, through a name swapped and put back while it ran, and the error says that the folder was moved.
+[[nodiscard]] IoResult<> refuse_unwritten_set(const Path& folder, const OutputFolders& held, const FileSet& set);
 
 /// The first of `folders` that is, by identity, one of the game's folders or lies in one, where `paks` is the game's
 /// Paks folder: a folder mounted there, which no link rule sees, would take what Stagewright or its `brix` writes among

@@ -1,5 +1,6 @@
 // puppet: a child process for tests, which does what its arguments say, each verb with one operand.
 
+#include <algorithm>
 #include <thread>
 
 #include "marl-base/clock.hpp"
@@ -31,8 +32,31 @@ int outliving_child(std::vector<std::string> words) {
     return child.wait().value_or(1);
 }
 
+/// The folder that `brix` writes its set into, for the commands that the app runs.
+std::optional<Path> brix_output(const std::vector<std::string>& words) {
+    if (words.empty()) return std::nullopt;
+    const auto out = std::ranges::find(words, "--out");
+    if (words[0] == "route" && out != words.end() && out + 1 != words.end()) return to_path(out[1]);
+    if (words[0] == "registry" && words.size() > 2) return to_path(words[2]);
+    if (words[0] == "stage" && words.size() > 3) return to_path(words[3]);
+    return std::nullopt;
+}
+
+/// Plays a `brix` command that the app runs, as far as the app sees it: the files of its output folder are written
+/// again, with the same bytes, as new files renamed into place.
+void rewrite_output(const Path& folder) {
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        if (path_text(file.filename()).starts_with('.') || !is_file(file)) continue;
+        if (const auto bytes = read_file(file)) std::ignore = replace_file(file, *bytes);
+    }
+}
+
 int perform(const std::vector<std::string>& words) {
     end_with_parent();  // as brix does
+    if (const auto output = brix_output(words)) {
+        rewrite_output(*output);
+        return 0;
+    }
     for (auto word = words.begin(); words.end() - word >= 2; word += 2) {
         const std::string& verb = word[0];
         const std::string& operand = word[1];
@@ -40,6 +64,7 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "warn") eprintln("{}", operand);
         if (verb == "env") println("{}", environment(operand).value_or(""));
         if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
+        if (verb == "write") std::ignore = replace_file(to_path(operand), "new");  // as a writer of a set does
         if (verb == "hold") hold(to_path(operand));
         if (verb == "await") await(to_path(operand));
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));

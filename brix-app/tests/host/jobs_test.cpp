@@ -69,7 +69,7 @@ TEST_F(Jobs, ThatAreStoppedOrFailLeaveNoTemporaryFileUnlessAnotherHoldsTheFolder
     const Case cases[] = {
         {"failed", {"exit", "1"}},
         {"stopped", {"hold", path_text(folder / "lock")}},
-        {"a success moved its files into place: nothing is touched", {}, false, true},
+        {"a success moved its files into place: nothing is touched", {"write", path_text(out / "x.utoc")}, false, true},
         {"refused, as a brix is refused while another writes the folder", {"exit", "1"}, true, true},
     };
     for (const Case& test : cases) {
@@ -154,7 +154,9 @@ TEST_F(Jobs, FailWhenTheirFolderIsNoLongerTheOneTheyStartedIn) {
         must(create_folders(folder / "elsewhere/construit"));
         const Path go = folder / "go";
         const uint32_t id =
-            app.job_table->enqueue_job({.command_args = {"await", path_text(go)}, .output = JobOutput{out, set}})
+            app.job_table
+                ->enqueue_job({.command_args = {"await", path_text(go), "write", path_text(out / "x.utoc")},
+                               .output = JobOutput{out, set}})
                 .value();
         ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
         if (!test.swapped.empty()) {
@@ -167,6 +169,55 @@ TEST_F(Jobs, FailWhenTheirFolderIsNoLongerTheOneTheyStartedIn) {
             }
         }
         must(write_file(go, std::string()));
+        const Json job = finished_job(id);
+        EXPECT_EQ(job["etat"], test.said.empty() ? "fini" : "echec") << test.said;
+        if (!test.said.empty()) {
+            EXPECT_EQ(job["journal"][job["journal"].size() - 1], test.said);
+        }
+    }
+}
+
+/// A job's folder swapped while its `brix` writes, and put back before it ends: its name shows the folder it started
+/// in, but the set that `brix` wrote is not there. Nor is it when `brix` ends well having written nothing.
+TEST_F(Jobs, FailWhenTheirSetWasNotWrittenInTheFolderTheyStartedIn) {
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}};
+    const Path out = folder / "a/construit";
+    struct Case {
+        std::string_view swapped;  ///< moved away and a link put there while it writes, then put back; or nothing
+        bool writes = true;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"", false, path_text(out) + " : déplacé pendant le travail"},
+        {"a/construit", true, path_text(out) + " : déplacé pendant le travail"},
+        {"a", true, path_text(out) + " : déplacé pendant le travail"},
+    };
+    for (const Case& test : cases) {
+        for (const char* name : {"a", "elsewhere", "moved", "go", "back"}) must(remove_tree(folder / name));
+        must(create_folders(out));
+        folder.write("a/construit/x.utoc", "earlier");
+        must(create_folders(folder / "elsewhere/construit"));
+        const Path go = folder / "go";
+        const Path back = folder / "back";
+        std::vector<std::string> words{"await", path_text(go), "await", path_text(back)};
+        if (test.writes) words.insert(words.begin() + 2, {"write", path_text(out / "x.utoc")});
+        const uint32_t id = app.job_table->enqueue_job({.command_args = words, .output = JobOutput{out, set}}).value();
+        ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
+        const Path swapped = folder.path() / to_path(test.swapped);
+        if (!test.swapped.empty()) {
+            must(rename_file(swapped, folder / "moved"));
+            std::filesystem::create_directory_symlink(folder / "elsewhere", swapped);
+        }
+        must(write_file(go, std::string()));
+        if (!test.swapped.empty()) {
+            const Path behind =
+                test.swapped == "a" ? folder / "elsewhere/construit/x.utoc" : folder / "elsewhere/x.utoc";
+            ASSERT_TRUE(eventually([&] { return is_file(behind); }));
+            must(remove_file(swapped));
+            must(rename_file(folder / "moved", swapped));
+        }
+        must(write_file(back, std::string()));
         const Json job = finished_job(id);
         EXPECT_EQ(job["etat"], test.said.empty() ? "fini" : "echec") << test.said;
         if (!test.said.empty()) {

@@ -88,10 +88,12 @@ TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
                  R"({"length":12350,"origin":{"lat":0,"lon":0},"center":[[0,0,0],[1,1,1]]})");
 
     uint64_t sizes = 0;
+    uint64_t registry_size = 0;
     for (const auto extension : container_extensions) {
         sizes += must(file_info(built("a", extension))).size;
-        sizes += must(file_info(folder / format("speciales/.jeu/registre/{}{}", registry, extension))).size;
+        registry_size += must(file_info(folder / format("speciales/.jeu/registre/{}{}", registry, extension))).size;
     }
+    sizes += registry_size;
     EXPECT_EQ(post("jeu/installer").body, Json::object({{"speciales", 1}, {"copie", sizes}, {"journal", ""}}));
     Json entry = json(must(read_text_file(folder / "speciales/.jeu/speciales.json")))[0];
     EXPECT_EQ(marker().speciales[0], entry);
@@ -99,7 +101,7 @@ TEST_F(Install, PlacesWholeStagesAndUninstallLeavesNoTrace) {
     EXPECT_EQ(entry.text(),
               R"({"id":"BrixA","nom":"A","km":12.4,"lieu":{"cle":"BrixLieuRallyeDuCol","nom":"Rallye du Col"},)"
               R"("menu":null,"speciale":"a"})");
-    EXPECT_EQ(post("jeu/installer").body["copie"], 0);
+    EXPECT_EQ(post("jeu/installer").body["copie"], registry_size) << "only the registry, which brix writes anew";
     const uint64_t stage_size = sizes - must(file_info(in_mods(registry + ".ucas"))).size -
                                 must(file_info(in_mods(registry + ".pak"))).size -
                                 must(file_info(in_mods(registry + ".utoc"))).size;
@@ -437,6 +439,30 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderIsSwappedDuringIts
         refused.body["erreur"].as_string().value_or("").contains(path_text(registre) + " : un lien, pas un dossier"))
         << refused.body.text();
     EXPECT_EQ(scene.mods_listing(), in_mods);
+}
+
+/// The same, with the folder put back before `brix registry` ends, so that its name shows the folder held; or a
+/// `brix registry` that ends well and writes nothing: the registry that the folder holds is not one of this run.
+TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderGotNoNewRegistry) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const std::string in_mods = scene.mods_listing();
+    const Path registre = scene.folder / "speciales/.jeu/registre";
+    const Path brix =
+        scene.folder.write("brix-swapped-and-back",
+                           "#!/bin/sh\n"
+                           "mv \"$3\" \"$3.moved\" && mkdir -p \"$3.elsewhere\" && ln -s \"$3.elsewhere\" \"$3\" &&\n"
+                           "cp \"$3.moved\"/* \"$3\"/ && rm \"$3\" && mv \"$3.moved\" \"$3\"\n");
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+
+    for (const Path& program : {brix, to_path("/bin/true")}) {
+        scene.app.brix_exe = program;
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << refused.body.text();
+        EXPECT_EQ(refused.body["args"][0], path_text(registre) + " : déplacé pendant le travail");
+        EXPECT_EQ(scene.mods_listing(), in_mods);
+    }
+    EXPECT_TRUE(is_file(with_suffix(registre, ".elsewhere") / to_path(registry + ".utoc")));
 }
 #endif
 

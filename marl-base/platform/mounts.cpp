@@ -107,4 +107,23 @@ std::vector<VolumePlace> MountTable::places_under(const Path& folder) const {
     return places;
 }
 
+std::vector<Path> MountTable::other_paths(const Path& path) const {
+    std::vector<Path> paths;
+    const auto place = place_of(path);
+    const auto canonical = canonical_path(path);
+    const auto info = file_info(path);
+    if (!place || !canonical || !info) return paths;
+    for (const Mount& mount : mounts_) {
+        if (mount.volume != place->volume || !path_lies_in(place->path, mount.root)) continue;
+        if (path_text(mount.root).ends_with("//deleted")) continue;
+        Path other = mount.point;
+        for (const Path& name : components(place->path) | std::views::drop(components(mount.root).size()))
+            other /= name;
+        other = other.lexically_normal();
+        if (other == *canonical || std::ranges::find(paths, other) != paths.end()) continue;
+        if (const auto there = file_info(other); there && there->identity == info->identity) paths.push_back(other);
+    }
+    return paths;
+}
+
 }  // namespace marl

@@ -49,6 +49,10 @@ public:
     /// mount made at it or below it, which hides what lay there.
     [[nodiscard]] std::vector<VolumePlace> places_under(const Path& folder) const;
 
+    /// The other paths that lead where `path`, which exists, leads: one through each other mount of its volume that
+    /// holds it, unless something mounted on that way hides it.
+    [[nodiscard]] std::vector<Path> other_paths(const Path& path) const;
+
 private:
     explicit MountTable(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}
     /// Where `canonical` lies on the volume of `mount`, at or under whose point it is; none when it is not.

@@ -72,13 +72,11 @@ bool lies_in(const VolumePlace& place, const VolumePlace& area) {
     return place.volume == area.volume && path_lies_in(place.path, area.path);
 }
 
-std::optional<MountTable> MountTable::parse(std::string_view text) {
+MountTable MountTable::parse(std::string_view text) {
     std::vector<Mount> mounts;
     for (const auto line : std::views::split(text, '\n')) {
-        if (line.empty()) continue;
-        auto mount = parse_mount(std::string_view(line.begin(), line.end()));
-        if (!mount) return std::nullopt;
-        mounts.push_back(std::move(*mount));
+        // A mount whose root is no path (a namespace's file: "net:[4026531833]") holds no folder to place.
+        if (auto mount = parse_mount(std::string_view(line.begin(), line.end()))) mounts.push_back(std::move(*mount));
     }
     return MountTable(std::move(mounts));
 }

@@ -37,8 +37,9 @@ public:
     /// None where the system keeps no such table for a process (Windows, where a volume mounts only whole at a folder
     /// and the folders' identity tells it), or where it cannot be read.
     [[nodiscard]] static std::optional<MountTable> read();
-    /// The table from the text of Linux's "mountinfo"; none when a line is not of that form.
-    [[nodiscard]] static std::optional<MountTable> parse(std::string_view text);
+    /// The table from the text of Linux's "mountinfo". A line not of that form is left out: the mount of a namespace's
+    /// file, whose root is no path, holds no folder.
+    [[nodiscard]] static MountTable parse(std::string_view text);
 
     [[nodiscard]] const std::vector<Mount>& mounts() const { return mounts_; }
 

@@ -79,9 +79,14 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
         {"jeux/ailleurs/w/sub", "sub"},
     };
     for (const auto& [from, at] : binds) ASSERT_EQ(mount(from, at), "") << from;
+    std::string why_not;
+    // A mount whose root is no path, a namespace's file, beside them.
+    const Path namespace_file = folder.write("m/ns", "");
+    auto namespace_bound = test::BindMount::make("/proc/self/ns/net", namespace_file, why_not);
+    ASSERT_TRUE(namespace_bound) << why_not;
+    mounts.push_back(std::move(*namespace_bound));
     // A file of the game mounted on a file of a folder beside the game: the file is the game's, its folder is not.
     const Path file_point = folder.write("m/fichier/Jeu.exe", "");
-    std::string why_not;
     auto file_bound = test::BindMount::make(folder / "jeux/Jeu/Binaries/Win64/Jeu.exe", file_point, why_not);
     ASSERT_TRUE(file_bound) << why_not;
     mounts.push_back(std::move(*file_bound));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/platform/file_faults.hpp"
+#include "marl-base/platform/folder.hpp"
 
 namespace marl {
 namespace {
@@ -163,12 +164,16 @@ IoResult<> remove_tree(const Path& path) {
 }
 
 IoResult<Path> resolve_path(const Path& path) {
+    // A start that names a drive or a share is kept whole: the C++ library takes "\\?\C:\" for a folder of the
+    // current drive.
     std::error_code code;
-    const Path absolute = fs::absolute(path.empty() ? "." : path, code);
+    const Path absolute = split_path_start(path).absolute ? path : fs::absolute(path.empty() ? "." : path, code);
     MARL_TRY(outcome(code));
-    // Name by name, since a ".." after a missing folder leads back among existing ones, and so to their links.
-    Path resolved = absolute.root_path();
-    for (const Path& name : absolute.relative_path()) {
+    // Name by name, since a ".." after a missing folder leads back among existing ones, and so to their links; from
+    // the path's start taken whole, whose parts are no folders.
+    const PathStart start = split_path_start(absolute);
+    Path resolved = start.root;
+    for (const Path& name : start.rest) {
         if (name.empty() || name == ".") continue;
         resolved = name == ".." ? resolved.parent_path() : canonical_path(resolved / name).value_or(resolved / name);
     }

@@ -16,6 +16,61 @@ bool is_named(const Path& folder, std::string_view name) {
     return equals_ignoring_case(path_text(folder.filename()), name);
 }
 
+/// The game's folder by the names on the way up from `resolved`.
+std::optional<Path> game_folder_on_path(const Path& resolved) {
+    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
+        const Path content = paks.parent_path();
+        const Path game = content.parent_path();
+        // Content/Paks right under a drive or the root would make every folder of it the game's.
+        if (!is_named(paks, "Paks") || !is_named(content, "Content") || !game.has_relative_path()) continue;
+        // Steam installs the game's folder into one of its own, beside the engine and the launcher.
+        const Path install = game.parent_path();
+        const Path library = install.parent_path();
+        const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
+        return from_steam ? install : game;
+    }
+    return std::nullopt;
+}
+
+/// The Paks folder by the names on the way up from `resolved`, or below one of them.
+std::optional<Path> paks_folder_on_path(const Path& resolved) {
+    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
+        if (is_named(paks, "Paks") && is_named(paks.parent_path(), "Content")) return paks;
+    }
+    for (Path game = resolved; game.has_relative_path(); game = game.parent_path()) {
+        if (const Path paks = game / "Content" / "Paks"; is_folder(paks)) return paks;
+        // Steam's install folder holds the game's folder beside the engine's.
+        const Path library = game.parent_path();
+        if (!is_named(library, "common") || !is_named(library.parent_path(), "steamapps")) continue;
+        for (const Path& inner : list_folder(game).value_or(std::vector<Path>())) {
+            if (const Path paks = inner / "Content" / "Paks"; is_folder(paks)) return paks;
+        }
+    }
+    return std::nullopt;
+}
+
+/// What `find` finds from the resolved path, or else from another path to the same folder through another mount of its
+/// volume: a Paks folder given by a bind mount of it lies in the game all the same.
+std::optional<Path> found_by_any_path(const Path& resolved, std::optional<Path> (*find)(const Path&)) {
+    if (auto found = find(resolved)) return found;
+    const auto mounts = MountTable::read();
+    if (!mounts) return std::nullopt;
+    for (const Path& other : mounts->other_paths(resolved)) {
+        if (auto found = find(other)) return found;
+    }
+    return std::nullopt;
+}
+
+/// The path to the Paks folder `resolved` that lies in the installed game, with the game's folder.
+std::optional<std::pair<Path, Path>> paks_in_game(const Path& resolved) {
+    const auto in_game = [](const Path& path) {
+        return game_folder_on_path(path) ? std::optional(path) : std::nullopt;
+    };
+    const auto paks = found_by_any_path(resolved, +in_game);
+    if (!paks) return std::nullopt;
+    return std::pair(*paks, *game_folder_on_path(*paks));
+}
+
 /// Where `existing` lies by the mount it is on: a folder deeper in the game mounted elsewhere has none of the game's
 /// folders on its way up, but lies on the game's volume under the game's own place there. Outside when the system
 /// tells no mounts.
@@ -37,35 +92,12 @@ GamePlace game_place_by_mount(const Path& existing, const Path& paks, const std:
 
 Result<std::optional<Path>> game_folder_around(const Path& path) {
     MARL_TRY(const Path resolved, canonical_path(path));
-    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
-        const Path content = paks.parent_path();
-        const Path game = content.parent_path();
-        // Content/Paks right under a drive or the root would make every folder of it the game's.
-        if (!is_named(paks, "Paks") || !is_named(content, "Content") || !game.has_relative_path()) continue;
-        // Steam installs the game's folder into one of its own, beside the engine and the launcher.
-        const Path install = game.parent_path();
-        const Path library = install.parent_path();
-        const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
-        return from_steam ? install : game;
-    }
-    return std::nullopt;
+    return found_by_any_path(resolved, game_folder_on_path);
 }
 
 Result<std::optional<Path>> paks_folder_around(const Path& folder) {
     MARL_TRY(const Path resolved, canonical_path(folder));
-    for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
-        if (is_named(paks, "Paks") && is_named(paks.parent_path(), "Content")) return paks;
-    }
-    for (Path game = resolved; game.has_relative_path(); game = game.parent_path()) {
-        if (const Path paks = game / "Content" / "Paks"; is_folder(paks)) return paks;
-        // Steam's install folder holds the game's folder beside the engine's.
-        const Path library = game.parent_path();
-        if (!is_named(library, "common") || !is_named(library.parent_path(), "steamapps")) continue;
-        for (const Path& inner : list_folder(game).value_or(std::vector<Path>())) {
-            if (const Path paks = inner / "Content" / "Paks"; is_folder(paks)) return paks;
-        }
-    }
-    return std::nullopt;
+    return found_by_any_path(resolved, paks_folder_on_path);
 }
 
 Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
@@ -78,11 +110,14 @@ Result<> check_outside_game(const Path& folder, const Path& paks, std::string_vi
 
 GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
     // From the resolved Paks folder: its path names the game's folder, where the walk up stops.
-    const auto resolved = canonical_path(paks);
-    if (!resolved) return GamePlace::outside;
-    const auto game = game_folder_around(*resolved).value_or(std::nullopt);
+    const auto given = canonical_path(paks);
+    if (!given) return GamePlace::outside;
+    // By the path that lies in the game, when the Paks folder was given through a mount of it.
+    const auto in_game = paks_in_game(*given);
+    const Path& resolved = in_game ? in_game->first : *given;
+    const std::optional<Path> game = in_game ? std::optional(in_game->second) : std::nullopt;
     std::vector<std::array<uint64_t, 2>> game_folders;  // the Paks folder first
-    for (Path up = *resolved;; up = up.parent_path()) {
+    for (Path up = resolved;; up = up.parent_path()) {
         if (const auto info = file_info(up)) game_folders.push_back(info->identity);
         if (game_folders.empty() || !game || up == *game || up == up.parent_path()) break;
     }
@@ -99,7 +134,7 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
         if (up == up.parent_path() || !up.has_relative_path()) break;
     }
     if (!nearest) return GamePlace::outside;
-    const GamePlace place = game_place_by_mount(*nearest, *resolved, game);
+    const GamePlace place = game_place_by_mount(*nearest, resolved, game);
     return place == GamePlace::paks && *nearest != start ? GamePlace::in_paks : place;
 }
 

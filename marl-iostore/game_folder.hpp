@@ -13,12 +13,13 @@ namespace marl::iostore {
 
 /// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
 /// way, or the one above that when Steam installed it there (".../steamapps/common/{folder}/{game}/Content/Paks").
-/// None when there is no such folder.
+/// None when there is no such folder. A path through a mount of a folder of the game is taken as the other path that
+/// leads there (Linux), which names the game.
 [[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
 
 /// The Paks folder of the installed game that holds `folder`, which must exist: the first "Content/Paks" on its way,
 /// or else the "Content/Paks" of the first folder on its way that has one (the game's own folder), or of a folder in
-/// Steam's install folder of the game. None when there is no such folder.
+/// Steam's install folder of the game. None when there is no such folder. Through a mount, as `game_folder_around`.
 [[nodiscard]] Result<std::optional<Path>> paks_folder_around(const Path& folder);
 
 /// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that

@@ -1,5 +1,9 @@
 #include "marl-base/platform/folder.hpp"
 
+#include <algorithm>
+#include <cwctype>
+#include <string_view>
+
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
 
@@ -10,8 +14,9 @@ namespace {
 /// Name by name from where the path starts, each folder held before the next name is looked up in it: what the path
 /// leads to is what was made or found on the way, and a ".." goes up from the folder it follows.
 IoResult<Folder> walk_making(const Path& path, std::vector<MadeFolder>& made) {
-    MARL_TRY(Folder folder, in_writing(Folder::open(path.root_path())));
-    for (const Path& step : path.relative_path()) {
+    const PathStart start = split_path_start(path);
+    MARL_TRY(Folder folder, in_writing(Folder::open(start.root)));
+    for (const Path& step : start.rest) {
         const std::string name = path_text(step);
         if (name.empty() || name == ".") continue;
         if (name == "..") {
@@ -42,6 +47,34 @@ void remove_made(std::vector<MadeFolder>& made) {
         if (ours && !last.parent.remove_empty_folder(last.name)) return;
     }
 }
+
+#ifdef _WIN32
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+/// Where the name that begins at `at` ends, at a separator or the end.
+size_t name_end(std::wstring_view text, size_t at) {
+    while (at < text.size() && !is_separator(text[at])) ++at;
+    return at;
+}
+
+/// The length of the start of `text`, its separator after it included.
+size_t start_size(std::wstring_view text) {
+    const auto after_name = [&](size_t at) { return std::min(name_end(text, at) + 1, text.size()); };
+    if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1])) {
+        // "\\?\" and "\\.\" lead to a drive, a volume or a share: "\\?\C:\", "\\?\UNC\server\share\".
+        if (text.size() >= 4 && (text[2] == L'?' || text[2] == L'.') && is_separator(text[3])) {
+            const size_t name = name_end(text, 4);
+            const std::wstring_view first = text.substr(4, name - 4);
+            const bool share = first.size() == 3 && std::towupper(first[0]) == L'U' &&
+                               std::towupper(first[1]) == L'N' && std::towupper(first[2]) == L'C';
+            return share ? after_name(after_name(after_name(4))) : after_name(4);
+        }
+        return after_name(after_name(2));  // "\\server\share\"
+    }
+    if (text.size() >= 2 && text[1] == L':') return text.size() > 2 && is_separator(text[2]) ? 3 : 2;
+    return !text.empty() && is_separator(text[0]) ? 1 : 0;
+}
+#endif
 
 }  // namespace
 
@@ -79,6 +112,20 @@ IoResult<> replace_file(const Folder& folder, std::string_view name, std::string
     }();
     if (!result) std::ignore = folder.remove(temporary);
     return result;
+}
+
+PathStart split_path_start(const Path& path) {
+#ifdef _WIN32
+    const std::wstring& text = path.native();
+    const size_t size = start_size(text);
+    size_t rest = size;
+    while (rest < text.size() && is_separator(text[rest])) ++rest;
+    const bool shared = text.size() >= 2 && is_separator(text[0]) && is_separator(text[1]);
+    const bool drive = text.size() >= 3 && text[1] == L':' && is_separator(text[2]);
+    return {Path(text.substr(0, size)), Path(text.substr(rest)), shared || drive};
+#else
+    return {path.root_path(), path.relative_path(), path.is_absolute()};
+#endif
 }
 
 IoResult<MadeFolders> create_and_hold_folders(const Path& path) {

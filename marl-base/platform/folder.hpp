@@ -93,6 +93,16 @@ struct MadeFolder {
     std::array<uint64_t, 2> identity{};
 };
 
+/// Where `path` starts, taken whole, and the names after it: on POSIX the root "/"; on Windows a drive ("C:\"), a
+/// share ("\\server\share\"), or either after the "\\?\" or "\\.\" prefix ("\\?\C:\", "\\?\UNC\server\share\"),
+/// none of whose parts is a folder to make. The start is empty for a relative path.
+struct PathStart {
+    Path root;
+    Path rest;
+    bool absolute = false;  ///< the start names a root folder: of a drive, of a share, or "/"
+};
+[[nodiscard]] PathStart split_path_start(const Path& path);
+
 /// The folders on the way to `path`, made where missing, and `path` held: each made by a call that this process
 /// succeeded in, so that what stood before is told from what it made whatever ".." or links the path holds.
 struct MadeFolders {

@@ -72,13 +72,11 @@ bool lies_in(const VolumePlace& place, const VolumePlace& area) {
     return place.volume == area.volume && path_lies_in(place.path, area.path);
 }
 
-std::optional<MountTable> MountTable::parse(std::string_view text) {
+MountTable MountTable::parse(std::string_view text) {
     std::vector<Mount> mounts;
     for (const auto line : std::views::split(text, '\n')) {
-        if (line.empty()) continue;
-        auto mount = parse_mount(std::string_view(line.begin(), line.end()));
-        if (!mount) return std::nullopt;
-        mounts.push_back(std::move(*mount));
+        // A mount whose root is no path (a namespace's file: "net:[4026531833]") holds no folder to place.
+        if (auto mount = parse_mount(std::string_view(line.begin(), line.end()))) mounts.push_back(std::move(*mount));
     }
     return MountTable(std::move(mounts));
 }
@@ -105,6 +103,25 @@ std::vector<VolumePlace> MountTable::places_under(const Path& folder) const {
         places.push_back({mount.volume, mount.root.lexically_normal()});
     }
     return places;
+}
+
+std::vector<Path> MountTable::other_paths(const Path& path) const {
+    std::vector<Path> paths;
+    const auto place = place_of(path);
+    const auto canonical = canonical_path(path);
+    const auto info = file_info(path);
+    if (!place || !canonical || !info) return paths;
+    for (const Mount& mount : mounts_) {
+        if (mount.volume != place->volume || !path_lies_in(place->path, mount.root)) continue;
+        if (path_text(mount.root).ends_with("//deleted")) continue;
+        Path other = mount.point;
+        for (const Path& name : components(place->path) | std::views::drop(components(mount.root).size()))
+            other /= name;
+        other = other.lexically_normal();
+        if (other == *canonical || std::ranges::find(paths, other) != paths.end()) continue;
+        if (const auto there = file_info(other); there && there->identity == info->identity) paths.push_back(other);
+    }
+    return paths;
 }
 
 }  // namespace marl

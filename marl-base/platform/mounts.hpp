@@ -37,8 +37,9 @@ public:
     /// None where the system keeps no such table for a process (Windows, where a volume mounts only whole at a folder
     /// and the folders' identity tells it), or where it cannot be read.
     [[nodiscard]] static std::optional<MountTable> read();
-    /// The table from the text of Linux's "mountinfo"; none when a line is not of that form.
-    [[nodiscard]] static std::optional<MountTable> parse(std::string_view text);
+    /// The table from the text of Linux's "mountinfo". A line not of that form is left out: the mount of a namespace's
+    /// file, whose root is no path, holds no folder.
+    [[nodiscard]] static MountTable parse(std::string_view text);
 
     [[nodiscard]] const std::vector<Mount>& mounts() const { return mounts_; }
 
@@ -48,6 +49,10 @@ public:
     /// Every place that a path through `folder`, which exists, may reach: the folder's own place, and the root of each
     /// mount made at it or below it, which hides what lay there.
     [[nodiscard]] std::vector<VolumePlace> places_under(const Path& folder) const;
+
+    /// The other paths that lead where `path`, which exists, leads: one through each other mount of its volume that
+    /// holds it, unless something mounted on that way hides it.
+    [[nodiscard]] std::vector<Path> other_paths(const Path& path) const;
 
 private:
     explicit MountTable(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -100,6 +101,51 @@ TEST(Folder, TakesPlainNamesOnly) {
 }
 
 /// Only the folders that its own calls made count as made, whatever ".." the path holds.
+/// The start of a path is taken whole: none of its parts is a folder to make.
+TEST(PathStart, IsTheRootOrTheWholeDriveOrShare) {
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
+        {"a/b", {"", "a/b"}},
+    };
+    if (on_windows) {
+        cases.insert(cases.end(), {
+                                      {R"(C:\a\b)", {R"(C:\)", R"(a\b)"}},
+                                      {R"(C:a)", {"C:", "a"}},
+                                      {R"(\a)", {R"(\)", "a"}},
+                                      {R"(\\srv\share\x\y)", {R"(\\srv\share\)", R"(x\y)"}},
+                                      {"//srv/share/y", {"//srv/share/", "y"}},
+                                      {R"(\\srv\share)", {R"(\\srv\share)", ""}},
+                                      {R"(\\?\Z:\tmp\o)", {R"(\\?\Z:\)", R"(tmp\o)"}},
+                                      {R"(\\.\Z:\tmp)", {R"(\\.\Z:\)", "tmp"}},
+                                      {R"(\\?\UNC\srv\share\x)", {R"(\\?\UNC\srv\share\)", "x"}},
+                                      {R"(\\?\unc\srv\share\x)", {R"(\\?\unc\srv\share\)", "x"}},
+                                      {R"(C:\\a)", {R"(C:\)", "a"}},
+                                  });
+    } else {
+        cases.push_back({"/a/b", {"/", "a/b"}});
+    }
+    for (const auto& [path, start] : cases) {
+        const PathStart split = split_path_start(to_path(path));
+        EXPECT_EQ(path_text(split.root), start.first) << path;
+        EXPECT_EQ(path_text(split.rest), start.second) << path;
+        const bool absolute = start.first.size() > 2 || start.first == "/";
+        EXPECT_EQ(split.absolute, absolute) << path;
+    }
+}
+
+/// A folder named through the prefix that Windows passes on untouched is made, as by its plain path.
+TEST(Folder, MakesTheFoldersOfAVerbatimPath) {
+    if (!on_windows) GTEST_SKIP() << "Windows' own spelling";
+    const TempFolder folder;
+    for (const auto& [prefix, name] : {std::pair(R"(\\?\)", "a"), std::pair(R"(\\.\)", "b")}) {
+        const Path path = to_path(prefix + path_text(folder / name / "c"));
+        const MadeFolders made = must(create_and_hold_folders(path));
+        EXPECT_EQ(made.made.size(), 2u) << path_text(path);
+        EXPECT_TRUE(is_folder(path)) << path_text(path);
+        // And resolved to the folder's plain path.
+        EXPECT_EQ(must(resolve_path(path)), must(canonical_path(folder / name / "c"))) << path_text(path);
+    }
+}
+
 TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     const TempFolder folder;
     must(create_folders(folder / "E"));

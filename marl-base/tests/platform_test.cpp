@@ -554,17 +554,18 @@ TEST(Jpeg, RefusesWhatIsCutShortOrTooLarge) {
 TEST(MountTable, ReadsLinuxMountinfoWithItsEscapes) {
     const auto table = MountTable::parse(
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "52 22 0:7 net:[4026531833] /run/netns/a rw - nsfs nsfs rw\n"
         "40 22 259:3 /jeux/a\\040b /mnt/x\\134y\\011z rw master:2 - ext4 /dev/nvme0n1p3 rw\n");
-    ASSERT_TRUE(table);
-    ASSERT_EQ(table->mounts().size(), 2u);
-    const MountTable::Mount& mount = table->mounts()[1];
+    // A mount whose root is no folder, such as a namespace's file, is left out; the others are read.
+    ASSERT_EQ(table.mounts().size(), 2u);
+    const MountTable::Mount& mount = table.mounts()[1];
     EXPECT_EQ(mount.id, 40u);
     EXPECT_EQ(mount.volume, uint64_t{259} << 32 | 3);
     EXPECT_EQ(path_text(mount.root), "/jeux/a b");
     EXPECT_EQ(path_text(mount.point), "/mnt/x\\y\tz");
     for (const std::string_view damaged : {"22 1 8:1 /", "22 1 8 / / rw - ext4 x rw", "22 1 8:1 /a\\09 / rw - x y z",
                                            "22 1 8:1 a / rw - x y z", "x 1 8:1 / / rw - x y z"}) {
-        EXPECT_FALSE(MountTable::parse(damaged)) << damaged;
+        EXPECT_EQ(MountTable::parse(damaged).mounts().size(), 0u) << damaged;
     }
 }
 

@@ -79,9 +79,14 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
         {"jeux/ailleurs/w/sub", "sub"},
     };
     for (const auto& [from, at] : binds) ASSERT_EQ(mount(from, at), "") << from;
+    std::string why_not;
+    // A mount whose root is no path, a namespace's file, beside them.
+    const Path namespace_file = folder.write("m/ns", "");
+    auto namespace_bound = test::BindMount::make("/proc/self/ns/net", namespace_file, why_not);
+    ASSERT_TRUE(namespace_bound) << why_not;
+    mounts.push_back(std::move(*namespace_bound));
     // A file of the game mounted on a file of a folder beside the game: the file is the game's, its folder is not.
     const Path file_point = folder.write("m/fichier/Jeu.exe", "");
-    std::string why_not;
     auto file_bound = test::BindMount::make(folder / "jeux/Jeu/Binaries/Win64/Jeu.exe", file_point, why_not);
     ASSERT_TRUE(file_bound) << why_not;
     mounts.push_back(std::move(*file_bound));
@@ -110,6 +115,24 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
         {"m/fichier", GamePlace::outside},
     };
     for (const auto& [path, place] : cases) EXPECT_EQ(game_place_by_identity(folder / path, paks), place) << path;
+    // The Paks folder given through a mount of it: the game lies where the Paks folder itself lies.
+    const Path game = must(canonical_path(folder / "jeux/Jeu"));
+    EXPECT_EQ(must(game_folder_around(folder / "m/paks")), game);
+    EXPECT_EQ(must(paks_folder_around(folder / "m/paks")), game / "Content/Paks");
+    const std::pair<std::string_view, GamePlace> given_through_mount[] = {
+        {"jeux/Jeu/Content/y", GamePlace::in_game},
+        {"jeux/Jeu/Binaries/Win64/x/neuf", GamePlace::in_game},
+        {"jeux/Jeu/Content/Paks", GamePlace::paks},
+        {"jeux/Jeu/Content/Paks/~mods", GamePlace::in_paks},
+        {"m/x", GamePlace::in_game},
+        {"m/mods", GamePlace::in_paks},
+        {"jeux/ailleurs", GamePlace::outside},
+        {"m/jeux", GamePlace::outside},
+    };
+    for (const auto& [path, place] : given_through_mount) {
+        EXPECT_EQ(game_place_by_identity(folder / path, folder / "m/paks"), place) << path;
+    }
+    EXPECT_FALSE(check_outside_game(folder / "jeux/Jeu/Content/y", folder / "m/paks", "dans le jeu"));
     // Unmounted, each is the folder it is again.
     mounts.clear();
     EXPECT_EQ(game_place_by_identity(folder / "m/x", paks), GamePlace::outside);

@@ -317,14 +317,19 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
          "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
         {{"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), "{}"}, "la copie s'écrit hors du dossier du jeu"},
     };
-    // Each command into `output`, or into a folder of its own there.
-    const auto run_all = [&](const Path& output, bool apart) {
+    // Each command into `output`, or into a folder of its own there; the game's Paks folder named `paks`.
+    const auto run_all = [&](const Path& output, bool apart, const Path& paks) {
         std::vector<Finished> runs;
         for (const auto& [arguments, refusal] : commands) {
             const Path into = apart ? output / arguments[0] : output;
             if (apart) must(create_folders(into));
             Command command{program("brix"), arguments, {{"BRIX_USMAP", path_text(game.usmap)}}};
             std::ranges::replace(command.arguments, std::string("{}"), path_text(into));
+            for (std::string& argument : command.arguments) {
+                if (argument.starts_with(path_text(game.paks))) {
+                    argument.replace(0, path_text(game.paks).size(), path_text(paks));
+                }
+            }
             runs.push_back(must(run_process(command)));
         }
         return runs;
@@ -350,7 +355,7 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
             bound_again = BindMount::make(out, bound_twice, why_not);
             ASSERT_TRUE(bound_again) << why_not;
         }
-        const auto runs = run_all(output, false);
+        const auto runs = run_all(output, false, game.paks);
         for (size_t command = 0; command < runs.size(); ++command) {
             // The copy's own folder is refused before the game is looked for.
             const bool own_folder = must(file_info(output)).identity == must(file_info(game.paks)).identity;
@@ -370,10 +375,26 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
         std::string why_not;
         const auto bound = BindMount::make(mounted, out, why_not);
         ASSERT_TRUE(bound) << why_not;
-        for (const Finished& run : run_all(out / "sortie", true)) {
+        for (const Finished& run : run_all(out / "sortie", true, game.paks)) {
             EXPECT_EQ(run.code, 0) << path_text(mounted) << " " << run.errors;
         }
         EXPECT_TRUE(is_file(mounted / "sortie/clone/brix_s_brixhafrenclone_P.utoc")) << path_text(mounted);
+    }
+    EXPECT_EQ(contents_of(install_folder), install_before);
+    // The Paks folder given through a mount of it: the game lies where the Paks folder itself lies, and its folders
+    // named by their own paths are the game's.
+    const Path paks_bound = folder / "paks-lie";
+    must(create_folders(paks_bound));
+    std::string why_not;
+    const auto paks_mount = BindMount::make(game.paks, paks_bound, why_not);
+    ASSERT_TRUE(paks_mount) << why_not;
+    for (const Path& output : {content / "x", game.executable.parent_path()}) {
+        const auto runs = run_all(output, false, paks_bound);
+        for (size_t command = 0; command < runs.size(); ++command) {
+            EXPECT_EQ(runs[command].errors, format("erreur : sortie invalide : {}\n", commands[command].second))
+                << path_text(output);
+            EXPECT_EQ(runs[command].code, 1);
+        }
     }
     EXPECT_EQ(contents_of(install_folder), install_before);
 }

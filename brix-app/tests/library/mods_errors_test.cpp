@@ -182,7 +182,8 @@ TEST(ModsPlace, RefusedIsNeverMade) {
 
 #ifdef __linux__
 /// A folder of the game mounted elsewhere, at whatever depth, is the game's by that path too: a ~mods there is refused
-/// as in the folder itself; ~mods in the Paks folder, or beside the game, is taken by any path.
+/// as in the folder itself, and so is a folder of the game by its own path when the Paks folder is given through a
+/// mount; ~mods in the Paks folder, or beside the game, is taken by any path.
 TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
     Installed scene;
     scene.folder.write("Jeu/Content/Paks/global.utoc", "the game's");
@@ -228,6 +229,13 @@ TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
         }
         EXPECT_EQ(must(read_text_file(paks / "global.utoc")), "the game's") << path_text(mods);
     }
+    // The game's Paks folder given through a mount of it: the game's folders by their own paths are the game's.
+    scene.app.game.paks_dir = paks_bind;
+    for (const std::string_view mods : {"Jeu/Content/y", "Jeu/Binaries/Win64/x/~mods", "Jeu/Content/Paks"}) {
+        scene.app.game.mods_dir = scene.folder / mods;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << mods;
+    }
+    scene.app.game.paks_dir = paks;
     EXPECT_FALSE(is_folder(paks.parent_path() / "sous"));
     EXPECT_FALSE(is_folder(scene.folder / "Jeu/Binaries/Win64/x/~mods"));
     EXPECT_EQ(folder_contents(scene.folder / "Jeu/Binaries/Win64/x"), (std::map<std::string, Bytes>{}));

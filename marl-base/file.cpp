@@ -136,14 +136,6 @@ std::optional<Path> first_missing_folder(const Path& path) {
     return missing;
 }
 
-void remove_made_folders(const Path& path, const Path& top) {
-    if (std::mismatch(top.begin(), top.end(), path.begin(), path.end()).first != top.end()) return;
-    for (Path folder = path;; folder = folder.parent_path()) {
-        if (const auto removed = remove_empty_folder(folder); !removed && !removed.error().not_found()) return;
-        if (folder == top || folder == folder.parent_path()) return;
-    }
-}
-
 IoResult<std::vector<Path>> list_folder(const Path& folder) {
     std::vector<Path> entries;
     std::error_code code;

@@ -59,9 +59,6 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
 [[nodiscard]] IoResult<> create_folders(const Path& path);
 /// The first folder that `create_folders(path)` makes, nearest the root; none when `path` is a folder already.
 [[nodiscard]] std::optional<Path> first_missing_folder(const Path& path);
-/// Takes away `path` and, up to `top`, the folders above it while they are empty: what a run that made them from `top`
-/// on leaves when it fails. Nothing above `top`, nor anything when `path` does not lie in it.
-void remove_made_folders(const Path& path, const Path& top);
 /// What a folder holds, as full paths sorted by the bytes of their names.
 [[nodiscard]] IoResult<std::vector<Path>> list_folder(const Path& folder);
 /// A missing file or folder is a success.

@@ -36,33 +36,6 @@ IoResult<File> create_temporary(const Folder& folder, std::string_view name) {
     return folder.create_new(name);
 }
 
-/// As `replace_file`, in the folder.
-IoResult<> replace_in(const Folder& folder, std::string_view name, std::string_view text) {
-    const std::string temporary = std::string(name) + ".tmp";
-    auto result = [&]() -> IoResult<> {
-        MARL_TRY(File file, create_temporary(folder, temporary));
-        MARL_TRY(file.write(as_bytes(text)));
-        MARL_TRY(file.flush_to_disk());
-        return folder.rename(temporary, name);
-    }();
-    if (!result) std::ignore = folder.remove(temporary);
-    return result;
-}
-
-/// As `read_plain_file_capped`, in the folder.
-IoResult<std::string> read_plain_capped(const Folder& folder, std::string_view name, uint64_t max_bytes) {
-    MARL_TRY(const File file, folder.open_plain(name));
-    MARL_TRY(const uint64_t size, file.size());
-    const auto refused = [&](std::errc code, std::string_view why) {
-        return std::unexpected(IoError{std::make_error_code(code), format("{} : {}", path_text(folder / name), why)});
-    };
-    if (size > max_bytes) return refused(std::errc::file_too_large, format("{} octets, {} au plus", size, max_bytes));
-    Bytes bytes(size + 1);
-    MARL_TRY(const size_t got, file.read_at(0, bytes));
-    if (got > size) return refused(std::errc::io_error, "a grossi pendant la lecture");
-    return std::string(as_text(bytes).substr(0, got));
-}
-
 /// What the journal records: each written member's temporary name, its name and its size, and the names that go.
 struct Journal {
     struct Move {
@@ -114,7 +87,7 @@ Result<Journal, JournalRefusal> read_journal(const Folder& folder, const FileSet
     if (!info) return Refusal(JournalRefusal(info.error()));
     if (info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
     if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
-    const auto text = read_plain_capped(folder, name, max_journal_bytes);
+    const auto text = read_plain_file_capped(folder, name, max_journal_bytes);
     if (!text) return Refusal(JournalRefusal(text.error()));
     const auto json = parse_json(*text, DuplicateKeys::Refuse);
     if (!json) return Refusal(json.error().text());
@@ -401,7 +374,7 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     if (text.size() > max_journal_bytes) {
         return invalid("jeu de fichiers", "{} : {} fichiers, trop pour un journal", set_.name, set_.members.size());
     }
-    MARL_TRY(replace_in(folder_, journal, text));
+    MARL_TRY(replace_file(folder_, journal, text));
     keep_temporaries_ = true;
     MARL_TRY(folder_.flush());
     MARL_TRY(const bool placed, perform(folder_, set_, journal_moves));

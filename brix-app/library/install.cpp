@@ -64,9 +64,9 @@ LibraryFailure unreadable(const Path& path, std::string_view why) {
     return library_error(error);
 }
 
-/// Whether `held` holds the lock file at `path` already, which another folder's lock may be under a second name.
-bool holds_already(std::span<const File> held, const Path& path) {
-    const auto standing = link_info(path);
+/// Whether `held` holds the lock file of `folder` already, which another folder's lock may be under a second name.
+bool holds_already(std::span<const File> held, const Folder& folder) {
+    const auto standing = folder.info(brix_lock_name);
     return standing && std::ranges::any_of(held, [&](const File& file) {
                const auto identity = file.identity();
                return identity && *identity == standing->identity;
@@ -76,12 +76,11 @@ bool holds_already(std::span<const File> held, const Path& path) {
 /// Takes the build folder's lock into `held`: a folder that some `brix` holds is a job under way, even when no job of
 /// ours started it. Under that lock, what a run cut short left is settled as the next `brix` would, so that the build
 /// reads as that run left it. A folder where no lock file can be made is one where no `brix` can write either.
-LibraryResult<> hold_build_folder(const StageFolder& stage, std::vector<File>& held) {
-    const Path folder = stage.build_dir();
+LibraryResult<> lock_build_folder(const StageFolder& stage, const Folder& folder, std::vector<File>& held) {
     auto lock = lock_folder(folder, brix_lock_name);
     if (!lock) return {};
     if (!*lock) {
-        if (holds_already(held, folder / to_path(brix_lock_name))) return {};
+        if (holds_already(held, folder)) return {};
         return library_conflict("travail-en-cours", std::string(job_running));
     }
     held.push_back(**std::move(lock));
@@ -110,9 +109,16 @@ LibraryResult<> explain_not_built(const StageFolder& stage) {
     return unreadable(folder, "construction inachevée");
 }
 
+/// What the install copies from: the build, and its folder held for as long as the install runs, so that the copy is
+/// of the build that was checked and locked whatever the folder's name leads to meanwhile.
+struct HeldBuild {
+    WholeBuild build;
+    Folder folder;
+};
+
 /// The stage's build when it is built, none when it is not; a refusal when the install cannot tell. Its folder's lock
 /// is then in `held`.
-LibraryResult<std::optional<WholeBuild>> readable_build(const StageFolder& stage, std::vector<File>& held) {
+LibraryResult<std::optional<HeldBuild>> readable_build(const StageFolder& stage, std::vector<File>& held) {
     // Neither the lock file nor the copy goes through a link, which may lead into the game.
     if (const auto linked = refuse_linked_folders(stage); !linked) return library_error(linked.error());
     const Path folder = stage.build_dir();
@@ -122,8 +128,16 @@ LibraryResult<std::optional<WholeBuild>> readable_build(const StageFolder& stage
     if (info->kind != FileKind::Folder) return unreadable(folder, "pas un dossier");
     if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error().text());
 
-    MARL_TRY(hold_build_folder(stage, held));
-    if (auto build = whole_build(stage)) return build;
+    auto build_folder = hold_work_folder(folder);
+    if (!build_folder) return unreadable(folder, build_folder.error().text());
+    MARL_TRY(lock_build_folder(stage, *build_folder, held));
+    auto build = whole_build(stage);
+    // The build was read by its folder's name: it is the held folder's only while the name still leads there.
+    const auto standing = link_info(folder);
+    if (!standing || standing->identity != build_folder->identity().value_or(std::array<uint64_t, 2>())) {
+        return unreadable(folder, "déplacé pendant le travail");
+    }
+    if (build) return HeldBuild{*std::move(build), *std::move(build_folder)};
     MARL_TRY(explain_not_built(stage));
     return std::nullopt;
 }
@@ -167,11 +181,14 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
     MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
     std::map<std::string, std::string> claimed;  // container name -> the stage that gives it
     for (const StageFolder& stage : stages) {
-        MARL_TRY(const auto build, readable_build(stage, held));
+        MARL_TRY(auto build, readable_build(stage, held));
         if (!build) continue;
         MARL_TRY(claim_container(claimed, stage));
-        delivery.speciales.push(stage_list_entry(library, stage, *build));
-        delivery.files.insert(delivery.files.end(), build->container.begin(), build->container.end());
+        delivery.speciales.push(stage_list_entry(library, stage, build->build));
+        for (const Path& file : build->build.container) {
+            delivery.files.push_back(build->folder.reach(path_text(file.filename())));
+        }
+        delivery.sources.push_back(std::move(build->folder));
     }
     return delivery;
 }
@@ -219,26 +236,50 @@ struct Placed {
     std::string journal;
 };
 
+/// ~mods as the install holds it: the folder that was checked, or the one that it made, with the folders made on the
+/// way to it, which a failed install takes away again.
+struct HeldMods {
+    std::optional<Folder> folder;
+    std::vector<MadeFolder> made;
+    bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
+    std::optional<File> lock;
+};
+
+/// Makes the folders on the way to ~mods that are missing, and holds it: the checks are made again of the folder made,
+/// which a parent turned into a link meanwhile may have put into the game.
+LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
+    auto made = create_and_hold_folders(mods);
+    if (!made) return io_error_at(mods, made.error());
+    held.made_mods = !made->made.empty() && made->made.back().identity == made->folder.identity();
+    held.made = std::move(made->made);
+    held.folder = std::move(made->folder);
+    MARL_TRY(check_mods_place(mods, paks));
+    return confirm_mods(mods, *held.folder);
+}
+
 /// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
 /// there is a folder to take it in: another Stagewright on the same game is told at once.
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
-                                      const Path& registry_folder, Delivery delivery, bool made_now,
-                                      std::optional<File>& mods_lock) {
+                                      const Path& registry_folder, Delivery delivery, HeldMods& held) {
     constexpr std::string_view busy = "installation déjà en cours";
-    if (!made_now) {
-        MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
+    const bool make = !held.folder;
+    if (held.folder) {
+        MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
     }
     MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_folder));
-    for (Path& file : container_files(registry_folder, registry_container_name)) {
-        delivery.files.push_back(std::move(file));
+    auto registry = hold_work_folder(registry_folder);
+    if (!registry) return io_error_at(registry_folder, registry.error());
+    for (const Path& file : container_files(registry_folder, registry_container_name)) {
+        delivery.files.push_back(registry->reach(path_text(file.filename())));
     }
+    delivery.sources.push_back(*std::move(registry));
 
-    if (made_now) {
-        if (const auto made = create_folders(mods); !made) return io_error_at(mods, made.error());
-        MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
+    if (make) {
+        MARL_TRY(make_mods(mods, files.paks, held));
+        MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
     }
-    MARL_TRY(recover_mods(mods));
-    MARL_TRY(const uint64_t copied, place_in_mods(mods, std::move(delivery), made_now));
+    MARL_TRY(recover_mods(*held.folder));
+    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
     return Placed{copied, journal};
 }
 
@@ -273,16 +314,17 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
         return library_error(placed.error());
     }
 
-    std::optional<File> mods_lock;
-    const std::optional<Path> made_from = first_missing_folder(mods);
-    const bool made_now = made_from.has_value();
-    auto installed =
-        write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), made_now, mods_lock);
+    HeldMods held;
+    if (is_folder(mods)) {
+        MARL_TRY(held.folder, hold_mods(mods, files.paks));
+    }
+    auto installed = write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), held);
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
-        // the folders that the install made.
-        if (mods_lock) settle_failed_install(mods, *std::move(mods_lock), made_now);
-        if (made_from && !is_folder(mods)) remove_made_folders(mods, *made_from);
+        // the folders that the install's own calls made, those that still stand at their names.
+        if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), false);
+        held.folder.reset();
+        std::ignore = remove_made_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));
     }
     return Json::object({{"speciales", count}, {"copie", installed->copied}, {"journal", installed->journal}});

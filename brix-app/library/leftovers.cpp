@@ -7,10 +7,19 @@
 
 namespace brix::app {
 
+IoResult<Folder> hold_work_folder(const Path& folder) {
+    MARL_TRY(const Folder parent, open_folder_itself(folder.has_parent_path() ? folder.parent_path() : Path(".")));
+    MARL_TRY(Folder held, parent.open_folder(path_text(folder.filename())));
+    return std::move(held).named(folder);
+}
+
 void recover_unless_held(const Path& folder, const FileSet& set) {
-    // A folder that a run never made holds nothing to recover, and cannot be locked.
-    const auto lock = lock_folder(folder, brix_lock_name);
-    if (lock && *lock) std::ignore = recover_file_set(folder, set);
+    // A folder that a run never made holds nothing to recover, and cannot be locked; one that is a link by now is no
+    // run's of ours.
+    const auto held = hold_work_folder(folder);
+    if (!held) return;
+    const auto lock = lock_folder(*held, brix_lock_name);
+    if (lock && *lock) std::ignore = recover_file_set(*held, set);
 }
 
 FileSet build_file_set(const StageFolder& stage) { return stage::stage_file_set(game_speciale_id(stage.id)); }

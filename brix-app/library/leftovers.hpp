@@ -11,6 +11,10 @@ namespace brix::app {
 /// The lock file that each `brix` holds in the folder that it writes.
 inline constexpr std::string_view brix_lock_name = ".brix-verrou";
 
+/// A stage's build or route folder, held: the folder at its name, in the folder at its parent's name, neither a link.
+/// Whatever the names lead to once it is held, what is locked, read and changed through the hold stays in that folder.
+[[nodiscard]] IoResult<Folder> hold_work_folder(const Path& folder);
+
 /// Finishes or undoes what a run cut short left of `set` in `folder`, as the next `brix` run into the folder would,
 /// under the folder's lock. Nothing when a `brix` holds the lock: it is running, and does so itself.
 void recover_unless_held(const Path& folder, const FileSet& set);

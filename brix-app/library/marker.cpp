@@ -4,6 +4,7 @@
 
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix::app {
@@ -67,36 +68,8 @@ std::string stranger_damage(size_t index, const Json& entry) {
                   *name);
 }
 
-}  // namespace
-
-bool InstallMarker::claims(std::string_view name) const { return std::ranges::count(fichiers, name) > 0; }
-
-bool InstallMarker::claims_registry() const { return std::ranges::any_of(fichiers, is_registry_file); }
-
-bool has_container_extension(std::string_view name) {
-    return std::ranges::any_of(container_extensions, [&](std::string_view ending) { return name.ends_with(ending); });
-}
-
-bool is_our_container_file(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || !has_container_extension(name)) return false;
-    const std::string_view container = name.substr(0, dot);
-    if (container == registry_container_name) return true;
-    const auto id =
-        strip_suffix(container, "_P").and_then([](std::string_view rest) { return strip_prefix(rest, "brix_s_"); });
-    return id && is_stage_container_id(*id);
-}
-
-std::optional<InstallMarker> read_install_marker(const Path& mods) {
-    return read_marker_file(mods / install_marker_name);
-}
-
-std::optional<InstallMarker> read_marker_file(const Path& file) {
-    // Whatever a link leads to, it is not what an install wrote here.
-    if (const auto info = link_info(file); info && info->kind == FileKind::Link) {
-        return damaged_marker("", "un lien, pas un fichier ordinaire");
-    }
-    const auto text = read_file_capped(file, max_marker_bytes);
+/// The marker that the text read gives; none when no file stood there.
+std::optional<InstallMarker> marker_of(const IoResult<std::string>& text) {
     if (!text && text.error().not_found()) return std::nullopt;
     if (!text) return damaged_marker("", text.error().text());
     const auto parsed = parse_json(*text);
@@ -139,14 +112,68 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
     return marker;
 }
 
-LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods) {
-    auto marker = read_install_marker(mods);
+}  // namespace
+
+bool InstallMarker::claims(std::string_view name) const { return std::ranges::count(fichiers, name) > 0; }
+
+bool InstallMarker::claims_registry() const { return std::ranges::any_of(fichiers, is_registry_file); }
+
+bool has_container_extension(std::string_view name) {
+    return std::ranges::any_of(container_extensions, [&](std::string_view ending) { return name.ends_with(ending); });
+}
+
+bool is_our_container_file(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || !has_container_extension(name)) return false;
+    const std::string_view container = name.substr(0, dot);
+    if (container == registry_container_name) return true;
+    const auto id =
+        strip_suffix(container, "_P").and_then([](std::string_view rest) { return strip_prefix(rest, "brix_s_"); });
+    return id && is_stage_container_id(*id);
+}
+
+std::optional<InstallMarker> read_install_marker(const Path& mods) {
+    return read_marker_file(mods / install_marker_name);
+}
+
+std::optional<InstallMarker> read_marker_file(const Path& file) {
+    // Whatever a link leads to, it is not what an install wrote here.
+    if (const auto info = link_info(file); info && info->kind == FileKind::Link) {
+        return damaged_marker("", "un lien, pas un fichier ordinaire");
+    }
+    return marker_of(read_file_capped(file, max_marker_bytes));
+}
+
+std::optional<InstallMarker> read_install_marker(const marl::Folder& mods) {
+    return read_marker_file(mods, install_marker_name);
+}
+
+std::optional<InstallMarker> read_marker_file(const marl::Folder& mods, std::string_view name) {
+    if (const auto info = mods.info(name); info && info->kind == FileKind::Link) {
+        return damaged_marker("", "un lien, pas un fichier ordinaire");
+    }
+    return marker_of(read_plain_file_capped(mods, name, max_marker_bytes));
+}
+
+namespace {
+
+LibraryResult<std::optional<InstallMarker>> usable(std::optional<InstallMarker> marker, const Path& file) {
     if (!marker || !marker->damage) return marker;
-    const std::string path = path_text(mods / install_marker_name);
+    const std::string path = path_text(file);
     return library_conflict("liste-abimee",
                             format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe",
                                    path, *marker->damage),
                             {path, *marker->damage});
+}
+
+}  // namespace
+
+LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods) {
+    return usable(read_install_marker(mods), mods / install_marker_name);
+}
+
+LibraryResult<std::optional<InstallMarker>> read_usable_marker(const marl::Folder& mods) {
+    return usable(read_install_marker(mods), mods / install_marker_name);
 }
 
 std::string install_marker_text(const InstallMarker& marker) {
@@ -171,6 +198,12 @@ std::string install_marker_text(const InstallMarker& marker) {
 
 LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {
     const auto written = replace_file(mods / install_marker_name, install_marker_text(marker));
+    if (!written) return detailed_library_failure("liste", "liste de ~mods", written.error().text());
+    return {};
+}
+
+LibraryResult<> write_install_marker(const marl::Folder& mods, const InstallMarker& marker) {
+    const auto written = replace_file(mods, install_marker_name, install_marker_text(marker));
     if (!written) return detailed_library_failure("liste", "liste de ~mods", written.error().text());
     return {};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brix-app/library/library.hpp"
+#include "marl-base/platform/folder.hpp"
 
 // The record, inside ~mods, of what Stagewright placed there. Nothing that it does not claim is ever overwritten or
 // deleted, and it claims a file before that file is copied.
@@ -56,11 +57,16 @@ struct InstallMarker {
 
 /// None when no marker stands; a damaged one is read for what it still claims, and says what is wrong with it.
 [[nodiscard]] std::optional<InstallMarker> read_install_marker(const Path& mods);
+/// The same in the held ~mods folder, whatever its path leads to by now.
+[[nodiscard]] std::optional<InstallMarker> read_install_marker(const marl::Folder& mods);
 /// The same of a marker's text at another name, such as the one that waits for its switch.
 [[nodiscard]] std::optional<InstallMarker> read_marker_file(const Path& file);
+[[nodiscard]] std::optional<InstallMarker> read_marker_file(const marl::Folder& mods, std::string_view name);
 /// The same, where a damaged marker is an error that names it and tells the way out.
 [[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods);
+[[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const marl::Folder& mods);
 [[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
+[[nodiscard]] LibraryResult<> write_install_marker(const marl::Folder& mods, const InstallMarker& marker);
 /// What the marker's file holds, dated now.
 [[nodiscard]] std::string install_marker_text(const InstallMarker& marker);
 

@@ -19,12 +19,19 @@ LibraryFailure recovery_error(const marl::ReadError& error) {
     return detailed_library_failure("reprise", "reprise de ~mods", error.text());
 }
 
+bool stands(const Folder& mods, std::string_view name) { return mods.info(name).has_value(); }
+
+IoResult<> remove_if_present(const Folder& folder, std::string_view name) {
+    auto removed = folder.remove(name);
+    return !removed && removed.error().not_found() ? IoResult<>() : removed;
+}
+
 /// Drops from the marker the files that do not stand, now that no switch needs their names.
-LibraryResult<> narrow_claims(const Path& mods) {
+LibraryResult<> narrow_claims(const Folder& mods) {
     auto marker = read_install_marker(mods);
     if (!marker || marker->damage) return {};
     const size_t claimed = marker->fichiers.size();
-    std::erase_if(marker->fichiers, [&](const std::string& name) { return !link_info(mods / to_path(name)); });
+    std::erase_if(marker->fichiers, [&](const std::string& name) { return !stands(mods, name); });
     if (marker->fichiers.size() == claimed) return {};
     return write_install_marker(mods, *marker);
 }
@@ -32,10 +39,10 @@ LibraryResult<> narrow_claims(const Path& mods) {
 /// What a switch under way may name. The marker that it moves claims every member of it, and waits under its temporary
 /// name until it moves: until then the marker that stands may claim less, or be one that an uninstall over a damaged
 /// marker replaces, which names only what its text still reads.
-std::vector<std::string> switch_claims(const Path& mods, const InstallMarker& standing) {
+std::vector<std::string> switch_claims(const Folder& mods, const InstallMarker& standing) {
     std::vector<std::string> claims = standing.fichiers;
-    if (!link_info(marl::set_journal_path(mods, mods_file_set({})))) return claims;
-    const auto waiting = read_marker_file(mods / to_path(marker_temporary()));
+    if (!stands(mods, path_text(marl::set_journal_path(mods.path(), mods_file_set({})).filename()))) return claims;
+    const auto waiting = read_marker_file(mods, marker_temporary());
     for (const std::string& name : waiting ? waiting->fichiers : std::vector<std::string>()) {
         if (std::ranges::find(claims, name) == claims.end()) claims.push_back(name);
     }
@@ -64,7 +71,30 @@ std::optional<Path> paks_around(const Path& mods) {
     return marl::iostore::paks_folder_around(existing).value_or(std::nullopt);
 }
 
+IoError moved_error(const Path& folder) {
+    IoError error = io_error(std::errc::no_such_file_or_directory);
+    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.writing = true;
+    return error;
+}
+
 }  // namespace
+
+LibraryResult<Folder> hold_mods(const Path& mods, const std::optional<Path>& paks) {
+    auto held = Folder::open(mods);
+    if (!held) return io_error_at(mods, held.error());
+    MARL_TRY(check_mods_place(mods, paks));
+    MARL_TRY(confirm_mods(mods, *held));
+    return *std::move(held);
+}
+
+LibraryResult<> confirm_mods(const Path& mods, const Folder& held) {
+    // The checks went by the name: they were of the held folder only while the name still leads there.
+    const auto standing = file_info(mods);
+    const auto identity = held.identity();
+    if (!standing || !identity || standing->identity != *identity) return library_error(moved_error(mods));
+    return {};
+}
 
 LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks) {
     const std::optional<Path> around = paks_around(mods);
@@ -119,10 +149,15 @@ bool stands_as_folder(const Path& path) {
     return info && info->kind == FileKind::Folder;
 }
 
-std::vector<std::string> movable_claims(const Path& mods, std::span<const std::string> names) {
+bool stands_as_folder(const Folder& folder, std::string_view name) {
+    const auto info = folder.info(name);
+    return info && info->kind == FileKind::Folder;
+}
+
+std::vector<std::string> movable_claims(const Folder& mods, std::span<const std::string> names) {
     std::vector<std::string> movable;
     for (const std::string& name : names) {
-        if (!stands_as_folder(mods / to_path(name)) && !stands_as_folder(mods / to_path(temporary_of(name)))) {
+        if (!stands_as_folder(mods, name) && !stands_as_folder(mods, temporary_of(name))) {
             movable.push_back(name);
         }
     }
@@ -146,10 +181,11 @@ marl::FileSet mods_file_set(std::span<const std::string> names) {
     return set;
 }
 
-LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
-    const Path lock_file = mods / to_path(mods_lock_name);
+LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
+    const Path lock_file = mods / mods_lock_name;
     // An empty folder makes room for the lock; one that holds anything is somebody's, which no lock can be taken in.
-    if (stands_as_folder(lock_file) && !list_folder(lock_file).value_or(std::vector<Path>()).empty()) {
+    if (stands_as_folder(mods, mods_lock_name) &&
+        !list_folder(mods.reach(mods_lock_name)).value_or(std::vector<Path>()).empty()) {
         return io_error_at(lock_file, folder_in_the_way());
     }
     auto lock = marl::lock_folder(mods, mods_lock_name);
@@ -158,40 +194,50 @@ LibraryResult<File> lock_mods(const Path& mods, std::string busy) {
     return **std::move(lock);
 }
 
-LibraryResult<Recovery> recover_mods(const Path& mods) {
+LibraryResult<Recovery> recover_mods(const Folder& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;
     const marl::FileSet set = mods_file_set(movable_claims(mods, switch_claims(mods, *marker)));
     const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
-    const bool left_over = std::ranges::any_of(
-        set_temporary_names(set), [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); });
+    const bool left_over =
+        std::ranges::any_of(set_temporary_names(set), [&](const std::string& name) { return stands(mods, name); });
     if (const auto recovered = marl::recover_file_set(mods, set); !recovered) return recovery_error(recovered.error());
     MARL_TRY(narrow_claims(mods));
     return interrupted ? Recovery::finished : left_over ? Recovery::undone : Recovery::nothing;
 }
 
-bool left_unmarked(const Path& mods) {
-    return !read_install_marker(mods) &&
-           (link_info(mods / to_path(mods_lock_name)) || link_info(mods / to_path(marker_temporary())));
+bool left_unmarked(const Folder& mods) {
+    return !read_install_marker(mods) && (stands(mods, mods_lock_name) || stands(mods, marker_temporary()));
 }
 
-IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us) {
-    MARL_TRY(remove_file_if_present(mods / to_path(install_marker_name)));
+IoResult<> leave_mods(Folder mods, File lock, bool made_by_us) {
+    MARL_TRY(remove_if_present(mods, install_marker_name));
     MARL_TRY(release_mods(mods, std::move(lock)));
-    if (made_by_us) std::ignore = remove_empty_folder(mods);
+    if (!made_by_us) return {};
+    // The very folder that was held, wherever it lies now: another put at its name stays. Let go first, as Windows
+    // removes no folder that is held open.
+    const auto parent = mods.parent();
+    const auto identity = mods.identity();
+    const std::string name = path_text(mods.path().filename());
+    { const Folder released = std::move(mods); }
+    if (!parent || !identity) return {};
+    const auto standing = parent->info(name);
+    if (standing && standing->kind == FileKind::Folder && standing->identity == *identity) {
+        std::ignore = parent->remove_empty_folder(name);
+    }
     return {};
 }
 
-IoResult<> release_mods(const Path& mods, File lock) {
+IoResult<> release_mods(const Folder& mods, File lock) {
     // The first marker of an install that was killed before it stood.
-    MARL_TRY(remove_file_if_present(mods / to_path(marker_temporary())));
+    MARL_TRY(remove_if_present(mods, marker_temporary()));
     // Removed while held, so that no other process takes a lock file that is on its way out.
-    MARL_TRY(remove_file_if_present(mods / to_path(mods_lock_name)));
+    MARL_TRY(remove_if_present(mods, mods_lock_name));
     { const File released = std::move(lock); }
     return {};
 }
 
-void settle_failed_install(const Path& mods, File lock, bool made_now) {
+void settle_failed_install(Folder mods, File lock, bool made_now) {
     std::ignore = recover_mods(mods);
     const auto marker = read_install_marker(mods);
     if (marker && marker->damage) return;
@@ -203,29 +249,32 @@ void settle_failed_install(const Path& mods, File lock, bool made_now) {
         const marl::FileSet set = mods_file_set(marker->fichiers);
         std::vector<std::string> ours = set_temporary_names(set);
         ours.insert(ours.end(), marker->fichiers.begin(), marker->fichiers.end());
-        const auto stands = [&](const std::string& name) { return link_info(mods / to_path(name)).has_value(); };
-        if (std::ranges::any_of(ours, stands)) return;
+        if (std::ranges::any_of(ours, [&](const std::string& name) { return stands(mods, name); })) return;
     }
-    std::ignore = leave_mods(mods, std::move(lock), marker ? marker->cree : made_now);
+    std::ignore = leave_mods(std::move(mods), std::move(lock), marker ? marker->cree : made_now);
 }
 
 std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods, const std::optional<Path>& paks) {
     if (!mods || !is_folder(*mods)) return std::nullopt;
-    const bool marked = read_install_marker(*mods).has_value();
-    if (!marked && !left_unmarked(*mods)) return std::nullopt;
+    auto opened = Folder::open(*mods);
+    if (!opened) return std::nullopt;
+    Folder held = *std::move(opened);
+    const bool marked = read_install_marker(held).has_value();
+    if (!marked && !left_unmarked(held)) return std::nullopt;
     if (const auto placed = check_mods_place(*mods, paks); !placed) return placed.error().message;
-    auto lock = lock_mods(*mods, "");
+    if (const auto confirmed = confirm_mods(*mods, held); !confirmed) return confirmed.error().message;
+    auto lock = lock_mods(held, "");
     if (!lock) return std::nullopt;
     if (!marked) {
-        if (left_unmarked(*mods)) std::ignore = leave_mods(*mods, *std::move(lock), false);
+        if (left_unmarked(held)) std::ignore = leave_mods(std::move(held), *std::move(lock), false);
         return std::nullopt;
     }
-    const auto recovered = recover_mods(*mods);
+    const auto recovered = recover_mods(held);
     if (!recovered) return recovered.error().message;
     // What an install undone before its first switch, or an uninstall cut short after its own, leaves.
-    if (const auto marker = read_install_marker(*mods);
+    if (const auto marker = read_install_marker(held);
         marker && !marker->damage && marker->fichiers.empty() && marker->inconnus.empty()) {
-        std::ignore = leave_mods(*mods, *std::move(lock), marker->cree);
+        std::ignore = leave_mods(std::move(held), *std::move(lock), marker->cree);
     }
     switch (*recovered) {
         case Recovery::finished: return "installation ou désinstallation interrompue, finie";

@@ -26,6 +26,15 @@ namespace brix::app {
 /// folder when it is known, and against the game that lies around ~mods itself, which need not exist yet.
 [[nodiscard]] LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& paks);
 
+// Every change to ~mods goes through the folder that was checked, held open from its check to the change's end, so
+// that whatever its name leads to meanwhile (a link into the game, a folder mounted there, another folder), nothing of
+// ours is written, moved or removed anywhere else.
+
+/// The folder that `mods` leads to, held, and `check_mods_place` of it.
+[[nodiscard]] LibraryResult<Folder> hold_mods(const Path& mods, const std::optional<Path>& paks);
+/// That `mods` still leads to the held folder, so that checks made by the name were of it.
+[[nodiscard]] LibraryResult<> confirm_mods(const Path& mods, const Folder& held);
+
 /// As `brix` names the lock of a folder that it writes containers into.
 inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
@@ -37,34 +46,36 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
 /// Which no switch can place nor remove: a folder at its name.
 [[nodiscard]] bool stands_as_folder(const Path& path);
+[[nodiscard]] bool stands_as_folder(const Folder& folder, std::string_view name);
 /// The names that a switch can handle: neither the file nor its temporary file is held by a folder. The others stay
 /// claimed, or they would be taken for a stranger's for good.
-[[nodiscard]] std::vector<std::string> movable_claims(const Path& mods, std::span<const std::string> names);
+[[nodiscard]] std::vector<std::string> movable_claims(const Folder& mods, std::span<const std::string> names);
 
 /// Held by every install and uninstall, of this process or another, for as long as it changes ~mods, which must
 /// exist. `busy` is the message when somebody holds it.
-[[nodiscard]] LibraryResult<File> lock_mods(const Path& mods, std::string busy);
+[[nodiscard]] LibraryResult<File> lock_mods(const Folder& mods, std::string busy);
 
 enum class Recovery { nothing, finished, undone };
 
 /// Under the lock: finishes the switch that an install or uninstall left under way, or removes what one left before
 /// its switch, then narrows the marker's claim to the files that stand.
-[[nodiscard]] LibraryResult<Recovery> recover_mods(const Path& mods);
+[[nodiscard]] LibraryResult<Recovery> recover_mods(const Folder& mods);
 
 /// Whether no marker stands but an install or uninstall killed at its start or end left its lock file or the marker's
 /// temporary file.
-[[nodiscard]] bool left_unmarked(const Path& mods);
+[[nodiscard]] bool left_unmarked(const Folder& mods);
 
 /// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
-/// Stagewright made it and nothing else lies there. The lock is released on the way.
-[[nodiscard]] IoResult<> leave_mods(const Path& mods, File lock, bool made_by_us);
+/// Stagewright made it and nothing else lies there: the held folder itself, never another put at its name. The lock
+/// and the hold are released on the way.
+[[nodiscard]] IoResult<> leave_mods(Folder mods, File lock, bool made_by_us);
 /// The same, where the marker stays: it still records files that may be ours (`inconnus`).
-[[nodiscard]] IoResult<> release_mods(const Path& mods, File lock);
+[[nodiscard]] IoResult<> release_mods(const Folder& mods, File lock);
 
 /// Under the lock, after an install that failed: finishes or undoes what it left, and when nothing of ours stands in
 /// ~mods any more, leaves it as the install found it (`leave_mods`), at once rather than at the next start. On a full
 /// disk the marker may not narrow, but what stands is looked at, not what it claims.
-void settle_failed_install(const Path& mods, File lock, bool made_now);
+void settle_failed_install(Folder mods, File lock, bool made_now);
 
 /// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing
 /// to do, or when another Stagewright is changing ~mods. A ~mods in the game's own files is left alone, and said.

@@ -17,14 +17,14 @@ std::string name_of(const Path& file) { return path_text(file.filename()); }
 
 bool same_bytes(const Path& a, const Path& b);
 
-LibraryResult<> refuse_strangers(const Path& mods, const InstallMarker& marker, std::span<const Path> files) {
+LibraryResult<> refuse_strangers(const Folder& mods, const InstallMarker& marker, std::span<const Path> files) {
     for (const Path& file : files) {
         const std::string name = name_of(file);
-        if (marker.claims(name) || !link_info(mods / file.filename())) continue;
+        if (marker.claims(name) || !mods.info(name)) continue;
         // One that an uninstall could not tell ours, and that is the very copy of what is placed there now: nothing is
         // lost by claiming it.
         const bool unknown = std::ranges::find(marker.inconnus, name) != marker.inconnus.end();
-        if (unknown && is_file(mods / file.filename()) && same_bytes(file, mods / file.filename())) continue;
+        if (unknown && is_file(mods.reach(name)) && same_bytes(file, mods.reach(name))) continue;
         return library_conflict(
             "pas-a-nous", format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
             {name});
@@ -100,10 +100,10 @@ bool same_bytes(const Path& a, const Path& b) {
 
 /// A placed copy counts only when it is whole: same sizes and no older, the very same table of contents, and data
 /// that the table vouches for.
-bool is_up_to_date(const Path& mods, const ContainerSet& sources) {
+bool is_up_to_date(const Folder& mods, const ContainerSet& sources) {
     ContainerSet placed;
     for (size_t i = 0; i < sources.size(); ++i) {
-        placed[i] = mods / sources[i].filename();
+        placed[i] = mods.reach(name_of(sources[i]));
         const auto wanted = file_info(sources[i]);
         const auto present = link_info(placed[i]);
         if (!wanted || !present || present->kind != FileKind::File || present->size != wanted->size ||
@@ -130,14 +130,14 @@ std::vector<std::string> names_of(std::span<const Path> files) {
 }
 
 /// Copies the containers that changed into their temporary files, checks each copy, and gives the bytes copied.
-LibraryResult<uint64_t> copy_changed(const Path& mods, marl::SetReplacement& replacement,
+LibraryResult<uint64_t> copy_changed(const Folder& mods, marl::SetReplacement& replacement,
                                      std::span<const ContainerSet> changed) {
     uint64_t total = 0;
     for (const ContainerSet& sources : changed) {
         ContainerSet copies;
         for (size_t i = 0; i < sources.size(); ++i) {
             const std::string name = name_of(sources[i]);
-            copies[i] = mods / to_path(temporary_of(name));
+            copies[i] = mods.reach(temporary_of(name));
             const auto size = file_info(sources[i]);
             if (!size) return copy_error(name, size.error());
             if (const auto copied = replacement.copy(name, sources[i]); !copied)
@@ -151,7 +151,7 @@ LibraryResult<uint64_t> copy_changed(const Path& mods, marl::SetReplacement& rep
 
 }  // namespace
 
-LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool made_now) {
+LibraryResult<uint64_t> place_in_mods(const Folder& mods, Delivery delivery, bool made_now) {
     MARL_TRY(const auto stored, read_usable_marker(mods));
     const InstallMarker old = stored.value_or(InstallMarker{.cree = made_now, .speciales = Json::array()});
     MARL_TRY(refuse_strangers(mods, old, delivery.files));
@@ -166,7 +166,7 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         if (std::ranges::find(placed, name) != placed.end()) continue;
         claimed.push_back(name);
         // A folder there cannot go: it stays claimed, or it would be taken for a stranger's for good.
-        if (!stands_as_folder(mods / to_path(name))) leaving.push_back(name);
+        if (!stands_as_folder(mods, name)) leaving.push_back(name);
     }
     std::vector<std::string> members = leaving;
     std::vector<ContainerSet> changed;
@@ -175,9 +175,8 @@ LibraryResult<uint64_t> place_in_mods(const Path& mods, Delivery delivery, bool 
         changed.push_back(sources);
         for (const Path& source : sources) {
             const std::string name = name_of(source);
-            const Path temporary = mods / to_path(temporary_of(name));
-            if (stands_as_folder(mods / to_path(name))) return copy_error(name, folder_in_the_way());
-            if (stands_as_folder(temporary)) {
+            if (stands_as_folder(mods, name)) return copy_error(name, folder_in_the_way());
+            if (stands_as_folder(mods, temporary_of(name))) {
                 return copy_error(temporary_of(name), folder_in_the_way());
             }
             members.push_back(name);

@@ -11,8 +11,10 @@ namespace {
 
 /// Takes the registry's files out of ~mods in one switch, and leaves the rest as it is. Goes by the marker as it is
 /// now, which a failed install may have widened.
-void withdraw_registry(const Path& mods, const std::optional<Path>& paks, const InstallMarker& before) {
-    if (!check_mods_place(mods, paks)) return;
+void withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before) {
+    const auto held = hold_mods(path, paks);
+    if (!held) return;
+    const Folder& mods = *held;
     auto lock = lock_mods(mods, "");
     if (!lock || !recover_mods(mods)) return;
     const auto now = read_install_marker(mods);
@@ -32,16 +34,14 @@ LibraryFailure removal_error(std::string_view name, std::string_view cause) {
 }
 
 /// Removes every file that the marker claims, and the marker's claim with them, in one switch.
-LibraryResult<size_t> remove_claimed_files(const Path& mods, const InstallMarker& marker) {
+LibraryResult<size_t> remove_claimed_files(const Folder& mods, const InstallMarker& marker) {
     size_t count = 0;
     for (const std::string& name : marker.fichiers) {
         // Nothing goes unless everything can: a folder at a name of the switch, or at the temporary name of one, stays.
         for (const std::string& held : {name, temporary_of(name)}) {
-            if (stands_as_folder(mods / to_path(held))) {
-                return removal_error(held, folder_in_the_way().text());
-            }
+            if (stands_as_folder(mods, held)) return removal_error(held, folder_in_the_way().text());
         }
-        count += link_info(mods / to_path(name)) ? 1 : 0;
+        count += mods.info(name) ? 1 : 0;
     }
     auto replacement = marl::begin_replacement(mods, mods_file_set(marker.fichiers));
     if (!replacement) return removal_error("~mods", replacement.error().text());
@@ -73,15 +73,15 @@ bool same_file_contents(const Path& a, const Path& b) {
 /// The container files of ~mods that are, byte for byte, what the library built: whatever a damaged marker no longer
 /// says, those are surely ours. A container counts whole, each of its files that stands being the copy: the empty
 /// .pak beside every container is the same, and alone it shows nothing.
-std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary& library) {
+std::vector<std::string> copies_of_library(const Folder& mods, const StageLibrary& library) {
     std::vector<std::string> names;
     const auto add_container = [&](const Path& folder, std::string_view name) {
         std::vector<std::string> standing;
         for (const std::string_view extension : container_extensions) {
-            const Path file = to_path(std::string(name) + std::string(extension));
-            if (!link_info(mods / file)) continue;
-            if (!same_file_contents(folder / file, mods / file)) return;
-            standing.push_back(path_text(file));
+            const std::string file = std::string(name) + std::string(extension);
+            if (!mods.info(file)) continue;
+            if (!same_file_contents(folder / to_path(file), mods.reach(file))) return;
+            standing.push_back(file);
         }
         names.insert(names.end(), standing.begin(), standing.end());
     };
@@ -93,14 +93,13 @@ std::vector<std::string> copies_of_library(const Path& mods, const StageLibrary&
 
 /// The other files of each container of which the marker's text still names one: an install claims a container's three
 /// files at once, and narrows the claim only to those that stand.
-std::vector<std::string> rest_of_containers(const Path& mods, const InstallMarker& marker) {
+std::vector<std::string> rest_of_containers(const Folder& mods, const InstallMarker& marker) {
     std::vector<std::string> names;
     for (const std::string& name : marker.fichiers) {
         const std::string base = name.substr(0, name.rfind('.'));
         for (const std::string_view extension : container_extensions) {
             std::string file = base + std::string(extension);
-            if (!marker.claims(file) && std::ranges::find(names, file) == names.end() &&
-                link_info(mods / to_path(file)))
+            if (!marker.claims(file) && std::ranges::find(names, file) == names.end() && mods.info(file))
                 names.push_back(std::move(file));
         }
     }
@@ -109,7 +108,7 @@ std::vector<std::string> rest_of_containers(const Path& mods, const InstallMarke
 
 /// What a damaged marker still shows as ours: the names that its text reads whole, the rest of their containers, and
 /// the copies of what the library built.
-void add_known_files(const Path& mods, InstallMarker& marker, const StageLibrary& library) {
+void add_known_files(const Folder& mods, InstallMarker& marker, const StageLibrary& library) {
     for (std::string& name : rest_of_containers(mods, marker)) marker.fichiers.push_back(std::move(name));
     for (std::string& name : copies_of_library(mods, library)) {
         if (!marker.claims(name)) marker.fichiers.push_back(std::move(name));
@@ -126,15 +125,14 @@ bool is_entry_name(std::string_view name) {
 /// named as only our installs name theirs that neither it nor the library shows as ours. Such a file may be ours, or
 /// another's of the same name, and nothing tells which: it stays, and the answer says so, so that the user can go on
 /// while it stands.
-std::vector<std::string> left_by_damaged_marker(const Path& mods, const InstallMarker& marker) {
+std::vector<std::string> left_by_damaged_marker(const Folder& mods, const InstallMarker& marker) {
     std::vector<std::string> left;
     for (const std::string& name : marker.strangers) {
-        if (is_entry_name(name) && link_info(mods / to_path(name)) && std::ranges::find(left, name) == left.end()) {
+        if (is_entry_name(name) && mods.info(name) && std::ranges::find(left, name) == left.end()) {
             left.push_back(name);
         }
     }
-    for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
-        const std::string name = path_text(file.filename());
+    for (const std::string& name : mods.list().value_or(std::vector<std::string>())) {
         if (is_our_container_file(name) && !marker.claims(name) && std::ranges::find(left, name) == left.end()) {
             left.push_back(name);
         }
@@ -145,11 +143,11 @@ std::vector<std::string> left_by_damaged_marker(const Path& mods, const InstallM
 
 /// The files that an earlier uninstall could not tell ours: those that are copies of what the library built go, as
 /// claimed files do; the others stay, and are given back.
-std::vector<std::string> take_known_unknowns(const Path& mods, InstallMarker& marker, const StageLibrary& library) {
+std::vector<std::string> take_known_unknowns(const Folder& mods, InstallMarker& marker, const StageLibrary& library) {
     const std::vector<std::string> copies = copies_of_library(mods, library);
     std::vector<std::string> left;
     for (const std::string& name : marker.inconnus) {
-        if (!link_info(mods / to_path(name)) || marker.claims(name)) continue;
+        if (!mods.info(name) || marker.claims(name)) continue;
         if (std::ranges::find(copies, name) != copies.end()) {
             marker.fichiers.push_back(name);
         } else {
@@ -161,18 +159,18 @@ std::vector<std::string> take_known_unknowns(const Path& mods, InstallMarker& ma
 
 }  // namespace
 
-LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Path>& paks,
+LibraryResult<Json> uninstall_from_game(const Path& path, const std::optional<Path>& paks,
                                         const StageLibrary& library) {
     if (is_game_running()) {
         return library_conflict(game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
-    if (!is_folder(mods)) return Json::object({{"retires", 0}});
-    MARL_TRY(check_mods_place(mods, paks));
+    if (!is_folder(path)) return Json::object({{"retires", 0}});
+    MARL_TRY(Folder mods, hold_mods(path, paks));
     if (!read_install_marker(mods)) {
         // Unless somebody holds the lock, and so is changing ~mods now.
         if (left_unmarked(mods)) {
             if (auto lock = lock_mods(mods, ""); lock && left_unmarked(mods)) {
-                std::ignore = leave_mods(mods, *std::move(lock), false);
+                std::ignore = leave_mods(std::move(mods), *std::move(lock), false);
             }
         }
         return Json::object({{"retires", 0}});
@@ -203,9 +201,9 @@ LibraryResult<Json> uninstall_from_game(const Path& mods, const std::optional<Pa
         if (const auto released = release_mods(mods, std::move(lock)); !released) {
             return removal_error(mods_lock_name, released.error().text());
         }
-    } else if (const auto removed = remove_file_if_present(mods / install_marker_name); !removed) {
+    } else if (const auto removed = mods.remove(install_marker_name); !removed && !removed.error().not_found()) {
         return detailed_library_failure("liste", "liste", removed.error().text());
-    } else if (const auto gone = leave_mods(mods, std::move(lock), marker && marker->cree); !gone) {
+    } else if (const auto gone = leave_mods(std::move(mods), std::move(lock), marker && marker->cree); !gone) {
         return removal_error(mods_lock_name, gone.error().text());
     }
     Json answer = Json::object({{"retires", count}});

@@ -1,6 +1,8 @@
 #include "marl-base/platform/file_faults.hpp"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace marl {
 namespace {
@@ -9,12 +11,19 @@ std::atomic<bool> armed = false;
 std::atomic<uint64_t> counted = 0;
 std::atomic<uint64_t> fail_at = 0;
 std::atomic<bool> and_after = false;
+std::mutex before_lock;
+std::shared_ptr<const std::function<void(uint64_t)>> before;
 
 }  // namespace
 
 void arm_file_faults(FileFaults faults) {
     fail_at = faults.fail_at;
     and_after = faults.and_after;
+    {
+        const std::lock_guard lock(before_lock);
+        before =
+            faults.before ? std::make_shared<const std::function<void(uint64_t)>>(std::move(faults.before)) : nullptr;
+    }
     counted = 0;
     armed = true;
 }
@@ -24,8 +33,19 @@ void disarm_file_faults() { armed = false; }
 uint64_t file_operations_counted() { return counted; }
 
 IoResult<> file_operation_point() {
-    if (!armed.load(std::memory_order_relaxed)) return {};
+    // What the action itself does is not counted.
+    thread_local bool acting = false;
+    if (!armed.load(std::memory_order_relaxed) || acting) return {};
     const uint64_t number = ++counted;
+    const auto action = [] {
+        const std::lock_guard lock(before_lock);
+        return before;
+    }();
+    if (action) {
+        acting = true;
+        (*action)(number);
+        acting = false;
+    }
     const uint64_t failing = fail_at;
     if (failing == 0 || number < failing || (number > failing && !and_after)) return {};
     return std::unexpected(io_error(std::errc::io_error));

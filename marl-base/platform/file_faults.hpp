@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "marl-base/result.hpp"
 
@@ -13,6 +14,8 @@ namespace marl {
 struct FileFaults {
     uint64_t fail_at = 0;    ///< the operation that fails, counted from 1 since arming; 0 for none
     bool and_after = false;  ///< every later one fails too, as after a kill
+    /// Runs before each operation with its number, as another process acting while this one waits there would.
+    std::function<void(uint64_t)> before;
 };
 
 void arm_file_faults(FileFaults faults);

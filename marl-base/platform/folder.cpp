@@ -1,5 +1,8 @@
 #include "marl-base/platform/folder.hpp"
 
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
 namespace marl {
 
 namespace {
@@ -41,6 +44,42 @@ void remove_made(std::vector<MadeFolder>& made) {
 }
 
 }  // namespace
+
+IoResult<Folder> open_folder_itself(const Path& path) {
+    const std::string name = path_text(path.filename());
+    if (name.empty() || name == "." || name == "..") return Folder::open(path);
+    MARL_TRY(const Folder parent, Folder::open(path.has_parent_path() ? path.parent_path() : Path(".")));
+    MARL_TRY(Folder folder, parent.open_folder(name));
+    return std::move(folder).named(path);
+}
+
+IoResult<std::string> read_plain_file_capped(const Folder& folder, std::string_view name, uint64_t max_bytes) {
+    MARL_TRY(const File file, folder.open_plain(name));
+    MARL_TRY(const uint64_t size, file.size());
+    const auto refused = [&](std::errc code, std::string_view why) {
+        return std::unexpected(IoError{std::make_error_code(code), format("{} : {}", path_text(folder / name), why)});
+    };
+    if (size > max_bytes) return refused(std::errc::file_too_large, format("{} octets, {} au plus", size, max_bytes));
+    Bytes bytes(size + 1);
+    MARL_TRY(const size_t got, file.read_at(0, bytes));
+    if (got > size) return refused(std::errc::io_error, "a grossi pendant la lecture");
+    return std::string(as_text(bytes).substr(0, got));
+}
+
+IoResult<> replace_file(const Folder& folder, std::string_view name, std::string_view text,
+                        std::string_view temporary_suffix) {
+    const std::string temporary = std::string(name) + std::string(temporary_suffix);
+    auto result = [&]() -> IoResult<> {
+        // A link or a second name left at the temporary name takes no bytes elsewhere.
+        if (const auto removed = folder.remove(temporary); !removed && !removed.error().not_found()) return removed;
+        MARL_TRY(File file, folder.create_new(temporary));
+        MARL_TRY(file.write(as_bytes(text)));
+        MARL_TRY(file.flush_to_disk());
+        return folder.rename(temporary, name);
+    }();
+    if (!result) std::ignore = folder.remove(temporary);
+    return result;
+}
 
 IoResult<MadeFolders> create_and_hold_folders(const Path& path) {
     std::vector<MadeFolder> made;

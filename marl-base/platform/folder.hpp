@@ -29,6 +29,9 @@ public:
     /// The path it was opened by, for messages: it may lead elsewhere by now.
     [[nodiscard]] const Path& path() const { return path_; }
     [[nodiscard]] Path operator/(std::string_view name) const { return path_ / to_path(name); }
+    /// A path by which a reader that takes paths reaches `name` in this very folder for as long as it is held, whatever
+    /// its own path leads to meanwhile. Not for messages: `operator/` names the file there.
+    [[nodiscard]] Path reach(std::string_view name) const;
     /// The absolute path that leads to the folder now, links resolved: the one to check it by.
     [[nodiscard]] IoResult<Path> canonical() const;
     /// The volume and the folder in it, as `FileInfo::identity` gives them.
@@ -68,6 +71,19 @@ private:
     /// resolved, which keeps leading to it while it is held, whatever a link on the way to `path_` is pointed at since.
     Path real_;
 };
+
+/// The folder that stands at `path` itself, held: a link there is refused rather than followed, as `open_folder` does,
+/// while links on the way to it are followed.
+[[nodiscard]] IoResult<Folder> open_folder_itself(const Path& path);
+
+/// As `read_plain_file_capped`, of the file `name` in the folder.
+[[nodiscard]] IoResult<std::string> read_plain_file_capped(const Folder& folder, std::string_view name,
+                                                           uint64_t max_bytes);
+
+/// As `replace_file`, of the file `name` in the folder: written whole under `name` + `temporary_suffix`, flushed and
+/// moved into place; a failure leaves no temporary file.
+[[nodiscard]] IoResult<> replace_file(const Folder& folder, std::string_view name, std::string_view text,
+                                      std::string_view temporary_suffix = ".tmp");
 
 /// A folder that `create_and_hold_folders` made: the folder it was made in, its name there, and its identity, so that
 /// another put at that name later is told from it.

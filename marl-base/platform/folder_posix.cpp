@@ -65,6 +65,11 @@ IoResult<Folder> Folder::duplicate() const {
     return Folder(std::move(handle), path_);
 }
 
+Path Folder::reach(std::string_view name) const {
+    // The system leads the descriptor's name to the open folder itself, wherever it was moved.
+    return to_path(format("/proc/self/fd/{}", descriptor(handle_))) / to_path(name);
+}
+
 IoResult<Path> Folder::canonical() const {
     // The system keeps the folder's present path under its descriptor's name.
     MARL_TRY(const Path path, canonical_path(to_path(format("/proc/self/fd/{}", descriptor(handle_)))));

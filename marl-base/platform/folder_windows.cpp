@@ -75,6 +75,8 @@ IoResult<Folder> Folder::duplicate() const {
     return Folder(Handle(reinterpret_cast<intptr_t>(copy)), path_, real_);
 }
 
+Path Folder::reach(std::string_view name) const { return real_ / to_path(name); }
+
 IoResult<Path> Folder::canonical() const { return final_path(handle_); }
 
 IoResult<std::array<uint64_t, 2>> Folder::identity() const {

@@ -43,6 +43,31 @@ TEST(Folder, WritesInTheFolderItHoldsWhateverItsNameLeadsToLater) {
     EXPECT_THAT(held.remove("a").error().text(), StartsWith(path_text(folder / "real" / "a") + " : "));
 }
 
+/// Readers that take paths, and the whole-file writes, reach the held folder too; a link at the folder's name is not
+/// taken for the folder.
+TEST(Folder, ReachesTheFolderItHoldsByPathWhateverItsNameLeadsToLater) {
+    const TempFolder folder;
+    must(create_folders(folder / "real"));
+    const Folder held = must(open_folder_itself(folder / "real"));
+    std::error_code refused;
+    fs::rename(folder / "real", folder / "moved", refused);
+    const Path holding = refused ? folder / "real" : folder / "moved";
+    if (!refused) folder.write("real/a", "another's");
+
+    must(replace_file(held, "a", "ours"));
+    EXPECT_EQ(must(read_text_file(held.reach("a"))), "ours");
+    EXPECT_EQ(must(read_plain_file_capped(held, "a", 4)), "ours");
+    EXPECT_EQ(read_plain_file_capped(held, "a", 3).error().code, std::errc::file_too_large);
+    EXPECT_THAT(must(list_folder(holding)), ElementsAre(holding / "a"));
+    if (!refused) {
+        EXPECT_EQ(must(read_text_file(folder / "real/a")), "another's");
+    }
+
+    std::error_code linked;
+    fs::create_directory_symlink(holding, folder / "link", linked);
+    EXPECT_TRUE(linked || !open_folder_itself(folder / "link"));
+}
+
 /// Opened through a link that is pointed elsewhere since, it is still the folder that the link led to.
 TEST(Folder, WritesInTheFolderItHoldsThoughALinkOnItsWayIsPointedElsewhere) {
     const TempFolder folder;

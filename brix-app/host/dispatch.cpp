@@ -51,10 +51,14 @@ struct Call {
 
 enum class Method { Get, Post, PostJson, Any };
 
+/// Whether a route's handler reads or writes the library, or the caches beside it.
+enum class Reach { Elsewhere, Library };
+
 struct Route {
     Method method;
     std::string_view pattern;  ///< "*" is any one segment; a final "**" is any number of them
     Answer (*handle)(const Call&);
+    Reach reach = Reach::Elsewhere;
 };
 
 Answer with_status(int status, const ApiResult<Json>& result) {
@@ -197,6 +201,7 @@ Answer game_render(const Call& call) {
 }
 
 using enum Method;
+using enum Reach;
 
 // The first route that matches answers.
 // clang-format off
@@ -204,32 +209,32 @@ constexpr Route routes[] = {
     {Get,      "etat",                   get_state},
     {Any,      "maj/**",                 update},
 
-    {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.library(), c.jobs())); }},
-    {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.library(), c.jobs(), c.body)); }},
-    {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.library(), c.jobs(), c.id)); }},
-    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.library(), c.jobs(), c.app.game, c.id)); }},
-    {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.library(), c.jobs(), c.id, c.body)); }},
-    {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.library(), c.jobs(), c.id)); }},
-    {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "nom")); }},
-    {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "lieu")); }},
+    {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.library(), c.jobs())); }, Library},
+    {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.library(), c.jobs(), c.body)); }, Library},
+    {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.library(), c.jobs(), c.id)); }, Library},
+    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.library(), c.jobs(), c.app.game, c.id)); }, Library},
+    {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.library(), c.jobs(), c.id, c.body)); }, Library},
+    {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.library(), c.jobs(), c.id)); }, Library},
+    {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "nom")); }, Library},
+    {PostJson, "speciales/*/lieu",       [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "lieu")); }, Library},
 
     {PostJson, "trace",                  [](const Call& c) { return ok(post_trace(c.body)); }},
     {PostJson, "profil",                 [](const Call& c) { return ok(post_profile(c.body)); }},
     {PostJson, "monde",                  [](const Call& c) { return ok(post_world(c.body)); }},
-    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(c.library(), c.id); }},
-    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(c.library(), c.id); }},
-    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(c.library(), c.id)); }},
-    {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(c.library(), c.id); }},
-    {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(c.library(), c.id, c.request)); }},
+    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(c.library(), c.id); }, Library},
+    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(c.library(), c.id); }, Library},
+    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(c.library(), c.id)); }, Library},
+    {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(c.library(), c.id); }, Library},
+    {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(c.library(), c.id, c.request)); }, Library},
 
-    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.library(), *c.app.vegetation_cache, c.app.game, c.id); }},
-    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.library(), *c.app.vegetation_cache, c.app.game, c.id, c.rest); }},
-    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.library(), *c.app.render_cache, c.id, c.rest); }},
+    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.library(), *c.app.vegetation_cache, c.app.game, c.id); }, Library},
+    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.library(), *c.app.vegetation_cache, c.app.game, c.id, c.rest); }, Library},
+    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.library(), *c.app.render_cache, c.id, c.rest); }, Library},
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app.game)); }},
-    {Post,     "jeu/installer",          post_install},
-    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app.game, c.library())); }},
-    {Any,      "rendu/jeu/**",           game_render},
+    {Post,     "jeu/installer",          post_install, Library},
+    {Post,     "jeu/desinstaller",       [](const Call& c) { return ok(post_uninstall(c.app.game, c.library())); }, Library},
+    {Any,      "rendu/jeu/**",           game_render, Library},
 
     {Get,      "travaux",                [](const Call& c) { return ok(c.jobs().list_jobs(list_journal_tail)); }},
     {Get,      "travaux/*",              get_job},
@@ -260,6 +265,10 @@ Answer route_request(const AppState& app, const Request& request) {
     Call call{app, request};
     for (const Route& route : routes) {
         if (!accepts(route.method, request) || !match(route.pattern, segments, call)) continue;
+        // Once for the whole request: whatever it reads or writes, it does in the library that the start checked.
+        if (route.reach == Library) {
+            if (const auto placed = refuse_moved_library(call.library()); !placed) return library_error(placed.error());
+        }
         if (route.method == PostJson) {
             MARL_TRY(call.body, read_json_body(request));
         }

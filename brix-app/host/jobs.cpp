@@ -55,6 +55,12 @@ Json job_to_json(const Job& job, size_t tail) {
     });
 }
 
+/// What may have come at the job's folders since it was queued: a link, or another library at the library's name.
+IoResult<> refuse_moved_output(const JobOutput& output) {
+    if (output.library) MARL_TRY(refuse_moved_library(output.folder.parent_path().parent_path(), *output.library));
+    return refuse_linked_output(output.folder);
+}
+
 }  // namespace
 
 struct JobTable::Queue {
@@ -138,7 +144,7 @@ struct JobTable::Queue {
         job.etat = JobState::Running;
         job.debut = unix_seconds();
         append_line(job.journal, "$ brix " + join(job.command_args, " "));
-        if (const auto linked = job.output ? refuse_linked_output(job.output->folder) : IoResult<>(); !linked) {
+        if (const auto linked = job.output ? refuse_moved_output(*job.output) : IoResult<>(); !linked) {
             append_line(job.journal, "lancement impossible : " + linked.error().text());
             return finish(job, JobState::Failed);
         }

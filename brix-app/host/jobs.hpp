@@ -20,6 +20,9 @@ inline constexpr size_t short_journal_tail = 3;
 struct JobOutput {
     marl::Path folder;
     marl::FileSet set;
+    /// The library held that `folder` lies in, as a stage's folder in it: the job starts only while the library's name
+    /// leads there still.
+    std::shared_ptr<const marl::Folder> library;
 };
 
 /// One run of `brix`.

@@ -91,7 +91,8 @@ ApiResult<bool> route_applies_edits(const StageFolder& stage, const geo::PlanDoc
 std::string plan_text(const geo::PlanDocument& plan) { return geo::plan_to_json(plan).pretty_text(); }
 
 /// The stage's plan.json must be written first.
-ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name, bool with_edits) {
+ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
+                                    std::string_view name, bool with_edits) {
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Route « {} »", name),
@@ -99,21 +100,22 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageFolder& stage, st
                          "--name", std::string(name)},
         .type = "route",
     };
-    job.output = JobOutput{stage.route_dir(), geo::route_file_set()};
+    job.output = JobOutput{stage.route_dir(), geo::route_file_set(), library.held};
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
 
-ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageFolder& stage, std::string_view name,
-                                      const geo::PlanDocument& plan, bool with_edits) {
+ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
+                                      std::string_view name, const geo::PlanDocument& plan, bool with_edits) {
     auto written = refuse_linked_folders(stage);
     if (written) written = create_folders(stage.path);
     if (written) written = replace_document(stage.plan_file(), plan_text(plan));
     if (!written) return library_error(written.error());
-    return queue_route_job(jobs, stage, name, with_edits);
+    return queue_route_job(jobs, library, stage, name, with_edits);
 }
 
-ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, const GameFiles& game) {
+ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& stage, std::string_view name,
+                             const GameFiles& game) {
     if (const auto own = refuse_linked_folders(stage); !own) return library_error(own.error());
     if (const auto placed = refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, game.paks); !placed) {
         return library_error(placed.error());
@@ -128,7 +130,7 @@ ApiResult<JobSpec> build_job(const StageFolder& stage, std::string_view name, co
         .wrapped = true,
     };
     // What a stopped build leaves is hundreds of megabytes.
-    job.output = JobOutput{stage.build_dir(), build_file_set(stage)};
+    job.output = JobOutput{stage.build_dir(), build_file_set(stage), library.held};
     MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
@@ -163,7 +165,7 @@ ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, cons
     if (const auto made = create_stage_folder(library, stage, meta, plan_text(plan)); !made) {
         return library_error(made.error());
     }
-    MARL_TRY(const uint32_t job, queue_route_job(jobs, stage, name, false));
+    MARL_TRY(const uint32_t job, queue_route_job(jobs, library, stage, name, false));
     return Json::object({{"id", stage.id}, {"travail", job}});
 }
 
@@ -178,7 +180,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
     MARL_TRY(save_meta(stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, stage, name_in(meta, stage), plan, with_edits));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, stage, name_in(meta, stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
 
@@ -190,7 +192,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
     const Json meta = stage ? read_speciale_meta(*stage) : Json::object();
     MARL_TRY(const auto plan, check_plan(meta));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, *stage, name_in(meta, *stage), plan, with_edits));
+    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, *stage, name_in(meta, *stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
 
@@ -202,11 +204,11 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     const Json summary = speciale_summary(library, stage);
-    MARL_TRY(JobSpec build, build_job(stage, name_in(summary, stage), files));
+    MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
     if (relief_follows_edits(stage, summary["meta"]) == false) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
         MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, summary["meta"]));
-        MARL_TRY(build.waits_for, enqueue_route_job(jobs, stage, name_in(summary, stage), plan, with_edits));
+        MARL_TRY(build.waits_for, enqueue_route_job(jobs, library, stage, name_in(summary, stage), plan, with_edits));
     }
     const auto route = build.waits_for;
     const auto job = queued(jobs.enqueue_job(std::move(build)));

@@ -88,8 +88,7 @@ TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options, c
         std::make_shared<StageLibrary>(options.bibliotheque ? to_path(*options.bibliotheque) : default_library_dir());
     if (const auto placed = check_library_place(library->folder, game.paks_dir); !placed)
         return refuse("bibliothèque : {}", placed.error());
-    if (const auto made = create_folders(library->folder); !made)
-        return refuse("bibliothèque : {}", made.error().text());
+    if (const auto held = hold_library(*library); !held) return refuse("bibliothèque : {}", held.error().text());
     clear_library_leftovers(*library);
     return library;
 }

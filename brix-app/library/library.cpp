@@ -30,6 +30,13 @@ IoError naming_once(const Path& path, IoError error) {
     return error;
 }
 
+IoResult<> moved_error(const Path& folder) {
+    IoError error = io_error(std::errc::no_such_file_or_directory);
+    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.writing = true;
+    return std::unexpected(std::move(error));
+}
+
 Path user_data_root() {
     if (const auto folder = environment_path("LOCALAPPDATA")) return *folder;
     if (const auto folder = environment_path("XDG_DATA_HOME")) return *folder;
@@ -67,6 +74,24 @@ TextResult<> check_library_place(const Path& library, const std::optional<Path>&
         }
     }
     return {};
+}
+
+IoResult<> hold_library(StageLibrary& library) {
+    MARL_TRY(create_folders(library.folder));
+    MARL_TRY(Folder held, Folder::open(library.folder));
+    library.held = std::make_shared<const Folder>(std::move(held));
+    return {};
+}
+
+IoResult<> refuse_moved_library(const Path& folder, const Folder& held) {
+    const auto now = file_info(folder);
+    const auto identity = held.identity();
+    if (now && identity && now->kind == FileKind::Folder && now->identity == *identity) return {};
+    return moved_error(folder);
+}
+
+IoResult<> refuse_moved_library(const StageLibrary& library) {
+    return library.held ? refuse_moved_library(library.folder, *library.held) : IoResult<>();
 }
 
 LibraryResult<File> lock_library(const StageLibrary& library) {
@@ -168,13 +193,6 @@ std::optional<Folder> hold_folder(const Path& folder) {
     auto held = Folder::open(folder);
     if (!held || held->identity().value_or(std::array<uint64_t, 2>()) != info->identity) return std::nullopt;
     return *std::move(held);
-}
-
-IoResult<> moved_error(const Path& folder) {
-    IoError error = io_error(std::errc::no_such_file_or_directory);
-    error.message = format("{} : déplacé pendant le travail", path_text(folder));
-    error.writing = true;
-    return std::unexpected(std::move(error));
 }
 
 IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& held) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ struct StageLibrary {
     explicit StageLibrary(Path root) : folder(std::move(root)) {}
 
     const Path folder;
+    /// The folder that the start checked at `folder`, held for the app's life (`hold_library`); none where nobody
+    /// checked it.
+    std::shared_ptr<const Folder> held;
 
     /// Held from reading a speciale.json to writing it back, and from finding a stage idle to queueing its job.
     std::mutex change_lock;
@@ -48,6 +52,17 @@ struct StageLibrary {
     std::mutex route_summaries_lock;
     std::map<std::string, RouteSummary> route_summaries;
 };
+
+/// Makes the library's folder where it is missing, and holds it: on Windows neither it nor a folder above it can then
+/// be moved.
+[[nodiscard]] IoResult<> hold_library(StageLibrary& library);
+
+/// Whether `folder`, links followed, leads to the library folder held. What writes the library's files asks it once
+/// before it starts: a library moved away, with a link into the game or another folder put at its name or on the way to
+/// it, is not written. The error names the library: "{folder} : déplacé pendant le travail".
+[[nodiscard]] IoResult<> refuse_moved_library(const Path& folder, const Folder& held);
+/// Of `library.folder`, when it is held.
+[[nodiscard]] IoResult<> refuse_moved_library(const StageLibrary& library);
 
 /// Where a stage with a valid id keeps its files, whether or not they exist.
 struct StageFolder {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -96,6 +98,57 @@ TEST_F(SharedLibrary, TakesTheChangesOfBothAppsWhole) {
     EXPECT_EQ(ids.size(), made.size());
     EXPECT_EQ(second.get("speciales").size(), 1 + made.size());
 }
+
+#ifndef _WIN32  // there, the library that the app holds cannot be moved away, nor a folder above it
+/// Each file under `root`, with its size, links not followed.
+std::map<std::string, uintmax_t> tree_of(const Path& root) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files[entry.path().lexically_relative(root).string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return files;
+}
+
+/// The library is moved away after the start and another folder stands where its name leads: a link put at its name,
+/// a folder put there, or a link on its way pointed elsewhere. The app writes nothing there and says why.
+TEST(MovedLibrary, IsWrittenNeitherByRequestsNorByJobs) {
+    const std::string_view swaps[] = {"link", "folder", "parent link"};
+    for (const std::string_view swap : swaps) {
+        TempFolder home;
+        must(create_folders(home / "real1"));
+        std::filesystem::create_directory_symlink(home / "real1", home / "p");
+        const Path library = home / "p/speciales";
+        RunningApp app(stagewright_command(home / "data", {"--sans-fenetre", "--bibliotheque", path_text(library)}));
+        const Json route = app.post("speciales", json(R"({"nom":"Col","a":[45,4],"b":[45.1,4]})"))["travail"];
+        std::ignore = app.request(format("travaux/{}/arreter", route.text()), Json::object());
+        app.finished_job(route);
+
+        const Path other = home / "autre";
+        std::filesystem::copy(home / "real1/speciales", other, std::filesystem::copy_options::recursive);
+        if (swap == "parent link") {
+            must(create_folders(home / "real2"));
+            must(rename_file(other, home / "real2/speciales"));
+            must(remove_file(home / "p"));
+            std::filesystem::create_directory_symlink(home / "real2", home / "p");
+        } else {
+            must(rename_file(home / "real1/speciales", home / "real1/moved"));
+            if (swap == "link") std::filesystem::create_directory_symlink(other, library);
+            if (swap == "folder") must(rename_file(other, library));
+        }
+        const Path taken = must(resolve_path(library));
+        const auto before = tree_of(taken);
+
+        const std::string said = format("bibliothèque : {} : déplacé pendant le travail", path_text(library));
+        for (const std::string_view path : {"speciales", "speciales/col/route", "speciales/col/renommer"}) {
+            const auto reply = app.request(path, json(R"({"nom":"Autre","a":[45,4],"b":[45.1,4]})"));
+            ASSERT_TRUE(reply) << swap << " " << path;
+            EXPECT_EQ(reply->status, 500) << swap << " " << path;
+            EXPECT_EQ(json(as_text(reply->body))["erreur"], said) << swap << " " << path;
+        }
+        EXPECT_EQ(tree_of(taken), before) << swap;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace marl::test

@@ -13,6 +13,7 @@
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "tests/support/eventually.hpp"
 
 namespace brix::app {
@@ -127,6 +128,87 @@ TEST_F(Stages, QueueNoJobOverAnEditListThatCannotBeRead) {
     std::ignore = plan.remove("monde");
     EXPECT_EQ(post("speciales/a/plan", Json::object({{"plan", plan}})).status, 201);
 }
+
+#ifndef _WIN32  // there, the library held from the start cannot be moved away, nor a folder above it
+/// Each file under `root`, with its size, links not followed.
+std::map<std::string, uintmax_t> tree_of(const Path& root) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files[entry.path().lexically_relative(root).string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return files;
+}
+
+/// Once the app has started, its library is moved away, and another library put where its name leads: behind a link
+/// into the game, as another folder, or through a link on its way that is pointed elsewhere. Neither a request nor a
+/// job queued before writes there: they are refused, naming the library.
+TEST_F(Stages, WriteNothingIntoAnotherFolderAtTheLibrarysNameAfterTheStart) {
+    const Path library = folder / "p/speciales";
+    const std::string moved = path_text(library) + " : déplacé pendant le travail";
+    struct Swap {
+        std::string_view how;
+        Path taken;  ///< where the library's name leads once swapped
+    };
+    const Swap swaps[] = {
+        {"a link into the game", folder / "jeu/Content/lib2"},
+        {"another folder", folder / "real1/autre"},
+        {"a link on the way pointed elsewhere", folder / "real2/speciales"},
+    };
+    const std::string_view requests[] = {"speciales", "speciales/a/plan", "speciales/a/construire", "jeu/installer",
+                                         "a job queued before"};
+    for (const Swap& swap : swaps) {
+        for (const std::string_view request : requests) {
+            for (const char* name : {"p", "real1", "real2", "jeu"}) must(remove_tree(folder / name));
+            must(create_folders(folder / "real1"));
+            std::filesystem::create_directory_symlink(folder / "real1", folder / "p");
+            app.stage_library = std::make_shared<StageLibrary>(library);
+            must(hold_library(*app.stage_library));
+            create("a");
+            folder.write("real1/speciales/a/route/route.json", "{}");
+            must(create_folders(folder / "real1/speciales/a/construit"));
+            must(marl::iostore::write_container_set(
+                folder / "real1/speciales/a/construit", speciale_container_name("a"), "../../../",
+                [](marl::iostore::ContainerWriter& writer) {
+                    return writer.add_chunk({.id = 7, .type = marl::iostore::ChunkType::BulkData}, std::nullopt,
+                                            Bytes(10, 1));
+                }));
+            std::optional<uint32_t> blocker;
+            Json queued;
+            if (request == "a job queued before") {
+                blocker = block_jobs();
+                queued = post("speciales/a/route").body["travail"];
+            }
+
+            must(create_folders(swap.taken.parent_path()));
+            std::filesystem::copy(folder / "real1/speciales", swap.taken, std::filesystem::copy_options::recursive);
+            if (swap.how == "a link on the way pointed elsewhere") {
+                must(remove_file(folder / "p"));
+                std::filesystem::create_directory_symlink(folder / "real2", folder / "p");
+            } else {
+                must(rename_file(folder / "real1/speciales", folder / "real1/moved"));
+                if (swap.how == "a link into the game") std::filesystem::create_directory_symlink(swap.taken, library);
+                if (swap.how == "another folder") must(rename_file(swap.taken, library));
+            }
+            const Path taken = swap.how == "another folder" ? library : swap.taken;
+            const auto before = tree_of(taken);
+
+            const std::string what = format("{}, {}", swap.how, request);
+            if (blocker) {
+                app.job_table->stop_job(*blocker);
+                const Json job = finished_job(queued);
+                EXPECT_EQ(job["etat"], "echec") << what;
+                EXPECT_EQ(job["journal"][1], "lancement impossible : " + moved) << what;
+            } else {
+                const Answer refused = post(request, Json::object({{"nom", "B"}, {"plan", example("plan-2km.json")}}));
+                EXPECT_EQ(refused.outcome(), "500 bibliotheque") << what << " " << refused.body.text();
+                EXPECT_EQ(refused.body["args"][0], moved) << what;
+            }
+            EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); }));
+            EXPECT_EQ(tree_of(taken), before) << what;
+        }
+    }
+}
+#endif
 
 TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
     create("a");

@@ -33,6 +33,14 @@ public:
         std::construct_at(data_ + size_++, item);
     }
     void pop_back() { --size_; }
+    /// Makes room for `count` more elements after the last and returns the first of them, for the caller to write:
+    /// one check of the room for a whole run, where `push_back` checks it, and stores the size, at each element.
+    [[nodiscard]] T* extend(size_t count) {
+        while (capacity_ - size_ < count) grow();
+        T* added = data_ + size_;
+        size_ += count;
+        return added;
+    }
 
     [[nodiscard]] size_t size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }

@@ -111,11 +111,13 @@ void gather_indexed_feet(const CandidateIndex& index, PointCells::Cell cell, Axi
     const auto place = std::ranges::lower_bound(index.cells, cell);
     if (place == index.cells.end() || *place != cell) return;
     const auto at = static_cast<size_t>(place - index.cells.begin());
-    for (uint32_t stretch = index.first_stretch[at]; stretch < index.first_stretch[at + 1]; ++stretch) {
-        const IndexRange segments = index.stretches[stretch];
-        for (uint32_t segment = segments.first; segment < segments.end; ++segment) {
-            found.feet.push_back({.segment = segment});
-        }
+    const std::span stretches(index.stretches.data() + index.first_stretch[at],
+                              index.first_stretch[at + 1] - index.first_stretch[at]);
+    size_t count = 0;
+    for (const IndexRange& segments : stretches) count += segments.end - segments.first;
+    AxisFoot* foot = found.feet.extend(count);
+    for (const IndexRange& segments : stretches) {
+        for (uint32_t segment = segments.first; segment < segments.end; ++segment) *foot++ = {.segment = segment};
     }
     for (uint32_t run = index.first_run[at]; run < index.first_run[at + 1]; ++run)
         found.runs.push_back(index.runs[run]);

@@ -217,11 +217,14 @@ struct Placed {
 /// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
 /// there is a folder to take it in: another Stagewright on the same game is told at once.
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
-                                      const Path& registry_folder, Delivery delivery, bool made_now,
+                                      const StageLibrary& library, Delivery delivery, bool made_now,
                                       std::optional<File>& mods_lock) {
     constexpr std::string_view busy = "installation déjà en cours";
+    const Path registry_folder = registry_dir(library);
     if (!made_now) {
         MARL_TRY(mods_lock, lock_mods(mods, std::string(busy)));
+        MARL_TRY(recover_mods(mods));
+        MARL_TRY(claim_library_copies(mods, library));
     }
     MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_folder));
     for (Path& file : container_files(registry_folder, registry_container_name)) {
@@ -271,8 +274,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     std::optional<File> mods_lock;
     const std::optional<Path> made_from = first_missing_folder(mods);
     const bool made_now = made_from.has_value();
-    auto installed =
-        write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), made_now, mods_lock);
+    auto installed = write_and_place(brix_exe, files, mods, library, std::move(delivery), made_now, mods_lock);
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install made.

@@ -15,16 +15,12 @@ namespace {
 
 std::string name_of(const Path& file) { return path_text(file.filename()); }
 
-bool same_bytes(const Path& a, const Path& b);
-
 LibraryResult<> refuse_strangers(const Path& mods, const InstallMarker& marker, std::span<const Path> files) {
     for (const Path& file : files) {
         const std::string name = name_of(file);
+        // What an uninstall could not tell ours is claimed as the install begins when it is a copy of what the library
+        // holds (`claim_library_copies`): the rest is not known to be ours.
         if (marker.claims(name) || !link_info(mods / file.filename())) continue;
-        // One that an uninstall could not tell ours, and that is the very copy of what is placed there now: nothing is
-        // lost by claiming it.
-        const bool unknown = std::ranges::find(marker.inconnus, name) != marker.inconnus.end();
-        if (unknown && is_file(mods / file.filename()) && same_bytes(file, mods / file.filename())) continue;
         return library_conflict(
             "pas-a-nous", format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
             {name});

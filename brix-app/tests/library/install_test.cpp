@@ -790,6 +790,37 @@ TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
     }
 }
 
+#ifndef _WIN32
+/// The same, where another mod came into ~mods meanwhile: the registry that the install has `brix` write merges it, and
+/// is no longer the bytes that stand. What stood was the registry that the library held as the install began, and so
+/// ours: the install claims it and puts the new one in its place.
+TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsReplacedByAnInstallWhoseRegistryChanged) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+    const std::vector<std::string> ours = scene.marker().fichiers;
+    must(write_file(scene.in_mods(install_marker_name), std::string("[1,2]")));
+    const StageLibrary elsewhere(scene.folder / "ailleurs");
+    std::ignore = must(uninstall_from_game(*scene.app.game.mods_dir, scene.app.game.paks_dir, elsewhere));
+    scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+    // As `brix registry` ($3 is its output folder), whose registry now merges the other mod's tables.
+    const Path merged = scene.folder / "merged";
+    write_container(merged, registry, 20, 2);
+    const Path brix = scene.folder.write("brix-merging", format("#!/bin/sh\ncp '{}'/* \"$3\"/\n", path_text(merged)));
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+    scene.app.brix_exe = brix;
+
+    const Answer installed = scene.post("jeu/installer");
+    ASSERT_EQ(installed.outcome(), "200") << installed.body.text();
+    for (const std::string_view extension : container_extensions) {
+        const std::string name = registry + std::string(extension);
+        EXPECT_EQ(must(read_file(scene.in_mods(name))), must(read_file(merged / to_path(name)))) << name;
+    }
+    EXPECT_TRUE(scene.marker().inconnus.empty());
+    EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], ours.size());
+    EXPECT_EQ(scene.mods_listing(), "theirs.pak");
+}
+#endif
+
 /// Anybody can write the marker: whatever else it names than the files that an install gives (a stage's container,
 /// the registry's), the uninstall leaves alone, the game's own containers through a ~mods that is another way to its
 /// Paks folder, another mod's files, paths out of ~mods, and says what it left in ~mods. A link at one of our names

@@ -754,7 +754,11 @@ TEST(DamagedMarker, PartlyKnownRemovesWhatIsKnownAndNamesWhatItLeaves) {
         // The user goes on while they stand: an install of what the library builds now, and its uninstall.
         scene.build("b", 7000);
         const bool clash = each.left.size() > each.planted.size();  // ours, left at a name that the install gives
-        EXPECT_EQ(scene.post("jeu/installer").outcome(), clash ? "409 pas-a-nous" : "200") << each.name;
+        const Answer installed = scene.post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), clash ? "409 peut-etre-a-nous" : "200") << each.name;
+        if (clash) {
+            EXPECT_EQ(installed.body["args"], Json::array({each.left[1]})) << each.name;
+        }
     }
 }
 

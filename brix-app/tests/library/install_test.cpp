@@ -779,6 +779,10 @@ TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
         std::ranges::sort(sorted);
         EXPECT_EQ(removed["laisses"], Json::array_of(sorted)) << next;
         EXPECT_EQ(scene.marker().inconnus, sorted) << next;
+        const Json game = scene.get("jeu").body;
+        EXPECT_TRUE(game["installe"].is_null()) << next;
+        EXPECT_EQ(game["alerte"]["code"], "inconnus") << next;
+        EXPECT_EQ(game["alerte"]["args"], Json::array({join(sorted, ", ")})) << next;
 
         const Answer answer = scene.post(next);
         ASSERT_EQ(answer.outcome(), "200") << next << " " << answer.body.text();
@@ -790,6 +794,7 @@ TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
             EXPECT_EQ(answer.body["retires"], ours.size());
             EXPECT_TRUE(answer.body["laisses"].is_null());
         }
+        EXPECT_TRUE(scene.get("jeu").body["alerte"].is_null()) << next;
         EXPECT_EQ(scene.mods_listing(), "theirs.pak") << next;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
+#include "standin/game/mods.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
 
@@ -56,6 +57,35 @@ TEST_F(Installs, PutBackOurOwnContainerWhateverWasDoneToIt) {
         }
         EXPECT_EQ(app.get("jeu")["installe"]["speciales"][0]["speciale"], "col-d-ete") << how;
     }
+}
+
+/// The removal mode without the library that built our files, over a damaged marker, leaves them, recorded as maybe
+/// ours. Once another mod came, the registry of the next install merges it and no longer is the copy that stands:
+/// the install still knows that copy for the registry its library held, takes both back, and merges the other mod.
+TEST_F(Installs, TakeBackWhatARemovalWithoutTheLibraryLeftAfterAnotherModCame) {
+    RunningApp app(start());
+    build_example_stage(app);
+    ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+    must(write_file(mods / ".brix-installe.json", "[1,2]"));
+    const TempFolder elsewhere;
+    const Finished removed = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(mods)},
+                                 stagewright_command(elsewhere.path(), {}).environment);
+    ASSERT_EQ(removed.code, 1) << removed.errors;
+    EXPECT_EQ(app.get("jeu")["alerte"]["code"], "inconnus");
+    must(standin::write_sample_mod(mods, standin::SampleMod::MoreStages));
+
+    const HttpReply installed = must(app.request("jeu/installer", Json::object()));
+    ASSERT_EQ(installed.status, 200) << as_text(installed.body);
+    EXPECT_THAT(json(as_text(installed.body))["journal"].as_string().value_or(""), HasSubstr("MoreStages_P"));
+    for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+        EXPECT_TRUE(must(read_file(in_mods(extension))) == built(extension)) << extension;
+    }
+    const Json game = app.get("jeu");
+    EXPECT_EQ(game["installe"]["speciales"][0]["speciale"], "col-d-ete");
+    EXPECT_EQ(game["installe"]["registre"], true);
+    EXPECT_TRUE(game["alerte"].is_null());
+    EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6);
+    EXPECT_TRUE(is_file(mods / "MoreStages_P.utoc"));
 }
 
 }  // namespace

@@ -175,6 +175,19 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
     return delivery;
 }
 
+/// Of the folder that a name leads to, which is the one that `brix` reads.
+std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
+    const auto info = file_info(folder);
+    if (!info || info->kind != FileKind::Folder) return std::nullopt;
+    return info->identity;
+}
+
+/// The registry run's failure: what it read is not what the install holds.
+LibraryFailure moved_error(const Path& folder) {
+    return detailed_library_failure("registre", "registre",
+                                    format("{} : déplacé pendant le travail", path_text(folder)));
+}
+
 std::string_view last_line(std::string_view text) {
     if (text.empty()) return "échec";
     const std::string_view line = after_last(strip_suffix(text, "\n").value_or(text), '\n');
@@ -195,11 +208,14 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .arguments = {"registry", path_text(game.paks), path_text(output), "--stages", path_text(list)},
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
-    if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
+    // `brix` reads the mods by the name: a folder swapped there meanwhile gave it another folder's containers.
+    const auto mods_read = folder_identity(mods);
+    if (mods_read) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
     const OutputFolders held = output_folders(output);
     const auto run = run_process(command, registry_time_limit_s);
     // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
     if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
+    if (mods_read && folder_identity(mods) != mods_read) return moved_error(mods);
     if (!run && run.error().code == std::errc::timed_out) {
         return detailed_library_failure("registre", "registre", run.error().text());
     }

@@ -440,6 +440,31 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderIsSwappedDuringIts
 }
 #endif
 
+#ifndef _WIN32
+/// ~mods swapped while `brix registry` runs, for a link to another folder or a mount: `brix` merged the containers that
+/// it found there by the name, so the install fails, naming ~mods, and places no registry built from them.
+TEST(LibraryWorkFolders, RefuseTheInstallWhenModsIsSwappedDuringTheRegistryRun) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const Path mods = *scene.app.game.mods_dir;
+    const std::string in_mods = scene.mods_listing();
+    // As `brix registry` ($7 is the folder after --mods) while another program swaps that folder.
+    const Path brix = scene.folder.write(
+        "brix-swapping",
+        "#!/bin/sh\nmv \"$7\" \"$7.moved\" && mkdir -p \"$7.elsewhere\" && ln -s \"$7.elsewhere\" \"$7\"\n");
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+    scene.app.brix_exe = brix;
+
+    const Answer refused = scene.post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 registre");
+    EXPECT_EQ(refused.body["erreur"], format("registre : {} : déplacé pendant le travail", path_text(mods)));
+    must(remove_file(mods));
+    must(rename_file(with_suffix(mods, ".moved"), mods));
+    EXPECT_EQ(scene.mods_listing(), in_mods);
+    EXPECT_TRUE(must(list_folder(with_suffix(mods, ".elsewhere"))).empty());
+}
+#endif
+
 /// A stage that is no longer built, its build folder or its container gone, leaves the game at the next install.
 TEST_F(Install, TakesOutAStageNoLongerBuilt) {
     for (const std::string_view removed : {"speciales/b/construit", "speciales/b/construit/brix_s_brixb_P.utoc"}) {

@@ -10,6 +10,7 @@
 #include "marl-registry/merge.hpp"
 #include "marl-registry/stage_rows.hpp"
 #include "marl-stage/packages/host.hpp"
+#include "marl-stage/stage.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
 namespace brix {
@@ -52,8 +53,13 @@ TestStage test_stage(Arguments arguments) {
             .variants = {variant}};
 }
 
-Result<> merge_mods(RegistryTables& tables, const Path& folder) {
-    MARL_TRY(const auto mods, list_mod_containers(folder));
+/// Merges the tables of the other mods. The listed stages' own containers are none of them: the registry takes those
+/// stages from the list, their containers replace no table of the game, and an install replaces them whatever state
+/// they are in, so that a damaged one must not stop the registry that puts it back.
+Result<> merge_mods(RegistryTables& tables, const Path& folder, std::span<const StageEntry> stages) {
+    std::vector<std::string> listed;
+    for (const StageEntry& entry : stages) listed.push_back(stage::stage_container_name(entry.id));
+    MARL_TRY(const auto mods, list_mod_containers(folder, listed));
     for (const ModContainer& mod : mods) println("mod  {:>9}  {}", mod.priority, mod.name);
     MARL_TRY(const auto changes, read_registry(tables, mods));
     size_t left = 0;
@@ -93,7 +99,7 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto schema, uasset::read_schema_file(to_path(*usmap)));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
     MARL_TRY(auto tables, open_registry_tables(game, schema));
-    if (mods) MARL_TRY(merge_mods(tables, *mods));
+    if (mods) MARL_TRY(merge_mods(tables, *mods, stages));
     if (has_option(arguments, "--test-stage")) MARL_TRY(add_test_stage_rows(tables, test_stage(arguments)));
     MARL_TRY(add_stages(tables, stages));
     // Nothing was written before: what was read and merged is refused first.

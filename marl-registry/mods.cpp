@@ -27,13 +27,16 @@ bool has_data_file(Path utoc) {
     return data && data->kind == FileKind::File;
 }
 
-Result<> scan_mods_folder(const Path& folder, int depth, std::vector<ModContainer>& containers) {
+/// The names of the containers that the folder itself holds and that are not read, in lower case.
+using LeftOut = std::span<const std::string>;
+
+Result<> scan_mods_folder(const Path& folder, int depth, LeftOut left_out, std::vector<ModContainer>& containers) {
     MARL_TRY(const auto entries, list_folder(folder));
     for (const Path& entry : entries) {
         MARL_TRY(const FileInfo info, link_info(entry));
         if (info.kind == FileKind::Link) continue;
         if (info.kind == FileKind::Folder) {
-            if (depth < max_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, containers));
+            if (depth < max_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, {}, containers));
             continue;
         }
         // A pipe or a device is no container, and reading one may never end.
@@ -41,7 +44,8 @@ Result<> scan_mods_folder(const Path& folder, int depth, std::vector<ModContaine
 
         std::string name = path_text(entry.stem());
         if (!is_utf8(name)) name.clear();
-        if (ascii_lower(name).starts_with(registry_prefix)) continue;
+        const std::string lower = ascii_lower(name);
+        if (lower.starts_with(registry_prefix) || std::ranges::count(left_out, lower) > 0) continue;
         containers.push_back({entry, name, mod_priority(name)});
         if (containers.size() > max_containers) return invalid("mods", "plus de {} conteneurs", max_containers);
     }
@@ -56,9 +60,11 @@ uint32_t mod_priority(std::string_view name) {
     return static_cast<uint32_t>(std::min<uint64_t>(base_priority + patches * priority_per_patch, UINT32_MAX));
 }
 
-Result<std::vector<ModContainer>> list_mod_containers(const Path& mods) {
+Result<std::vector<ModContainer>> list_mod_containers(const Path& mods, std::span<const std::string> left_out) {
+    std::vector<std::string> lower;
+    for (const std::string& name : left_out) lower.push_back(ascii_lower(name));
     std::vector<ModContainer> containers;
-    MARL_TRY(scan_mods_folder(mods, 0, containers));
+    MARL_TRY(scan_mods_folder(mods, 0, lower, containers));
     std::ranges::stable_sort(containers, {}, [](const ModContainer& mod) { return std::tie(mod.priority, mod.name); });
     return containers;
 }

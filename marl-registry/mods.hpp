@@ -3,6 +3,7 @@
 // The containers that lie in the game's "~mods" folder, in the order the game loads them.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ struct ModContainer {
 [[nodiscard]] uint32_t mod_priority(std::string_view name);
 
 /// Those of the folder and of its sub-folders, by ascending priority and then by name: a later one overrides an
-/// earlier one. Links are not followed, and our own registry is left out.
-[[nodiscard]] Result<std::vector<ModContainer>> list_mod_containers(const Path& mods);
+/// earlier one. Links are not followed, and our own registry is left out, as are the containers that lie in the folder
+/// itself under one of the `left_out` names, compared without case as the game's system does.
+[[nodiscard]] Result<std::vector<ModContainer>> list_mod_containers(const Path& mods,
+                                                                    std::span<const std::string> left_out = {});
 
 }  // namespace marl::registry

@@ -30,6 +30,18 @@ window.ECRAN_JEU = (() => {
     };
   }
 
+  /** A registry that a game update took away leaves the stages of the last install in place, for an earlier build. */
+  function takenByUpdate(game) {
+    return game.registryGone && game.entries.length > 0 && game.installe.build !== game.build;
+  }
+
+  /** What the server says of ~mods beside its state: a damaged marker, a switch cut short, files that may be ours. */
+  function alertText(t, alert) {
+    const key = `err.${alert.code}`;
+    const args = (Array.isArray(alert.args) ? alert.args : []).map((arg) => UTILES.esc(String(arg)));
+    return LANGUE.has(key) ? t(key, ...args) : UTILES.esc(alert.erreur ?? "");
+  }
+
   function headline(game) {
     if (!game.trouve) return "nogame";
     if (game.jeuLance) return "running";
@@ -68,7 +80,8 @@ window.ECRAN_JEU = (() => {
       !game.trouve && ECRANS.note("err", t("g.r.missingHow")),
       game.installation && ECRANS.note("run", t("g.r.installing")),
       REEL.active() && ECRANS.note("warn", t("g.r.busy")),
-      game.registryGone && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
+      game.alerte && ECRANS.note("warn", alertText(t, game.alerte)),
+      takenByUpdate(game) && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
       lacksMappings && ECRANS.note("info", t("g.r.usmapHow", UTILES.esc(game.usmap?.chemin ?? "—"))),
     ];
     return shown.filter(Boolean).join("");
@@ -87,7 +100,9 @@ window.ECRAN_JEU = (() => {
       disabled: !(possible && useful),
     });
     const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
-    return install + (game.installe ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || changing }) : "");
+    // Also the way out that an alert names: of a damaged marker, of a switch cut short, of files that may be ours.
+    const removable = game.installe || game.alerte;
+    return install + (removable ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || changing }) : "");
   }
 
   function folders(t, game) {

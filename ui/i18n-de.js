@@ -804,6 +804,10 @@ I18N.de = {};
     "err.brix": (reason) => `brix startet nicht (${reason})`,
     "err.registre": (reason) => `Register: ${reason}`,
     "err.pas-a-nous": (file) => `${file} liegt schon in ~mods und stammt nicht von der App: Nichts wurde getan`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} liegt schon in ~mods, und nichts zeigt mehr, dass die App es abgelegt hat: Entferne es aus ~mods, wenn es niemand anderem gehört, dann installiere; Nichts wurde getan`,
+    "err.inconnus": (names) =>
+      `Nichts zeigt, dass die App ${names} abgelegt hat: Eine Installation übernimmt, was die Kopie deiner gebauten Prüfungen ist, eine Deinstallation entfernt es; entferne den Rest aus ~mods, wenn er niemand anderem gehört`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} und ${b} ergeben im Spiel denselben Container ${name}: Benenne eine der beiden um, nichts wurde getan`,
     "err.copie": (file, reason) => `Kopieren von ${file} nicht möglich (${reason})`,

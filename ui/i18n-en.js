@@ -799,6 +799,10 @@ I18N.en = {};
     "err.brix": (reason) => `brix does not start (${reason})`,
     "err.registre": (reason) => `registry: ${reason}`,
     "err.pas-a-nous": (file) => `${file} is already in ~mods and was not placed by the app: nothing done`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} is already in ~mods, and nothing shows any more that the app placed it: remove it from ~mods if it is nobody else’s, then install; nothing done`,
+    "err.inconnus": (names) =>
+      `Nothing shows that the app placed ${names}: an install takes back what is a copy of your built stages, an uninstall removes it; remove the rest from ~mods if it is nobody else’s`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} and ${b} give the same container ${name} in the game: rename one of them, nothing done`,
     "err.copie": (file, reason) => `cannot copy ${file} (${reason})`,

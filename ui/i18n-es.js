@@ -804,6 +804,10 @@ I18N.es = {};
     "err.brix": (reason) => `brix no arranca (${reason})`,
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} ya está en ~mods y no lo puso la app: no se ha hecho nada`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} ya está en ~mods y nada muestra ya que lo pusiera la app: quítalo de ~mods si no es de nadie más y luego instala; no se ha hecho nada`,
+    "err.inconnus": (names) =>
+      `Nada muestra que la app haya puesto ${names}: una instalación recupera lo que es la copia de tus tramos construidos, una desinstalación lo quita; quita el resto de ~mods si no es de nadie más`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} y ${b} dan el mismo contenedor ${name} en el juego: cambia el nombre de uno de los dos, no se ha hecho nada`,
     "err.copie": (file, reason) => `no se puede copiar ${file} (${reason})`,

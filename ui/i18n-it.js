@@ -801,6 +801,10 @@ I18N.it = {};
     "err.brix": (reason) => `brix non si avvia (${reason})`,
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} è già in ~mods e non è stato posato dall’app: non è stato fatto nulla`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} è già in ~mods e niente mostra più che l’app l’abbia posato: toglilo da ~mods se non è di nessun altro, poi installa; non è stato fatto nulla`,
+    "err.inconnus": (names) =>
+      `Niente mostra che l’app abbia posato ${names}: un’installazione riprende ciò che è la copia delle tue prove costruite, una disinstallazione lo toglie; il resto toglilo da ~mods se non è di nessun altro`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} e ${b} danno lo stesso contenitore ${name} nel gioco: rinomina una delle due, non è stato fatto nulla`,
     "err.copie": (file, reason) => `impossibile copiare ${file} (${reason})`,

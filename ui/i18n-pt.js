@@ -801,6 +801,10 @@ I18N.pt = {};
     "err.brix": (reason) => `o brix não inicia (${reason})`,
     "err.registre": (reason) => `registro: ${reason}`,
     "err.pas-a-nous": (file) => `${file} já está em ~mods e não foi colocado pelo app: nada foi feito`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} já está em ~mods e nada mostra mais que o app o colocou: remova-o de ~mods se não for de mais ninguém, depois instale; nada foi feito`,
+    "err.inconnus": (names) =>
+      `Nada mostra que o app colocou ${names}: uma instalação retoma o que é a cópia das suas especiais construídas, uma desinstalação o remove; remova o resto de ~mods se não for de mais ninguém`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} e ${b} dão o mesmo contêiner ${name} no jogo: renomeie um dos dois, nada foi feito`,
     "err.copie": (file, reason) => `não foi possível copiar ${file} (${reason})`,

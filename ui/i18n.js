@@ -804,6 +804,10 @@ window.I18N = { fr: {} };
     "err.brix": (reason) => `brix ne se lance pas (${reason})`,
     "err.registre": (reason) => `registre : ${reason}`,
     "err.pas-a-nous": (file) => `${file} existe déjà dans ~mods et n’a pas été posé par l’app : rien n’est fait`,
+    "err.peut-etre-a-nous": (file) =>
+      `${file} existe déjà dans ~mods, et rien ne montre plus que l’app l’a posé : retire-le de ~mods s’il n’est à personne d’autre, puis installe ; rien n’est fait`,
+    "err.inconnus": (names) =>
+      `Rien ne montre que l’app a posé ${names} : une installation reprend ce qui est la copie de tes spéciales construites, une désinstallation le retire ; le reste, retire-le de ~mods s’il n’est à personne d’autre`,
     "err.meme-conteneur": (a, b, name) =>
       `${a} et ${b} donnent le même conteneur ${name} dans le jeu : renomme l’une des deux, rien n’est fait`,
     "err.copie": (file, reason) => `copie de ${file} impossible (${reason})`,

@@ -67,6 +67,24 @@ Json alert(const LibraryError& error) {
     return Json::object({{"erreur", error.message}, {"code", error.code}, {"args", Json::array_of(error.args)}});
 }
 
+/// The files named as ours that an uninstall could not tell ours, and that still stand: only the user can tell those
+/// that an install does not take for copies of what the library built.
+Json unknown_files_alert(const Path& mods, const InstallMarker& marker) {
+    std::vector<std::string> standing;
+    for (const std::string& name : marker.inconnus) {
+        if (link_info(mods / to_path(name))) standing.push_back(name);
+    }
+    if (standing.empty()) return Json();
+    const std::string names = join(standing, ", ");
+    return alert(library_conflict("inconnus",
+                                  format("rien ne montre que l'app a posé {} : une installation reprend ce qui est la "
+                                         "copie de tes spéciales construites, une désinstallation le retire ; le "
+                                         "reste, retire-le de ~mods s'il n'est à personne d'autre",
+                                         names),
+                                  {names})
+                     .error());
+}
+
 /// An install that is not whole is not there: a damaged marker, or a switch under way or cut short, is told instead.
 Json install_state(const Path& mods, const std::optional<InstallMarker>& marker, Json& alerte) {
     if (!marker) return Json();
@@ -78,6 +96,9 @@ Json install_state(const Path& mods, const std::optional<InstallMarker>& marker,
         alerte = alert(interrupted_switch_error().error());
         return Json();
     }
+    alerte = unknown_files_alert(mods, *marker);
+    // Kept only to record what may be ours, a marker claims nothing: no install of ours is there.
+    if (marker->fichiers.empty()) return Json();
     return install_summary(mods, *marker);
 }
 

@@ -193,6 +193,19 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
     return delivery;
 }
 
+/// Of the folder that a name leads to, which is the one that `brix` reads.
+std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
+    const auto info = file_info(folder);
+    if (!info || info->kind != FileKind::Folder) return std::nullopt;
+    return info->identity;
+}
+
+/// The registry run's failure: what it read is not what the install holds.
+LibraryFailure moved_error(const Path& folder) {
+    return detailed_library_failure("registre", "registre",
+                                    format("{} : déplacé pendant le travail", path_text(folder)));
+}
+
 std::string_view last_line(std::string_view text) {
     if (text.empty()) return "échec";
     const std::string_view line = after_last(strip_suffix(text, "\n").value_or(text), '\n');
@@ -213,12 +226,15 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
         .arguments = {"registry", path_text(game.paks), path_text(output), "--stages", path_text(list)},
         .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
     };
-    if (is_folder(mods)) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
+    // `brix` reads the mods by the name: a folder swapped there meanwhile gave it another folder's containers.
+    const auto mods_read = folder_identity(mods);
+    if (mods_read) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
     const FileSet registry = marl::iostore::container_file_set(registry_container_name);
     const OutputFolders held = output_folders(output, registry);
     const auto run = run_process(command, registry_time_limit_s);
     // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
     if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
+    if (mods_read && folder_identity(mods) != mods_read) return moved_error(mods);
     if (!run && run.error().code == std::errc::timed_out) {
         return detailed_library_failure("registre", "registre", run.error().text());
     }
@@ -260,11 +276,14 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
 /// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
 /// there is a folder to take it in: another Stagewright on the same game is told at once.
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
-                                      const Path& registry_folder, Delivery delivery, HeldMods& held) {
+                                      const StageLibrary& library, Delivery delivery, HeldMods& held) {
     constexpr std::string_view busy = "installation déjà en cours";
+    const Path registry_folder = registry_dir(library);
     const bool make = !held.folder;
     if (held.folder) {
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
+        MARL_TRY(recover_mods(*held.folder));
+        MARL_TRY(claim_library_copies(*held.folder, library));
     }
     MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_folder));
     auto registry = hold_work_folder(registry_folder);
@@ -318,7 +337,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (is_folder(mods)) {
         MARL_TRY(held.folder, hold_mods(mods, files.paks));
     }
-    auto installed = write_and_place(brix_exe, files, mods, registry_dir(library), std::move(delivery), held);
+    auto installed = write_and_place(brix_exe, files, mods, library, std::move(delivery), held);
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install's own calls made, those that still stand at their names.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brix-app/library/ids.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/folder.hpp"
@@ -66,6 +67,18 @@ std::string stranger_damage(size_t index, const Json& entry) {
     }
     return format("l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods", index + 1,
                   *name);
+}
+
+bool same_file_contents(const Path& a, const Path& b) {
+    const auto first = link_info(a);
+    const auto second = link_info(b);
+    if (!first || !second || first->kind != FileKind::File || second->kind != FileKind::File ||
+        first->size != second->size) {
+        return false;
+    }
+    const auto first_bytes = read_file(a);
+    const auto second_bytes = first_bytes ? read_file(b) : first_bytes;
+    return first_bytes && second_bytes && *first_bytes == *second_bytes;
 }
 
 /// The marker that the text read gives; none when no file stood there.
@@ -194,6 +207,37 @@ std::string install_marker_text(const InstallMarker& marker) {
     }
     if (!marker.inconnus.empty()) text.set("inconnus", Json::array_of(marker.inconnus));
     return text.pretty_text();
+}
+
+std::vector<std::string> copies_of_library(const marl::Folder& mods, const StageLibrary& library) {
+    std::vector<std::string> names;
+    const auto add_container = [&](const Path& folder, std::string_view name) {
+        std::vector<std::string> standing;
+        for (const std::string_view extension : container_extensions) {
+            const std::string file = std::string(name) + std::string(extension);
+            if (!mods.info(file)) continue;
+            if (!same_file_contents(folder / to_path(file), mods.reach(file))) return;
+            standing.push_back(file);
+        }
+        names.insert(names.end(), standing.begin(), standing.end());
+    };
+    for (const StageFolder& stage : list_stages(library))
+        add_container(stage.build_dir(), speciale_container_name(stage.id));
+    add_container(registry_dir(library), registry_container_name);
+    return names;
+}
+
+LibraryResult<> claim_library_copies(const marl::Folder& mods, const StageLibrary& library) {
+    auto marker = read_install_marker(mods);
+    if (!marker || marker->damage || marker->inconnus.empty()) return {};
+    const std::vector<std::string> copies = copies_of_library(mods, library);
+    const auto known = [&](const std::string& name) { return std::ranges::count(copies, name) > 0; };
+    if (std::ranges::none_of(marker->inconnus, known)) return {};
+    for (const std::string& name : marker->inconnus) {
+        if (known(name) && !marker->claims(name)) marker->fichiers.push_back(name);
+    }
+    std::erase_if(marker->inconnus, known);
+    return write_install_marker(mods, *marker);
 }
 
 LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker) {

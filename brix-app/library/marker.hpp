@@ -67,6 +67,16 @@ struct InstallMarker {
 [[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const marl::Folder& mods);
 [[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
 [[nodiscard]] LibraryResult<> write_install_marker(const marl::Folder& mods, const InstallMarker& marker);
+
+/// The container files of ~mods that are, byte for byte, what the library built and its registry as it stands:
+/// whatever a damaged marker no longer says, those are surely ours. A container counts whole, each of its files that
+/// stands being the copy: the empty .pak beside every container is the same, and alone it shows nothing.
+[[nodiscard]] std::vector<std::string> copies_of_library(const marl::Folder& mods, const StageLibrary& library);
+/// Claims the files that the marker records as maybe ours (`inconnus`) and that are such copies. An install does it
+/// before `brix` writes the registry anew, which once it merges another mod no longer matches the copy that stands:
+/// nothing would show that copy ours after, whatever stops the install. The caller holds the lock of ~mods and has
+/// recovered it.
+[[nodiscard]] LibraryResult<> claim_library_copies(const marl::Folder& mods, const StageLibrary& library);
 /// What the marker's file holds, dated now.
 [[nodiscard]] std::string install_marker_text(const InstallMarker& marker);
 

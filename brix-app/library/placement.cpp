@@ -15,16 +15,20 @@ namespace {
 
 std::string name_of(const Path& file) { return path_text(file.filename()); }
 
-bool same_bytes(const Path& a, const Path& b);
-
 LibraryResult<> refuse_strangers(const Folder& mods, const InstallMarker& marker, std::span<const Path> files) {
     for (const Path& file : files) {
         const std::string name = name_of(file);
         if (marker.claims(name) || !mods.info(name)) continue;
-        // One that an uninstall could not tell ours, and that is the very copy of what is placed there now: nothing is
-        // lost by claiming it.
-        const bool unknown = std::ranges::find(marker.inconnus, name) != marker.inconnus.end();
-        if (unknown && is_file(mods.reach(name)) && same_bytes(file, mods.reach(name))) continue;
+        // What an uninstall could not tell ours is claimed as the install begins when it is a copy of what the library
+        // holds (`claim_library_copies`). The rest may be ours or another's, which only the user can tell.
+        if (std::ranges::count(marker.inconnus, name) > 0) {
+            return library_conflict("peut-etre-a-nous",
+                                    format("{} existe déjà dans ~mods, et rien ne montre plus que l'app l'a posé : "
+                                           "retire-le de ~mods s'il n'est à personne d'autre, puis installe ; rien "
+                                           "n'est fait",
+                                           name),
+                                    {name});
+        }
         return library_conflict(
             "pas-a-nous", format("{} existe déjà dans ~mods et n'a pas été posé par l'app : rien n'est fait", name),
             {name});

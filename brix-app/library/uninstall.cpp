@@ -58,39 +58,6 @@ LibraryResult<size_t> remove_claimed_files(const Folder& mods, const InstallMark
     return count;
 }
 
-bool same_file_contents(const Path& a, const Path& b) {
-    const auto first = link_info(a);
-    const auto second = link_info(b);
-    if (!first || !second || first->kind != FileKind::File || second->kind != FileKind::File ||
-        first->size != second->size) {
-        return false;
-    }
-    const auto first_bytes = read_file(a);
-    const auto second_bytes = first_bytes ? read_file(b) : first_bytes;
-    return first_bytes && second_bytes && *first_bytes == *second_bytes;
-}
-
-/// The container files of ~mods that are, byte for byte, what the library built: whatever a damaged marker no longer
-/// says, those are surely ours. A container counts whole, each of its files that stands being the copy: the empty
-/// .pak beside every container is the same, and alone it shows nothing.
-std::vector<std::string> copies_of_library(const Folder& mods, const StageLibrary& library) {
-    std::vector<std::string> names;
-    const auto add_container = [&](const Path& folder, std::string_view name) {
-        std::vector<std::string> standing;
-        for (const std::string_view extension : container_extensions) {
-            const std::string file = std::string(name) + std::string(extension);
-            if (!mods.info(file)) continue;
-            if (!same_file_contents(folder / to_path(file), mods.reach(file))) return;
-            standing.push_back(file);
-        }
-        names.insert(names.end(), standing.begin(), standing.end());
-    };
-    for (const StageFolder& stage : list_stages(library))
-        add_container(stage.build_dir(), speciale_container_name(stage.id));
-    add_container(registry_dir(library), registry_container_name);
-    return names;
-}
-
 /// The other files of each container of which the marker's text still names one: an install claims a container's three
 /// files at once, and narrows the claim only to those that stand.
 std::vector<std::string> rest_of_containers(const Folder& mods, const InstallMarker& marker) {

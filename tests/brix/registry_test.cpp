@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "marl-base/file.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-iostore/container.hpp"
 #include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"
@@ -155,6 +158,61 @@ TEST_F(RegistryCommand, RefusesAModsTableThatNoTableCanBeBeforeReadingIt) {
     EXPECT_EQ(refused.errors,
               format("erreur : {} invalide : toc magic invalide : ce n'est pas un .utoc\n", path_text(sparse)));
     EXPECT_EQ(refused.code, 1);
+}
+
+/// The container of a stage that the list adds is the one that an install replaces: whatever state it is in, it is no
+/// mod to merge, and it holds no table of the game. Another's is read, as is one of that name deeper in the folder.
+TEST_F(RegistryCommand, LeavesTheContainersOfTheListedStagesInModsUnread) {
+    const Path list = folder.write("list.json", R"([{"id": "BrixCol", "nom": "Col"}])");
+    must(standin::write_sample_mod(mods, SampleMod::MoreStages));
+    ASSERT_EQ(registry({"--mods", path_text(mods), "--stages", path_text(list)}).errors, "");
+    const auto whole = written();
+
+    const auto damage = [](const Path& utoc, std::string_view how) {
+        if (how == "cut") std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2);
+        if (how == "16 bytes") std::filesystem::resize_file(utoc, 16);
+        if (how == "empty") must(write_file(utoc, ""));
+        if (how == "zeroed") must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0)));
+        if (how == "sparse") std::filesystem::resize_file(utoc, uint64_t{2} << 30);
+    };
+    const auto place = [&](const Path& folder, std::string_view name, std::string_view how) {
+        must(create_folders(folder));
+        must(iostore::write_container_set(folder, name, "../../../", [](iostore::ContainerWriter& writer) {
+            return writer.add_chunk({.id = 7, .type = iostore::ChunkType::BulkData}, std::nullopt, Bytes(10, 1));
+        }));
+        damage(folder / to_path(std::string(name) + ".utoc"), how);
+    };
+    const auto remove_container = [](const Path& folder, std::string_view name) {
+        for (const char* extension : {".ucas", ".pak", ".utoc"}) {
+            must(remove_file_if_present(folder / to_path(std::string(name) + extension)));
+        }
+    };
+
+    const std::pair<std::string_view, std::string_view> listed[] = {
+        {"brix_s_brixcol_P", "whole"},  {"brix_s_brixcol_P", "cut"},    {"brix_s_brixcol_P", "16 bytes"},
+        {"brix_s_brixcol_P", "empty"},  {"brix_s_brixcol_P", "zeroed"}, {"brix_s_brixcol_P", "sparse"},
+        {"BRIX_S_BrixCol_P", "zeroed"},  // the same file to the game's system
+    };
+    for (const auto& [name, how] : listed) {
+        if (on_windows && how == "sparse") continue;  // the Windows runtime makes no sparse file of this size
+        place(mods, name, how);
+        const Finished result = registry({"--mods", path_text(mods), "--stages", path_text(list)});
+        EXPECT_EQ(result.errors, "") << name << " " << how;
+        EXPECT_THAT(result.output, Not(HasSubstr(name))) << how;
+        EXPECT_EQ(written(), whole) << name << " " << how;
+        remove_container(mods, name);
+    }
+
+    const std::pair<Path, std::string> read[] = {
+        {mods, "brix_s_brixautre_P"},
+        {mods / "sous", "brix_s_brixcol_P"},
+    };
+    for (const auto& [where, name] : read) {
+        place(where, name, "zeroed");
+        EXPECT_THAT(registry({"--mods", path_text(mods), "--stages", path_text(list)}).errors,
+                    EndsWith(name + ".utoc invalide : toc magic invalide : ce n'est pas un .utoc\n"));
+        remove_container(where, name);
+    }
 }
 
 TEST_F(RegistryCommand, RefusesBadArguments) {

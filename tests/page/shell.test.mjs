@@ -193,6 +193,39 @@ test("a page opened during an install shows it, and follows it until it ends", a
   assert.equal(await page.getByText("Une installation tourne").count(), 0);
 });
 
+test("the game screen tells what the server says of ~mods, and a game update only after one", async (t) => {
+  const page = await openPage(t, server, { screen: "lanceur" });
+  const base = { trouve: true, jeuLance: false, usmap: { trouve: true }, conteneurs: [], build: "7" };
+  const entry = { speciale: "x", id: "BrixX", nom: "X", date: 1 };
+  const updated = "Le jeu est passé de la version 6 à la 7";
+  const states = [
+    // What an uninstall that could not tell our files ours left: no install of ours is known to be there.
+    [
+      { installe: null },
+      "Rien ne montre que l’app a posé a.pak, a.ucas",
+      { erreur: "x", code: "inconnus", args: ["a.pak, a.ucas"] },
+    ],
+    [
+      { installe: null },
+      "liste.json est abîmé (pas un objet JSON)",
+      { code: "liste-abimee", args: ["liste.json", "pas un objet JSON"] },
+    ],
+    // A registry that a damaged file took out, in the same build.
+    [{ installe: { date: 1, speciales: [entry], build: "7", registre: false } }, "Mettre à jour le jeu", null],
+    [{ installe: { date: 1, speciales: [entry], build: "6", registre: false } }, updated, null],
+  ];
+  let game;
+  await page.route("**/api/jeu", (route) => route.fulfill({ json: game }));
+  for (const [state, said, alerte] of states) {
+    game = { ...base, ...state, alerte };
+    await page.evaluate(() => REEL.loadGame());
+    await see(page, said, "#gameplate");
+    if (said !== updated) assert.equal(await page.locator("#gameplate").getByText(updated).count(), 0, said);
+    // The alert's way out, as an install's.
+    await see(page, "Désinstaller mes spéciales", "#gameplate");
+  }
+});
+
 test("a failed job shows its error, and its stage offers to try again", async (t) => {
   const atSea = { a: [47, -20], b: [47.01, -20] };
   const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });

@@ -466,6 +466,31 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderGotNoNewRegistry) 
 }
 #endif
 
+#ifndef _WIN32
+/// ~mods swapped while `brix registry` runs, for a link to another folder or a mount: `brix` merged the containers that
+/// it found there by the name, so the install fails, naming ~mods, and places no registry built from them.
+TEST(LibraryWorkFolders, RefuseTheInstallWhenModsIsSwappedDuringTheRegistryRun) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+    const Path mods = *scene.app.game.mods_dir;
+    const std::string in_mods = scene.mods_listing();
+    // As `brix registry` ($7 is the folder after --mods) while another program swaps that folder.
+    const Path brix = scene.folder.write(
+        "brix-swapping",
+        "#!/bin/sh\nmv \"$7\" \"$7.moved\" && mkdir -p \"$7.elsewhere\" && ln -s \"$7.elsewhere\" \"$7\"\n");
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+    scene.app.brix_exe = brix;
+
+    const Answer refused = scene.post("jeu/installer");
+    EXPECT_EQ(refused.outcome(), "500 registre");
+    EXPECT_EQ(refused.body["erreur"], format("registre : {} : déplacé pendant le travail", path_text(mods)));
+    must(remove_file(mods));
+    must(rename_file(with_suffix(mods, ".moved"), mods));
+    EXPECT_EQ(scene.mods_listing(), in_mods);
+    EXPECT_TRUE(must(list_folder(with_suffix(mods, ".elsewhere"))).empty());
+}
+#endif
+
 /// A stage that is no longer built, its build folder or its container gone, leaves the game at the next install.
 TEST_F(Install, TakesOutAStageNoLongerBuilt) {
     for (const std::string_view removed : {"speciales/b/construit", "speciales/b/construit/brix_s_brixb_P.utoc"}) {
@@ -780,7 +805,11 @@ TEST(DamagedMarker, PartlyKnownRemovesWhatIsKnownAndNamesWhatItLeaves) {
         // The user goes on while they stand: an install of what the library builds now, and its uninstall.
         scene.build("b", 7000);
         const bool clash = each.left.size() > each.planted.size();  // ours, left at a name that the install gives
-        EXPECT_EQ(scene.post("jeu/installer").outcome(), clash ? "409 pas-a-nous" : "200") << each.name;
+        const Answer installed = scene.post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), clash ? "409 peut-etre-a-nous" : "200") << each.name;
+        if (clash) {
+            EXPECT_EQ(installed.body["args"], Json::array({each.left[1]})) << each.name;
+        }
     }
 }
 
@@ -801,6 +830,10 @@ TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
         std::ranges::sort(sorted);
         EXPECT_EQ(removed["laisses"], Json::array_of(sorted)) << next;
         EXPECT_EQ(scene.marker().inconnus, sorted) << next;
+        const Json game = scene.get("jeu").body;
+        EXPECT_TRUE(game["installe"].is_null()) << next;
+        EXPECT_EQ(game["alerte"]["code"], "inconnus") << next;
+        EXPECT_EQ(game["alerte"]["args"], Json::array({join(sorted, ", ")})) << next;
 
         const Answer answer = scene.post(next);
         ASSERT_EQ(answer.outcome(), "200") << next << " " << answer.body.text();
@@ -812,9 +845,41 @@ TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsFinishedByOneWithIt) {
             EXPECT_EQ(answer.body["retires"], ours.size());
             EXPECT_TRUE(answer.body["laisses"].is_null());
         }
+        EXPECT_TRUE(scene.get("jeu").body["alerte"].is_null()) << next;
         EXPECT_EQ(scene.mods_listing(), "theirs.pak") << next;
     }
 }
+
+#ifndef _WIN32
+/// The same, where another mod came into ~mods meanwhile: the registry that the install has `brix` write merges it, and
+/// is no longer the bytes that stand. What stood was the registry that the library held as the install began, and so
+/// ours: the install claims it and puts the new one in its place.
+TEST(DamagedMarker, LeftByAnUninstallWithoutTheLibraryIsReplacedByAnInstallWhoseRegistryChanged) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+    const std::vector<std::string> ours = scene.marker().fichiers;
+    must(write_file(scene.in_mods(install_marker_name), std::string("[1,2]")));
+    const StageLibrary elsewhere(scene.folder / "ailleurs");
+    std::ignore = must(uninstall_from_game(*scene.app.game.mods_dir, scene.app.game.paks_dir, elsewhere));
+    scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+    // As `brix registry` ($3 is its output folder), whose registry now merges the other mod's tables.
+    const Path merged = scene.folder / "merged";
+    write_container(merged, registry, 20, 2);
+    const Path brix = scene.folder.write("brix-merging", format("#!/bin/sh\ncp '{}'/* \"$3\"/\n", path_text(merged)));
+    std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
+    scene.app.brix_exe = brix;
+
+    const Answer installed = scene.post("jeu/installer");
+    ASSERT_EQ(installed.outcome(), "200") << installed.body.text();
+    for (const std::string_view extension : container_extensions) {
+        const std::string name = registry + std::string(extension);
+        EXPECT_EQ(must(read_file(scene.in_mods(name))), must(read_file(merged / to_path(name)))) << name;
+    }
+    EXPECT_TRUE(scene.marker().inconnus.empty());
+    EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], ours.size());
+    EXPECT_EQ(scene.mods_listing(), "theirs.pak");
+}
+#endif
 
 /// Anybody can write the marker: whatever else it names than the files that an install gives (a stage's container,
 /// the registry's), the uninstall leaves alone, the game's own containers through a ~mods that is another way to its

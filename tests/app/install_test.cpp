@@ -1,0 +1,92 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "marl-base/platform/system.hpp"
+#include "standin/game/game.hpp"
+#include "standin/game/mods.hpp"
+#include "tests/app/running_app.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+
+/// A game in Steam, and a library whose one stage each test builds.
+struct Installs : Test {
+    Command start() const {
+        return stagewright_command(home.path(), {"--sans-fenetre"}, {{"ProgramFiles", path_text(game.program_files)}});
+    }
+
+    Bytes built(std::string_view extension) const {
+        return must(read_file(build / to_path(container + std::string(extension))));
+    }
+    Path in_mods(std::string_view extension) const { return mods / to_path(container + std::string(extension)); }
+
+    TempFolder home;
+    standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    Path mods = game.paks / "~mods";
+    Path build = home / "Stagewright/speciales/col-d-ete/construit";
+    std::string container = "brix_s_brixcoldete_P";
+};
+
+/// Our container in ~mods is the one that the install replaces: whatever was done to it, the install puts it back, and
+/// until then the game screen does not call it installed.
+TEST_F(Installs, PutBackOurOwnContainerWhateverWasDoneToIt) {
+    RunningApp app(start());
+    build_example_stage(app);
+    ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+
+    const std::pair<std::string_view, std::function<void(const Path&)>> damages[] = {
+        {"cut", [](const Path& utoc) { std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2); }},
+        {"16 bytes", [](const Path& utoc) { std::filesystem::resize_file(utoc, 16); }},
+        {"emptied", [](const Path& utoc) { must(write_file(utoc, "")); }},
+        {"zeroed", [](const Path& utoc) { must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0))); }},
+        {"sparse", [](const Path& utoc) { std::filesystem::resize_file(utoc, uint64_t{2} << 30); }},
+    };
+    for (const auto& [how, damage] : damages) {
+        if (on_windows && how == "sparse") continue;  // the Windows runtime makes no sparse file of this size
+        damage(in_mods(".utoc"));
+        EXPECT_THAT(app.get("jeu")["installe"]["speciales"].items(), IsEmpty()) << how;
+
+        const HttpReply installed = must(app.request("jeu/installer", Json::object()));
+        EXPECT_EQ(installed.status, 200) << how << ": " << as_text(installed.body);
+        for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+            EXPECT_TRUE(must(read_file(in_mods(extension))) == built(extension)) << how << " " << extension;
+        }
+        EXPECT_EQ(app.get("jeu")["installe"]["speciales"][0]["speciale"], "col-d-ete") << how;
+    }
+}
+
+/// The removal mode without the library that built our files, over a damaged marker, leaves them, recorded as maybe
+/// ours. Once another mod came, the registry of the next install merges it and no longer is the copy that stands:
+/// the install still knows that copy for the registry its library held, takes both back, and merges the other mod.
+TEST_F(Installs, TakeBackWhatARemovalWithoutTheLibraryLeftAfterAnotherModCame) {
+    RunningApp app(start());
+    build_example_stage(app);
+    ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+    must(write_file(mods / ".brix-installe.json", "[1,2]"));
+    const TempFolder elsewhere;
+    const Finished removed = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(mods)},
+                                 stagewright_command(elsewhere.path(), {}).environment);
+    ASSERT_EQ(removed.code, 1) << removed.errors;
+    EXPECT_EQ(app.get("jeu")["alerte"]["code"], "inconnus");
+    must(standin::write_sample_mod(mods, standin::SampleMod::MoreStages));
+
+    const HttpReply installed = must(app.request("jeu/installer", Json::object()));
+    ASSERT_EQ(installed.status, 200) << as_text(installed.body);
+    EXPECT_THAT(json(as_text(installed.body))["journal"].as_string().value_or(""), HasSubstr("MoreStages_P"));
+    for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+        EXPECT_TRUE(must(read_file(in_mods(extension))) == built(extension)) << extension;
+    }
+    const Json game = app.get("jeu");
+    EXPECT_EQ(game["installe"]["speciales"][0]["speciale"], "col-d-ete");
+    EXPECT_EQ(game["installe"]["registre"], true);
+    EXPECT_TRUE(game["alerte"].is_null());
+    EXPECT_EQ(app.post("jeu/desinstaller")["retires"], 6);
+    EXPECT_TRUE(is_file(mods / "MoreStages_P.utoc"));
+}
+
+}  // namespace
+}  // namespace marl::test

@@ -146,11 +146,14 @@ TEST(SwappedMods, TheFirstInstallPlacesEverythingInTheFolderItMade) {
     }
 }
 
-TEST(SwappedMods, DuringTheRegistryRunTheInstallStillPlacesInTheFolderItChecked) {
+/// `brix registry` reads ~mods by its name: the tables it merged came from whatever the swap put there, so the install
+/// places none of it, in either folder.
+TEST(SwappedMods, DuringTheRegistryRunTheInstallIsRefusedAndPlacesNothing) {
     for (const Swap swap : {Swap::LinkIntoTheGame, Swap::OtherFolder}) {
         const auto scene = installed();
         scene->folder.write("Paks/brix_s_brixz_P.utoc", "game");
         scene->folder.write("ailleurs/brix_s_brixz_P.utoc", "other");
+        const Bytes earlier = must(read_file(scene->mods() / "brix_s_brixa_P.ucas"));
         // As `brix registry` while another program moves ~mods ($7) away and puts the swap at its name.
         const std::string target = path_text(swap == Swap::LinkIntoTheGame ? scene->paks() : scene->other());
         const Path brix = scene->folder.write(
@@ -158,10 +161,12 @@ TEST(SwappedMods, DuringTheRegistryRunTheInstallStillPlacesInTheFolderItChecked)
         fs::permissions(brix, fs::perms::owner_all);
         scene->app.brix_exe = brix;
         const Answer answer = scene->post("jeu/installer");
-        EXPECT_EQ(answer.status, 200) << answer.body.text();
+        EXPECT_EQ(answer.status, 500) << answer.body.text();
+        EXPECT_NE(answer.body.text().find(path_text(scene->mods()) + " : déplacé pendant le travail"),
+                  std::string::npos)
+            << answer.body.text();
         scene->expect_nothing_of_ours_elsewhere("registry");
-        EXPECT_EQ(must(read_file(scene->moved() / "brix_s_brixa_P.ucas")).size(),
-                  must(file_info(scene->folder / "speciales/a/construit/brix_s_brixa_P.ucas")).size);
+        EXPECT_EQ(must(read_file(scene->moved() / "brix_s_brixa_P.ucas")), earlier);
     }
 }
 

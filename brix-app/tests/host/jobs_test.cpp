@@ -234,7 +234,7 @@ TEST_F(Jobs, KeepTheirFoldersFromBeingMovedWhileTheyRun) {
     must(create_folders(out));
     const Path go = folder / "go";
     const uint32_t id = app.job_table
-                            ->enqueue_job({.command_args = {"await", path_text(go)},
+                            ->enqueue_job({.command_args = {"await", path_text(go), "write", path_text(out / "x.utoc")},
                                            .output = JobOutput{out, {"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}}}})
                             .value();
     ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));

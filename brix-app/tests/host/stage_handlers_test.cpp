@@ -210,6 +210,16 @@ TEST_F(Stages, WriteNothingIntoAnotherFolderAtTheLibrarysNameAfterTheStart) {
 }
 #endif
 
+#ifdef _WIN32
+/// There, the library that the start holds cannot be moved away while the app runs, so its name leads to it.
+TEST_F(Stages, KeepTheLibraryFromBeingMovedWhileTheAppRuns) {
+    must(hold_library(*app.stage_library));
+    EXPECT_FALSE(rename_file(folder / "speciales", folder / "moved"));
+    app.stage_library->held.reset();
+    EXPECT_TRUE(rename_file(folder / "speciales", folder / "moved"));
+}
+#endif
+
 TEST_F(Stages, AreNotBuiltWhileAnInstallCopiesThem) {
     create("a");
     folder.write("speciales/a/route/route.json", "{}");

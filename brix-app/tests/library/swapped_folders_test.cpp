@@ -154,10 +154,13 @@ TEST(SwappedMods, DuringTheRegistryRunTheInstallIsRefusedAndPlacesNothing) {
         scene->folder.write("Paks/brix_s_brixz_P.utoc", "game");
         scene->folder.write("ailleurs/brix_s_brixz_P.utoc", "other");
         const Bytes earlier = must(read_file(scene->mods() / "brix_s_brixa_P.ucas"));
-        // As `brix registry` while another program moves ~mods ($7) away and puts the swap at its name.
+        // As `brix registry`, which writes its registry anew into its folder ($3), while another program moves ~mods
+        // ($7) away and puts the swap at its name.
         const std::string target = path_text(swap == Swap::LinkIntoTheGame ? scene->paks() : scene->other());
         const Path brix = scene->folder.write(
-            "brix-swapping", format("#!/bin/sh\nmv \"$7\" \"$7.moved\" && ln -s '{}' \"$7\"\n", target));
+            "brix-swapping", format("#!/bin/sh\nfor f in \"$3\"/zz_brix_registry_9999_P.*; do cp \"$f\" \"$f.new\" && "
+                                    "mv \"$f.new\" \"$f\"; done\nmv \"$7\" \"$7.moved\" && ln -s '{}' \"$7\"\n",
+                                    target));
         fs::permissions(brix, fs::perms::owner_all);
         scene->app.brix_exe = brix;
         const Answer answer = scene->post("jeu/installer");

@@ -116,7 +116,8 @@ TEST(RouteFolder, RefusesMissingBrokenAndOversizedFiles) {
     route.vegetation = FloatGrid{.cells = {1, 2, 3}, .nx = 2, .ny = 2};
     route.far_forest = ByteGrid{.cells = {1}, .nx = 2, .ny = 2};
     must(standin::write_route(route, folder.path()));
-    EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("vegetation.raw : 12 octets pour 2 × 2 mailles"));
+    EXPECT_THAT(error_of(read_route(folder.path())),
+                testing::EndsWith("vegetation.raw : 12 octets pour 2 × 2 mailles"));
 }
 
 TEST(Raster, IsSampledUpToItsLastCellAndNoFurther) {

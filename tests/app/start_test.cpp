@@ -307,9 +307,8 @@ TEST(Removal, TouchesNothingInTheGamesOwnFolders) {
 }
 
 #ifdef __linux__
-/// A ~mods that is the game's Paks folder by another path, a bind mount: found through Steam, the game's Paks is known
-/// and the place is refused; not found, the marker's names of the game's containers are none of ours. Either way the
-/// game's files stay.
+/// A ~mods that is the game's Paks folder by another path, a bind mount: whether Steam knows the game or not, the
+/// mount leads to the game's Paks and the place is refused, and the game's files stay.
 TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
     const TempFolder home;
     const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
@@ -328,10 +327,7 @@ TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
         const Finished finished = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(bound)},
                                       stagewright_command(home.path(), {}, environment).environment);
         EXPECT_EQ(finished.code, 1) << steam;
-        EXPECT_TRUE(finished.errors.contains(steam ? "hors de Paks"
-                                                   : "rien ne montre que l'app a posé pakchunk0-Windows.pak, "
-                                                     "pakchunk0-Windows.ucas, pakchunk0-Windows.utoc, laissés"))
-            << steam << " " << finished.errors;
+        EXPECT_TRUE(finished.errors.contains("hors de Paks")) << steam << " " << finished.errors;
         std::ignore = remove_file(game.paks / ".brix-installe.json");
         EXPECT_EQ(folder_contents(game.paks), game_files) << steam;
     }

@@ -30,12 +30,7 @@ IoError naming_once(const Path& path, IoError error) {
     return error;
 }
 
-IoResult<> moved_error(const Path& folder) {
-    IoError error = io_error(std::errc::no_such_file_or_directory);
-    error.message = format("{} : déplacé pendant le travail", path_text(folder));
-    error.writing = true;
-    return std::unexpected(std::move(error));
-}
+IoResult<> moved_error(const Path& folder) { return std::unexpected(moved_folder_error(folder)); }
 
 Path user_data_root() {
     if (const auto folder = environment_path("LOCALAPPDATA")) return *folder;
@@ -45,6 +40,13 @@ Path user_data_root() {
 }
 
 }  // namespace
+
+IoError moved_folder_error(const Path& folder) {
+    IoError error = io_error(std::errc::no_such_file_or_directory);
+    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.writing = true;
+    return error;
+}
 
 Path app_data_dir() { return user_data_root() / "Stagewright"; }
 

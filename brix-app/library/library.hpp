@@ -57,6 +57,9 @@ struct StageLibrary {
 /// be moved.
 [[nodiscard]] IoResult<> hold_library(StageLibrary& library);
 
+/// "{folder} : déplacé pendant le travail": the folder at that name is no longer the one that was checked and held.
+[[nodiscard]] IoError moved_folder_error(const Path& folder);
+
 /// Whether `folder`, links followed, leads to the library folder held. What writes the library's files asks it once
 /// before it starts: a library moved away, with a link into the game or another folder put at its name or on the way to
 /// it, is not written. The error names the library: "{folder} : déplacé pendant le travail".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brix-app/library/library.hpp"
 #include "brix-app/library/placement.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
@@ -71,13 +72,6 @@ std::optional<Path> paks_around(const Path& mods) {
     return marl::iostore::paks_folder_around(existing).value_or(std::nullopt);
 }
 
-IoError moved_error(const Path& folder) {
-    IoError error = io_error(std::errc::no_such_file_or_directory);
-    error.message = format("{} : déplacé pendant le travail", path_text(folder));
-    error.writing = true;
-    return error;
-}
-
 }  // namespace
 
 LibraryResult<Folder> hold_mods(const Path& mods, const std::optional<Path>& paks) {
@@ -92,7 +86,7 @@ LibraryResult<> confirm_mods(const Path& mods, const Folder& held) {
     // The checks went by the name: they were of the held folder only while the name still leads there.
     const auto standing = file_info(mods);
     const auto identity = held.identity();
-    if (!standing || !identity || standing->identity != *identity) return library_error(moved_error(mods));
+    if (!standing || !identity || standing->identity != *identity) return library_error(moved_folder_error(mods));
     return {};
 }
 

@@ -1,26 +1,24 @@
 #include "oarfish/entropy/code_lengths.hpp"
 
-#include <algorithm>
-
 #include "oarfish/entropy/symbol_ranges.hpp"
 
 namespace oarfish {
 namespace {
 
-using CodeLengths = std::vector<CodeLength>;
-
 Decoded<CodeLengths> read_sparse(MsbReader& reader) {
-    CodeLengths codes(reader.read(8));
-    if (codes.empty()) return corrupt("huffman: empty sparse description");
-    if (codes.size() == 1) return corrupt("huffman: single-symbol description is not supported");
+    const unsigned count = reader.read(8);
+    if (count == 0) return corrupt("huffman: empty sparse description");
+    if (count == 1) return corrupt("huffman: single-symbol description is not supported");
     const unsigned width = reader.read(3);
     if (width > 4) return corrupt("huffman: sparse length width");
-    for (CodeLength& code : codes) {
-        code.symbol = static_cast<uint8_t>(reader.read(8));
-        code.bits = static_cast<uint8_t>(reader.read(width) + 1);
-        if (code.bits > max_code_length) return corrupt("huffman: sparse code length");
+    CodeLengths lengths;
+    for (unsigned i = 0; i < count; ++i) {
+        const auto symbol = static_cast<uint8_t>(reader.read(8));
+        const auto bits = static_cast<uint8_t>(reader.read(width) + 1);
+        if (bits > max_code_length) return corrupt("huffman: sparse code length");
+        lengths.codes[lengths.size++] = {symbol, bits};
     }
-    return codes;
+    return lengths;
 }
 
 Decoded<unsigned> read_doubled_gamma(MsbReader& reader) {
@@ -44,7 +42,7 @@ Decoded<uint8_t> read_dense_length(MsbReader& reader, unsigned low_bits, int& av
 
 Decoded<CodeLengths> read_dense(MsbReader& reader) {
     const unsigned low_bits = reader.read(2);
-    CodeLengths codes;
+    CodeLengths lengths;
     int average = 32;
     unsigned symbol = 0;
     for (bool has_gap = reader.read(1) == 0; symbol < 256; has_gap = true) {
@@ -57,34 +55,68 @@ Decoded<CodeLengths> read_dense(MsbReader& reader) {
         if (symbol + count > 256) return corrupt("huffman: dense group beyond 255");
         for (unsigned i = 0; i < count; ++i) {
             MARL_TRY(const uint8_t bits, read_dense_length(reader, low_bits, average));
-            codes.push_back({static_cast<uint8_t>(symbol++), bits});
+            lengths.codes[lengths.size++] = {static_cast<uint8_t>(symbol++), bits};
         }
     }
-    if (symbol != 256 || codes.size() < 2) return corrupt("huffman: dense description inconsistent");
-    return codes;
+    if (symbol != 256 || lengths.size < 2) return corrupt("huffman: dense description inconsistent");
+    return lengths;
 }
+
+/// Takes fields of `width` bits (0 to 3) one after the other from the windows of `reader`, which is moved on only
+/// when a window is used up: a description has a field for each of up to 256 symbols.
+class FieldReader {
+public:
+    FieldReader(MsbReader& reader, unsigned width) : reader_(reader), width_(width), window_(reader.window()) {}
+    FieldReader(const FieldReader&) = delete;
+    FieldReader& operator=(const FieldReader&) = delete;
+    ~FieldReader() { reader_.skip(used_); }
+
+    [[nodiscard]] unsigned next() {
+        if (used_ + width_ > window_bits) {
+            reader_.skip(used_);
+            window_ = reader_.window();
+            used_ = 0;
+        }
+        // Two shifts, so that a width of 0 gives 0.
+        const auto field = static_cast<unsigned>(window_ << used_ >> 1 >> (63 - width_));
+        used_ += width_;
+        return field;
+    }
+
+private:
+    static constexpr unsigned window_bits = 57;
+
+    MsbReader& reader_;
+    unsigned width_;
+    uint64_t window_;
+    unsigned used_ = 0;
+};
 
 Decoded<CodeLengths> read_ranges(MsbReader& reader) {
     const unsigned low_bits = reader.read(2);
     const unsigned count = reader.read(8) + 1;
     MARL_TRY(const RangeExponents exponents, read_range_exponents(reader, count));
-    const auto too_large = [](unsigned value) { return value >= 256; };
-    if (std::ranges::any_of(exponents.per_symbol, too_large) || std::ranges::any_of(exponents.per_range, too_large)) {
-        return corrupt("huffman: unary count >= 256");
-    }
+    unsigned all_bits = 0;
+    for (const unsigned value : exponents.per_symbol) all_bits |= value;
+    for (const unsigned value : exponents.per_range) all_bits |= value;
+    if (all_bits >= 256) return corrupt("huffman: unary count >= 256");
 
-    CodeLengths codes(count);
-    int average = 30;
-    for (unsigned i = 0; i < count; ++i) {
-        const int step = unzigzag(exponents.per_symbol[i] << low_bits | reader.read(low_bits));
-        const int length = (average >> 2) + step + 1;
-        if (length < 1 || length > max_code_length) return corrupt("huffman: code length out of range");
-        codes[i].bits = static_cast<uint8_t>(length);
-        average += step;
+    CodeLengths lengths;
+    {
+        FieldReader fields(reader, low_bits);
+        int average = 30;
+        for (unsigned i = 0; i < count; ++i) {
+            const int step = unzigzag(exponents.per_symbol[i] << low_bits | fields.next());
+            const int length = (average >> 2) + step + 1;
+            if (length < 1 || length > max_code_length) return corrupt("huffman: code length out of range");
+            lengths.codes[i].bits = static_cast<uint8_t>(length);
+            average += step;
+        }
     }
+    lengths.size = count;
     MARL_TRY(const auto symbols, decode_symbol_ranges(reader, count, exponents.per_range));
-    for (unsigned i = 0; i < count; ++i) codes[i].symbol = symbols[i];
-    return codes;
+    for (unsigned i = 0; i < count; ++i) lengths.codes[i].symbol = symbols[i];
+    return lengths;
 }
 
 }  // namespace

@@ -122,10 +122,10 @@ Decoded<> finish_streams(Streams& streams, const Table& table) {
 
 Decoded<> decode_huffman_array(Input payload, Output output, bool split) {
     MsbReader description(payload);
-    MARL_TRY(const auto codes, read_code_lengths(description));
+    MARL_TRY(const auto lengths, read_code_lengths(description));
     if (!take(payload, description.bytes_consumed())) return corrupt("huffman: description runs past the array");
     Table table;
-    MARL_TRY(build_table(codes, table));
+    MARL_TRY(build_table(lengths.list(), table));
     if (!split) {
         MARL_TRY(Streams streams, open_streams(payload, output));
         return finish_streams(streams, table);

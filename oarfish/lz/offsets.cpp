@@ -1,5 +1,7 @@
 #include "oarfish/lz/offsets.hpp"
 
+#include <cstring>
+
 #include "oarfish/bits.hpp"
 
 namespace oarfish {
@@ -68,14 +70,17 @@ Decoded<uint32_t> read_long_length(Reader& reader) {
     return reader.read(zeros + 7) - 64;
 }
 
+/// Most codes are the length itself: they are widened in one pass that the compiler vectorises, and the few long
+/// ones found afterwards by a byte search.
 Decoded<> expand_lengths(Input codes, std::span<const uint32_t> long_lengths, std::span<uint32_t> lengths) {
+    for (size_t i = 0; i < codes.size(); ++i) lengths[i] = codes[i] + min_listed_length;
     size_t used = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        lengths[i] = codes[i] + min_listed_length;
-        if (codes[i] == long_length_code) [[unlikely]] {
-            if (used == long_lengths.size()) return corrupt("long lengths exhausted");
-            lengths[i] += long_lengths[used++];
-        }
+    const uint8_t* const end = codes.data() + codes.size();
+    for (const uint8_t* at = codes.data(); at != end; ++at) {
+        at = static_cast<const uint8_t*>(std::memchr(at, long_length_code, static_cast<size_t>(end - at)));
+        if (at == nullptr) break;
+        if (used == long_lengths.size()) return corrupt("long lengths exhausted");
+        lengths[static_cast<size_t>(at - codes.data())] += long_lengths[used++];
     }
     if (used != long_lengths.size()) return corrupt("unused long lengths");
     return {};

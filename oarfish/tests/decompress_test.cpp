@@ -164,6 +164,8 @@ TEST(Decompress, SaysWhatIsWrongWithABlock) {
         {lz_block(Kraken, 1, "000000 80013c 000000 8001fe 80"), "match runs past the end of its sub-chunk"},
         {lz_block(Kraken, 1, "000000 800100 000000 8000 80"), "literal run beyond its array or sub-chunk"},
         {lz_block(Kraken, 1, "000000 80013c 000000 800227 00 80"), "kraken: unused lengths"},
+        {lz_block(Kraken, 1, "000000 8000 000000 8001ff 80"), "long lengths exhausted"},
+        {lz_block(Kraken, 1, "000000 8000 000000 8000 8040"), "unused long lengths"},
         {lz_block(Mermaid, 1, "8000 800128 0100 0400 000000"), "overlapping match with distance below 8"},
         {lz_block(Mermaid, 0, "8005 0000000000 8002 2085 0100 0400 000000"), "longer than a last distance below 8"},
         {lz_block(Mermaid, 1, "8000 800128 0000 000000"), "mermaid: near offsets exhausted"},

@@ -33,9 +33,10 @@ struct ListReader {
 
 using Literals = ListReader<uint8_t>;
 
-/// `condition ? a : b` as arithmetic, for conditions that no branch predictor can learn.
+/// `condition ? a : b` for conditions that no branch predictor can learn: told that the odds are even, the compiler
+/// makes it a conditional move, a third of the instructions that the same choice takes as arithmetic.
 [[nodiscard, gnu::always_inline]] inline size_t select(bool condition, size_t a, size_t b) {
-    return b ^ ((a ^ b) & (0 - size_t{condition}));
+    return __builtin_expect_with_probability(condition, true, 0.5) ? a : b;
 }
 
 constexpr size_t word_size = 8;
@@ -70,10 +71,9 @@ template <bool delta>
 template <bool delta>
 [[nodiscard, gnu::always_inline]] inline Decoded<> copy_literals(Writer& out, Literals& literals, size_t count,
                                                                  size_t distance) {
-    if (delta && overlaps_closely(distance, count) && count <= out.room() && count <= literals.left()) [[unlikely]] {
-        return corrupt(short_delta_distance);
-    }
-    if (count + word_size <= out.room() && count + word_size <= literals.left()) [[likely]] {
+    // A delta run from less than a word back goes the byte way, which also tells whether the format allows it.
+    if ((!delta || distance >= word_size) && count + word_size <= out.room() && count + word_size <= literals.left())
+        [[likely]] {
         size_t i = 0;
         do {
             copy_literal_word<delta>(out.at + i, literals.at + i, distance);
@@ -81,6 +81,7 @@ template <bool delta>
         } while (i < count);
     } else {
         if (count > out.room() || count > literals.left()) return corrupt("literal run beyond its array or sub-chunk");
+        if (delta && overlaps_closely(distance, count)) return corrupt(short_delta_distance);
         const uint8_t* reference = out.at - distance;
         for (size_t i = 0; i < count; ++i) {
             out.at[i] = static_cast<uint8_t>(literals.at[i] + (delta ? reference[i] : 0));

@@ -41,7 +41,8 @@ Decoded<> run_commands(const Arrays& arrays, const OffsetsAndLengths& lists, Wri
     Literals literals(arrays.literals.bytes());
     ListReader<size_t> offsets(lists.offsets.values());
     ListReader<uint32_t> lengths(lists.lengths.values());
-    RecentOffsets<recent_count> recent;
+    RecentOffsets<recent_count>::Slots slots;
+    RecentOffsets<recent_count> recent(slots);
     size_t distance = initial_distance;
 
     for (const unsigned command : arrays.commands.bytes()) {

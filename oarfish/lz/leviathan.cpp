@@ -123,7 +123,8 @@ Decoded<> run_commands(const Arrays& arrays, const OffsetsAndLengths& lists, con
     Writer out{sub_chunk.window, sub_chunk.start, sub_chunk.end};
     ListReader<size_t> offsets(lists.offsets.values());
     ListReader<uint32_t> lengths(lists.lengths.values());
-    RecentOffsets<recent_count> recent;
+    RecentOffsets<recent_count>::Slots slots;
+    RecentOffsets<recent_count> recent(slots);
     size_t distance = initial_distance;
 
     for (; command_count > 0; --command_count) {

@@ -48,7 +48,10 @@ struct OffsetsAndLengths {
 template <unsigned count>
 class RecentOffsets {
 public:
-    RecentOffsets() { slots_.fill(initial_distance); }
+    using Slots = std::array<size_t, count + 1>;
+
+    /// The slots lie outside, so that the order, which every command changes, can stay in a register.
+    explicit RecentOffsets(Slots& slots) : slots_(slots) { slots_.fill(initial_distance); }
 
     /// Moves the offset of rank `rank` to the front and returns it; the rank `count` stands for `new_offset`.
     /// The offsets stay where they are and only their order moves, a nibble each: no branch and no memory shuffle.
@@ -63,7 +66,7 @@ private:
     static constexpr std::array<uint32_t, 8> up_to_rank{0xF,     0xFF,     0xFFF,     0xFFFF,
                                                         0xFFFFF, 0xFFFFFF, 0xFFFFFFF, 0xFFFFFFFF};
 
-    std::array<size_t, count + 1> slots_;
+    Slots& slots_;
     uint32_t order_ = 0x76543210;
 };
 

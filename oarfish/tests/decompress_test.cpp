@@ -180,6 +180,29 @@ TEST(Decompress, SaysWhatIsWrongWithABlock) {
     }
 }
 
+// Commands that take their lists exactly run without a test each; any other run has them. The command that wants one
+// value too many stands among 2100 that want none, in the first sixteen, at either side of 2032 (where the count of
+// what the commands take is emptied) or in the last few.
+TEST(Decompress, SaysWhichListACommandFindsEmptyWhereverItStands) {
+    constexpr size_t command_count = 2100;
+    for (const size_t at : {size_t{0}, size_t{2031}, size_t{2032}, command_count - 1}) {
+        for (const auto& [command, message] :
+             {std::pair{"c0", "kraken: offsets exhausted"}, std::pair{"03", "kraken: lengths exhausted"},
+              std::pair{"3c", "kraken: lengths exhausted"}}) {
+            const std::string commands = times(at, "00") + command + times(command_count - 1 - at, "00");
+            const std::string payload = "000000 8834" + commands + "000000 8000 80";
+            const std::string error = decode_hex(lz_block(Format::Kraken, 1, payload), 8 + 2 * command_count);
+            EXPECT_TRUE(error.ends_with(message)) << at << " " << command << ": " << error;
+        }
+    }
+    // Each takes two lengths, three literals and 17 bytes from 8 back: more than a byte counter holds in one lane.
+    const std::string literals = marl::format("{:06x}", 3 * command_count) + times(3 * command_count, "61");
+    const std::string lengths = marl::format("{:06x}", 2 * command_count - 1) + times(2 * command_count - 1, "00");
+    const std::string payload = literals + "8834" + times(command_count, "3f") + "000000" + lengths + "80";
+    EXPECT_EQ(decode_hex(lz_block(Format::Kraken, 1, payload), 8 + 20 * command_count),
+              "corrupt stream: kraken: lengths exhausted");
+}
+
 // The buffers have their exact sizes, so the sanitizers see any access beyond them.
 TEST(Decompress, SurvivesDamageAndRefusesTruncation) {
     for (uint32_t turn = 0; turn < 3 * coding_count; ++turn) {

@@ -34,7 +34,7 @@ struct ListReader {
 using Literals = ListReader<uint8_t>;
 
 /// `condition ? a : b` for conditions that no branch predictor can learn: told that the odds are even, the compiler
-/// makes it a conditional move, a third of the instructions that the same choice takes as arithmetic.
+/// makes it a conditional move, two instructions where the same choice made by masks took five.
 [[nodiscard, gnu::always_inline]] inline size_t select(bool condition, size_t a, size_t b) {
     return __builtin_expect_with_probability(condition, true, 0.5) ? a : b;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
@@ -99,6 +100,40 @@ TEST_F(Installs, TakeAwayOurContainerOfAStageThatLeftTheLibraryWhateverWasDoneTo
         EXPECT_EQ(game["installe"]["speciales"].size(), 1) << how;
         EXPECT_EQ(game["installe"]["speciales"][0]["speciale"], "col-d-hiver") << how;
         EXPECT_EQ(game["installe"]["registre"], true) << how;
+    }
+}
+
+/// A damaged marker is told with its reason, as the marker's reader words it; the reasons that are the reader's own
+/// come with a code beside them, which the page puts in its language. The parser's and the system's have none.
+TEST_F(Installs, TellWhyTheMarkerIsDamagedWithACodeForTheReadersOwnReasons) {
+    RunningApp app(start());
+    must(create_folders(mods));
+    const Path marker = mods / ".brix-installe.json";
+    const std::tuple<std::string_view, std::string_view, Json> kinds[] = {
+        {"[1,2]", "pas un objet JSON", json(R"({"code": "pas-un-objet", "args": []})")},
+        {R"({"cree": true})", "pas de liste « fichiers »", json(R"({"code": "sans-fichiers", "args": []})")},
+        {R"({"fichiers": ["brix_s_brixa_P.pak", 7]})", "l'entrée 2 de « fichiers » n'est pas un conteneur de ~mods",
+         json(R"({"code": "entree-pas-conteneur", "args": ["2"]})")},
+        {R"({"fichiers": ["../x.pak"]})",
+         "l'entrée 1 de « fichiers », ../x.pak, n'est pas un conteneur que l'app pose dans ~mods",
+         json(R"({"code": "entree-pas-a-nous", "args": ["1", "../x.pak"]})")},
+        {"link", "un lien, pas un fichier ordinaire", json(R"({"code": "lien", "args": []})")},
+        {"{{{", "", Json()},  // the parser's own words
+    };
+    for (const auto& [text, reason, code] : kinds) {
+        must(remove_file_if_present(marker));
+        if (text == "link") {
+            std::filesystem::create_symlink(mods / "elsewhere.json", marker);
+        } else {
+            must(write_file(marker, text));
+        }
+        const Json alert = app.get("jeu")["alerte"];
+        EXPECT_EQ(alert["code"], "liste-abimee") << text;
+        EXPECT_EQ(alert["args"][0], path_text(marker)) << text;
+        if (!reason.empty()) {
+            EXPECT_EQ(alert["args"][1], reason) << text;
+        }
+        EXPECT_EQ(alert["raison"], code) << text;
     }
 }
 

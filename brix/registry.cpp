@@ -18,8 +18,9 @@ namespace {
 
 using namespace marl::registry;
 
-constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--test-km", "--test-level"};
-constexpr std::string_view options[] = {"--mods", "--stages", "--test-km", "--test-level", "--test-stage"};
+constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--hors-mods", "--test-km", "--test-level"};
+constexpr std::string_view options[] = {"--mods",    "--stages",     "--hors-mods",
+                                        "--test-km", "--test-level", "--test-stage"};
 
 bool takes_value(std::string_view option) { return std::ranges::count(options_with_value, option) > 0; }
 
@@ -39,6 +40,13 @@ Result<std::vector<StageEntry>> listed_stages(Arguments arguments, std::string_v
     return read_stage_list(*list);
 }
 
+/// The containers of --mods that are no mods: an install's own, which it replaces or takes away.
+Result<std::vector<std::string>> not_mods(Arguments arguments, std::string_view usage) {
+    MARL_TRY(const auto file, path_option(arguments, "--hors-mods", usage));
+    if (!file) return {};
+    return read_container_names(*file, "--hors-mods");
+}
+
 TestStage test_stage(Arguments arguments) {
     const std::string name = "BRIX Test";
     TestVariant variant{"BrixTestFullForward", std::string(host_variant), name, name};
@@ -55,11 +63,12 @@ TestStage test_stage(Arguments arguments) {
 
 /// Merges the tables of the other mods. The listed stages' own containers are none of them: the registry takes those
 /// stages from the list, their containers replace no table of the game, and an install replaces them whatever state
-/// they are in, so that a damaged one must not stop the registry that puts it back.
-Result<> merge_mods(RegistryTables& tables, const Path& folder, std::span<const StageEntry> stages) {
-    std::vector<std::string> listed;
-    for (const StageEntry& entry : stages) listed.push_back(stage::stage_container_name(entry.id));
-    MARL_TRY(const auto mods, list_mod_containers(folder, listed));
+/// they are in, so that a damaged one must not stop the registry that puts it back. So are those that it is told are
+/// no mods, such as the containers that an install takes away with the stages that left its list.
+Result<> merge_mods(RegistryTables& tables, const Path& folder, std::span<const StageEntry> stages,
+                    std::vector<std::string> left_out) {
+    for (const StageEntry& entry : stages) left_out.push_back(stage::stage_container_name(entry.id));
+    MARL_TRY(const auto mods, list_mod_containers(folder, left_out));
     for (const ModContainer& mod : mods) println("mod  {:>9}  {}", mod.priority, mod.name);
     MARL_TRY(const auto changes, read_registry(tables, mods));
     size_t left = 0;
@@ -93,13 +102,14 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(check_output_outside_game(existing_output.path(), paks,
                                        "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
     MARL_TRY(const auto stages, listed_stages(arguments, usage));
+    MARL_TRY(auto left_out, not_mods(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
 
     MARL_TRY(const auto schema, uasset::read_schema_file(to_path(*usmap)));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
     MARL_TRY(auto tables, open_registry_tables(game, schema));
-    if (mods) MARL_TRY(merge_mods(tables, *mods, stages));
+    if (mods) MARL_TRY(merge_mods(tables, *mods, stages, std::move(left_out)));
     if (has_option(arguments, "--test-stage")) MARL_TRY(add_test_stage_rows(tables, test_stage(arguments)));
     MARL_TRY(add_stages(tables, stages));
     // Nothing was written before: what was read and merged is refused first.

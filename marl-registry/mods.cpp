@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "marl-base/file.hpp"
+#include "marl-base/json.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 
@@ -11,6 +12,7 @@ namespace marl::registry {
 namespace {
 
 constexpr size_t max_containers = 4096;
+constexpr size_t max_names_bytes = 1 << 20;
 constexpr int max_folder_depth = 6;
 constexpr uint64_t base_priority = 3;
 constexpr uint64_t priority_per_patch = 100;
@@ -67,6 +69,22 @@ Result<std::vector<ModContainer>> list_mod_containers(const Path& mods, std::spa
     MARL_TRY(scan_mods_folder(mods, 0, lower, containers));
     std::ranges::stable_sort(containers, {}, [](const ModContainer& mod) { return std::tie(mod.priority, mod.name); });
     return containers;
+}
+
+Result<std::vector<std::string>> read_container_names(const Path& file, std::string_view subject) {
+    MARL_TRY(const File opened, File::open_plain(file));
+    Bytes bytes(max_names_bytes);
+    MARL_TRY(const size_t size, opened.read_at(0, bytes));
+    const auto list = parse_json(as_text(bytes).substr(0, size));
+    if (!list) return invalid(subject, "{}", list.error().text());
+    if (!list->is_array() || list->size() > max_containers) return invalid(subject, "liste de noms attendue");
+    std::vector<std::string> names;
+    for (const Json& name : list->items()) {
+        const auto text = name.as_string();
+        if (!text) return invalid(subject, "liste de noms attendue");
+        names.emplace_back(*text);
+    }
+    return names;
 }
 
 }  // namespace marl::registry

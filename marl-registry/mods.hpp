@@ -28,4 +28,8 @@ struct ModContainer {
 [[nodiscard]] Result<std::vector<ModContainer>> list_mod_containers(const Path& mods,
                                                                     std::span<const std::string> left_out = {});
 
+/// The container names (without extension) that a file lists as a JSON array of strings: those of a "~mods" folder that
+/// are no mods, which `list_mod_containers` then leaves out. `subject` names the file in its errors.
+[[nodiscard]] Result<std::vector<std::string>> read_container_names(const Path& file, std::string_view subject);
+
 }  // namespace marl::registry

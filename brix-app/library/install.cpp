@@ -211,13 +211,31 @@ std::string_view last_line(std::string_view text) {
     return strip_suffix(line, "\r").value_or(line);
 }
 
-/// Gives what `brix registry` printed.
+/// The containers of ~mods that the marker claims, by name: the install replaces each or takes it away, those of the
+/// stages that left the library too, so that none of them is a mod for the registry to read, in whatever state it is.
+std::vector<std::string> claimed_containers(const Folder& mods) {
+    std::vector<std::string> names;
+    const auto marker = read_install_marker(mods);
+    if (!marker) return names;
+    for (const std::string& file : marker->fichiers) {
+        const auto name = strip_suffix(file, ".utoc");
+        if (name && !is_registry_file(file)) names.emplace_back(*name);
+    }
+    return names;
+}
+
+/// Gives what `brix registry` printed. `ours` names the containers of ~mods that are no mods to merge.
 LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles& game, const Path& mods,
-                                          const Json& speciales, const Path& output) {
+                                          const Json& speciales, std::span<const std::string> ours,
+                                          const Path& output) {
     const Path list = output.parent_path() / "speciales.json";
+    const Path not_mods = output.parent_path() / "hors-mods.json";
     if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
     if (const auto written = replace_document(list, speciales.pretty_text()); !written) {
         return io_error_at(list, written.error());
+    }
+    if (const auto written = replace_document(not_mods, Json::array_of(ours).pretty_text()); !written) {
+        return io_error_at(not_mods, written.error());
     }
 
     Command command{
@@ -227,7 +245,10 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
     };
     // `brix` reads the mods by the name: a folder swapped there meanwhile gave it another folder's containers.
     const auto mods_read = folder_identity(mods);
-    if (mods_read) command.arguments.insert(command.arguments.end(), {"--mods", path_text(mods)});
+    if (mods_read) {
+        command.arguments.insert(command.arguments.end(),
+                                 {"--mods", path_text(mods), "--hors-mods", path_text(not_mods)});
+    }
     const FileSet registry = marl::iostore::container_file_set(registry_container_name);
     const OutputFolders held = output_folders(output, registry);
     const auto run = run_process(command, registry_time_limit_s);
@@ -279,12 +300,15 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
     constexpr std::string_view busy = "installation déjà en cours";
     const Path registry_folder = registry_dir(library);
     const bool make = !held.folder;
+    std::vector<std::string> ours;
     if (held.folder) {
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
         MARL_TRY(recover_mods(*held.folder));
         MARL_TRY(claim_library_copies(*held.folder, library));
+        ours = claimed_containers(*held.folder);
     }
-    MARL_TRY(const std::string journal, write_registry(brix_exe, files, mods, delivery.speciales, registry_folder));
+    MARL_TRY(const std::string journal,
+             write_registry(brix_exe, files, mods, delivery.speciales, ours, registry_folder));
     auto registry = hold_work_folder(registry_folder);
     if (!registry) return io_error_at(registry_folder, registry.error());
     for (const Path& file : container_files(registry_folder, registry_container_name)) {

@@ -51,7 +51,14 @@ Claims salvage_claims(std::string_view text) {
     return claims;
 }
 
-InstallMarker damaged_marker(std::string_view text, std::string why) {
+MarkerDamage own_reason(std::string code, std::string text, std::vector<std::string> args = {}) {
+    return {.text = std::move(text), .code = std::move(code), .args = std::move(args)};
+}
+
+/// The parser's or the system's words.
+MarkerDamage other_reason(std::string text) { return {.text = std::move(text)}; }
+
+InstallMarker damaged_marker(std::string_view text, MarkerDamage why) {
     Claims claims = salvage_claims(text);
     return {.fichiers = std::move(claims.names),
             .speciales = Json::array(),
@@ -60,14 +67,20 @@ InstallMarker damaged_marker(std::string_view text, std::string why) {
 }
 
 /// What the damage says of an entry of the list that is no name of ours.
-std::string stranger_damage(size_t index, const Json& entry) {
+MarkerDamage stranger_damage(size_t index, const Json& entry) {
     const auto name = entry.as_string();
+    const std::string number = format("{}", index + 1);
     if (!name || name->size() > max_file_name_size) {
-        return format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", index + 1);
+        return own_reason("entree-pas-conteneur",
+                          format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", number), {number});
     }
-    return format("l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods", index + 1,
-                  *name);
+    return own_reason(
+        "entree-pas-a-nous",
+        format("l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods", number, *name),
+        {number, std::string(*name)});
 }
+
+MarkerDamage linked_marker() { return own_reason("lien", "un lien, pas un fichier ordinaire"); }
 
 bool same_file_contents(const Path& a, const Path& b) {
     const auto first = link_info(a);
@@ -84,12 +97,14 @@ bool same_file_contents(const Path& a, const Path& b) {
 /// The marker that the text read gives; none when no file stood there.
 std::optional<InstallMarker> marker_of(const IoResult<std::string>& text) {
     if (!text && text.error().not_found()) return std::nullopt;
-    if (!text) return damaged_marker("", text.error().text());
+    if (!text) return damaged_marker("", other_reason(text.error().text()));
     const auto parsed = parse_json(*text);
-    if (!parsed) return damaged_marker(*text, parsed.error().text());
+    if (!parsed) return damaged_marker(*text, other_reason(parsed.error().text()));
     const Json& object = *parsed;
-    if (!object.is_object()) return damaged_marker(*text, "pas un objet JSON");
-    if (!object["fichiers"].is_array()) return damaged_marker(*text, "pas de liste « fichiers »");
+    if (!object.is_object()) return damaged_marker(*text, own_reason("pas-un-objet", "pas un objet JSON"));
+    if (!object["fichiers"].is_array()) {
+        return damaged_marker(*text, own_reason("sans-fichiers", "pas de liste « fichiers »"));
+    }
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
     for (const auto& [key, records] :
@@ -152,7 +167,7 @@ std::optional<InstallMarker> read_install_marker(const Path& mods) {
 std::optional<InstallMarker> read_marker_file(const Path& file) {
     // Whatever a link leads to, it is not what an install wrote here.
     if (const auto info = link_info(file); info && info->kind == FileKind::Link) {
-        return damaged_marker("", "un lien, pas un fichier ordinaire");
+        return damaged_marker("", linked_marker());
     }
     return marker_of(read_file_capped(file, max_marker_bytes));
 }
@@ -163,7 +178,7 @@ std::optional<InstallMarker> read_install_marker(const marl::Folder& mods) {
 
 std::optional<InstallMarker> read_marker_file(const marl::Folder& mods, std::string_view name) {
     if (const auto info = mods.info(name); info && info->kind == FileKind::Link) {
-        return damaged_marker("", "un lien, pas un fichier ordinaire");
+        return damaged_marker("", linked_marker());
     }
     return marker_of(read_plain_file_capped(mods, name, max_marker_bytes));
 }
@@ -172,14 +187,18 @@ namespace {
 
 LibraryResult<std::optional<InstallMarker>> usable(std::optional<InstallMarker> marker, const Path& file) {
     if (!marker || !marker->damage) return marker;
-    const std::string path = path_text(file);
-    return library_conflict("liste-abimee",
-                            format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe",
-                                   path, *marker->damage),
-                            {path, *marker->damage});
+    return damaged_marker_error(file, *marker->damage);
 }
 
 }  // namespace
+
+LibraryFailure damaged_marker_error(const Path& file, const MarkerDamage& damage) {
+    const std::string path = path_text(file);
+    return library_conflict(
+        "liste-abimee",
+        format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe", path, damage.text),
+        {path, damage.text});
+}
 
 LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods) {
     return usable(read_install_marker(mods), mods / install_marker_name);

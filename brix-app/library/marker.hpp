@@ -23,6 +23,14 @@ inline constexpr std::string_view copy_suffix = ".brix-tmp";
 /// In the order of placing: the game takes a container for present once its .utoc is.
 inline constexpr std::array<std::string_view, 3> container_extensions = {".ucas", ".pak", ".utoc"};
 
+/// Why a marker cannot be used, in French. The reasons that are the reader's own also have a code and its values, which
+/// the page words in its language; the JSON parser's and the system's messages have none and are shown as they are.
+struct MarkerDamage {
+    std::string text;
+    std::string code;  ///< empty for the parser's and the system's messages
+    std::vector<std::string> args;
+};
+
 struct InstallMarker {
     bool cree = false;                  ///< Stagewright made the ~mods folder
     std::vector<std::string> fichiers;  ///< only container files that lie directly in ~mods
@@ -36,7 +44,7 @@ struct InstallMarker {
     std::map<std::string, uint64_t, std::less<>> empreintes;
     /// Why the file that stands at the marker's name cannot be read; `fichiers` then holds the names that its text
     /// still claims whole, and nothing else is known.
-    std::optional<std::string> damage;
+    std::optional<MarkerDamage> damage;
     /// What a damaged marker's list names besides our containers' files: never acted on, whatever stands there.
     std::vector<std::string> strangers;
     /// Files named as ours are that an uninstall over a damaged marker could not tell ours, and left: an uninstall
@@ -65,6 +73,8 @@ struct InstallMarker {
 /// The same, where a damaged marker is an error that names it and tells the way out.
 [[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods);
 [[nodiscard]] LibraryResult<std::optional<InstallMarker>> read_usable_marker(const marl::Folder& mods);
+/// The refusal of the damaged marker `file`.
+[[nodiscard]] LibraryFailure damaged_marker_error(const Path& file, const MarkerDamage& damage);
 [[nodiscard]] LibraryResult<> write_install_marker(const Path& mods, const InstallMarker& marker);
 [[nodiscard]] LibraryResult<> write_install_marker(const marl::Folder& mods, const InstallMarker& marker);
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
@@ -56,6 +58,82 @@ TEST_F(Installs, PutBackOurOwnContainerWhateverWasDoneToIt) {
             EXPECT_TRUE(must(read_file(in_mods(extension))) == built(extension)) << how << " " << extension;
         }
         EXPECT_EQ(app.get("jeu")["installe"]["speciales"][0]["speciale"], "col-d-ete") << how;
+    }
+}
+
+/// A stage that was installed and then left the library keeps its container in ~mods until the next install, which
+/// takes it away: whatever was done to it meanwhile, it is ours, not another's mod, and stops no install.
+TEST_F(Installs, TakeAwayOurContainerOfAStageThatLeftTheLibraryWhateverWasDoneToIt) {
+    RunningApp app(start());
+    build_example_stage(app);
+    ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+    const std::map<std::string, Bytes> installed = folder_contents(mods);
+    // The user renames the stage's folder: the library no longer holds col-d-ete, and the stage is built anew.
+    const Path library = home / "Stagewright/speciales";
+    std::filesystem::rename(library / "col-d-ete", library / "col-d-hiver");
+    std::filesystem::remove_all(library / "col-d-hiver/construit");
+    const Json rebuilt = app.finished_job(app.post("speciales/col-d-hiver/construire")["travail"]);
+    ASSERT_EQ(rebuilt["etat"], "fini") << rebuilt.pretty_text();
+
+    const std::pair<std::string_view, std::function<void(const Path&)>> damages[] = {
+        {"whole", [](const Path&) {}},
+        {"cut", [](const Path& utoc) { std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2); }},
+        {"16 bytes", [](const Path& utoc) { std::filesystem::resize_file(utoc, 16); }},
+        {"emptied", [](const Path& utoc) { must(write_file(utoc, "")); }},
+        {"zeroed", [](const Path& utoc) { must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0))); }},
+        {"sparse", [](const Path& utoc) { std::filesystem::resize_file(utoc, uint64_t{2} << 30); }},
+    };
+    for (const auto& [how, damage] : damages) {
+        if (on_windows && how == "sparse") continue;  // the Windows runtime makes no sparse file of this size
+        // ~mods as the first install left it.
+        for (const Path& file : must(list_folder(mods))) must(remove_file_if_present(file));
+        for (const auto& [name, bytes] : installed) must(write_file(mods / to_path(name), bytes));
+        damage(in_mods(".utoc"));
+
+        const HttpReply reinstalled = must(app.request("jeu/installer", Json::object()));
+        EXPECT_EQ(reinstalled.status, 200) << how << ": " << as_text(reinstalled.body);
+        for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
+            EXPECT_FALSE(link_info(in_mods(extension))) << how << " " << extension;
+            EXPECT_TRUE(is_file(mods / to_path("brix_s_brixcoldhiver_P" + std::string(extension)))) << how;
+        }
+        const Json game = app.get("jeu");
+        EXPECT_EQ(game["installe"]["speciales"].size(), 1) << how;
+        EXPECT_EQ(game["installe"]["speciales"][0]["speciale"], "col-d-hiver") << how;
+        EXPECT_EQ(game["installe"]["registre"], true) << how;
+    }
+}
+
+/// A damaged marker is told with its reason, as the marker's reader words it; the reasons that are the reader's own
+/// come with a code beside them, which the page puts in its language. The parser's and the system's have none.
+TEST_F(Installs, TellWhyTheMarkerIsDamagedWithACodeForTheReadersOwnReasons) {
+    RunningApp app(start());
+    must(create_folders(mods));
+    const Path marker = mods / ".brix-installe.json";
+    const std::tuple<std::string_view, std::string_view, Json> kinds[] = {
+        {"[1,2]", "pas un objet JSON", json(R"({"code": "pas-un-objet", "args": []})")},
+        {R"({"cree": true})", "pas de liste « fichiers »", json(R"({"code": "sans-fichiers", "args": []})")},
+        {R"({"fichiers": ["brix_s_brixa_P.pak", 7]})", "l'entrée 2 de « fichiers » n'est pas un conteneur de ~mods",
+         json(R"({"code": "entree-pas-conteneur", "args": ["2"]})")},
+        {R"({"fichiers": ["../x.pak"]})",
+         "l'entrée 1 de « fichiers », ../x.pak, n'est pas un conteneur que l'app pose dans ~mods",
+         json(R"({"code": "entree-pas-a-nous", "args": ["1", "../x.pak"]})")},
+        {"link", "un lien, pas un fichier ordinaire", json(R"({"code": "lien", "args": []})")},
+        {"{{{", "", Json()},  // the parser's own words
+    };
+    for (const auto& [text, reason, code] : kinds) {
+        must(remove_file_if_present(marker));
+        if (text == "link") {
+            std::filesystem::create_symlink(mods / "elsewhere.json", marker);
+        } else {
+            must(write_file(marker, text));
+        }
+        const Json alert = app.get("jeu")["alerte"];
+        EXPECT_EQ(alert["code"], "liste-abimee") << text;
+        EXPECT_EQ(alert["args"][0], path_text(marker)) << text;
+        if (!reason.empty()) {
+            EXPECT_EQ(alert["args"][1], reason) << text;
+        }
+        EXPECT_EQ(alert["raison"], code) << text;
     }
 }
 

@@ -215,6 +215,53 @@ TEST_F(RegistryCommand, LeavesTheContainersOfTheListedStagesInModsUnread) {
     }
 }
 
+/// The containers that an install replaces or takes away, those of stages no longer listed among them, are no mods
+/// either: named in the file after --hors-mods, they are not read, in whatever state they stand, and the registry is
+/// the one of a ~mods without them. Another's is read.
+TEST_F(RegistryCommand, LeavesTheContainersItIsToldAreNoModsUnread) {
+    const Path list = folder.write("list.json", R"([{"id": "BrixCol", "nom": "Col"}])");
+    const Path ours = folder.write("ours.json", R"(["brix_s_brixancien_P", "brix_s_brixcol_P"])");
+    must(standin::write_sample_mod(mods, SampleMod::MoreStages));
+    const std::vector<std::string> options = {"--mods", path_text(mods), "--stages", path_text(list)};
+    ASSERT_EQ(registry(options).errors, "");
+    const auto whole = written();
+
+    const auto place = [&](std::string_view name, std::string_view how) {
+        must(iostore::write_container_set(mods, name, "../../../", [](iostore::ContainerWriter& writer) {
+            return writer.add_chunk({.id = 7, .type = iostore::ChunkType::BulkData}, std::nullopt, Bytes(10, 1));
+        }));
+        const Path utoc = mods / to_path(std::string(name) + ".utoc");
+        if (how == "cut") std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2);
+        if (how == "empty") must(write_file(utoc, ""));
+        if (how == "zeroed") must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0)));
+    };
+    std::vector<std::string> told = options;
+    told.insert(told.end(), {"--hors-mods", path_text(ours)});
+    const std::pair<std::string_view, std::string_view> left_out[] = {
+        {"brix_s_brixancien_P", "whole"},  {"brix_s_brixancien_P", "cut"},    {"brix_s_brixancien_P", "empty"},
+        {"brix_s_brixancien_P", "zeroed"}, {"BRIX_S_BRIXANCIEN_P", "zeroed"},  // the same file to the game's system
+    };
+    for (const auto& [name, how] : left_out) {
+        place(name, how);
+        const Finished result = registry(told);
+        EXPECT_EQ(result.errors, "") << name << " " << how;
+        EXPECT_THAT(result.output, Not(HasSubstr(name))) << how;
+        EXPECT_EQ(written(), whole) << name << " " << how;
+        if (how == "zeroed") {
+            EXPECT_THAT(registry(options).errors, EndsWith(std::string(name) + ".utoc invalide : toc magic invalide : "
+                                                                               "ce n'est pas un .utoc\n"));
+        }
+        for (const char* extension : {".ucas", ".pak", ".utoc"}) {
+            must(remove_file_if_present(mods / to_path(std::string(name) + extension)));
+        }
+    }
+
+    place("brix_s_brixautre_P", "zeroed");
+    EXPECT_THAT(registry(told).errors,
+                EndsWith("brix_s_brixautre_P.utoc invalide : toc magic invalide : ce n'est pas un "
+                         ".utoc\n"));
+}
+
 TEST_F(RegistryCommand, RefusesBadArguments) {
     must(create_folders(mods));
     const std::string paks = path_text(game.paks), output = path_text(out.path());
@@ -226,6 +273,12 @@ TEST_F(RegistryCommand, RefusesBadArguments) {
         {{"registry", "--foo", "x", paks, output}, usage},
         {{"registry", "missing", output, "--mods"}, usage},
         {{"registry", paks, output, "--stages"}, usage},
+        {{"registry", paks, output, "--hors-mods"}, usage},
+        {{"registry", paks, output, "--hors-mods", path_text(out / "missing")}, "lecture impossible : "},
+        {{"registry", paks, output, "--hors-mods", path_text(folder.write("object.json", "{}"))},
+         "--hors-mods invalide : liste de noms attendue"},
+        {{"registry", paks, output, "--hors-mods", path_text(folder.write("numbers.json", "[1]"))},
+         "--hors-mods invalide : liste de noms attendue"},
         {{"registry", paks, path_text(out / "missing"), "--stages"}, "lecture impossible : "},
         {{"registry", paks, paks}, inside},
         {{"registry", paks, path_text(mods)}, inside},

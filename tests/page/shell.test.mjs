@@ -226,6 +226,55 @@ test("the game screen tells what the server says of ~mods, and a game update onl
   }
 });
 
+test("a damaged marker's reason is told in the page's language when the server gives its code", async (t) => {
+  const base = { trouve: true, jeuLance: false, usmap: { trouve: true }, conteneurs: [], build: "7", installe: null };
+  const damaged = (reason, raison) => ({
+    code: "liste-abimee",
+    erreur: "x",
+    args: ["m/.brix-installe.json", reason],
+    raison,
+  });
+  const notObject = damaged("pas un objet JSON", { code: "pas-un-objet", args: [] });
+  const entry = damaged("l'entrée 2 de « fichiers », ../x.pak, n'est pas un conteneur que l'app pose dans ~mods", {
+    code: "entree-pas-a-nous",
+    args: ["2", "../x.pak"],
+  });
+  const parser = damaged("syntax error while parsing value at line 1 column 2", undefined);
+  const said = {
+    "fr-FR": ["est abîmé (pas un objet JSON)", "l’entrée 2 de « fichiers », ../x.pak, n’est pas un conteneur"],
+    "en-GB": ["is damaged (not a JSON object)", "entry 2 of “fichiers”, ../x.pak, is not a container"],
+    "de-DE": ["ist beschädigt (kein JSON-Objekt)", "Eintrag 2 von „fichiers“, ../x.pak, ist kein Container"],
+    "es-ES": ["está dañado (no es un objeto JSON)", "la entrada 2 de «fichiers», ../x.pak, no es un contenedor"],
+    "it-IT": ["è danneggiato (non è un oggetto JSON)", "la voce 2 di «fichiers», ../x.pak, non è un contenitore"],
+    "pt-BR": ["está danificado (não é um objeto JSON)", "a entrada 2 de “fichiers”, ../x.pak, não é um contêiner"],
+  };
+  for (const [locale, [first, second]] of Object.entries(said)) {
+    const page = await openPage(t, server, { screen: "lanceur", locale });
+    let alerte;
+    await page.route("**/api/jeu", (route) => route.fulfill({ json: { ...base, alerte } }));
+    for (const [alert, text] of [
+      [notObject, first],
+      [entry, second],
+      [parser, "(syntax error while parsing value at line 1 column 2)"],
+    ]) {
+      alerte = alert;
+      await page.evaluate(() => REEL.loadGame());
+      await see(page, text, "#gameplate");
+      if (!locale.startsWith("fr")) {
+        assert.equal(
+          await page
+            .locator("#gameplate")
+            .getByText(/pas un objet|n.est pas un conteneur/)
+            .count(),
+          0,
+        );
+      }
+      if (process.env.SHOTS)
+        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${alert.raison?.code}.png` });
+    }
+  }
+});
+
 test("a failed job shows its error, and its stage offers to try again", async (t) => {
   const atSea = { a: [47, -20], b: [47.01, -20] };
   const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -21,6 +22,9 @@ constexpr size_t min_station_intervals = 8;
 constexpr size_t min_initial_knots = 8;
 constexpr double samples_per_initial_knot = 40;
 constexpr int max_fitting_passes = 16;
+// Of a curve's size: how much less than the tolerance a kept interval must have strayed to be left unmeasured. Some
+// ten thousand times what rounding can move its deviations by.
+constexpr double kept_deviation_margin = 0x1p-30;
 // Work handed to one thread at a time, about a tenth of a millisecond each; shorter curves stay on the caller's.
 constexpr size_t segments_a_batch = 256;
 constexpr size_t stations_a_batch = 2048;
@@ -206,24 +210,31 @@ bool same_segment(std::span<const size_t> knots, size_t j, std::span<const size_
                           m + 2 < earlier.size() ? earlier[m + 2] : 0);
 }
 
+/// A segment of a fit that was made afresh rather than taken from the pass before.
+constexpr size_t new_segment = SIZE_MAX;
+
 /// Writes into `samples` those of the spline through `points` at `knots`, with the segments it shares with `earlier`
 /// (through `earlier_knots`) taken from there. Knots only ever come in between, so most segments of a fit stay as they
-/// were.
-void sample_knots(std::span<const Vec2> points, std::span<const size_t> knots, const SplineSamples* earlier,
-                  std::span<const size_t> earlier_knots, SplineSamples& samples) {
+/// were. Gives for each segment the one of `earlier` it was taken from, or `new_segment`.
+std::vector<size_t> sample_knots(std::span<const Vec2> points, std::span<const size_t> knots,
+                                 const SplineSamples* earlier, std::span<const size_t> earlier_knots,
+                                 SplineSamples& samples) {
     std::vector<Vec2> controls;
     for (const size_t knot : knots) controls.push_back(points[knot]);
     samples.resize(knots.size() - 1);
+    std::vector<size_t> taken_from(knots.size() - 1, new_segment);
     std::vector<size_t> missing;
     for (size_t j = 0; j + 1 < knots.size(); ++j) {
         const auto m = static_cast<size_t>(std::ranges::lower_bound(earlier_knots, knots[j]) - earlier_knots.begin());
         if (earlier && same_segment(knots, j, earlier_knots, m)) {
             samples.copy_segment(*earlier, m, j);
+            taken_from[j] = m;
         } else {
             missing.push_back(j);
         }
     }
     samples.complete(controls, missing);
+    return taken_from;
 }
 
 /// The index i such that `s` lies between entries i − 1 and i of an ascending table, or the nearest such interval.
@@ -329,9 +340,14 @@ __m128d two_deviations(const Curve& curve, WalkOnSegment& walk, Vec2 point_a, Ve
 }
 #endif
 
+struct IntervalFit {
+    std::optional<size_t> worst;  ///< The sample that strays most, where one strays too far.
+    double farthest_m = 0;        ///< How far the farthest sample strays; 0 where none is measured.
+};
+
 /// The sample that strays most from `curve` between knots `interval` and `interval` + 1, if it strays too far.
-std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> points, std::span<const size_t> knots,
-                                   size_t interval, double tolerance_m) {
+IntervalFit worst_sample(const Curve& curve, std::span<const Vec2> points, std::span<const size_t> knots,
+                         size_t interval, double tolerance_m) {
     const size_t first = knots[interval];
     const size_t last = knots[interval + 1];
     const double start = curve.knot_s[interval];
@@ -344,7 +360,9 @@ std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> poi
     WalkOnSegment walk(curve, interval);
     std::optional<size_t> worst;
     double largest = tolerance_m;
+    double farthest_m = 0;
     const auto weigh = [&](size_t i, double deviation) {
+        farthest_m = max_of(farthest_m, deviation);
         if (deviation > largest) {
             largest = deviation;
             worst = i;
@@ -373,7 +391,21 @@ std::optional<size_t> worst_sample(const Curve& curve, std::span<const Vec2> poi
     }
 #endif
     for (; i + 2 <= last; ++i) weigh(i, distance(points[i], walk.point_at(arc_length(i))));
-    return worst;
+    return {worst, farthest_m};
+}
+
+/// Whether interval `interval`, whose segment and points a pass kept from the one before, where its farthest point
+/// strayed `earlier_farthest_m`, must be measured again. Its deviations differ from those of before only by the
+/// rounding of the arc lengths, which the segments before it moved: each of the hundred or so sums and quotients that
+/// lead to a point on the curve errs by half a unit in the last place of the curve's length or coordinates, so its
+/// deviations move by less than a few hundred such units, some 10⁻¹³ of that size. One that strayed less than the
+/// tolerance by a margin far beyond that cannot stray too far now: its interval gets no knot, as measuring it again
+/// would find.
+bool measure_again(const Curve& curve, std::span<const Vec2> points, std::span<const size_t> knots, size_t interval,
+                   double earlier_farthest_m, double tolerance_m) {
+    const Vec2 corner = points[knots[interval]];
+    const double scale_m = curve.length + std::abs(corner.x) + std::abs(corner.y);
+    return !(earlier_farthest_m <= tolerance_m - scale_m * kept_deviation_margin);
 }
 
 /// Which of the `count` fitted points a curve passes at arc length `s`, in interval [i − 1, i] of its knots.
@@ -452,22 +484,28 @@ CurveFit fit_curve_through(std::span<const Vec2> points, double tolerance_m) {
     SplineSamples& earlier = tables.earlier;
     std::vector<double> arc_s;
     std::vector<size_t> earlier_knots;
+    std::vector<IntervalFit> earlier_fits;
     for (int pass = 0; pass < max_fitting_passes && knots.size() >= 2; ++pass) {
-        sample_knots(points, knots, pass > 0 ? &earlier : nullptr, earlier_knots, samples);
+        const std::vector<size_t> taken_from =
+            sample_knots(points, knots, pass > 0 ? &earlier : nullptr, earlier_knots, samples);
         std::vector<Vec2> controls;
         for (const size_t knot : knots) controls.push_back(points[knot]);
         Curve curve = samples.to_curve(std::move(controls), std::move(arc_s));
 
         // Each interval is looked at on its own; the knots are then put together in order.
-        std::vector<std::optional<size_t>> worst(knots.size() - 1);
-        parallel_batches(worst.size(), segments_a_batch, [&](size_t begin, size_t end) {
+        std::vector<IntervalFit> fits(knots.size() - 1);
+        parallel_batches(fits.size(), segments_a_batch, [&](size_t begin, size_t end) {
             for (size_t interval = begin; interval < end; ++interval) {
-                worst[interval] = worst_sample(curve, points, knots, interval, tolerance_m);
+                // An interval kept whole from the pass before, where it fitted well within the tolerance, still does.
+                const size_t kept = taken_from[interval];
+                const bool known = kept != new_segment && !measure_again(curve, points, knots, interval,
+                                                                         earlier_fits[kept].farthest_m, tolerance_m);
+                fits[interval] = known ? earlier_fits[kept] : worst_sample(curve, points, knots, interval, tolerance_m);
             }
         });
         std::vector<size_t> refined{knots.front()};
         for (size_t interval = 0; interval + 1 < knots.size(); ++interval) {
-            if (worst[interval]) refined.push_back(*worst[interval]);
+            if (fits[interval].worst) refined.push_back(*fits[interval].worst);
             refined.push_back(knots[interval + 1]);
         }
         // This pass's curve is the one through its knots, as `Curve::through` would sample it again.
@@ -476,6 +514,7 @@ CurveFit fit_curve_through(std::span<const Vec2> points, double tolerance_m) {
         arc_s = std::move(curve.arc_s);
         std::swap(samples, earlier);
         earlier_knots = std::exchange(knots, std::move(refined));
+        earlier_fits = std::move(fits);
     }
     return {std::move(knots), std::nullopt};
 }

@@ -6,6 +6,7 @@
 #include "brix-app/api/stage_input.hpp"
 #include "brix-app/drawing/kept_axis.hpp"
 #include "brix-app/drawing/route_search.hpp"
+#include "marl-base/math.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-geo/plan/axis.hpp"
 #include "marl-geo/plan/plan_length.hpp"
@@ -64,6 +65,8 @@ std::vector<size_t> kept_stations(const geo::AssembledAxis& axis, std::span<cons
 
 /// Infinite when nothing is drawn.
 double tightest_drawn_radius(const geo::AssembledAxis& axis, std::span<const Vec2> positions) {
+    // A road that follows the map alone has no bend to measure, and its curvature is not worked out.
+    if (std::ranges::find(axis.station_drawn, true) == axis.station_drawn.end()) return infinity;
     std::vector<size_t> stations(positions.size());
     std::iota(stations.begin(), stations.end(), 0);
     return geo::tightest_radius(axis.station_drawn, positions, stations);

@@ -32,9 +32,7 @@ GeoResult<FittedAxis> fit_axis(std::span<const Vec2> points) {
     }
     axis.stations = axis.curve.sample_points();
     axis.step = axis.curve.length / static_cast<double>(axis.stations.size() - 1);
-    for (const AxisPoint& station : axis.stations) {
-        axis.source_index.push_back(index_at_distance(axis.curve.knot_s, knots, station.s, points.size()));
-    }
+    axis.source_index = indices_at_distances(axis.curve.knot_s, knots, axis.stations, points.size());
     return axis;
 }
 

@@ -62,4 +62,9 @@ struct CurveFit {
 [[nodiscard]] size_t index_at_distance(std::span<const double> knot_s, std::span<const size_t> knot_index, double s,
                                        size_t count);
 
+/// `index_at_distance` of each station, whose arc lengths never decrease, as the stations of `sample_points` go.
+[[nodiscard]] std::vector<size_t> indices_at_distances(std::span<const double> knot_s,
+                                                       std::span<const size_t> knot_index,
+                                                       std::span<const AxisPoint> stations, size_t count);
+
 }  // namespace marl::geo

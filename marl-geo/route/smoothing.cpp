@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 
@@ -119,6 +123,61 @@ bool relax_sharp_bends(std::span<const double> profile, double step_m, size_t ra
     return found;
 }
 
+/// The weights of a whole window of `gaussian_smooth`, from its first neighbour to its last, and their sum as the
+/// smoothing adds them up for a value whose window lies within the series.
+struct GaussianWindow {
+    std::vector<double> weights;
+    double total = 0;
+
+    explicit GaussianWindow(std::span<const double> kernel) {
+        const size_t radius = kernel.size() - 1;
+        for (size_t k = 0; k <= 2 * radius; ++k) weights.push_back(kernel[k < radius ? radius - k : k - radius]);
+        for (const double weight : weights) total += weight;
+    }
+};
+
+/// The smoothed value at `i`, whose window the ends of the series may cut: the weights are summed for it alone.
+double smoothed_near_end(std::span<const double> values, std::span<const double> kernel, size_t i) {
+    const size_t radius = kernel.size() - 1;
+    double sum = 0;
+    double total_weight = 0;
+    for (size_t j = i - std::min(i, radius); j <= std::min(i + radius, values.size() - 1); ++j) {
+        const double weight = kernel[j < i ? i - j : j - i];
+        sum += values[j] * weight;
+        total_weight += weight;
+    }
+    return sum / total_weight;
+}
+
+/// The smoothed values from `begin` to `end`, each at least the radius from both ends, into `out`: the sums of
+/// `smoothed_near_end`, term by term in its order, four values at a time in SSE2 lanes, whose sums go on side by side.
+void smooth_inner(std::span<const double> values, const GaussianWindow& window, size_t begin, size_t end, double* out) {
+    const size_t radius = window.weights.size() / 2;
+    const size_t width = window.weights.size();
+    size_t i = begin;
+#ifdef __SSE2__
+    const __m128d total = _mm_set1_pd(window.total);
+    for (; i + 4 <= end; i += 4) {
+        const double* const neighbours = values.data() + (i - radius);
+        __m128d low = _mm_setzero_pd();
+        __m128d high = _mm_setzero_pd();
+        for (size_t k = 0; k < width; ++k) {
+            const __m128d weight = _mm_set1_pd(window.weights[k]);
+            low = _mm_add_pd(low, _mm_mul_pd(_mm_loadu_pd(neighbours + k), weight));
+            high = _mm_add_pd(high, _mm_mul_pd(_mm_loadu_pd(neighbours + k + 2), weight));
+        }
+        _mm_storeu_pd(out + i, _mm_div_pd(low, total));
+        _mm_storeu_pd(out + i + 2, _mm_div_pd(high, total));
+    }
+#endif
+    for (; i < end; ++i) {
+        const double* const neighbours = values.data() + (i - radius);
+        double sum = 0;
+        for (size_t k = 0; k < width; ++k) sum += neighbours[k] * window.weights[k];
+        out[i] = sum / window.total;
+    }
+}
+
 }  // namespace
 
 size_t station_count(double distance_m, double step_m) { return round_to<size_t>(distance_m / step_m); }
@@ -140,18 +199,15 @@ std::vector<double> gaussian_smooth(std::span<const double> values, double sigma
         const double spread = static_cast<double>(k) / sigma;
         kernel[k] = std::exp(-0.5 * (spread * spread));
     }
+    const GaussianWindow window(kernel);
     // Each value is a sum of its own neighbours, so runs of them are made side by side.
     parallel_batches(values.size(), smoothed_a_batch, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            double sum = 0;
-            double total_weight = 0;
-            for (size_t j = i - std::min(i, radius); j <= std::min(i + radius, values.size() - 1); ++j) {
-                const double weight = kernel[j < i ? i - j : j - i];
-                sum += values[j] * weight;
-                total_weight += weight;
-            }
-            smoothed[i] = sum / total_weight;
-        }
+        // Values whose window lies whole within the series, from `inner_begin` to `inner_end`, share its weights.
+        const size_t inner_begin = clamp(radius, begin, end);
+        const size_t inner_end = values.size() > radius ? clamp(values.size() - radius, inner_begin, end) : inner_begin;
+        for (size_t i = begin; i < inner_begin; ++i) smoothed[i] = smoothed_near_end(values, kernel, i);
+        smooth_inner(values, window, inner_begin, inner_end, smoothed.data());
+        for (size_t i = inner_end; i < end; ++i) smoothed[i] = smoothed_near_end(values, kernel, i);
     });
     return smoothed;
 }

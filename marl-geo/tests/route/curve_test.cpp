@@ -9,12 +9,14 @@
 #include "marl-base/math.hpp"
 #include "marl-base/parallel.hpp"
 #include "marl-geo/route/polyline.hpp"
+#include "marl-geo/route/smoothing.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::geo {
 namespace {
 
 using namespace test;
+using testing::Contains;
 using testing::ElementsAre;
 
 TEST(Polyline, IsResampledAboutEveryMetre) {
@@ -86,7 +88,67 @@ TEST(Curve, FollowsAWindingLineWithinTheToleranceGiven) {
             const Vec2 source = dense[index_at_distance(curve.knot_s, knots, station.s, dense.size())];
             ASSERT_LT(distance(source, station.position()), 0.6 + tolerance);
         }
+        std::vector<size_t> searched;
+        for (const AxisPoint& station : curve.sample_points()) {
+            searched.push_back(index_at_distance(curve.knot_s, knots, station.s, dense.size()));
+        }
+        EXPECT_EQ(indices_at_distances(curve.knot_s, knots, curve.sample_points(), dense.size()), searched);
     }
+}
+
+/// `fit_curve` as its rule reads: from evenly spaced knots, each pass puts a knot at the point that strays most from
+/// the curve through the knots of the pass before, in every interval where one strays more than the tolerance, the
+/// first of equal ones; the point at its share of the interval's arc length, the first and last two left out.
+std::vector<size_t> fit_by_definition(std::span<const Vec2> points, double tolerance_m) {
+    const size_t wanted = std::min(points.size(), std::max<size_t>(8, station_count(double(points.size()), 40)));
+    std::vector<size_t> knots;
+    for (size_t j = 0; j < wanted; ++j) {
+        const size_t knot = station_count(double(j * (points.size() - 1)), double(wanted - 1));
+        if (knots.empty() || knots.back() != knot) knots.push_back(knot);
+    }
+    for (int pass = 0; pass < 16 && knots.size() >= 2; ++pass) {
+        const Curve curve = must(Curve::through(points, knots));
+        std::vector<size_t> refined{knots.front()};
+        for (size_t interval = 0; interval + 1 < knots.size(); ++interval) {
+            const size_t first = knots[interval];
+            const size_t last = knots[interval + 1];
+            const double start = curve.knot_s[interval];
+            const double extent = curve.knot_s[interval + 1] - start;
+            std::optional<size_t> worst;
+            double largest = tolerance_m;
+            for (size_t i = first + 2; i + 2 <= last; ++i) {
+                const double s = start + double(i - first) / double(last - first) * extent;
+                const double deviation = distance(points[i], curve.point_at(s));
+                if (deviation > largest) {
+                    largest = deviation;
+                    worst = i;
+                }
+            }
+            if (worst) refined.push_back(*worst);
+            refined.push_back(last);
+        }
+        if (refined.size() == knots.size()) break;
+        knots = std::move(refined);
+    }
+    return knots;
+}
+
+TEST(Curve, FitsTheKnotsOfItsRule) {
+    // Hairpins, a point twice over (a segment whose samples are one point) and runs of points that stray alike, so
+    // that equal deviations and intervals too short to walk on come up.
+    std::vector<Vec2> line;
+    for (double x = 0; x <= 2'000; x += 0.5) line.push_back({x, 40 * std::sin(x / 6) + std::round(x / 300) * 0.3});
+    auto dense = resample_polyline(line).points;
+    dense.insert(dense.begin() + 700, dense[700]);
+    for (size_t i = 1'500; i < 1'540; ++i) dense[i].y = 0.05 * static_cast<double>(i % 3);
+    for (const double tolerance_m : {0.01, 0.1, 0.25, 1.0}) {
+        EXPECT_EQ(fit_curve(dense, tolerance_m), fit_by_definition(dense, tolerance_m)) << tolerance_m;
+    }
+    // Two neighbours a metre off a straight line, which the first curve follows exactly: both stray by 1 m to the bit.
+    auto line_with_bump = resample_polyline(std::vector<Vec2>{{0, 0}, {99, 0}}).points;
+    line_with_bump[34].y = line_with_bump[35].y = 1;
+    EXPECT_THAT(fit_curve(line_with_bump, 0.1), Contains(34));
+    EXPECT_EQ(fit_curve(line_with_bump, 0.1), fit_by_definition(line_with_bump, 0.1));
 }
 
 TEST(Curve, OfAFitIsTheCurveThroughItsKnots) {

@@ -32,6 +32,46 @@ TEST(Whittaker, SolvesItsNormalEquations) {
     EXPECT_THAT(whittaker_smooth(Series{1, 5}, Series{0, 0}, 9), ElementsAre(1, 5));
 }
 
+/// `gaussian_smooth` as its contract reads: each value is the mean of its neighbours within three sigmas, weighted by
+/// the normal curve and summed from the first neighbour to the last.
+Series gaussian_by_definition(const Series& values, double sigma) {
+    const size_t radius = std::min(static_cast<size_t>(std::ceil(3 * sigma)), values.size());
+    Series smoothed(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        double sum = 0;
+        double total = 0;
+        for (size_t j = i - std::min(i, radius); j <= std::min(i + radius, values.size() - 1); ++j) {
+            const double spread = static_cast<double>(j < i ? i - j : j - i) / sigma;
+            const double weight = std::exp(-0.5 * (spread * spread));
+            sum += values[j] * weight;
+            total += weight;
+        }
+        smoothed[i] = sum / total;
+    }
+    return smoothed;
+}
+
+TEST(GaussianSmoothing, GivesTheBitsOfItsDefinition) {
+    // Series shorter than a window, about as long, and long enough to be smoothed in several batches, so that values
+    // near the ends, within, and the last few that the lanes leave come up; with signed zeros and large coordinates.
+    const auto first_difference = [](const Series& a, const Series& b) {
+        const auto same = [](double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); };
+        return std::ranges::mismatch(a, b, same).in1 - a.begin();
+    };
+    for (const double sigma : {0.31, 1.0, 2.5, 6.0}) {
+        for (const size_t count : {1, 2, 5, 13, 17, 18, 37, 38, 39, 40, 41, 1000, 9'999}) {
+            Series values(count);
+            for (size_t i = 0; i < count; ++i) {
+                const auto x = static_cast<double>(i);
+                values[i] = i % 7 == 3 ? -0.0 : 6'400 + 900 * std::sin(x / 40) + 0.37 * std::cos(x * x);
+            }
+            EXPECT_EQ(first_difference(gaussian_smooth(values, sigma), gaussian_by_definition(values, sigma)), count)
+                << "sigma " << sigma << ", " << count << " values";
+        }
+    }
+    EXPECT_EQ(gaussian_smooth(Series{4, -1, 7}, 0.3), (Series{4, -1, 7}));
+}
+
 TEST(RobustSmoothing, PassesUnderAParkedLorry) {
     Series heights(200);
     for (size_t i = 0; i < heights.size(); ++i) heights[i] = 0.05 * static_cast<double>(i);

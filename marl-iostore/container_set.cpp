@@ -9,6 +9,10 @@
 namespace marl::iostore {
 namespace {
 
+/// A container's data is flushed before its switch; handed to the disk by parts of this size as they come, most of it
+/// is there by then, where the whole would have been left for the flush to write.
+constexpr uint64_t flush_ahead_bytes = uint64_t{64} << 20;
+
 std::string file_name(std::string_view name, std::string_view extension) { return format("{}.{}", name, extension); }
 
 }  // namespace
@@ -45,7 +49,17 @@ Result<> write_container_files(SetReplacement& replacement, std::string_view nam
                                const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
     MARL_TRY(File data, replacement.create(file_name(name, "ucas")));
-    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> { return data.write(bytes); });
+    uint64_t written = 0;
+    uint64_t handed = 0;  // to the disk
+    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> {
+        MARL_TRY(data.write(bytes));
+        written += bytes.size();
+        if (written - handed >= flush_ahead_bytes) {
+            data.start_flush(handed, written - handed);
+            handed = written;
+        }
+        return {};
+    });
     MARL_TRY(fill(writer));
     MARL_TRY(const ContainerFiles files, std::move(writer).finish());
     MARL_TRY(data.flush_to_disk());

@@ -39,6 +39,10 @@ public:
 
     [[nodiscard]] IoResult<> write(ByteView bytes);
     [[nodiscard]] IoResult<> flush_to_disk();
+    /// Starts writing to the disk the bytes from `offset` on, `length` of them, and returns without waiting for them,
+    /// so that a later `flush_to_disk` of a large file finds little left to write. Only a hint: it fails never, and
+    /// does nothing where the system writes dirty pages out soon by itself (Windows).
+    void start_flush(uint64_t offset, uint64_t length);
 
     /// Takes the file's exclusive lock until it is closed; false when another open file holds it.
     [[nodiscard]] IoResult<bool> try_lock();

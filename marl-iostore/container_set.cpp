@@ -1,6 +1,7 @@
 #include "marl-iostore/container_set.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "marl-base/file.hpp"
 #include "marl-base/quote.hpp"
@@ -48,6 +49,11 @@ FileSet container_file_set(std::string_view name) {
 Result<> write_container_files(SetReplacement& replacement, std::string_view name, std::string_view mount_point,
                                const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
+    // The switch removes the earlier data, and would wait while the system let go of what it holds of it in memory,
+    // longer than the rest of the switch takes: that is done now, beside the writing.
+    auto letting_go = std::async(std::launch::async, [earlier = replacement.open_current(file_name(name, "ucas"))] {
+        if (earlier) earlier->drop_cached_pages();
+    });
     MARL_TRY(File data, replacement.create(file_name(name, "ucas")));
     uint64_t written = 0;
     uint64_t handed = 0;  // to the disk

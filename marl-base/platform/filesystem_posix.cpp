@@ -159,6 +159,12 @@ void File::start_flush(uint64_t offset, uint64_t length) {
 #endif
 }
 
+void File::drop_cached_pages() const {
+#ifdef __linux__
+    std::ignore = ::posix_fadvise(descriptor(handle_), 0, 0, POSIX_FADV_DONTNEED);
+#endif
+}
+
 IoResult<bool> File::try_lock() {
     if (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EWOULDBLOCK) return false;

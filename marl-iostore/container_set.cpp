@@ -1,6 +1,7 @@
 #include "marl-iostore/container_set.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 
 #include "marl-base/file.hpp"
@@ -13,6 +14,37 @@ namespace {
 /// A container's data is flushed before its switch; handed to the disk by parts of this size as they come, most of it
 /// is there by then, where the whole would have been left for the flush to write.
 constexpr uint64_t flush_ahead_bytes = uint64_t{64} << 20;
+
+/// Hands the bytes written to a file to the disk as they come, on a thread of its own: the system may make the caller
+/// wait while it finds room for them on a busy disk, and the writer of a container waits for no one.
+class FlushAhead {
+public:
+    explicit FlushAhead(const File& file) : file_(file) {}
+    FlushAhead(const FlushAhead&) = delete;
+    FlushAhead& operator=(const FlushAhead&) = delete;
+    ~FlushAhead() { wait(); }
+
+    void add(uint64_t bytes) {
+        written_ += bytes;
+        if (written_ - handed_ < flush_ahead_bytes) return;
+        // While the disk is behind, the part waits to go with the next.
+        if (handing_.valid() && handing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        handing_ = std::async(std::launch::async, [&file = file_, from = handed_, length = written_ - handed_] {
+            file.start_flush(from, length);
+        });
+        handed_ = written_;
+    }
+
+    void wait() {
+        if (handing_.valid()) handing_.wait();
+    }
+
+private:
+    const File& file_;
+    uint64_t written_ = 0;
+    uint64_t handed_ = 0;
+    std::future<void> handing_;
+};
 
 std::string file_name(std::string_view name, std::string_view extension) { return format("{}.{}", name, extension); }
 
@@ -55,19 +87,15 @@ Result<> write_container_files(SetReplacement& replacement, std::string_view nam
         if (earlier) earlier->drop_cached_pages();
     });
     MARL_TRY(File data, replacement.create(file_name(name, "ucas")));
-    uint64_t written = 0;
-    uint64_t handed = 0;  // to the disk
+    FlushAhead flush_ahead(data);
     ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> {
         MARL_TRY(data.write(bytes));
-        written += bytes.size();
-        if (written - handed >= flush_ahead_bytes) {
-            data.start_flush(handed, written - handed);
-            handed = written;
-        }
+        flush_ahead.add(bytes.size());
         return {};
     });
     MARL_TRY(fill(writer));
     MARL_TRY(const ContainerFiles files, std::move(writer).finish());
+    flush_ahead.wait();
     MARL_TRY(data.flush_to_disk());
     MARL_TRY(replacement.write(file_name(name, "pak"), files.pak));
     MARL_TRY(replacement.write(file_name(name, "utoc"), files.utoc));

@@ -42,7 +42,7 @@ public:
     /// Starts writing to the disk the bytes from `offset` on, `length` of them, and returns without waiting for them,
     /// so that a later `flush_to_disk` of a large file finds little left to write. Only a hint: it fails never, and
     /// does nothing where the system writes dirty pages out soon by itself (Windows).
-    void start_flush(uint64_t offset, uint64_t length);
+    void start_flush(uint64_t offset, uint64_t length) const;
     /// Lets the system forget the file's pages that it keeps in memory, once they are on the disk; the bytes stay as
     /// they are. Only a hint, as `start_flush` is: on Linux, removing a large file whose pages are held waits while
     /// they are let go, which this does sooner and quicker, where nobody waits for it.

@@ -147,7 +147,7 @@ IoResult<> File::flush_to_disk() {
     return in_writing_to(path_, checked(::fsync(descriptor(handle_))));
 }
 
-void File::start_flush(uint64_t offset, uint64_t length) {
+void File::start_flush(uint64_t offset, uint64_t length) const {
 #ifdef __linux__
     // Linux keeps a file's written pages in memory for as long as half a minute, or more as the system is set, and
     // only then, or at fsync, writes them.

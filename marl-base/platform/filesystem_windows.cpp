@@ -201,7 +201,7 @@ IoResult<> File::flush_to_disk() {
 }
 
 // The system's lazy writer already writes a file's dirty pages out within seconds of their writing.
-void File::start_flush(uint64_t /*offset*/, uint64_t /*length*/) {}
+void File::start_flush(uint64_t /*offset*/, uint64_t /*length*/) const {}
 
 void File::drop_cached_pages() const {}
 

@@ -343,6 +343,11 @@ IoResult<> SetReplacement::copy(std::string_view name, const Path& from) {
     }
 }
 
+IoResult<File> SetReplacement::open_current(std::string_view name) const {
+    if (!member(name)) return std::unexpected(io_error(std::errc::invalid_argument));
+    return folder_.open_plain(name);
+}
+
 void SetReplacement::remove(std::string_view name) {
     if (member(name) && !is_key(set_, name) && std::ranges::find(removed_, name) == removed_.end())
         removed_.emplace_back(name);

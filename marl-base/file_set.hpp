@@ -96,6 +96,9 @@ public:
     /// Copies the file `from` into the member's temporary file and flushes it.
     [[nodiscard]] IoResult<> copy(std::string_view name, const Path& from);
 
+    /// The member's file as it stands before the switch, opened for reading; a link at its name is refused.
+    [[nodiscard]] IoResult<File> open_current(std::string_view name) const;
+
     /// The switch takes the member, which is not a key, away, whatever it does with the other members not written.
     void remove(std::string_view name);
 

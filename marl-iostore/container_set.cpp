@@ -1,6 +1,8 @@
 #include "marl-iostore/container_set.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "marl-base/file.hpp"
 #include "marl-base/quote.hpp"
@@ -8,6 +10,41 @@
 
 namespace marl::iostore {
 namespace {
+
+/// A container's data is flushed before its switch; handed to the disk by parts of this size as they come, most of it
+/// is there by then, where the whole would have been left for the flush to write.
+constexpr uint64_t flush_ahead_bytes = uint64_t{64} << 20;
+
+/// Hands the bytes written to a file to the disk as they come, on a thread of its own: the system may make the caller
+/// wait while it finds room for them on a busy disk, and the writer of a container waits for no one.
+class FlushAhead {
+public:
+    explicit FlushAhead(const File& file) : file_(file) {}
+    FlushAhead(const FlushAhead&) = delete;
+    FlushAhead& operator=(const FlushAhead&) = delete;
+    ~FlushAhead() { wait(); }
+
+    void add(uint64_t bytes) {
+        written_ += bytes;
+        if (written_ - handed_ < flush_ahead_bytes) return;
+        // While the disk is behind, the part waits to go with the next.
+        if (handing_.valid() && handing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        handing_ = std::async(std::launch::async, [&file = file_, from = handed_, length = written_ - handed_] {
+            file.start_flush(from, length);
+        });
+        handed_ = written_;
+    }
+
+    void wait() {
+        if (handing_.valid()) handing_.wait();
+    }
+
+private:
+    const File& file_;
+    uint64_t written_ = 0;
+    uint64_t handed_ = 0;
+    std::future<void> handing_;
+};
 
 std::string file_name(std::string_view name, std::string_view extension) { return format("{}.{}", name, extension); }
 
@@ -44,10 +81,21 @@ FileSet container_file_set(std::string_view name) {
 Result<> write_container_files(SetReplacement& replacement, std::string_view name, std::string_view mount_point,
                                const FillContainer& fill) {
     MARL_TRY(check_container_name(name));
+    // The switch removes the earlier data, and would wait while the system let go of what it holds of it in memory,
+    // longer than the rest of the switch takes: that is done now, beside the writing.
+    auto letting_go = std::async(std::launch::async, [earlier = replacement.open_current(file_name(name, "ucas"))] {
+        if (earlier) earlier->drop_cached_pages();
+    });
     MARL_TRY(File data, replacement.create(file_name(name, "ucas")));
-    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> { return data.write(bytes); });
+    FlushAhead flush_ahead(data);
+    ContainerWriter writer(name, mount_point, [&](ByteView bytes) -> Result<> {
+        MARL_TRY(data.write(bytes));
+        flush_ahead.add(bytes.size());
+        return {};
+    });
     MARL_TRY(fill(writer));
     MARL_TRY(const ContainerFiles files, std::move(writer).finish());
+    flush_ahead.wait();
     MARL_TRY(data.flush_to_disk());
     MARL_TRY(replacement.write(file_name(name, "pak"), files.pak));
     MARL_TRY(replacement.write(file_name(name, "utoc"), files.utoc));

@@ -39,6 +39,14 @@ public:
 
     [[nodiscard]] IoResult<> write(ByteView bytes);
     [[nodiscard]] IoResult<> flush_to_disk();
+    /// Starts writing to the disk the bytes from `offset` on, `length` of them, and returns without waiting for them,
+    /// so that a later `flush_to_disk` of a large file finds little left to write. Only a hint: it fails never, and
+    /// does nothing where the system writes dirty pages out soon by itself (Windows).
+    void start_flush(uint64_t offset, uint64_t length) const;
+    /// Lets the system forget the file's pages that it keeps in memory, once they are on the disk; the bytes stay as
+    /// they are. Only a hint, as `start_flush` is: on Linux, removing a large file whose pages are held waits while
+    /// they are let go, which this does sooner and quicker, where nobody waits for it.
+    void drop_cached_pages() const;
 
     /// Takes the file's exclusive lock until it is closed; false when another open file holds it.
     [[nodiscard]] IoResult<bool> try_lock();

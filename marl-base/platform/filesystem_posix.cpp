@@ -147,6 +147,24 @@ IoResult<> File::flush_to_disk() {
     return in_writing_to(path_, checked(::fsync(descriptor(handle_))));
 }
 
+void File::start_flush(uint64_t offset, uint64_t length) const {
+#ifdef __linux__
+    // Linux keeps a file's written pages in memory for as long as half a minute, or more as the system is set, and
+    // only then, or at fsync, writes them.
+    std::ignore = ::sync_file_range(descriptor(handle_), static_cast<off_t>(offset), static_cast<off_t>(length),
+                                    SYNC_FILE_RANGE_WRITE);
+#else
+    std::ignore = offset;
+    std::ignore = length;
+#endif
+}
+
+void File::drop_cached_pages() const {
+#ifdef __linux__
+    std::ignore = ::posix_fadvise(descriptor(handle_), 0, 0, POSIX_FADV_DONTNEED);
+#endif
+}
+
 IoResult<bool> File::try_lock() {
     if (::flock(descriptor(handle_), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EWOULDBLOCK) return false;

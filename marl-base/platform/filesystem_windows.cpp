@@ -200,6 +200,11 @@ IoResult<> File::flush_to_disk() {
     return in_writing_to(path_, checked(FlushFileBuffers(native(handle_))));
 }
 
+// The system's lazy writer already writes a file's dirty pages out within seconds of their writing.
+void File::start_flush(uint64_t /*offset*/, uint64_t /*length*/) const {}
+
+void File::drop_cached_pages() const {}
+
 IoResult<bool> File::try_lock() {
     OVERLAPPED start{};
     if (LockFileEx(native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return true;

@@ -107,9 +107,14 @@ Vec3 seam_normal(Vec2 at, const GroundFunction& ground, const HeightGrid& grid) 
 
 }  // namespace
 
-Result<Seam> build_seam(HeightGrid& grid, const Axis& axis, const GroundFunction& ground, const RoadMeshes& road) {
-    MARL_TRY(const StitchResult hole, stitch_hole(grid, road));
-    const RoadTriangleIndex road_index(grid, road);
+Result<RoadHole> cut_road_hole(const Lattice& lattice, const RoadMeshes& road) {
+    MARL_TRY(StitchResult stitching, stitch_hole(lattice, road));
+    return RoadHole{std::move(stitching), RoadTriangleIndex(lattice, road)};
+}
+
+Seam build_seam(HeightGrid& grid, const Axis& axis, const GroundFunction& ground, const RoadHole& road_hole) {
+    const StitchResult& hole = road_hole.stitching;
+    const RoadTriangleIndex& road_index = road_hole.road;
     cover_grid_vertices(grid, hole.triangles, road_index);
 
     Seam seam{seam_marks(grid, axis, hole.removed_cells)};

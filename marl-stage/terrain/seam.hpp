@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "marl-stage/corridor/ground_height.hpp"
+#include "marl-stage/terrain/cover.hpp"
 #include "marl-stage/terrain/height_grid.hpp"
 #include "marl-stage/terrain/hole.hpp"
 
@@ -23,8 +24,18 @@ struct Seam {
     }
 };
 
-/// Also lowers the vertices of `grid` that the stitching takes under the road.
-[[nodiscard]] Result<Seam> build_seam(HeightGrid& grid, const Axis& axis, const GroundFunction& ground,
-                                      const RoadMeshes& road);
+/// What the seam takes of the road alone: the hole that it leaves in the lattice, stitched, and its triangles by cell.
+/// Made from the lattice and the road meshes only, which it borrows, so that it may be made beside the heights.
+struct RoadHole {
+    StitchResult stitching;
+    RoadTriangleIndex road;
+};
+
+/// Fails as `stitch_hole` does.
+[[nodiscard]] Result<RoadHole> cut_road_hole(const Lattice& lattice, const RoadMeshes& road);
+
+/// Also lowers the vertices of `grid` that the stitching takes under the road. `hole` is the road's hole in that very
+/// lattice.
+[[nodiscard]] Seam build_seam(HeightGrid& grid, const Axis& axis, const GroundFunction& ground, const RoadHole& hole);
 
 }  // namespace marl::stage

@@ -3,6 +3,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "marl-base/parallel.hpp"
 #include "marl-stage/corridor/numbering.hpp"
@@ -11,6 +12,8 @@ namespace marl::stage {
 namespace {
 
 constexpr size_t items_per_task = 16384;
+/// A numbering by table takes four bytes for each index in the range of those used: up to this many a corner.
+constexpr size_t table_range_per_corner = 8;
 
 /// False too when a height is missing.
 bool has_area(const Triangle& triangle, const VertexSource& vertices) {
@@ -20,21 +23,30 @@ bool has_area(const Triangle& triangle, const VertexSource& vertices) {
     return dot(face, face) >= 1e-12;
 }
 
-/// Returns the former index of each vertex. A whole mesh uses so many of its source's vertices that a plain table of
-/// them all is quicker than a `Numbering`.
-std::vector<uint32_t> renumber_by_first_use(std::span<Triangle> triangles) {
-    uint32_t highest = 0;
-    for (const Triangle& triangle : triangles) highest = std::max(highest, std::ranges::max(triangle));
-    std::vector<uint32_t> numbers(size_t{highest} + 1, no_vertex);
+/// Numbers the vertices from 0 in the order of their first use, in place, and returns the former index of each.
+/// `corners` is a range of the indices, by reference. Where they lie close together, as those of a region of the
+/// ground grid do, a plain table over their range is much quicker than a `Numbering`, and gives the same numbers.
+template <class Corners>
+std::vector<uint32_t> number_by_first_use(Corners&& corners) {
+    if (std::ranges::empty(corners)) return {};
+    const auto [lowest, highest] = std::ranges::minmax(corners);
+    const auto corner_count = static_cast<size_t>(std::ranges::distance(corners));
     std::vector<uint32_t> sources;
-    for (Triangle& triangle : triangles) {
-        for (uint32_t& vertex : triangle) {
-            if (numbers[vertex] == no_vertex) {
-                numbers[vertex] = static_cast<uint32_t>(sources.size());
-                sources.push_back(vertex);
-            }
-            vertex = numbers[vertex];
+    const size_t range = size_t{highest - lowest} + 1;
+    if (range > table_range_per_corner * corner_count) {
+        Numbering numbering;
+        for (uint32_t& vertex : corners) vertex = numbering.add(vertex).number;
+        for (const uint64_t key : numbering.keys()) sources.push_back(static_cast<uint32_t>(key));
+        return sources;
+    }
+    std::vector<uint32_t> numbers(range, no_vertex);
+    for (uint32_t& vertex : corners) {
+        uint32_t& number = numbers[vertex - lowest];
+        if (number == no_vertex) {
+            number = static_cast<uint32_t>(sources.size());
+            sources.push_back(vertex);
         }
+        vertex = number;
     }
     return sources;
 }
@@ -54,27 +66,25 @@ std::vector<uint32_t> simplify_indices(std::span<const uint32_t> indices, std::s
 
 std::vector<Triangle> simplify_region(std::span<const Triangle> triangles, const VertexSource& vertices, Vec2 origin,
                                       float height_error_m) {
-    Numbering numbering;
     std::vector<uint32_t> indices;
-    std::vector<Vec3f> positions;
-    std::vector<uint8_t> locked;
     indices.reserve(3 * triangles.size());
-    for (const Triangle& triangle : triangles) {
-        for (const uint32_t vertex : triangle) {
-            const auto [index, is_new] = numbering.add(vertex);
-            indices.push_back(index);
-            if (!is_new) continue;
-            const Vec3 position = vertices.position(vertex);
-            positions.push_back(narrow(Vec3{position.x - origin.x, position.y - origin.y, position.z}));
-            positions.back().z *= simplifier_height_scale;
-            locked.push_back(vertices.is_locked(vertex));
+    for (const Triangle& triangle : triangles) indices.insert(indices.end(), triangle.begin(), triangle.end());
+    const std::vector<uint32_t> sources = number_by_first_use(indices);
+    std::vector<Vec3f> positions(sources.size());
+    std::vector<uint8_t> locked(sources.size());
+    parallel_batches(sources.size(), items_per_task, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const Vec3 position = vertices.position(sources[i]);
+            positions[i] = narrow(Vec3{position.x - origin.x, position.y - origin.y, position.z});
+            positions[i].z *= simplifier_height_scale;
+            locked[i] = vertices.is_locked(sources[i]);
         }
-    }
+    });
 
-    indices = simplify_indices(indices, positions, 0, height_error_m * simplifier_height_scale, locked);
-    std::vector<Triangle> simplified(indices.size() / 3);
-    for (size_t i = 0; i < indices.size(); ++i)
-        simplified[i / 3][i % 3] = static_cast<uint32_t>(numbering.keys()[indices[i]]);
+    const std::vector<uint32_t> kept =
+        simplify_indices(indices, positions, 0, height_error_m * simplifier_height_scale, locked);
+    std::vector<Triangle> simplified(kept.size() / 3);
+    for (size_t i = 0; i < kept.size(); ++i) simplified[i / 3][i % 3] = sources[kept[i]];
     return simplified;
 }
 
@@ -89,7 +99,7 @@ LayerMesh assemble_mesh(std::span<const Triangle> triangles, const VertexSource&
     for (size_t i = 0; i < triangles.size(); ++i) {
         if (kept[i]) mesh.triangles.push_back(triangles[i]);
     }
-    const std::vector<uint32_t> sources = renumber_by_first_use(mesh.triangles);
+    const std::vector<uint32_t> sources = number_by_first_use(mesh.triangles | std::views::join);
     mesh.positions.resize(sources.size());
     mesh.normals.resize(sources.size());
     parallel_batches(sources.size(), items_per_task, [&](size_t begin, size_t end) {

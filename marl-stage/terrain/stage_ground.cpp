@@ -1,15 +1,19 @@
 #include "marl-stage/terrain/stage_ground.hpp"
 
+#include <future>
+
 #include "marl-stage/corridor/rock_faces.hpp"
 
 namespace marl::stage {
 
 Result<StageGroundDraft> draft_stage_ground(const Axis& axis, const std::optional<FloatGrid>& terrain) {
     const std::vector<SurfaceClass> classes = surface_classes(axis);
+    // Neither reads the other, and each leaves cores idle at times: they are made side by side.
+    auto road = std::async(std::launch::async, [&] { return build_road_meshes(axis, classes, terrain); });
     StageGroundDraft draft;
     StageGround& ground = draft.ground;
     MARL_TRY(ground.grid, build_ground_grid(axis, classes, terrain));
-    ground.road = build_road_meshes(axis, classes, terrain);
+    ground.road = road.get();
     MARL_TRY(draft.terrain, draft_terrain(axis, terrain, ground.grid.mesh.positions, ground.road, ground.terrain.grid));
     if (ground.grid.mesh.triangles.empty()) return invalid("spéciale", "sol vide");
     return draft;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <new>
 
 #include "marl-base/concatenate.hpp"
@@ -95,6 +96,8 @@ VertexSource draft_vertices(const HeightGrid& grid, const TerrainDraft& draft) {
 
 Result<TerrainDraft> draft_on(const Lattice& lattice, const Axis& axis, const std::optional<FloatGrid>& raster,
                               std::span<const Vec3> ground_points, const RoadMeshes& road, HeightGrid& grid) {
+    // The road's hole reads the lattice and the road alone, and is cut mostly on one core: beside the heights.
+    auto hole = std::async(std::launch::async, [&lattice, &road] { return cut_road_hole(lattice, road); });
     grid = {lattice, std::vector<double>(lattice.vertex_count(), NAN)};
     TerrainDraft draft{.fixed = std::vector<uint8_t>(lattice.vertex_count())};
     for (const Vec3& point : ground_points) {
@@ -103,7 +106,8 @@ Result<TerrainDraft> draft_on(const Lattice& lattice, const Axis& axis, const st
         draft.fixed[vertex] = 1;
     }
     if (raster) fill_from_raster(grid, draft.fixed, axis, *raster);
-    MARL_TRY(draft.seam, build_seam(grid, axis, bind_ground_height(axis, raster), road));
+    MARL_TRY(const RoadHole road_hole, hole.get());
+    draft.seam = build_seam(grid, axis, bind_ground_height(axis, raster), road_hole);
     draft.chunks = chunk_simplified_triangles(grid, draft.seam, draft_vertices(grid, draft));
     return draft;
 }

@@ -44,6 +44,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     // The next version would make a file that no reader accepts.
     if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
 
+    if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
     const std::scoped_lock lock(edit_save_lock);
     MARL_TRY(const File library_lock, lock_library(library));
     if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {

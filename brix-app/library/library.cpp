@@ -242,6 +242,12 @@ IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks)
     return {};
 }
 
+IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(refuse_linked_folders(stage));
+    if (!library.game_paks) return {};
+    return refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, *library.game_paks);
+}
+
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
 Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
 
@@ -281,6 +287,8 @@ bool holds_only(const Path& folder, const Path& file) {
 IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& stage, const Json& meta,
                                std::string_view plan_text) {
     const StageFolder unfinished = unfinished_stage(library, stage.id);
+    // What stands at the unfinished folder's name is cleared first: never a folder of the game mounted there.
+    if (library.game_paks) MARL_TRY(refuse_in_game({unfinished.path}, *library.game_paks));
     const auto made = [&]() -> IoResult<> {
         MARL_TRY(remove_tree(unfinished.path));
         MARL_TRY(write_speciale_meta(unfinished, meta));
@@ -303,7 +311,10 @@ IoResult<> remove_unfinished_stages(const StageLibrary& library) {
         const std::string name = path_text(entry.filename());
         const bool meta_never_written =
             is_speciale_id(name) && holds_only(entry, with_suffix(entry / "speciale.json", unfinished_suffix));
-        if ((unfinished_id(name) || meta_never_written) && is_real_folder(entry)) MARL_TRY(remove_tree(entry));
+        if (!(unfinished_id(name) || meta_never_written) || !is_real_folder(entry)) continue;
+        // A folder of the game mounted at such a name holds the game's files.
+        if (library.game_paks && !refuse_in_game({entry}, *library.game_paks)) continue;
+        MARL_TRY(remove_tree(entry));
     }
     return {};
 }

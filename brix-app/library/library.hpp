@@ -45,6 +45,9 @@ struct StageLibrary {
     /// The folder that the start checked at `folder`, held for the app's life (`hold_library`); none where nobody
     /// checked it.
     std::shared_ptr<const Folder> held;
+    /// The Paks folder of the game, where the game is known (`--jeu` or Steam): no folder of a stage may be one of the
+    /// game's (`refuse_stage_in_game`). Where it is not known, a stage's folders are judged by links only.
+    std::optional<Path> game_paks;
 
     /// Held from reading a speciale.json to writing it back, and from finding a stage idle to queueing its job.
     std::mutex change_lock;
@@ -150,6 +153,10 @@ struct OutputFolders {
 /// Paks folder: a folder mounted there, which no link rule sees, would take what Stagewright or its `brix` writes among
 /// the game's files. Refused, naming it, as the start refuses such a library.
 [[nodiscard]] IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks);
+/// What each writer into a stage's folders asks first, the app's requests, jobs and clean-ups alike: no folder of the
+/// stage is a link (`refuse_linked_folders`), nor, where the game is known, one of the game's (`refuse_in_game`), which
+/// it may have become at any time since the start.
+[[nodiscard]] IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage);
 
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.

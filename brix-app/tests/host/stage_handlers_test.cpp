@@ -451,12 +451,12 @@ std::map<std::string, std::string> files_and_identities(const Path& root) {
 
 /// A folder deep in the game (one that no name of the game's leads to) mounted at a stage's folder, at its route or
 /// build folder, or where a new stage's folder is first made, before a request or after its job was queued: nothing
-/// is written, made or removed in the game, and whatever would write there is refused as the build is, naming it.
+/// is written, made or removed in the game, and whatever would write there is refused as the build is, naming it. An
+/// outside folder mounted there is the library's as any other.
 TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
     folder.write("jeu/marl/Content/Paks/global.utoc", "");
     app.game.paks_dir = folder / "jeu/marl/Content/Paks";
     app.stage_library->game_paks = app.game.paks_dir;
-    const Path game_folder = folder / "jeu/marl/Binaries/Win64/x";
     const Path library = folder / "speciales";
     Json body = json(R"({"nom":"B","lieu":"L","format":"brix-retouches/1","version":0,"retouches":[]})");
     body.set("plan", example("plan-2km.json"));
@@ -473,58 +473,70 @@ TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
                                         "build queued before",
                                         "the start's clean-up",
                                         "previews kept"};
-    for (const std::string_view place : places) {
-        for (const std::string_view action : actions) {
-            const std::string what = format("{} at {}", action, place);
-            must(remove_tree(library));
-            must(remove_tree(game_folder));
-            create("a");
-            folder.write("speciales/a/route/route.json", "{}");
-            must(create_folders(library / "a/construit"));
-            must(create_folders(library / place));
-            must(create_folders(game_folder.parent_path()));
-            std::filesystem::copy(library / place, game_folder, std::filesystem::copy_options::recursive);
-            folder.write("jeu/marl/Binaries/Win64/x/du-jeu.txt", "du jeu");
+    for (const Path& mounted : {folder / "jeu/marl/Binaries/Win64/x", folder / "dehors/x"}) {
+        const bool of_the_game = mounted.parent_path().filename() == "Win64";
+        for (const std::string_view place : places) {
+            for (const std::string_view action : actions) {
+                const std::string what = format("{} at {}, {}", action, place, path_text(mounted));
+                must(remove_tree(library));
+                must(remove_tree(mounted));
+                create("a");
+                folder.write("speciales/a/route/route.json", "{}");
+                must(create_folders(library / "a/construit"));
+                must(create_folders(library / place));
+                must(create_folders(mounted.parent_path()));
+                std::filesystem::copy(library / place, mounted, std::filesystem::copy_options::recursive);
+                must(replace_file(mounted / "du-jeu.txt", "du jeu"));
 
-            std::optional<uint32_t> blocker;
-            Json queued;
-            if (action.ends_with("queued before")) {
-                blocker = block_jobs();
-                queued = post(action.starts_with("route") ? "speciales/a/route" : "speciales/a/construire").body;
-                ASSERT_TRUE(queued["travail"].is_number()) << what << " " << queued.text();
-            }
-            std::string why_not;
-            std::optional<BindMount> mount = BindMount::make(game_folder, library / place, why_not);
-            if (!mount) GTEST_SKIP() << why_not;
-            const auto before = files_and_identities(folder / "jeu");
-            const std::string refusal = path_text(library / place) + " est dans le dossier du jeu";
+                std::optional<uint32_t> blocker;
+                Json queued;
+                if (action.ends_with("queued before")) {
+                    blocker = block_jobs();
+                    queued = post(action.starts_with("route") ? "speciales/a/route" : "speciales/a/construire").body;
+                    ASSERT_TRUE(queued["travail"].is_number()) << what << " " << queued.text();
+                }
+                std::string why_not;
+                std::optional<BindMount> mount = BindMount::make(mounted, library / place, why_not);
+                if (!mount) GTEST_SKIP() << why_not;
+                const auto before = files_and_identities(folder / "jeu");
+                const std::string refusal = path_text(library / place) + " est dans le dossier du jeu";
 
-            if (blocker) {
-                app.job_table->stop_job(*blocker);
-                const Json job = finished_job(queued["travail"]);
-                const bool writes_there =
-                    place == "a" || place == (action.starts_with("route") ? "a/route" : "a/construit");
-                if (writes_there) {
-                    EXPECT_EQ(job["etat"], "echec") << what;
-                    EXPECT_EQ(job["journal"][1], "lancement impossible : " + refusal) << what;
+                if (blocker) {
+                    app.job_table->stop_job(*blocker);
+                    const Json job = finished_job(queued["travail"]);
+                    const bool writes_there =
+                        place == "a" || place == (action.starts_with("route") ? "a/route" : "a/construit");
+                    if (writes_there && of_the_game) {
+                        EXPECT_EQ(job["etat"], "echec") << what;
+                        EXPECT_EQ(job["journal"][1], "lancement impossible : " + refusal) << what;
+                    }
+                    if (!of_the_game) {
+                        EXPECT_NE(job["journal"][1], "lancement impossible : " + refusal) << what;
+                    }
+                } else if (action == "the start's clean-up") {
+                    clear_library_leftovers(*app.stage_library);
+                } else if (action == "previews kept") {
+                    const StageFolder stage{"a", library / "a"};
+                    for (const Path& file : {stage.path / "apercu.json", stage.route_dir() / "arbres.json"}) {
+                        const auto made = [](const Path&) -> Result<Json, std::string> { return Json::object(); };
+                        EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, made})).status, 200) << what;
+                        EXPECT_EQ(is_file(file), !of_the_game || place == ".b.tmp") << what;
+                    }
+                } else {
+                    const Answer answer = post(action, body);
+                    const bool writes_there = place != ".b.tmp" ? action != "speciales" : action == "speciales";
+                    if (writes_there && of_the_game) {
+                        EXPECT_EQ(answer.outcome(), "500 bibliotheque") << what << " " << answer.body.text();
+                        EXPECT_EQ(answer.body["args"][0], refusal) << what;
+                    }
+                    // A new stage's first folder is renamed into place, which no mount point can be.
+                    if (!of_the_game && place != ".b.tmp") {
+                        EXPECT_LT(answer.status, 400) << what << " " << answer.body.text();
+                    }
                 }
-            } else if (action == "the start's clean-up") {
-                clear_library_leftovers(*app.stage_library);
-            } else if (action == "previews kept") {
-                const StageFolder stage{"a", library / "a"};
-                for (const Path& file : {stage.path / "apercu.json", stage.route_dir() / "arbres.json"}) {
-                    const auto made = [](const Path&) -> Result<Json, std::string> { return Json::object(); };
-                    EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, made})).status, 200) << what;
-                }
-            } else {
-                const Answer answer = post(action, body);
-                if (place != ".b.tmp" ? action != "speciales" : action == "speciales") {
-                    EXPECT_EQ(answer.outcome(), "500 bibliotheque") << what << " " << answer.body.text();
-                    EXPECT_EQ(answer.body["args"][0], refusal) << what;
-                }
+                EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); })) << what;
+                EXPECT_EQ(files_and_identities(folder / "jeu"), before) << what;
             }
-            EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); })) << what;
-            EXPECT_EQ(files_and_identities(folder / "jeu"), before) << what;
         }
     }
 }

@@ -42,8 +42,8 @@ ApiResult<Json> meta_to_change(const StageFolder& stage) {
     return *std::move(meta);
 }
 
-ApiResult<> save_meta(const StageFolder& stage, const Json& meta) {
-    if (const auto written = write_speciale_meta(stage, meta); !written) return library_error(written.error());
+ApiResult<> save_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
+    if (const auto written = write_speciale_meta(library, stage, meta); !written) return library_error(written.error());
     return {};
 }
 
@@ -112,9 +112,11 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library,
 
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
                                       std::string_view name, const geo::PlanDocument& plan, bool with_edits) {
-    auto written = refuse_foreign_folders(library, stage);
-    if (written) written = create_folders(stage.path);
-    if (written) written = replace_document(stage.plan_file(), plan_text(plan));
+    const auto written = [&]() -> IoResult<> {
+        MARL_TRY(refuse_foreign_folders(library, stage));
+        MARL_TRY(const Folder folder, hold_stage_folder(library, stage, true));
+        return replace_document(folder, "plan.json", plan_text(plan));
+    }();
     if (!written) return library_error(written.error());
     return queue_route_job(jobs, library, stage, name, with_edits);
 }
@@ -182,7 +184,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
-    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(save_meta(library, stage, meta));
     MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, stage, name_in(meta, stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
@@ -228,7 +230,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
     MARL_TRY(refuse_foreign(library, stage));
     MARL_TRY(Json meta, meta_to_change(stage));
     meta.set(key, text);
-    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(save_meta(library, stage, meta));
     return speciale_summary(library, stage);
 }
 

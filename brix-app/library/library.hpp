@@ -111,8 +111,15 @@ struct LibraryChange {
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
-/// anything else that is no folder at its name.
-[[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
+/// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
+[[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
+
+/// The stage's folder in the library that the start holds (where none is held, in the folder at the library's name
+/// now), the folder at the stage's name itself, not a link: what a request writes there lands in the library that was
+/// checked, even when the library's name is swapped for a link or another folder during the request. Made first where
+/// `make` is set and it is missing. Named `stage.path` in messages.
+[[nodiscard]] IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolder& stage,
+                                                 bool make = false);
 
 /// A folder at the name of a document of ours (speciale.json, plan.json, retouches.json, the install's list of stages),
 /// which the system reads as no file and no rename replaces: refused in our own words, naming it, before the system is
@@ -120,6 +127,8 @@ struct LibraryChange {
 [[nodiscard]] IoResult<> refuse_folder_at(const Path& document);
 /// `replace_file`, where a folder at the document's name or at its temporary file's is refused as `refuse_folder_at`.
 [[nodiscard]] IoResult<> replace_document(const Path& document, std::string_view text);
+/// The same, of the document `name` in `folder`.
+[[nodiscard]] IoResult<> replace_document(const Folder& folder, std::string_view name, std::string_view text);
 
 /// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
 /// and clears nothing through one. Nor does it take a file, a pipe or a device at a folder's name for no folder at all.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -447,6 +448,46 @@ std::map<std::string, std::string> files_and_identities(const Path& root) {
             format("{:x} in file {}:{}", std::hash<std::string>()(must(read_text_file(entry.path()))), device, file);
     }
     return files;
+}
+
+/// The library moved away during a request, just before each of the request's changes of a file in turn, and a link to
+/// a copy of it put at its name: what the request writes lands in the library that the start checked, never in the
+/// copy.
+TEST_F(Stages, WriteTheLibraryTheyCheckedWhenItIsSwappedDuringTheRequest) {
+    if (on_windows) GTEST_SKIP() << "there, the library held from the start cannot be moved away";
+    const Path library = folder / "p/speciales";
+    const Path copy = folder / "copie";
+    Json body = json(R"({"nom":"Nouveau","lieu":"L","format":"brix-retouches/1","version":0,"retouches":[]})");
+    body.set("plan", example("plan-2km.json"));
+    size_t swaps = 0;
+    for (const std::string_view request : {"speciales", "speciales/a/renommer", "speciales/a/lieu", "speciales/a/plan",
+                                           "speciales/a/route", "speciales/a/retouches"}) {
+        for (uint64_t point = 1;; ++point) {
+            for (const char* name : {"p", "copie"}) must(remove_tree(folder / name));
+            app.stage_library = std::make_shared<StageLibrary>(library);
+            must(hold_library(*app.stage_library));
+            create("a");
+            std::filesystem::copy(library, copy, std::filesystem::copy_options::recursive);
+            const auto before = files_and_identities(copy);
+            std::atomic<bool> swapped = false;
+            arm_file_faults({.before = [&](uint64_t operation) {
+                if (operation != point || swapped.exchange(true)) return;
+                std::filesystem::rename(library, folder / "p/deplacee");
+                std::filesystem::create_directory_symlink(copy, library);
+            }});
+            const Answer answer = post(request, body);
+            disarm_file_faults();
+            EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); }));
+            if (!swapped) break;
+            ++swaps;
+            const std::string what = format("{}, swapped before change {}", request, point);
+            EXPECT_EQ(files_and_identities(copy), before) << what << " " << answer.body.text();
+            if (answer.status == 200 && request.ends_with("renommer")) {
+                EXPECT_EQ(json(must(read_text_file(folder / "p/deplacee/a/speciale.json")))["nom"], "Nouveau") << what;
+            }
+        }
+    }
+    EXPECT_GT(swaps, 6U);
 }
 
 /// A folder deep in the game (one that no name of the game's leads to) mounted at a stage's folder, at its route or

@@ -23,11 +23,12 @@ std::optional<std::string> kept_answer(const Path& file, uint64_t route_version)
     return text;
 }
 
-/// A failure only costs making the answer again, and so does a stage with a link among its folders. The library's lock
+/// A failure only costs making the answer again, and so does a stage with a link or a folder of the game among its
+/// folders. The library's lock
 /// keeps other writers, in this process or another, off the temporary file.
 void store_answer(const StageLibrary& library, const StageFolder& stage, const Path& file, uint64_t route_version,
                   std::string_view text) {
-    if (!refuse_linked_folders(stage)) return;
+    if (!refuse_foreign_folders(library, stage)) return;
     const auto lock = lock_library(library);
     if (!lock) return;
     std::ignore = replace_file(file, key_line(route_version) + std::string(text));

@@ -44,6 +44,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     // The next version would make a file that no reader accepts.
     if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
 
+    if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
     const std::scoped_lock lock(edit_save_lock);
     MARL_TRY(const File library_lock, lock_library(library));
     if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {
@@ -57,8 +58,11 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     if (text.size() > retouche::max_retouches_bytes) {
         return api_error(400, "retouches-refusees", "retouches trop grosses", {"1 Mio"});
     }
-    if (const auto written = replace_document(stage.edits_file(), text); !written)
-        return library_error(written.error());
+    const auto written = [&]() -> IoResult<> {
+        MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
+        return replace_document(folder, "retouches.json", text);
+    }();
+    if (!written) return library_error(written.error());
     return Json::object({
         {"version", version},
         {"retouches", edits->retouches.size()},

@@ -55,10 +55,13 @@ Json job_to_json(const Job& job, size_t tail) {
     });
 }
 
-/// What may have come at the job's folders since it was queued: a link, or another library at the library's name.
+/// What may have come at the job's folders since it was queued: a link, another library at the library's name, or a
+/// folder of the game mounted there.
 IoResult<> refuse_moved_output(const JobOutput& output) {
     if (output.library) MARL_TRY(refuse_moved_library(output.folder.parent_path().parent_path(), *output.library));
-    return refuse_linked_output(output.folder);
+    MARL_TRY(refuse_linked_output(output.folder));
+    if (!output.game_paks) return {};
+    return refuse_in_game({output.folder.parent_path(), output.folder}, *output.game_paks);
 }
 
 }  // namespace

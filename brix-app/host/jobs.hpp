@@ -23,6 +23,9 @@ struct JobOutput {
     /// The library held that `folder` lies in, as a stage's folder in it: the job starts only while the library's name
     /// leads there still.
     std::shared_ptr<const marl::Folder> library;
+    /// The game's Paks folder, where the game is known: the job starts only while neither `folder` nor the stage folder
+    /// that holds it is one of the game's, as a folder of the game mounted there since the job was queued would be.
+    std::optional<marl::Path> game_paks;
 };
 
 /// One run of `brix`.

@@ -25,6 +25,11 @@ ApiResult<uint32_t> queued(std::optional<uint32_t> job) {
                      "une installation copie les spéciales : attends qu'elle finisse avant de construire");
 }
 
+ApiResult<> refuse_foreign(const StageLibrary& library, const StageFolder& stage) {
+    if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
+    return {};
+}
+
 ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
     if (!jobs.active_job_for(id)) return {};
     return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
@@ -37,8 +42,8 @@ ApiResult<Json> meta_to_change(const StageFolder& stage) {
     return *std::move(meta);
 }
 
-ApiResult<> save_meta(const StageFolder& stage, const Json& meta) {
-    if (const auto written = write_speciale_meta(stage, meta); !written) return library_error(written.error());
+ApiResult<> save_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
+    if (const auto written = write_speciale_meta(library, stage, meta); !written) return library_error(written.error());
     return {};
 }
 
@@ -100,26 +105,25 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library,
                          "--name", std::string(name)},
         .type = "route",
     };
-    job.output = JobOutput{stage.route_dir(), geo::route_file_set(), library.held};
+    job.output = JobOutput{stage.route_dir(), geo::route_file_set(), library.held, library.game_paks};
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
 
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
                                       std::string_view name, const geo::PlanDocument& plan, bool with_edits) {
-    auto written = refuse_linked_folders(stage);
-    if (written) written = create_folders(stage.path);
-    if (written) written = replace_document(stage.plan_file(), plan_text(plan));
+    const auto written = [&]() -> IoResult<> {
+        MARL_TRY(refuse_foreign_folders(library, stage));
+        MARL_TRY(const Folder folder, hold_stage_folder(library, stage, true));
+        return replace_document(folder, "plan.json", plan_text(plan));
+    }();
     if (!written) return library_error(written.error());
     return queue_route_job(jobs, library, stage, name, with_edits);
 }
 
 ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& stage, std::string_view name,
                              const GameFiles& game) {
-    if (const auto own = refuse_linked_folders(stage); !own) return library_error(own.error());
-    if (const auto placed = refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, game.paks); !placed) {
-        return library_error(placed.error());
-    }
+    MARL_TRY(refuse_foreign(library, stage));
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Construction « {} »", name),
@@ -130,7 +134,7 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
         .wrapped = true,
     };
     // What a stopped build leaves is hundreds of megabytes.
-    job.output = JobOutput{stage.build_dir(), build_file_set(stage), library.held};
+    job.output = JobOutput{stage.build_dir(), build_file_set(stage), library.held, library.game_paks};
     MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
@@ -175,11 +179,12 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
+    MARL_TRY(refuse_foreign(library, stage));
     MARL_TRY(Json meta, meta_to_change(stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
-    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(save_meta(library, stage, meta));
     MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, stage, name_in(meta, stage), plan, with_edits));
     return Json::object({{"travail", job}});
 }
@@ -222,9 +227,10 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
     MARL_TRY(const StageFolder stage, existing_stage(library, id));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
+    MARL_TRY(refuse_foreign(library, stage));
     MARL_TRY(Json meta, meta_to_change(stage));
     meta.set(key, text);
-    MARL_TRY(save_meta(stage, meta));
+    MARL_TRY(save_meta(library, stage, meta));
     return speciale_summary(library, stage);
 }
 

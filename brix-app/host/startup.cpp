@@ -89,6 +89,7 @@ TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options, c
     if (const auto placed = check_library_place(library->folder, game.paks_dir); !placed)
         return refuse("bibliothèque : {}", placed.error());
     if (const auto held = hold_library(*library); !held) return refuse("bibliothèque : {}", held.error().text());
+    library->game_paks = game.paks_dir;
     clear_library_leftovers(*library);
     return library;
 }

@@ -29,8 +29,8 @@ void clear_library_leftovers(const StageLibrary& library) {
     const auto lock = lock_folder(library.folder, library_lock_name);
     if (lock && *lock) std::ignore = remove_unfinished_stages(library);
     for (const StageFolder& stage : list_stages(library)) {
-        // What stands behind a link is no run's of ours, and may be the game's.
-        if (!refuse_linked_folders(stage)) continue;
+        // What stands behind a link, or in a folder of the game mounted there, is no run's of ours.
+        if (!refuse_foreign_folders(library, stage)) continue;
         recover_unless_held(stage.build_dir(), build_file_set(stage));
         recover_unless_held(stage.route_dir(), geo::route_file_set());
     }

@@ -97,9 +97,12 @@ IoResult<> refuse_moved_library(const StageLibrary& library) {
 }
 
 LibraryResult<File> lock_library(const StageLibrary& library) {
-    if (const auto made = create_folders(library.folder); !made) return library_error(made.error());
+    if (!library.held) {
+        if (const auto made = create_folders(library.folder); !made) return library_error(made.error());
+    }
     for (const Stopwatch waited;; system_clock().wait(library_lock_pause_s)) {
-        auto lock = lock_folder(library.folder, library_lock_name);
+        auto lock = library.held ? lock_folder(*library.held, library_lock_name)
+                                 : lock_folder(library.folder, library_lock_name);
         if (!lock) return library_error(lock.error());
         if (*lock) return **std::move(lock);
         if (waited.seconds() > max_library_wait_s) {
@@ -143,19 +146,42 @@ IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
     return parse_object(text.value_or("")).value_or(Json::object());
 }
 
-IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta) {
+IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
     MARL_TRY(refuse_unless_folder(stage.path));
-    MARL_TRY(create_folders(stage.path));
-    return replace_document(stage.meta_file(), meta.pretty_text());
+    MARL_TRY(const Folder folder, hold_stage_folder(library, stage, true));
+    return replace_document(folder, "speciale.json", meta.pretty_text());
 }
 
-IoResult<> refuse_folder_at(const Path& document) {
-    const auto info = link_info(document);
+namespace {
+
+/// The library held since the start, or, where nobody holds it, the folder at its name now.
+IoResult<Folder> library_folder(const StageLibrary& library) {
+    if (library.held) return library.held->duplicate();
+    return open_folder_itself(library.folder);
+}
+
+}  // namespace
+
+IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolder& stage, bool make) {
+    MARL_TRY(const Folder held, library_folder(library));
+    const std::string name = path_text(stage.path.filename());
+    if (make) MARL_TRY(held.create_folder(name));
+    MARL_TRY(Folder folder, held.open_folder(name));
+    return std::move(folder).named(stage.path);
+}
+
+namespace {
+
+IoResult<> folder_in_the_way_at(const Path& document, const IoResult<FileInfo>& info) {
     if (!info || info->kind != FileKind::Folder) return {};
     IoError error = folder_in_the_way();
     error.message = format("{} : {}", path_text(document), error.message);
     return std::unexpected(std::move(error));
 }
+
+}  // namespace
+
+IoResult<> refuse_folder_at(const Path& document) { return folder_in_the_way_at(document, link_info(document)); }
 
 IoResult<> replace_document(const Path& document, std::string_view text) {
     auto refused = refuse_folder_at(document);
@@ -163,6 +189,16 @@ IoResult<> replace_document(const Path& document, std::string_view text) {
     if (!refused) refused.error().writing = true;
     if (!refused) return refused;
     return replace_file(document, text);
+}
+
+IoResult<> replace_document(const Folder& folder, std::string_view name, std::string_view text) {
+    for (const std::string& at : {std::string(name), std::string(name) + ".tmp"}) {
+        if (auto refused = folder_in_the_way_at(folder / at, folder.info(at)); !refused) {
+            refused.error().writing = true;
+            return refused;
+        }
+    }
+    return replace_file(folder, name, text);
 }
 
 IoResult<> refuse_unless_folder(const Path& folder) {
@@ -242,6 +278,12 @@ IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks)
     return {};
 }
 
+IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(refuse_linked_folders(stage));
+    if (!library.game_paks) return {};
+    return refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, *library.game_paks);
+}
+
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
 Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
 
@@ -281,19 +323,25 @@ bool holds_only(const Path& folder, const Path& file) {
 IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& stage, const Json& meta,
                                std::string_view plan_text) {
     const StageFolder unfinished = unfinished_stage(library, stage.id);
+    // What stands at the unfinished folder's name is cleared first: never a folder of the game mounted there.
+    if (library.game_paks) MARL_TRY(refuse_in_game({unfinished.path}, *library.game_paks));
+    // In the library held since the start, whatever its name leads to meanwhile.
+    MARL_TRY(const Folder held, library_folder(library));
+    const std::string name = path_text(unfinished.path.filename());
     const auto made = [&]() -> IoResult<> {
-        MARL_TRY(remove_tree(unfinished.path));
-        MARL_TRY(write_speciale_meta(unfinished, meta));
-        MARL_TRY(replace_document(unfinished.plan_file(), plan_text));
-        MARL_TRY(flush_folder(unfinished.path));
-        return rename_file(unfinished.path, stage.path);
+        MARL_TRY(remove_tree(held.reach(name)));
+        MARL_TRY(const Folder folder, hold_stage_folder(library, unfinished, true));
+        MARL_TRY(replace_document(folder, "speciale.json", meta.pretty_text()));
+        MARL_TRY(replace_document(folder, "plan.json", plan_text));
+        MARL_TRY(folder.flush());
+        return held.rename(name, stage.id);
     }();
     if (!made) {
-        std::ignore = remove_tree(unfinished.path);
+        std::ignore = remove_tree(held.reach(name));
         return made;
     }
     // A crash before the rename is on the disk leaves the unfinished folder, which the start clears.
-    std::ignore = flush_folder(library.folder);
+    std::ignore = held.flush();
     return {};
 }
 
@@ -303,7 +351,10 @@ IoResult<> remove_unfinished_stages(const StageLibrary& library) {
         const std::string name = path_text(entry.filename());
         const bool meta_never_written =
             is_speciale_id(name) && holds_only(entry, with_suffix(entry / "speciale.json", unfinished_suffix));
-        if ((unfinished_id(name) || meta_never_written) && is_real_folder(entry)) MARL_TRY(remove_tree(entry));
+        if (!(unfinished_id(name) || meta_never_written) || !is_real_folder(entry)) continue;
+        // A folder of the game mounted at such a name holds the game's files.
+        if (library.game_paks && !refuse_in_game({entry}, *library.game_paks)) continue;
+        MARL_TRY(remove_tree(entry));
     }
     return {};
 }

@@ -45,6 +45,9 @@ struct StageLibrary {
     /// The folder that the start checked at `folder`, held for the app's life (`hold_library`); none where nobody
     /// checked it.
     std::shared_ptr<const Folder> held;
+    /// The Paks folder of the game, where the game is known (`--jeu` or Steam): no folder of a stage may be one of the
+    /// game's (`refuse_stage_in_game`). Where it is not known, a stage's folders are judged by links only.
+    std::optional<Path> game_paks;
 
     /// Held from reading a speciale.json to writing it back, and from finding a stage idle to queueing its job.
     std::mutex change_lock;
@@ -108,8 +111,15 @@ struct LibraryChange {
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
-/// anything else that is no folder at its name.
-[[nodiscard]] IoResult<> write_speciale_meta(const StageFolder& stage, const Json& meta);
+/// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
+[[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
+
+/// The stage's folder in the library that the start holds (where none is held, in the folder at the library's name
+/// now), the folder at the stage's name itself, not a link: what a request writes there lands in the library that was
+/// checked, even when the library's name is swapped for a link or another folder during the request. Made first where
+/// `make` is set and it is missing. Named `stage.path` in messages.
+[[nodiscard]] IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolder& stage,
+                                                 bool make = false);
 
 /// A folder at the name of a document of ours (speciale.json, plan.json, retouches.json, the install's list of stages),
 /// which the system reads as no file and no rename replaces: refused in our own words, naming it, before the system is
@@ -117,6 +127,8 @@ struct LibraryChange {
 [[nodiscard]] IoResult<> refuse_folder_at(const Path& document);
 /// `replace_file`, where a folder at the document's name or at its temporary file's is refused as `refuse_folder_at`.
 [[nodiscard]] IoResult<> replace_document(const Path& document, std::string_view text);
+/// The same, of the document `name` in `folder`.
+[[nodiscard]] IoResult<> replace_document(const Folder& folder, std::string_view name, std::string_view text);
 
 /// A folder of the library that is a link may lead anywhere, into the game's own folders too: Stagewright writes, locks
 /// and clears nothing through one. Nor does it take a file, a pipe or a device at a folder's name for no folder at all.
@@ -150,6 +162,10 @@ struct OutputFolders {
 /// Paks folder: a folder mounted there, which no link rule sees, would take what Stagewright or its `brix` writes among
 /// the game's files. Refused, naming it, as the start refuses such a library.
 [[nodiscard]] IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks);
+/// What each writer into a stage's folders asks first, the app's requests, jobs and clean-ups alike: no folder of the
+/// stage is a link (`refuse_linked_folders`), nor, where the game is known, one of the game's (`refuse_in_game`), which
+/// it may have become at any time since the start.
+[[nodiscard]] IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage);
 
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.

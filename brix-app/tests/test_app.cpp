@@ -33,6 +33,7 @@ TestApp::TestApp(std::string_view brix) {
         .render_cache = std::make_shared<RenderCache>(),
         .vegetation_cache = std::make_shared<VegetationCache>(),
     };
+    app.stage_library->game_paks = app.game.paks_dir;
 }
 
 Response TestApp::call(std::string_view method, std::string_view api_path, const Json& body) const {

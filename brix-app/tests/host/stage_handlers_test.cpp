@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,12 +10,14 @@
 #include <sys/stat.h>
 #endif
 
+#include "brix-app/drawing/cached_answer.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-iostore/container_set.hpp"
 #include "tests/support/eventually.hpp"
+#include "tests/support/mounts.hpp"
 
 namespace brix::app {
 namespace {
@@ -431,6 +434,151 @@ TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {
         must(remove_file(link));
         must(remove_tree(outside));
         if (name == "route") folder.write("speciales/a/route/route.json", "{}");
+    }
+}
+
+/// Every file below `root`, with a digest of what it holds and which file it is: a file written again with the same
+/// bytes is another file.
+std::map<std::string, std::string> files_and_identities(const Path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const auto [device, file] = must(file_info(entry.path())).identity;
+        files[path_text(entry.path())] =
+            format("{:x} in file {}:{}", std::hash<std::string>()(must(read_text_file(entry.path()))), device, file);
+    }
+    return files;
+}
+
+/// The library moved away during a request, just before each of the request's changes of a file in turn, and a link to
+/// a copy of it put at its name: what the request writes lands in the library that the start checked, never in the
+/// copy.
+TEST_F(Stages, WriteTheLibraryTheyCheckedWhenItIsSwappedDuringTheRequest) {
+    if (on_windows) GTEST_SKIP() << "there, the library held from the start cannot be moved away";
+    const Path library = folder / "p/speciales";
+    const Path copy = folder / "copie";
+    Json body = json(R"({"nom":"Nouveau","lieu":"L","format":"brix-retouches/1","version":0,"retouches":[]})");
+    body.set("plan", example("plan-2km.json"));
+    size_t swaps = 0;
+    for (const std::string_view request : {"speciales", "speciales/a/renommer", "speciales/a/lieu", "speciales/a/plan",
+                                           "speciales/a/route", "speciales/a/retouches"}) {
+        for (uint64_t point = 1;; ++point) {
+            for (const char* name : {"p", "copie"}) must(remove_tree(folder / name));
+            app.stage_library = std::make_shared<StageLibrary>(library);
+            must(hold_library(*app.stage_library));
+            create("a");
+            std::filesystem::copy(library, copy, std::filesystem::copy_options::recursive);
+            const auto before = files_and_identities(copy);
+            std::atomic<bool> swapped = false;
+            arm_file_faults({.before = [&](uint64_t operation) {
+                if (operation != point || swapped.exchange(true)) return;
+                std::filesystem::rename(library, folder / "p/deplacee");
+                std::filesystem::create_directory_symlink(copy, library);
+            }});
+            const Answer answer = post(request, body);
+            disarm_file_faults();
+            EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); }));
+            if (!swapped) break;
+            ++swaps;
+            const std::string what = format("{}, swapped before change {}", request, point);
+            EXPECT_EQ(files_and_identities(copy), before) << what << " " << answer.body.text();
+            if (answer.status == 200 && request.ends_with("renommer")) {
+                EXPECT_EQ(json(must(read_text_file(folder / "p/deplacee/a/speciale.json")))["nom"], "Nouveau") << what;
+            }
+        }
+    }
+    EXPECT_GT(swaps, 6U);
+}
+
+/// A folder deep in the game (one that no name of the game's leads to) mounted at a stage's folder, at its route or
+/// build folder, or where a new stage's folder is first made, before a request or after its job was queued: nothing
+/// is written, made or removed in the game, and whatever would write there is refused as the build is, naming it. An
+/// outside folder mounted there is the library's as any other.
+TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
+    folder.write("jeu/marl/Content/Paks/global.utoc", "");
+    app.game.paks_dir = folder / "jeu/marl/Content/Paks";
+    app.stage_library->game_paks = app.game.paks_dir;
+    const Path library = folder / "speciales";
+    Json body = json(R"({"nom":"B","lieu":"L","format":"brix-retouches/1","version":0,"retouches":[]})");
+    body.set("plan", example("plan-2km.json"));
+
+    const std::string_view places[] = {"a", "a/route", "a/construit", ".b.tmp"};
+    const std::string_view actions[] = {"speciales",
+                                        "speciales/a/plan",
+                                        "speciales/a/route",
+                                        "speciales/a/construire",
+                                        "speciales/a/renommer",
+                                        "speciales/a/lieu",
+                                        "speciales/a/retouches",
+                                        "route queued before",
+                                        "build queued before",
+                                        "the start's clean-up",
+                                        "previews kept"};
+    for (const Path& mounted : {folder / "jeu/marl/Binaries/Win64/x", folder / "dehors/x"}) {
+        const bool of_the_game = mounted.parent_path().filename() == "Win64";
+        for (const std::string_view place : places) {
+            for (const std::string_view action : actions) {
+                const std::string what = format("{} at {}, {}", action, place, path_text(mounted));
+                must(remove_tree(library));
+                must(remove_tree(mounted));
+                create("a");
+                folder.write("speciales/a/route/route.json", "{}");
+                must(create_folders(library / "a/construit"));
+                must(create_folders(library / place));
+                must(create_folders(mounted.parent_path()));
+                std::filesystem::copy(library / place, mounted, std::filesystem::copy_options::recursive);
+                must(replace_file(mounted / "du-jeu.txt", "du jeu"));
+
+                std::optional<uint32_t> blocker;
+                Json queued;
+                if (action.ends_with("queued before")) {
+                    blocker = block_jobs();
+                    queued = post(action.starts_with("route") ? "speciales/a/route" : "speciales/a/construire").body;
+                    ASSERT_TRUE(queued["travail"].is_number()) << what << " " << queued.text();
+                }
+                std::string why_not;
+                std::optional<BindMount> mount = BindMount::make(mounted, library / place, why_not);
+                if (!mount) GTEST_SKIP() << why_not;
+                const auto before = files_and_identities(folder / "jeu");
+                const std::string refusal = path_text(library / place) + " est dans le dossier du jeu";
+
+                if (blocker) {
+                    app.job_table->stop_job(*blocker);
+                    const Json job = finished_job(queued["travail"]);
+                    const bool writes_there =
+                        place == "a" || place == (action.starts_with("route") ? "a/route" : "a/construit");
+                    if (writes_there && of_the_game) {
+                        EXPECT_EQ(job["etat"], "echec") << what;
+                        EXPECT_EQ(job["journal"][1], "lancement impossible : " + refusal) << what;
+                    }
+                    if (!of_the_game) {
+                        EXPECT_NE(job["journal"][1], "lancement impossible : " + refusal) << what;
+                    }
+                } else if (action == "the start's clean-up") {
+                    clear_library_leftovers(*app.stage_library);
+                } else if (action == "previews kept") {
+                    const StageFolder stage{"a", library / "a"};
+                    for (const Path& file : {stage.path / "apercu.json", stage.route_dir() / "arbres.json"}) {
+                        const auto made = [](const Path&) -> Result<Json, std::string> { return Json::object(); };
+                        EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, made})).status, 200) << what;
+                        EXPECT_EQ(is_file(file), !of_the_game || place == ".b.tmp") << what;
+                    }
+                } else {
+                    const Answer answer = post(action, body);
+                    const bool writes_there = place != ".b.tmp" ? action != "speciales" : action == "speciales";
+                    if (writes_there && of_the_game) {
+                        EXPECT_EQ(answer.outcome(), "500 bibliotheque") << what << " " << answer.body.text();
+                        EXPECT_EQ(answer.body["args"][0], refusal) << what;
+                    }
+                    // A new stage's first folder is renamed into place, which no mount point can be.
+                    if (!of_the_game && place != ".b.tmp") {
+                        EXPECT_LT(answer.status, 400) << what << " " << answer.body.text();
+                    }
+                }
+                EXPECT_TRUE(eventually([&] { return !app.job_table->any_job_active(); })) << what;
+                EXPECT_EQ(files_and_identities(folder / "jeu"), before) << what;
+            }
+        }
     }
 }
 

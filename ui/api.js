@@ -8,9 +8,22 @@ window.API = (() => {
     return LANGUE.t(document.documentElement.lang, key, ...args);
   }
 
+  /**
+   * The arguments of a refusal or an alert, the last in the page's words where the server names its reason by a code
+   * (`raison`): the server's fixed French words. The system's and the programs' own messages come as they are.
+   */
+  function reasoned(args, reason, word = String) {
+    const shown = (Array.isArray(args) ? args : []).map(word);
+    const key = reason && `raison.${reason.code}`;
+    if (key && LANGUE.has(key) && shown.length) {
+      shown[shown.length - 1] = text(key, ...(Array.isArray(reason.args) ? reason.args : []).map(word));
+    }
+    return shown;
+  }
+
   function refusalMessage(answer, status) {
     const key = `err.${answer?.code}`;
-    if (LANGUE.has(key)) return text(key, ...(Array.isArray(answer.args) ? answer.args.map(String) : []));
+    if (LANGUE.has(key)) return text(key, ...reasoned(answer.args, answer.raison));
     return answer?.erreur || text("err.http", status);
   }
 
@@ -44,5 +57,5 @@ window.API = (() => {
     return ["speciales", encodeURIComponent(id), ...segments].join("/");
   }
 
-  return { request, get, post, stagePath };
+  return { request, get, post, stagePath, reasoned };
 })();

@@ -38,12 +38,7 @@ window.ECRAN_JEU = (() => {
   /** What the server says of ~mods beside its state: a damaged marker, a switch cut short, files that may be ours. */
   function alertText(t, alert) {
     const key = `err.${alert.code}`;
-    const esc = (values) => (Array.isArray(values) ? values : []).map((value) => UTILES.esc(String(value)));
-    const args = esc(alert.args);
-    // The reason, its last argument, in the page's words when the server names it by a code; the JSON parser's and
-    // the system's own messages come as they are.
-    const reason = alert.raison && `${key}.${alert.raison.code}`;
-    if (reason && LANGUE.has(reason) && args.length) args[args.length - 1] = t(reason, ...esc(alert.raison.args));
+    const args = API.reasoned(alert.args, alert.raison, (value) => UTILES.esc(String(value)));
     return LANGUE.has(key) ? t(key, ...args) : UTILES.esc(alert.erreur ?? "");
   }
 

@@ -787,12 +787,13 @@ I18N.de = {};
       `${folder} liegt im Ordner des Spiels, außerhalb von Paks: ~mods gehört in Paks oder außerhalb des Spiels`,
     "err.liste-abimee": (path, damage) =>
       `${path} ist beschädigt (${damage}): Deinstalliere, um zu entfernen, was sie noch nennt, dann installiere`,
-    "err.liste-abimee.lien": "ein Link, keine gewöhnliche Datei",
-    "err.liste-abimee.pas-un-objet": "kein JSON-Objekt",
-    "err.liste-abimee.sans-fichiers": "keine Liste „fichiers“",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `Eintrag ${n} von „fichiers“ ist kein Container in ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "ein Link, keine gewöhnliche Datei",
+    "raison.pas-un-objet": "kein JSON-Objekt",
+    "raison.sans-fichiers": "keine Liste „fichiers“",
+    "raison.entree-pas-conteneur": (n) => `Eintrag ${n} von „fichiers“ ist kein Container in ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `Eintrag ${n} von „fichiers“, ${name}, ist kein Container, den die App in ~mods legt`,
+    "raison.deplace": (folder) => `${folder}: während der Arbeit verschoben`,
     "err.installation-interrompue":
       "eine Installation oder Deinstallation ändert ~mods oder wurde abgebrochen: Die nächste beendet sie",
     "err.reprise": (reason) => `Wiederaufnahme von ~mods: ${reason}`,

@@ -782,12 +782,13 @@ I18N.en = {};
       `${folder} is inside the game’s folder, outside Paks: ~mods goes in Paks or outside the game`,
     "err.liste-abimee": (path, damage) =>
       `${path} is damaged (${damage}): uninstall to remove what it still names, then install`,
-    "err.liste-abimee.lien": "a link, not a regular file",
-    "err.liste-abimee.pas-un-objet": "not a JSON object",
-    "err.liste-abimee.sans-fichiers": "no “fichiers” list",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `entry ${n} of “fichiers” is not a container of ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "a link, not a regular file",
+    "raison.pas-un-objet": "not a JSON object",
+    "raison.sans-fichiers": "no “fichiers” list",
+    "raison.entree-pas-conteneur": (n) => `entry ${n} of “fichiers” is not a container of ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `entry ${n} of “fichiers”, ${name}, is not a container that the app places in ~mods`,
+    "raison.deplace": (folder) => `${folder}: moved while in use`,
     "err.installation-interrompue":
       "an install or an uninstall is changing ~mods, or was cut short: the next one finishes it",
     "err.reprise": (reason) => `resuming ~mods: ${reason}`,

@@ -787,12 +787,13 @@ I18N.es = {};
       `${folder} está en la carpeta del juego, fuera de Paks: ~mods va en Paks o fuera del juego`,
     "err.liste-abimee": (path, damage) =>
       `${path} está dañado (${damage}): desinstala para quitar lo que aún nombra y luego instala`,
-    "err.liste-abimee.lien": "un enlace, no un archivo normal",
-    "err.liste-abimee.pas-un-objet": "no es un objeto JSON",
-    "err.liste-abimee.sans-fichiers": "sin lista «fichiers»",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `la entrada ${n} de «fichiers» no es un contenedor de ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "un enlace, no un archivo normal",
+    "raison.pas-un-objet": "no es un objeto JSON",
+    "raison.sans-fichiers": "sin lista «fichiers»",
+    "raison.entree-pas-conteneur": (n) => `la entrada ${n} de «fichiers» no es un contenedor de ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `la entrada ${n} de «fichiers», ${name}, no es un contenedor que la app ponga en ~mods`,
+    "raison.deplace": (folder) => `${folder}: movida durante el trabajo`,
     "err.installation-interrompue":
       "una instalación o desinstalación está cambiando ~mods, o se cortó: la siguiente la termina",
     "err.reprise": (reason) => `reanudación de ~mods: ${reason}`,

@@ -784,12 +784,13 @@ I18N.it = {};
       `${folder} è nella cartella del gioco, fuori da Paks: ~mods va in Paks o fuori dal gioco`,
     "err.liste-abimee": (path, damage) =>
       `${path} è danneggiato (${damage}): disinstalla per togliere ciò che nomina ancora, poi installa`,
-    "err.liste-abimee.lien": "un collegamento, non un file normale",
-    "err.liste-abimee.pas-un-objet": "non è un oggetto JSON",
-    "err.liste-abimee.sans-fichiers": "nessun elenco «fichiers»",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `la voce ${n} di «fichiers» non è un contenitore di ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "un collegamento, non un file normale",
+    "raison.pas-un-objet": "non è un oggetto JSON",
+    "raison.sans-fichiers": "nessun elenco «fichiers»",
+    "raison.entree-pas-conteneur": (n) => `la voce ${n} di «fichiers» non è un contenitore di ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `la voce ${n} di «fichiers», ${name}, non è un contenitore che l’app mette in ~mods`,
+    "raison.deplace": (folder) => `${folder}: spostata durante il lavoro`,
     "err.installation-interrompue":
       "un’installazione o una disinstallazione sta cambiando ~mods, o è stata interrotta: la prossima la finisce",
     "err.reprise": (reason) => `ripresa di ~mods: ${reason}`,

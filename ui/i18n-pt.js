@@ -784,12 +784,13 @@ I18N.pt = {};
       `${folder} está na pasta do jogo, fora de Paks: ~mods vai em Paks ou fora do jogo`,
     "err.liste-abimee": (path, damage) =>
       `${path} está danificado (${damage}): desinstale para remover o que ele ainda nomeia, depois instale`,
-    "err.liste-abimee.lien": "um link, não um arquivo comum",
-    "err.liste-abimee.pas-un-objet": "não é um objeto JSON",
-    "err.liste-abimee.sans-fichiers": "sem lista “fichiers”",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `a entrada ${n} de “fichiers” não é um contêiner de ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "um link, não um arquivo comum",
+    "raison.pas-un-objet": "não é um objeto JSON",
+    "raison.sans-fichiers": "sem lista “fichiers”",
+    "raison.entree-pas-conteneur": (n) => `a entrada ${n} de “fichiers” não é um contêiner de ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `a entrada ${n} de “fichiers”, ${name}, não é um contêiner que o app coloca em ~mods`,
+    "raison.deplace": (folder) => `${folder}: movida durante o trabalho`,
     "err.installation-interrompue":
       "uma instalação ou desinstalação está mudando ~mods, ou foi interrompida: a próxima a termina",
     "err.reprise": (reason) => `retomada de ~mods: ${reason}`,

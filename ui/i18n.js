@@ -786,12 +786,13 @@ window.I18N = { fr: {} };
       `${folder} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu`,
     "err.liste-abimee": (path, damage) =>
       `${path} est abîmé (${damage}) : désinstalle pour retirer ce qu’il nomme encore, puis installe`,
-    "err.liste-abimee.lien": "un lien, pas un fichier ordinaire",
-    "err.liste-abimee.pas-un-objet": "pas un objet JSON",
-    "err.liste-abimee.sans-fichiers": "pas de liste « fichiers »",
-    "err.liste-abimee.entree-pas-conteneur": (n) => `l’entrée ${n} de « fichiers » n’est pas un conteneur de ~mods`,
-    "err.liste-abimee.entree-pas-a-nous": (n, name) =>
+    "raison.lien": "un lien, pas un fichier ordinaire",
+    "raison.pas-un-objet": "pas un objet JSON",
+    "raison.sans-fichiers": "pas de liste « fichiers »",
+    "raison.entree-pas-conteneur": (n) => `l’entrée ${n} de « fichiers » n’est pas un conteneur de ~mods`,
+    "raison.entree-pas-a-nous": (n, name) =>
       `l’entrée ${n} de « fichiers », ${name}, n’est pas un conteneur que l’app pose dans ~mods`,
+    "raison.deplace": (folder) => `${folder} : déplacé pendant le travail`,
     "err.installation-interrompue":
       "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit",
     "err.reprise": (reason) => `reprise de ~mods : ${reason}`,

@@ -34,7 +34,9 @@ int status_of(LibraryErrorKind kind) {
 }  // namespace
 
 ApiError::ApiError(LibraryError error)
-    : ApiError(status_of(error.kind), error.code, std::move(error.message), std::move(error.args)) {}
+    : ApiError(status_of(error.kind), error.code, std::move(error.message), std::move(error.args)) {
+    reason = std::move(error.reason);
+}
 
 ApiError::ApiError(UpdateRefusal refusal) : ApiError(refusal.failed ? 500 : 409, "maj", std::move(refusal.message)) {}
 
@@ -56,9 +58,11 @@ ApiFailure unknown_path_error() { return api_error(404, "inconnu", "inconnu"); }
 ApiFailure method_error() { return api_error(405, "methode", "méthode"); }
 
 Response error_response(const ApiError& error) {
-    return json_response(
-        error.status,
-        Json::object({{"erreur", error.erreur}, {"code", error.code}, {"args", Json::array_of(error.args)}}));
+    Json body = Json::object({{"erreur", error.erreur}, {"code", error.code}, {"args", Json::array_of(error.args)}});
+    if (!error.reason.code.empty()) {
+        body.set("raison", Json::object({{"code", error.reason.code}, {"args", Json::array_of(error.reason.args)}}));
+    }
+    return json_response(error.status, body);
 }
 
 Response json_response(int status, const Json& value) { return {status, json_content_type, value.text()}; }

@@ -54,6 +54,8 @@ struct ApiError {
     std::string_view code;  ///< a static text
     std::string erreur;
     std::vector<std::string> args;
+    /// What the last argument says, where those are our own fixed words: given beside them, for the page.
+    Reason reason = {};
 
     [[nodiscard]] const std::string& text() const { return erreur; }
 };

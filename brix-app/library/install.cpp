@@ -202,7 +202,10 @@ std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
 
 /// The registry run's failure: what it read is not what the install holds.
 LibraryFailure moved_error(const Path& folder) {
-    return detailed_library_failure("registre", "registre", moved_folder_error(folder).message);
+    const IoError moved = moved_folder_error(folder);
+    LibraryFailure failure = detailed_library_failure("registre", "registre", moved.message);
+    failure.error().reason = reason_of(moved);
+    return failure;
 }
 
 std::string_view last_line(std::string_view text) {

@@ -30,6 +30,8 @@ IoError naming_once(const Path& path, IoError error) {
     return error;
 }
 
+constexpr std::string_view moved_words = " : déplacé pendant le travail";
+
 IoResult<> moved_error(const Path& folder) { return std::unexpected(moved_folder_error(folder)); }
 
 Path user_data_root() {
@@ -41,9 +43,15 @@ Path user_data_root() {
 
 }  // namespace
 
+Reason reason_of(const IoError& error) {
+    // Nothing of the system's ends with these words: they are ours, after the folder's path.
+    if (const auto folder = strip_suffix(error.message, moved_words)) return {"deplace", {std::string(*folder)}};
+    return {};
+}
+
 IoError moved_folder_error(const Path& folder) {
     IoError error = io_error(std::errc::no_such_file_or_directory);
-    error.message = format("{} : déplacé pendant le travail", path_text(folder));
+    error.message = path_text(folder) + std::string(moved_words);
     error.writing = true;
     return error;
 }
@@ -371,7 +379,9 @@ std::optional<std::string_view> meta_text(const Json& value) {
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
 
 LibraryFailure library_error(const IoError& error) {
-    return detailed_library_failure("bibliotheque", "bibliothèque", error.text());
+    LibraryFailure failure = detailed_library_failure("bibliotheque", "bibliothèque", error.text());
+    failure.error().reason = reason_of(error);
+    return failure;
 }
 
 LibraryFailure unknown_speciale_error() {

@@ -10,6 +10,13 @@
 
 namespace brix::app {
 
+/// What our own fixed words in the last argument of a refusal say, by a code and its values, which the page words in
+/// its language; none where the words are the system's or a program's.
+struct Reason {
+    std::string_view code;  ///< a static text; empty for none
+    std::vector<std::string> args;
+};
+
 enum class LibraryErrorKind {
     unknown_stage,  ///< no stage by that id
     conflict,       ///< not in the state things are in: a game, an install, a job or a file in the way
@@ -23,6 +30,8 @@ struct LibraryError {
     std::string_view code;  ///< a static text
     std::string message;
     std::vector<std::string> args;
+    /// What the last argument says, where those are our own fixed words.
+    Reason reason = {};
 
     [[nodiscard]] const std::string& text() const { return message; }
 };

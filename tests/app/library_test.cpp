@@ -143,7 +143,12 @@ TEST(MovedLibrary, IsWrittenNeitherByRequestsNorByJobs) {
             const auto reply = app.request(path, json(R"({"nom":"Autre","a":[45,4],"b":[45.1,4]})"));
             ASSERT_TRUE(reply) << swap << " " << path;
             EXPECT_EQ(reply->status, 500) << swap << " " << path;
-            EXPECT_EQ(json(as_text(reply->body))["erreur"], said) << swap << " " << path;
+            const Json refusal = json(as_text(reply->body));
+            EXPECT_EQ(refusal["erreur"], said) << swap << " " << path;
+            // The reason beside the French words, for the page to word in its language.
+            EXPECT_EQ(refusal["raison"],
+                      Json::object({{"code", "deplace"}, {"args", Json::array({path_text(library)})}}))
+                << swap << " " << path;
         }
         EXPECT_EQ(tree_of(taken), before) << swap;
     }

@@ -275,6 +275,31 @@ test("a damaged marker's reason is told in the page's language when the server g
   }
 });
 
+test("a refusal's reason is told in the page's language when the server gives its code", async (t) => {
+  const moved = {
+    erreur: "bibliothèque : /d/lib : déplacé pendant le travail",
+    code: "bibliotheque",
+    args: ["/d/lib : déplacé pendant le travail"],
+    raison: { code: "deplace", args: ["/d/lib"] },
+  };
+  const said = {
+    "fr-FR": "bibliothèque : /d/lib : déplacé pendant le travail",
+    "en-GB": "library: /d/lib: moved while in use",
+    "de-DE": "Bibliothek: /d/lib: während der Arbeit verschoben",
+    "es-ES": "biblioteca: /d/lib: movida durante el trabajo",
+    "it-IT": "libreria: /d/lib: spostata durante il lavoro",
+    "pt-BR": "biblioteca: /d/lib: movida durante o trabalho",
+  };
+  for (const [locale, text] of Object.entries(said)) {
+    const page = await openPage(t, server, { locale, tolerate: /status of 500/ });
+    await page.route("**/api/speciales", (route) => route.fulfill({ status: 500, json: moved }));
+    await page.evaluate(() => REEL.reload());
+    await see(page, text);
+    if (!locale.startsWith("fr")) assert.equal(await page.getByText(/déplacé/).count(), 0, locale);
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/${locale}-deplace.png` });
+  }
+});
+
 test("a failed job shows its error, and its stage offers to try again", async (t) => {
   const atSea = { a: [47, -20], b: [47.01, -20] };
   const { id, travail } = await server.api("speciales", { nom: "Au large", lieu: "Atlantique", ...atSea });

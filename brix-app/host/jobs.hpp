@@ -23,6 +23,10 @@ struct JobOutput {
     /// The library held that `folder` lies in, as a stage's folder in it: the job starts only while the library's name
     /// leads there still.
     std::shared_ptr<const marl::Folder> library;
+    /// Which of the job's arguments names `folder`, or a path in it. `brix` is given it as a path into the folder held
+    /// since the job's check, or into the stage folder around it while it is not made yet: whatever the names lead to
+    /// by the time `brix` opens them, it writes into the folder that was checked.
+    std::optional<size_t> argument;
 };
 
 /// One run of `brix`.

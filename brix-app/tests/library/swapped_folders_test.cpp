@@ -126,7 +126,13 @@ TEST(SwappedMods, TheInstallPlacesEverythingInTheFolderItChecked) {
                 scene.expect_nothing_of_ours_elsewhere(label, swap == Swap::OtherFolder);
                 const int placed = holds_present_build(scene, moved) + holds_present_build(scene, scene.other());
                 EXPECT_EQ(placed, answer.status == 200 ? 1 : 0) << label << " " << answer.body.text();
-                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-dans-le-jeu") << label;
+                // Swapped before the registry run, which reads the folder held: refused as during it, since the
+                // install's checks were of the folder at the name.
+                const bool moved_before_registry =
+                    answer.body["erreur"] ==
+                    format("registre : {} : déplacé pendant le travail", path_text(scene.mods()));
+                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-dans-le-jeu" || moved_before_registry)
+                    << label << " " << answer.body.text();
             });
     }
 }

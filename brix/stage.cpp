@@ -121,13 +121,16 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     // folder is held from here and checked again as it is then: a link that is pointed elsewhere during the build, or
     // the folder moved away and something else put at its name, leads none of it elsewhere.
     MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
-    MARL_TRY(const Path canonical, naming(options.output, made.folder.canonical()));
-    if (auto outside = check_output_outside_game(canonical, options.paks, inside_game); !outside) {
-        // A parent turned into a link since the first check may have led the folders made into the game.
+    const auto canonical = naming(options.output, made.folder.canonical());
+    auto outside = canonical ? check_output_outside_game(*canonical, options.paks, inside_game) : Result<>();
+    if (!canonical || !outside) {
+        // A parent turned into a link since the first check may have led the folders made into the game, and a folder
+        // reached through another's descriptor may lie anywhere.
         std::ignore = remove_made_folders(std::move(made));
+        if (!canonical) return std::unexpected(canonical.error());
         return std::unexpected(outside.error());
     }
-    const Folder output = std::move(made.folder).named(canonical);
+    const Folder output = std::move(made.folder).named(*canonical);
     MARL_TRY(const File lock, lock_output_folder(output));
     MARL_TRY(settle_stage_folder(output, options.id));
     MARL_TRY(const auto report, run_stage(output, {game, schema, options.id, route, edits, step_printer()}));

@@ -88,6 +88,15 @@ GamePlace game_place_by_mount(const Path& existing, const Path& paks, const std:
     return GamePlace::outside;
 }
 
+/// Whether `canonical`, the canonical path of `paks`, leads to the very folder that `paks` does. The text that the
+/// system tells for a descriptor, as "/proc/self/fd/3" leads to, is the folder's path where it was opened: for a folder
+/// held from another mount namespace, or removed since, it leads to another folder here, whose place is not the game's.
+bool leads_to_same_folder(const Path& paks, const Path& canonical) {
+    const auto given = file_info(paks);
+    const auto found = file_info(canonical);
+    return given && found && given->identity == found->identity;
+}
+
 }  // namespace
 
 Result<std::optional<Path>> game_folder_around(const Path& path) {
@@ -101,8 +110,10 @@ Result<std::optional<Path>> paks_folder_around(const Path& folder) {
 }
 
 Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
-    MARL_TRY(const auto game, game_folder_around(paks));
     MARL_TRY(const Path paks_folder, canonical_path(paks));
+    // A Paks folder that cannot be placed may hold anything of the game's.
+    if (!leads_to_same_folder(paks, paks_folder)) return invalid("sortie", "{}", refusal);
+    MARL_TRY(const auto game, game_folder_around(paks_folder));
     MARL_TRY(const bool inside, is_inside(folder, game.value_or(paks_folder)));
     if (inside) return invalid("sortie", "{}", refusal);
     return {};
@@ -112,6 +123,8 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
     // From the resolved Paks folder: its path names the game's folder, where the walk up stops.
     const auto given = canonical_path(paks);
     if (!given) return GamePlace::outside;
+    // One that cannot be placed may be anywhere in the game.
+    if (!leads_to_same_folder(paks, *given)) return GamePlace::in_game;
     // By the path that lies in the game, when the Paks folder was given through a mount of it.
     const auto in_game = paks_in_game(*given);
     const Path& resolved = in_game ? in_game->first : *given;

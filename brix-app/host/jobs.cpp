@@ -64,6 +64,29 @@ IoResult<> refuse_moved_output(const JobOutput& output) {
     return refuse_in_game({output.folder.parent_path(), output.folder}, *output.game_paks);
 }
 
+/// `argument`, which names the job's output folder or a path in it, as a path into the folder that `held` holds, handed
+/// to the child of `command`; while the folder is not made yet, into the stage folder held around it.
+IoResult<> hand_output(Command& command, std::string& argument, const JobOutput& output, const OutputFolders& held) {
+    const std::string folder = path_text(output.folder);
+    if (!argument.starts_with(folder)) return {};
+    const std::string rest = argument.substr(folder.size());
+    const std::string name = path_text(output.folder.filename());
+    if (held.output) {
+        argument = path_text(hand_over(command, *held.output)) + rest;
+        return {};
+    }
+    if (held.stage) {
+        const auto standing = held.stage->info(name);
+        if (!standing && standing.error().not_found()) {
+            argument = path_text(hand_over(command, *held.stage) / output.folder.filename()) + rest;
+            return {};
+        }
+    }
+    // Something came at a name since the check: a link, or a folder that is not the one held.
+    MARL_TRY(refuse_linked_output(output.folder));
+    return std::unexpected(moved_folder_error(held.stage ? output.folder : output.folder.parent_path()));
+}
+
 }  // namespace
 
 struct JobTable::Queue {
@@ -110,28 +133,35 @@ struct JobTable::Queue {
         jobs.remove_if([&](const Job& job) { return !job.is_active() && extra-- > 0; });
     }
 
-    [[nodiscard]] Command command_of(const Job& job) const {
+    /// With the argument that names the job's output folder leading to the folder held.
+    [[nodiscard]] TextResult<Command> command_of(const Job& job, const OutputFolders& held) const {
         Command command{.program = brix_exe, .environment = job.env_pairs};
         if (job.wrapped && !wrapper.empty()) {
             command.program = to_path(wrapper.front());
             command.arguments.assign(wrapper.begin() + 1, wrapper.end());
             command.arguments.push_back(path_text(brix_exe));
         }
-        command.arguments.insert(command.arguments.end(), job.command_args.begin(), job.command_args.end());
+        std::vector<std::string> arguments = job.command_args;
+        if (job.output && job.output->argument && *job.output->argument < arguments.size()) {
+            if (auto handed = hand_output(command, arguments[*job.output->argument], *job.output, held); !handed) {
+                return refuse("{}", handed.error().text());
+            }
+        }
+        command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
         return command;
     }
 
-    [[nodiscard]] Result<Process, std::string> launch(const Job& job) const {
+    [[nodiscard]] TextResult<Process> launch(const Job& job, const Command& command) const {
         if (job.waits_for) return refuse("la route n'est pas encore tirée");
-        auto process = Process::start(command_of(job));
+        auto process = Process::start(command);
         if (!process) return refuse("{}", process.error().text());
         return *std::move(process);
     }
 
     /// Returns once both pipes have ended, so that a finished job has all its lines.
-    void copy_output(Process& process, Job& job) try {
+    void copy_output(Process& process, const Command& command, Job& job) try {
         const auto copy = [&](Pipe& pipe) {
-            read_output_lines(pipe, [&](std::string line) {
+            read_output_lines(pipe, command, [&](std::string line) {
                 const std::lock_guard lock(mutex);
                 append_line(job.journal, std::move(line));
             });
@@ -152,7 +182,8 @@ struct JobTable::Queue {
             return finish(job, JobState::Failed);
         }
         const OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
-        auto process = launch(job);
+        const auto command = command_of(job, held);
+        auto process = command ? launch(job, *command) : std::unexpected(command.error());
         if (!process) {
             append_line(job.journal, "lancement impossible : " + process.error());
             return finish(job, JobState::Failed);
@@ -160,7 +191,7 @@ struct JobTable::Queue {
         job.process = &*process;
 
         lock.unlock();
-        copy_output(*process, job);
+        copy_output(*process, *command, job);
         const auto code = process->wait();
         lock.lock();
 

@@ -26,6 +26,10 @@ struct JobOutput {
     /// The game's Paks folder, where the game is known: the job starts only while neither `folder` nor the stage folder
     /// that holds it is one of the game's, as a folder of the game mounted there since the job was queued would be.
     std::optional<marl::Path> game_paks;
+    /// Which of the job's arguments names `folder`, or a path in it. `brix` is given it as a path into the folder held
+    /// since the job's check, or into the stage folder around it while it is not made yet: whatever the names lead to
+    /// by the time `brix` opens them, it writes into the folder that was checked.
+    std::optional<size_t> argument;
 };
 
 /// One run of `brix`.

@@ -11,6 +11,9 @@ namespace {
 using namespace marl;
 
 constexpr size_t max_line_bytes = 2000;
+/// What is kept of a line until the paths of the folders that its child was handed are named back: a name shorter than
+/// its path gives fewer bytes, and the line is cut where it would have been, had the child printed the names.
+constexpr size_t max_read_line_bytes = 2 * max_line_bytes;
 
 }  // namespace
 
@@ -19,10 +22,11 @@ void append_line(Journal& journal, std::string line) {
     journal.push_back(std::move(line));
 }
 
-void read_output_lines(Pipe& pipe, const std::function<void(std::string)>& on_line) {
+void read_output_lines(Pipe& pipe, const Command& command, const std::function<void(std::string)>& on_line) {
     std::string line;
     const auto end_line = [&] {
-        std::string text(trim_end(utf8_lossy(line)));
+        const std::string named = command.handed.empty() ? line : named_back(command, line);
+        std::string text(trim_end(utf8_lossy(std::string_view(named).substr(0, max_line_bytes))));
         if (!text.empty()) on_line(std::move(text));
         line.clear();
     };
@@ -31,7 +35,7 @@ void read_output_lines(Pipe& pipe, const std::function<void(std::string)>& on_li
         for (const char c : as_text(block).substr(0, got)) {
             if (c == '\n') {
                 end_line();
-            } else if (line.size() < max_line_bytes) {
+            } else if (line.size() < max_read_line_bytes) {
                 line += c;
             }
         }

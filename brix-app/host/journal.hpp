@@ -19,9 +19,9 @@ using Journal = std::deque<std::string>;
 /// Drops the oldest line of a full journal.
 void append_line(Journal& journal, std::string line);
 
-/// Reads a pipe to its end, and hands on each line that is not blank: its first 2000 bytes, as UTF-8, trimmed at its
-/// end.
-void read_output_lines(marl::Pipe& pipe, const std::function<void(std::string)>& on_line);
+/// Reads a pipe of the child that `command` started to its end, and hands on each line that is not blank: as
+/// `named_back` gives it, its first 2000 bytes, as UTF-8, trimmed at its end.
+void read_output_lines(marl::Pipe& pipe, const marl::Command& command, const std::function<void(std::string)>& on_line);
 
 struct JobProgress {
     uint32_t n = 0;

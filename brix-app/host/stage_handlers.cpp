@@ -105,7 +105,11 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library,
                          "--name", std::string(name)},
         .type = "route",
     };
-    job.output = JobOutput{stage.route_dir(), geo::route_file_set(), library.held, library.game_paks};
+    job.output = JobOutput{.folder = stage.route_dir(),
+                           .set = geo::route_file_set(),
+                           .library = library.held,
+                           .game_paks = library.game_paks,
+                           .argument = 4};  // --out's
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
@@ -134,7 +138,11 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
         .wrapped = true,
     };
     // What a stopped build leaves is hundreds of megabytes.
-    job.output = JobOutput{stage.build_dir(), build_file_set(stage), library.held, library.game_paks};
+    job.output = JobOutput{.folder = stage.build_dir(),
+                           .set = build_file_set(stage),
+                           .library = library.held,
+                           .game_paks = library.game_paks,
+                           .argument = 3};
     MARL_TRY(const auto edits, retouches_for_job(stage));
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;

@@ -193,7 +193,7 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
     return delivery;
 }
 
-/// Of the folder that a name leads to, which is the one that `brix` reads.
+/// Of the folder that a name leads to.
 std::optional<std::array<uint64_t, 2>> folder_identity(const Path& folder) {
     const auto info = file_info(folder);
     if (!info || info->kind != FileKind::Folder) return std::nullopt;
@@ -227,10 +227,18 @@ std::vector<std::string> claimed_containers(const Folder& mods) {
     return names;
 }
 
-/// Gives what `brix registry` printed. `ours` names the containers of ~mods that are no mods to merge.
-LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles& game, const Path& mods,
-                                          const Json& speciales, std::span<const std::string> ours,
-                                          const Path& output) {
+/// What `brix registry` printed, and the folder it wrote the registry into, held.
+struct Registry {
+    std::string journal;
+    Folder folder;
+};
+
+/// `brix registry` is given the folders that the install holds: the registry's own, the one of the list of stages
+/// around it, and ~mods when it stands. It reads and writes those whatever their names lead to by the time it opens
+/// them, and what it printed names them as before. `ours` names the containers of ~mods that are no mods to merge.
+LibraryResult<Registry> write_registry(const Path& brix_exe, const GameFiles& game, const Path& mods,
+                                       const std::optional<Folder>& held_mods, const Json& speciales,
+                                       std::span<const std::string> ours, const Path& output) {
     const Path list = output.parent_path() / "speciales.json";
     const Path not_mods = output.parent_path() / "hors-mods.json";
     if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
@@ -240,34 +248,39 @@ LibraryResult<std::string> write_registry(const Path& brix_exe, const GameFiles&
     if (const auto written = replace_document(not_mods, Json::array_of(ours).pretty_text()); !written) {
         return io_error_at(not_mods, written.error());
     }
-
-    Command command{
-        .program = brix_exe,
-        .arguments = {"registry", path_text(game.paks), path_text(output), "--stages", path_text(list)},
-        .environment = {{"BRIX_USMAP", path_text(game.usmap)}},
-    };
-    // `brix` reads the mods by the name: a folder swapped there meanwhile gave it another folder's containers.
-    const auto mods_read = folder_identity(mods);
-    if (mods_read) {
-        command.arguments.insert(command.arguments.end(),
-                                 {"--mods", path_text(mods), "--hors-mods", path_text(not_mods)});
-    }
     const FileSet registry = marl::iostore::container_file_set(registry_container_name);
-    const OutputFolders held = output_folders(output, registry);
+    OutputFolders held = output_folders(output, registry);
+    if (!held.output) {
+        if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
+        return library_error(moved_folder_error(output));
+    }
+
+    Command command{.program = brix_exe, .environment = {{"BRIX_USMAP", path_text(game.usmap)}}};
+    const Path list_folder = hand_over(command, *held.stage);
+    command.arguments = {"registry", path_text(game.paks), path_text(hand_over(command, *held.output)), "--stages",
+                         path_text(list_folder / list.filename())};
+    if (held_mods) {
+        command.arguments.insert(command.arguments.end(),
+                                 {"--mods", path_text(hand_over(command, *held_mods)), "--hors-mods",
+                                  path_text(list_folder / not_mods.filename())});
+    }
     const auto run = run_process(command, registry_time_limit_s);
-    // `brix` finds its folder by name once it runs: one swapped meanwhile took the registry elsewhere.
+    // What `brix` wrote went into the folders held: they must still be the ones at their names, as the install's
+    // checks were of those.
     if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
-    if (mods_read && folder_identity(mods) != mods_read) return moved_error(mods);
+    if (held_mods && folder_identity(mods) != held_mods->identity().value_or(std::array<uint64_t, 2>{})) {
+        return moved_error(mods);
+    }
     if (!run && run.error().code == std::errc::timed_out) {
         return detailed_library_failure("registre", "registre", run.error().text());
     }
     if (!run) return detailed_library_failure("brix", "brix registry", run.error().text());
-    std::string journal = utf8_lossy(run->output) + utf8_lossy(run->errors);
+    std::string journal = utf8_lossy(named_back(command, run->output)) + utf8_lossy(named_back(command, run->errors));
     if (run->code != 0) return detailed_library_failure("registre", "registre", last_line(journal));
     if (const auto written = refuse_unwritten_set(output, held, registry); !written) {
         return library_error(written.error());
     }
-    return journal;
+    return Registry{std::move(journal), *std::move(held.output)};
 }
 
 struct Placed {
@@ -301,7 +314,6 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
                                       const StageLibrary& library, Delivery delivery, HeldMods& held) {
     constexpr std::string_view busy = "installation déjà en cours";
-    const Path registry_folder = registry_dir(library);
     const bool make = !held.folder;
     std::vector<std::string> ours;
     if (held.folder) {
@@ -310,14 +322,12 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
         MARL_TRY(claim_library_copies(*held.folder, library));
         ours = claimed_containers(*held.folder);
     }
-    MARL_TRY(const std::string journal,
-             write_registry(brix_exe, files, mods, delivery.speciales, ours, registry_folder));
-    auto registry = hold_work_folder(registry_folder);
-    if (!registry) return io_error_at(registry_folder, registry.error());
-    for (const Path& file : container_files(registry_folder, registry_container_name)) {
-        delivery.files.push_back(registry->reach(path_text(file.filename())));
+    MARL_TRY(Registry registry,
+             write_registry(brix_exe, files, mods, held.folder, delivery.speciales, ours, registry_dir(library)));
+    for (const Path& file : container_files(registry.folder.path(), registry_container_name)) {
+        delivery.files.push_back(registry.folder.reach(path_text(file.filename())));
     }
-    delivery.sources.push_back(*std::move(registry));
+    delivery.sources.push_back(std::move(registry.folder));
 
     if (make) {
         MARL_TRY(make_mods(mods, files.paks, held));
@@ -325,7 +335,7 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
     }
     MARL_TRY(recover_mods(*held.folder));
     MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
-    return Placed{copied, journal};
+    return Placed{copied, std::move(registry.journal)};
 }
 
 /// Gives the hold that keeps builds out until the install ends.

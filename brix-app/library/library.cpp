@@ -251,8 +251,13 @@ IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& 
 }  // namespace
 
 OutputFolders output_folders(const Path& folder, const FileSet& set) {
-    OutputFolders held{hold_folder(folder.parent_path()), hold_folder(folder)};
-    if (held.output) held.set_before = set_identity(*held.output, set);
+    OutputFolders held{hold_folder(folder.parent_path())};
+    if (!held.stage) return held;
+    // The one in the stage folder held, whatever the names lead to by then.
+    if (auto output = held.stage->open_folder(path_text(folder.filename()))) {
+        held.output = *std::move(output);
+        held.set_before = set_identity(*held.output, set);
+    }
     return held;
 }
 

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] Path reach(std::string_view name) const;
     /// The absolute path that leads to the folder now, links resolved: the one to check it by.
     [[nodiscard]] IoResult<Path> canonical() const;
+    /// The system's own hold, for the calls that give the folder to a child process.
+    [[nodiscard]] const Handle& handle() const { return handle_; }
     /// The volume and the folder in it, as `FileInfo::identity` gives them.
     [[nodiscard]] IoResult<std::array<uint64_t, 2>> identity() const;
 

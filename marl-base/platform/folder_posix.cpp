@@ -71,8 +71,15 @@ Path Folder::reach(std::string_view name) const {
 }
 
 IoResult<Path> Folder::canonical() const {
-    // The system keeps the folder's present path under its descriptor's name.
+    // The system keeps the folder's present path under its descriptor's name, as text: for a folder removed since, or
+    // held from another mount namespace, that text leads to another folder, or to none.
     MARL_TRY(const Path path, canonical_path(to_path(format("/proc/self/fd/{}", descriptor(handle_)))));
+    MARL_TRY(const auto held, identity());
+    const auto standing = file_info(path);
+    if (!standing || standing->identity != held) {
+        return std::unexpected(IoError{std::make_error_code(std::errc::no_such_file_or_directory),
+                                       format("{} est un autre dossier", path_text(path))});
+    }
     return path;
 }
 

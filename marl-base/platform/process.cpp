@@ -5,8 +5,32 @@
 #include <thread>
 
 #include "marl-base/format.hpp"
+#include "marl-base/platform/folder.hpp"
 
 namespace marl {
+
+std::string named_back(const Command& command, std::string_view text) {
+    const auto handed_at = [&](size_t at) -> const HandedFolder* {
+        for (const HandedFolder& handed : command.handed) {
+            const size_t end = at + handed.path.size();
+            // One descriptor's path is the start of another's: "/proc/self/fd/4" of "/proc/self/fd/45".
+            const bool whole = end == text.size() || text[end] < '0' || text[end] > '9';
+            if (text.substr(at).starts_with(handed.path) && whole) return &handed;
+        }
+        return nullptr;
+    };
+    std::string named;
+    named.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (const HandedFolder* handed = handed_at(at)) {
+            named += path_text(handed->folder->path());
+            at += handed->path.size();
+        } else {
+            named += text[at++];
+        }
+    }
+    return named;
+}
 
 std::string Pipe::read_to_end() {
     std::string text;

@@ -11,12 +11,31 @@
 
 namespace marl {
 
+class Folder;
+
+/// A folder held open that a child is given, and the path by which the child reaches it.
+struct HandedFolder {
+    const Folder* folder = nullptr;  ///< held by the caller until the child has started
+    std::string path;
+};
+
 struct Command {
     Path program;  ///< a bare name is looked up on the system's search path
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;  ///< on top of ours
     Path folder;                                                   ///< ours when empty
+    std::vector<HandedFolder> handed;                              ///< by `hand_over`
 };
+
+/// Gives `folder` to the child that `command` starts, and the path by which the child reaches it and what lies in it,
+/// for its arguments. On POSIX that is the child's own descriptor of the folder, which leads to the very folder held
+/// whatever its name, or a parent's, leads to by the time the child opens it; on Windows it is the folder's name, which
+/// the hold keeps from being moved. The caller holds `folder` until the child has started.
+[[nodiscard]] Path hand_over(Command& command, const Folder& folder);
+
+/// `text` as the child would have printed it, had it been given the folders' names: each path that `hand_over` gave is
+/// named back by the path that its folder was opened by.
+[[nodiscard]] std::string named_back(const Command& command, std::string_view text);
 
 /// The reading end of a child's output.
 class Pipe {

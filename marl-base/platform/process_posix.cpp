@@ -7,6 +7,8 @@
 #include <csignal>
 #include <string>
 
+#include "marl-base/format.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/posix.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/platform/system.hpp"
@@ -16,6 +18,8 @@ namespace {
 
 /// The descriptor at which a child finds its lifeline, the first after the standard streams.
 constexpr int lifeline_descriptor = STDERR_FILENO + 1;
+/// The folders handed to a child follow, in the order they were handed.
+constexpr int first_handed_descriptor = lifeline_descriptor + 1;
 
 /// How the child starts. A process group of its own lets one signal reach all that it starts.
 struct SpawnSettings {
@@ -49,6 +53,16 @@ struct SpawnSettings {
         reader = Pipe(Handle(ends[0]));
         posix_spawn_file_actions_adddup2(&files, ends[1], stream);
         return Handle(ends[1]);
+    }
+
+    /// Gives the child `folder` at `descriptor`, through a copy to be closed once the child has its own. The copy lies
+    /// above every descriptor that the child is given, so that no earlier step of the child's replaces it first, and is
+    /// closed in every other child that starts meanwhile.
+    IoResult<Handle> to_folder(const Folder& folder, int descriptor, int above) {
+        Handle copy(::fcntl(static_cast<int>(folder.handle().get()), F_DUPFD_CLOEXEC, above));
+        if (!copy) return last_error();
+        posix_spawn_file_actions_adddup2(&files, static_cast<int>(copy.get()), descriptor);
+        return copy;
     }
 
     /// Gives the reading end, to be closed once the child has its copy, and keeps the writing end in `lifeline`: only
@@ -124,7 +138,17 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     if (ends_with_us) {
         MARL_TRY(child_ends[2], settings.to_lifeline(process.lifeline_));
     }
-    posix_spawn_file_actions_addclosefrom_np(&settings.files, lifeline_descriptor + (ends_with_us ? 1 : 0));
+    const int handed = static_cast<int>(command.handed.size());
+    const int first_free = first_handed_descriptor + handed;
+    // Without a lifeline the null device takes its place, so that nothing else of ours is left there.
+    if (handed > 0 && !ends_with_us) settings.to_null_device(lifeline_descriptor);
+    std::vector<Handle> folder_copies;
+    for (int i = 0; i < handed; ++i) {
+        MARL_TRY(Handle copy, settings.to_folder(*command.handed[i].folder, first_handed_descriptor + i, first_free));
+        folder_copies.push_back(std::move(copy));
+    }
+    posix_spawn_file_actions_addclosefrom_np(&settings.files,
+                                             handed > 0 || ends_with_us ? first_free : lifeline_descriptor);
     if (!command.folder.empty()) posix_spawn_file_actions_addchdir_np(&settings.files, command.folder.c_str());
 
     pid_t id = 0;
@@ -133,6 +157,12 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     if (error != 0) return last_error(error);
     process.id_ = static_cast<uint32_t>(id);
     return process;
+}
+
+Path hand_over(Command& command, const Folder& folder) {
+    const std::string path = format("/proc/self/fd/{}", first_handed_descriptor + command.handed.size());
+    command.handed.push_back({&folder, path});
+    return to_path(path);
 }
 
 IoResult<int> Process::wait() {

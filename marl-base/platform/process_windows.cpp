@@ -2,6 +2,7 @@
 #include <array>
 #include <cwchar>
 
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/platform/windows.hpp"
 
@@ -142,6 +143,12 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     AssignProcessToJobObject(native(process.job_), started.hProcess);
     ResumeThread(native(thread));
     return process;
+}
+
+Path hand_over(Command& command, const Folder& folder) {
+    // Held, the folder and those above it keep their names.
+    command.handed.push_back({&folder, path_text(folder.path())});
+    return folder.path();
 }
 
 IoResult<int> Process::wait() {

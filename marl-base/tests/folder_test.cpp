@@ -174,5 +174,19 @@ TEST(Folder, TellsTheFoldersThatItMadeFromThoseThatStood) {
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "E", folder / "F"));
 }
 
+#ifdef __linux__
+/// The path that the system tells for a held folder may lead to another folder: to one put at the name that it gives
+/// a removed folder, or, for a folder held from another mount namespace, to whatever that name is in ours. The folder
+/// then has no path to be judged by.
+TEST(Folder, HasNoCanonicalPathThatLeadsToAnotherFolder) {
+    const TempFolder folder;
+    must(create_folders(folder / "x"));
+    const Folder held = must(Folder::open(folder / "x"));
+    must(remove_empty_folder(folder / "x"));
+    must(create_folders(folder / "x (deleted)"));
+    EXPECT_FALSE(held.canonical());
+}
+#endif
+
 }  // namespace
 }  // namespace marl::test

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -26,6 +27,7 @@
 #include "marl-base/image.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/parallel.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/https.hpp"
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/socket.hpp"
@@ -424,6 +426,39 @@ TEST(Process, OutlivesTheThreadThatStartedIt) {
     child->kill_tree();
     EXPECT_NE(must(child->wait()), 0);
 }
+
+#ifndef _WIN32  // there, a held folder cannot be moved: the child is given its name
+/// A child reaches the very folders it is handed, whatever their names lead to by the time it opens them, and what it
+/// prints of their paths reads as their names.
+TEST(Process, ReachesTheFoldersItIsHandedWhateverTheirNamesLeadTo) {
+    const TempFolder folder;
+    for (const char* name : {"out", "elsewhere"}) must(create_folders(folder / name));
+    folder.write("in/x", "read ");
+    const Folder out = must(Folder::open(folder / "out"));
+    const Folder in = must(Folder::open(folder / "in"));
+    Command command{program("puppet")};
+    const Path written = hand_over(command, out) / "x";
+    const Path read = hand_over(command, in) / "x";
+    const std::string printed = path_text(written) + " " + path_text(read.parent_path()) + "5";
+    command.arguments = {"await", path_text(folder / "go"), "write", path_text(written),
+                         "cat",   path_text(read),          "say",   printed};
+    Process child = must(Process::start(command));
+
+    std::filesystem::rename(folder / "out", folder / "moved");
+    std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "out");
+    std::filesystem::rename(folder / "in", folder / "in.moved");
+    folder.write("in/x", "not this ");
+    folder.write("go", "");
+    const std::string output = child.output.read_to_end();
+    EXPECT_EQ(must(child.wait()), 0);
+
+    EXPECT_EQ(must(read_text_file(folder / "moved/x")), "new");
+    EXPECT_FALSE(link_info(folder / "elsewhere/x"));
+    // A descriptor's path is not named back inside another's.
+    EXPECT_EQ(named_back(command, output),
+              format("read {} {}5\n", path_text(folder / "out/x"), path_text(read.parent_path())));
+}
+#endif
 
 TEST(Listener, HasItsPortToItselfAndGetsItBackAtOnce) {
     std::optional<Listener> listener = must(Listener::bind("127.0.0.1:0"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "marl-base/file.hpp"
+#include "marl-base/format.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
@@ -138,6 +140,23 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
     EXPECT_EQ(game_place_by_identity(folder / "m/x", paks), GamePlace::outside);
     EXPECT_EQ(game_place_by_identity(folder / "jeux/ailleurs/w/sub", paks), GamePlace::outside);
 }
+
+#ifdef __linux__
+/// A Paks folder given by a path that the system tells as another folder's (a descriptor held from another mount
+/// namespace, or of a folder removed since) cannot be placed: what may lie in the game is refused, never taken for
+/// outside.
+TEST(CheckOutsideGame, RefusesAllWhereThePaksFolderCannotBePlaced) {
+    const test::TempFolder folder;
+    must(create_folders(folder / "Jeu/Content/Paks"));
+    must(create_folders(folder / "Jeu/Binaries"));
+    const Folder held = must(Folder::open(folder / "Jeu/Content/Paks"));
+    must(remove_empty_folder(folder / "Jeu/Content/Paks"));
+    must(create_folders(folder / "Jeu/Content/Paks (deleted)"));
+    const Path paks = to_path(format("/proc/self/fd/{}", held.handle().get()));
+    EXPECT_FALSE(check_outside_game(folder / "Jeu/Binaries/x", paks, "dans le jeu"));
+    EXPECT_NE(game_place_by_identity(folder / "Jeu/Binaries/x", paks), GamePlace::outside);
+}
+#endif
 
 }  // namespace
 }  // namespace marl::iostore

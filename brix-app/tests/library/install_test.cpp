@@ -424,12 +424,13 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderIsSwappedDuringIts
     ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
     const std::string in_mods = scene.mods_listing();
     const Path registre = scene.folder / "speciales/.jeu/registre";
-    // As `brix registry` ($3 is its output folder) that finds a link at its folder's name and writes through it.
-    const Path brix =
-        scene.folder.write("brix-swapped",
-                           "#!/bin/sh\n"
-                           "mv \"$3\" \"$3.moved\" && mkdir -p \"$3.elsewhere\" && ln -s \"$3.elsewhere\" \"$3\" &&\n"
-                           "cp \"$3.moved\"/* \"$3\"/\n");
+    // As `brix registry` ($3 is its output folder), which writes its registry anew there once another program has put a
+    // link at the folder's name.
+    const Path brix = scene.folder.write(
+        "brix-swapped", format("#!/bin/sh\n"
+                               "mv '{0}' '{0}.moved' && mkdir -p '{0}.elsewhere' && ln -s '{0}.elsewhere' '{0}' &&\n"
+                               "for f in \"$3\"/*; do cp \"$f\" \"$f.new\" && mv \"$f.new\" \"$f\"; done\n",
+                               path_text(registre)));
     std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
     scene.app.brix_exe = brix;
 
@@ -439,10 +440,12 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderIsSwappedDuringIts
         refused.body["erreur"].as_string().value_or("").contains(path_text(registre) + " : un lien, pas un dossier"))
         << refused.body.text();
     EXPECT_EQ(scene.mods_listing(), in_mods);
+    EXPECT_TRUE(must(list_folder(with_suffix(registre, ".elsewhere"))).empty());
 }
 
-/// The same, with the folder put back before `brix registry` ends, so that its name shows the folder held; or a
-/// `brix registry` that ends well and writes nothing: the registry that the folder holds is not one of this run.
+/// A registry written by the folder's name while a link stood there, the folder put back before `brix registry` ends,
+/// so that its name shows the folder held; or a `brix registry` that ends well and writes nothing: the registry that
+/// the folder holds is not one of this run.
 TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderGotNoNewRegistry) {
     InstallScene scene;
     ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
@@ -450,9 +453,10 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderGotNoNewRegistry) 
     const Path registre = scene.folder / "speciales/.jeu/registre";
     const Path brix =
         scene.folder.write("brix-swapped-and-back",
-                           "#!/bin/sh\n"
-                           "mv \"$3\" \"$3.moved\" && mkdir -p \"$3.elsewhere\" && ln -s \"$3.elsewhere\" \"$3\" &&\n"
-                           "cp \"$3.moved\"/* \"$3\"/ && rm \"$3\" && mv \"$3.moved\" \"$3\"\n");
+                           format("#!/bin/sh\n"
+                                  "mv '{0}' '{0}.moved' && mkdir -p '{0}.elsewhere' && ln -s '{0}.elsewhere' '{0}' &&\n"
+                                  "cp '{0}.moved'/* '{0}'/ && rm '{0}' && mv '{0}.moved' '{0}'\n",
+                                  path_text(registre)));
     std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
 
     for (const Path& program : {brix, to_path("/bin/true")}) {
@@ -467,17 +471,18 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenTheRegistryFolderGotNoNewRegistry) 
 #endif
 
 #ifndef _WIN32
-/// ~mods swapped while `brix registry` runs, for a link to another folder or a mount: `brix` merged the containers that
-/// it found there by the name, so the install fails, naming ~mods, and places no registry built from them.
+/// ~mods swapped while `brix registry` runs, for a link to another folder or a mount: `brix` merged the containers of
+/// the folder held, but the install's checks were of the folder at the name, so the install fails, naming ~mods.
 TEST(LibraryWorkFolders, RefuseTheInstallWhenModsIsSwappedDuringTheRegistryRun) {
     InstallScene scene;
     ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1);
     const Path mods = *scene.app.game.mods_dir;
     const std::string in_mods = scene.mods_listing();
-    // As `brix registry` ($7 is the folder after --mods) while another program swaps that folder.
+    // As `brix registry` while another program swaps ~mods.
     const Path brix = scene.folder.write(
         "brix-swapping",
-        "#!/bin/sh\nmv \"$7\" \"$7.moved\" && mkdir -p \"$7.elsewhere\" && ln -s \"$7.elsewhere\" \"$7\"\n");
+        format("#!/bin/sh\nmv '{0}' '{0}.moved' && mkdir -p '{0}.elsewhere' && ln -s '{0}.elsewhere' '{0}'\n",
+               path_text(mods)));
     std::filesystem::permissions(brix, std::filesystem::perms::owner_all);
     scene.app.brix_exe = brix;
 

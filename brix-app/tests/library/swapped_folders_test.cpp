@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -125,7 +126,13 @@ TEST(SwappedMods, TheInstallPlacesEverythingInTheFolderItChecked) {
                 scene.expect_nothing_of_ours_elsewhere(label, swap == Swap::OtherFolder);
                 const int placed = holds_present_build(scene, moved) + holds_present_build(scene, scene.other());
                 EXPECT_EQ(placed, answer.status == 200 ? 1 : 0) << label << " " << answer.body.text();
-                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-dans-le-jeu") << label;
+                // Swapped before the registry run, which reads the folder held: refused as during it, since the
+                // install's checks were of the folder at the name.
+                const bool moved_before_registry =
+                    answer.body["erreur"] ==
+                    format("registre : {} : déplacé pendant le travail", path_text(scene.mods()));
+                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-dans-le-jeu" || moved_before_registry)
+                    << label << " " << answer.body.text();
             });
     }
 }
@@ -155,12 +162,12 @@ TEST(SwappedMods, DuringTheRegistryRunTheInstallIsRefusedAndPlacesNothing) {
         scene->folder.write("ailleurs/brix_s_brixz_P.utoc", "other");
         const Bytes earlier = must(read_file(scene->mods() / "brix_s_brixa_P.ucas"));
         // As `brix registry`, which writes its registry anew into its folder ($3), while another program moves ~mods
-        // ($7) away and puts the swap at its name.
+        // away and puts the swap at its name.
         const std::string target = path_text(swap == Swap::LinkIntoTheGame ? scene->paks() : scene->other());
         const Path brix = scene->folder.write(
             "brix-swapping", format("#!/bin/sh\nfor f in \"$3\"/zz_brix_registry_9999_P.*; do cp \"$f\" \"$f.new\" && "
-                                    "mv \"$f.new\" \"$f\"; done\nmv \"$7\" \"$7.moved\" && ln -s '{}' \"$7\"\n",
-                                    target));
+                                    "mv \"$f.new\" \"$f\"; done\nmv '{0}' '{0}.moved' && ln -s '{1}' '{0}'\n",
+                                    path_text(scene->mods()), target));
         fs::permissions(brix, fs::perms::owner_all);
         scene->app.brix_exe = brix;
         const Answer answer = scene->post("jeu/installer");
@@ -268,6 +275,64 @@ TEST(SwappedBuildFolder, TheStartClearsNoTemporaryFileBehindALink) {
     recover_unless_held(construit, set);
     EXPECT_TRUE(is_file(left));
     EXPECT_FALSE(link_info(scene.other() / ".brix-verrou"));
+}
+
+/// Another program swaps a folder that `brix` is to write into for a link to a folder elsewhere, once Stagewright has
+/// checked it and before `brix` opens it: `brix` writes into the folder that was checked all the same, nothing goes
+/// behind the link, and the job or the install fails, naming what stands at the name. What `brix` printed names the
+/// folder as it always did.
+TEST(SwappedBeforeBrix, NothingIsWrittenBehindTheLink) {
+    struct Case {
+        std::string_view request;
+        std::string_view swapped;  ///< in the library
+        std::string_view written;  ///< the folder that `brix` writes, in the library
+    };
+    const Case cases[] = {
+        {"speciales/b/route", "b/route", "b/route"},
+        {"speciales/b/construire", "b/construit", "b/construit"},
+        {"speciales/b/construire", "b", "b/construit"},
+        {"jeu/installer", ".jeu/registre", ".jeu/registre"},
+    };
+    for (const Case& test : cases) {
+        Scene scene;
+        const Path library = scene.folder / "speciales";
+        const Json plan = json(must(read_text_file(source_file("examples") / "plan-2km.json")));
+        scene.finished_job(scene.post("speciales", Json::object({{"nom", "b"}, {"plan", plan}})).body["travail"]);
+        scene.folder.write("speciales/b/route/route.json", "{}");
+        fs::create_directories(library / "b/construit");
+        for (const char* inside : {"route", "construit", "registre"}) fs::create_directories(scene.other() / inside);
+
+        // As `brix`, once another program has swapped the folder: it writes into its output folder and says so.
+        const Path swapped = library / to_path(test.swapped);
+        const Path brix = scene.folder.write(
+            "brix-swapped", format("#!/bin/sh\nmv '{0}' '{0}.moved' && ln -s '{1}' '{0}'\n"
+                                   "case \"$1\" in route) out=$5 ;; stage) out=$4 ;; registry) out=$3 ;; esac\n"
+                                   "echo new > \"$out/brix-wrote\" && echo \"écrit : $out/brix-wrote\"\n",
+                                   path_text(swapped), path_text(scene.other())));
+        fs::permissions(brix, fs::perms::owner_all);
+        scene.app.brix_exe = brix;
+        scene.app.job_table = std::make_shared<JobTable>(brix, std::vector<std::string>());
+
+        const Answer answer = scene.post(test.request);
+        const std::string said = path_text(swapped) + " : un lien, pas un dossier";
+        if (test.request == "jeu/installer") {
+            EXPECT_EQ(answer.status, 500) << test.swapped;
+            EXPECT_TRUE(answer.body.text().contains(said)) << answer.body.text();
+        } else {
+            const Json job = scene.finished_job(answer.body["travail"]);
+            EXPECT_EQ(job["etat"], "echec") << test.swapped;
+            const Json& journal = job["journal"];
+            EXPECT_EQ(journal[journal.size() - 1], said) << job.text();
+            const std::string written = "écrit : " + path_text(library / to_path(test.written) / "brix-wrote");
+            EXPECT_TRUE(std::ranges::count(*journal.as_array(), Json(written))) << job.text();
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(scene.other())) {
+            EXPECT_TRUE(entry.is_directory()) << test.swapped << ": " << path_text(entry.path());
+        }
+        const Path moved =
+            with_suffix(swapped, ".moved") / to_path(test.written).lexically_relative(to_path(test.swapped));
+        EXPECT_EQ(read_text_file(moved / "brix-wrote").value_or(""), "new\n") << test.swapped;
+    }
 }
 
 /// A first install that fails once it has made ~mods (the registry that it is given does not read) takes away the

@@ -326,6 +326,24 @@ bool is_real_folder(const Path& path) {
     return info && info->kind == FileKind::Folder;
 }
 
+/// The documents that a creation writes into its unfinished folder, with their temporary files.
+constexpr std::string_view creation_files[] = {"speciale.json", "speciale.json.tmp", "plan.json", "plan.json.tmp"};
+
+/// Removes what stands at `name` in the library when a creation may have left it: a file or a link itself, or a
+/// folder's files that a creation writes, then the folder once empty. Anything else in the folder, a folder mounted
+/// there above all, is no creation's: it stays, and so does the folder, which the error names.
+IoResult<> remove_unfinished_folder(const Folder& library, std::string_view name) {
+    const auto info = library.info(name);
+    if (!info) return info.error().not_found() ? IoResult<>() : std::unexpected(info.error());
+    if (info->kind != FileKind::Folder) return library.remove(name);
+    MARL_TRY(const Folder folder, library.open_folder(name));
+    for (const std::string_view file : creation_files) {
+        const auto document = folder.info(file);
+        if (document && document->kind == FileKind::File) MARL_TRY(folder.remove(file));
+    }
+    return library.remove_empty_folder(name);
+}
+
 bool holds_only(const Path& folder, const Path& file) {
     const auto entries = list_folder(folder);
     return entries && entries->size() == 1 && entries->front() == file;
@@ -342,7 +360,7 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
     MARL_TRY(const Folder held, library_folder(library));
     const std::string name = path_text(unfinished.path.filename());
     const auto made = [&]() -> IoResult<> {
-        MARL_TRY(remove_tree(held.reach(name)));
+        MARL_TRY(remove_unfinished_folder(held, name));
         MARL_TRY(const Folder folder, hold_stage_folder(library, unfinished, true));
         MARL_TRY(replace_document(folder, "speciale.json", meta.pretty_text()));
         MARL_TRY(replace_document(folder, "plan.json", plan_text));
@@ -350,7 +368,7 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
         return held.rename(name, stage.id);
     }();
     if (!made) {
-        std::ignore = remove_tree(held.reach(name));
+        std::ignore = remove_unfinished_folder(held, name);
         return made;
     }
     // A crash before the rename is on the disk leaves the unfinished folder, which the start clears.
@@ -360,6 +378,8 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
 
 IoResult<> remove_unfinished_stages(const StageLibrary& library) {
     MARL_TRY(const auto entries, list_folder(library.folder));
+    MARL_TRY(const Folder held, library_folder(library));
+    IoResult<> removed;
     for (const Path& entry : entries) {
         const std::string name = path_text(entry.filename());
         const bool meta_never_written =
@@ -367,9 +387,9 @@ IoResult<> remove_unfinished_stages(const StageLibrary& library) {
         if (!(unfinished_id(name) || meta_never_written) || !is_real_folder(entry)) continue;
         // A folder of the game mounted at such a name holds the game's files.
         if (library.game_paks && !refuse_in_game({entry}, *library.game_paks)) continue;
-        MARL_TRY(remove_tree(entry));
+        if (auto one = remove_unfinished_folder(held, name); !one && removed) removed = std::move(one);
     }
-    return {};
+    return removed;
 }
 
 std::optional<std::string_view> meta_text(const Json& value) {

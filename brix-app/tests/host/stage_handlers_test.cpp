@@ -491,9 +491,9 @@ TEST_F(Stages, WriteTheLibraryTheyCheckedWhenItIsSwappedDuringTheRequest) {
 }
 
 /// A folder deep in the game (one that no name of the game's leads to) mounted at a stage's folder, at its route or
-/// build folder, or where a new stage's folder is first made, before a request or after its job was queued: nothing
-/// is written, made or removed in the game, and whatever would write there is refused as the build is, naming it. An
-/// outside folder mounted there is the library's as any other.
+/// build folder, or where a new stage's folder is first made or in it, before a request or after its job was queued:
+/// nothing is written, made or removed in the game, and whatever would write there is refused as the build is, naming
+/// it. An outside folder mounted there is the library's as any other.
 TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
     folder.write("jeu/marl/Content/Paks/global.utoc", "");
     app.game.paks_dir = folder / "jeu/marl/Content/Paks";
@@ -502,7 +502,7 @@ TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
     Json body = json(R"({"nom":"B","lieu":"L","format":"brix-retouches/1","version":0,"retouches":[]})");
     body.set("plan", example("plan-2km.json"));
 
-    const std::string_view places[] = {"a", "a/route", "a/construit", ".b.tmp"};
+    const std::string_view places[] = {"a", "a/route", "a/construit", ".b.tmp", ".b.tmp/dedans"};
     const std::string_view actions[] = {"speciales",
                                         "speciales/a/plan",
                                         "speciales/a/route",
@@ -561,17 +561,18 @@ TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
                     for (const Path& file : {stage.path / "apercu.json", stage.route_dir() / "arbres.json"}) {
                         const auto made = [](const Path&) -> Result<Json, std::string> { return Json::object(); };
                         EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, made})).status, 200) << what;
-                        EXPECT_EQ(is_file(file), !of_the_game || place == ".b.tmp") << what;
+                        EXPECT_EQ(is_file(file), !of_the_game || place.starts_with(".b.tmp")) << what;
                     }
                 } else {
                     const Answer answer = post(action, body);
-                    const bool writes_there = place != ".b.tmp" ? action != "speciales" : action == "speciales";
+                    const bool writes_there = place.starts_with(".b.tmp") ? place == ".b.tmp" && action == "speciales"
+                                                                          : action != "speciales";
                     if (writes_there && of_the_game) {
                         EXPECT_EQ(answer.outcome(), "500 bibliotheque") << what << " " << answer.body.text();
                         EXPECT_EQ(answer.body["args"][0], refusal) << what;
                     }
                     // A new stage's first folder is renamed into place, which no mount point can be.
-                    if (!of_the_game && place != ".b.tmp") {
+                    if (!of_the_game && !place.starts_with(".b.tmp")) {
                         EXPECT_LT(answer.status, 400) << what << " " << answer.body.text();
                     }
                 }

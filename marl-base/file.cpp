@@ -4,6 +4,7 @@
 
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/mounts.hpp"
 
 namespace marl {
 namespace {
@@ -154,13 +155,25 @@ IoResult<> remove_file_if_present(const Path& path) {
     return !result && result.error().not_found() ? IoResult<>() : result;
 }
 
-IoResult<> remove_tree(const Path& path) {
+namespace {
+
+/// `path` and what it holds, on the mount `mount`: a folder that another mount is made on keeps what it holds, such as
+/// a folder of the game mounted there, and its removal fails as the system refuses to remove a folder mounted on.
+IoResult<> remove_tree_on(const Path& path, const std::optional<uint64_t>& mount) {
     const auto info = link_info(path);
     if (!info) return info.error().not_found() ? IoResult<>() : std::unexpected(info.error());
     if (info->kind != FileKind::Folder) return remove_file(path);
+    if (mount_id(path) != mount) return std::unexpected(io_error(std::errc::device_or_resource_busy));
     MARL_TRY(const auto entries, list_folder(path));
-    for (const Path& entry : entries) MARL_TRY(remove_tree(entry));
+    for (const Path& entry : entries) MARL_TRY(remove_tree_on(entry, mount));
     return remove_empty_folder(path);
+}
+
+}  // namespace
+
+IoResult<> remove_tree(const Path& path) {
+    const Path parent = path.has_parent_path() ? path.parent_path() : to_path(".");
+    return remove_tree_on(path, mount_id(parent));
 }
 
 IoResult<Path> resolve_path(const Path& path) {

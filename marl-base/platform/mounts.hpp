@@ -24,6 +24,10 @@ struct VolumePlace {
 /// True when `place` is `area` or lies below it, on the same volume; paths compare component by component.
 [[nodiscard]] bool lies_in(const VolumePlace& place, const VolumePlace& area);
 
+/// The mount that the folder or file `path` leads to lies on; none where the system does not tell (Windows, where a
+/// folder mounted elsewhere is a reparse point, which no walk of a tree enters).
+[[nodiscard]] std::optional<uint64_t> mount_id(const Path& path);
+
 /// The mounts that this process sees, as they were when the table was read.
 class MountTable {
 public:

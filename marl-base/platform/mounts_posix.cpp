@@ -32,6 +32,13 @@ std::optional<std::string> read_proc_file(const char* path) {
 
 }  // namespace
 
+std::optional<uint64_t> mount_id(const Path& path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0) return std::nullopt;
+    if ((status.stx_mask & STATX_MNT_ID) == 0) return std::nullopt;
+    return status.stx_mnt_id;
+}
+
 std::optional<MountTable> MountTable::read() {
     const auto text = read_proc_file("/proc/self/mountinfo");
     if (!text) return std::nullopt;

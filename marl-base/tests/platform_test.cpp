@@ -34,6 +34,7 @@
 #include "marl-base/platform/system.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -624,6 +625,23 @@ TEST(MountTable, PlacesAFolderOnTheVolumeOfItsMount) {
     // On its volume the folder's path ends as its own path does.
     EXPECT_TRUE(path_text(place->path).ends_with(path_text(folder.path().filename()))) << path_text(place->path);
     EXPECT_EQ(table->place_of(folder / "absent"), std::nullopt);
+}
+
+/// A tree is removed down to the folders mounted in it, which keep what they hold, and is then refused as it stands.
+TEST(RemoveTree, StopsAtAFolderMountedInsideTheTree) {
+    const TempFolder folder;
+    folder.write("other/keep.txt", "another's");
+    folder.write("tree/a/file.txt", "ours");
+    must(create_folders(folder / "tree/b/mounted"));
+    std::string why_not;
+    auto bound = BindMount::make(folder / "other", folder / "tree/b/mounted", why_not);
+    if (!bound) GTEST_SKIP() << why_not;
+    EXPECT_FALSE(remove_tree(folder / "tree"));
+    EXPECT_TRUE(is_file(folder / "other/keep.txt"));
+    EXPECT_TRUE(is_file(folder / "tree/b/mounted/keep.txt"));
+    bound.reset();
+    must(remove_tree(folder / "tree"));
+    EXPECT_FALSE(is_folder(folder / "tree"));
 }
 #endif
 

@@ -70,8 +70,8 @@ Decoded<uint32_t> read_long_length(Reader& reader) {
     return reader.read(zeros + 7) - 64;
 }
 
-/// Most codes are the length itself: they are widened in one pass that the compiler vectorises, and the few long
-/// ones found afterwards by a byte search.
+/// Most codes are the length itself: they are all widened in a loop without a test, and the few long ones found
+/// afterwards by a byte search.
 Decoded<> expand_lengths(Input codes, std::span<const uint32_t> long_lengths, std::span<uint32_t> lengths) {
     for (size_t i = 0; i < codes.size(); ++i) lengths[i] = codes[i] + min_listed_length;
     size_t used = 0;

@@ -180,9 +180,9 @@ TEST(Decompress, SaysWhatIsWrongWithABlock) {
     }
 }
 
-// Commands that take their lists exactly run without a test each; any other run has them. The command that wants one
-// value too many stands among 2100 that want none, in the first sixteen, at either side of 2032 (where the count of
-// what the commands take is emptied) or in the last few.
+// Commands that take their lists exactly run without a test at each, the others with the tests. The command that
+// wants one value too many stands among 2100 that want none, in the first sixteen, on either side of 2032 (where the
+// count of what the commands take is emptied) or in the last few.
 TEST(Decompress, SaysWhichListACommandFindsEmptyWhereverItStands) {
     constexpr size_t command_count = 2100;
     for (const size_t at : {size_t{0}, size_t{2031}, size_t{2032}, command_count - 1}) {

@@ -794,6 +794,12 @@ I18N.de = {};
     "raison.entree-pas-a-nous": (n, name) =>
       `Eintrag ${n} von „fichiers“, ${name}, ist kein Container, den die App in ~mods legt`,
     "raison.deplace": (folder) => `${folder}: während der Arbeit verschoben`,
+    "raison.inachevee": (path) => `${path}: Bau nicht abgeschlossen`,
+    "raison.lien-fichier": (path) => `${path}: ein Link, keine gewöhnliche Datei`,
+    "raison.pas-fichier": (path) => `${path}: keine gewöhnliche Datei`,
+    "raison.lien-dossier": (path) => `${path}: ein Link, kein Ordner`,
+    "raison.pas-dossier": (path) => `${path}: kein Ordner`,
+    "raison.dans-le-jeu": (path) => `${path} liegt im Ordner des Spiels`,
     "err.installation-interrompue":
       "eine Installation oder Deinstallation ändert ~mods oder wurde abgebrochen: Die nächste beendet sie",
     "err.reprise": (reason) => `Wiederaufnahme von ~mods: ${reason}`,

@@ -789,6 +789,12 @@ I18N.en = {};
     "raison.entree-pas-a-nous": (n, name) =>
       `entry ${n} of “fichiers”, ${name}, is not a container that the app places in ~mods`,
     "raison.deplace": (folder) => `${folder}: moved while in use`,
+    "raison.inachevee": (path) => `${path}: build not finished`,
+    "raison.lien-fichier": (path) => `${path}: a link, not a regular file`,
+    "raison.pas-fichier": (path) => `${path}: not a regular file`,
+    "raison.lien-dossier": (path) => `${path}: a link, not a folder`,
+    "raison.pas-dossier": (path) => `${path}: not a folder`,
+    "raison.dans-le-jeu": (path) => `${path} is inside the game’s folder`,
     "err.installation-interrompue":
       "an install or an uninstall is changing ~mods, or was cut short: the next one finishes it",
     "err.reprise": (reason) => `resuming ~mods: ${reason}`,

@@ -794,6 +794,12 @@ I18N.es = {};
     "raison.entree-pas-a-nous": (n, name) =>
       `la entrada ${n} de «fichiers», ${name}, no es un contenedor que la app ponga en ~mods`,
     "raison.deplace": (folder) => `${folder}: movida durante el trabajo`,
+    "raison.inachevee": (path) => `${path}: construcción sin terminar`,
+    "raison.lien-fichier": (path) => `${path}: un enlace, no un archivo normal`,
+    "raison.pas-fichier": (path) => `${path}: no es un archivo normal`,
+    "raison.lien-dossier": (path) => `${path}: un enlace, no una carpeta`,
+    "raison.pas-dossier": (path) => `${path}: no es una carpeta`,
+    "raison.dans-le-jeu": (path) => `${path} está dentro de la carpeta del juego`,
     "err.installation-interrompue":
       "una instalación o desinstalación está cambiando ~mods, o se cortó: la siguiente la termina",
     "err.reprise": (reason) => `reanudación de ~mods: ${reason}`,

@@ -791,6 +791,12 @@ I18N.it = {};
     "raison.entree-pas-a-nous": (n, name) =>
       `la voce ${n} di «fichiers», ${name}, non è un contenitore che l’app mette in ~mods`,
     "raison.deplace": (folder) => `${folder}: spostata durante il lavoro`,
+    "raison.inachevee": (path) => `${path}: costruzione non finita`,
+    "raison.lien-fichier": (path) => `${path}: un collegamento, non un file normale`,
+    "raison.pas-fichier": (path) => `${path}: non è un file normale`,
+    "raison.lien-dossier": (path) => `${path}: un collegamento, non una cartella`,
+    "raison.pas-dossier": (path) => `${path}: non è una cartella`,
+    "raison.dans-le-jeu": (path) => `${path} è nella cartella del gioco`,
     "err.installation-interrompue":
       "un’installazione o una disinstallazione sta cambiando ~mods, o è stata interrotta: la prossima la finisce",
     "err.reprise": (reason) => `ripresa di ~mods: ${reason}`,

@@ -791,6 +791,12 @@ I18N.pt = {};
     "raison.entree-pas-a-nous": (n, name) =>
       `a entrada ${n} de “fichiers”, ${name}, não é um contêiner que o app coloca em ~mods`,
     "raison.deplace": (folder) => `${folder}: movida durante o trabalho`,
+    "raison.inachevee": (path) => `${path}: construção inacabada`,
+    "raison.lien-fichier": (path) => `${path}: um link, não um arquivo comum`,
+    "raison.pas-fichier": (path) => `${path}: não é um arquivo comum`,
+    "raison.lien-dossier": (path) => `${path}: um link, não uma pasta`,
+    "raison.pas-dossier": (path) => `${path}: não é uma pasta`,
+    "raison.dans-le-jeu": (path) => `${path} está dentro da pasta do jogo`,
     "err.installation-interrompue":
       "uma instalação ou desinstalação está mudando ~mods, ou foi interrompida: a próxima a termina",
     "err.reprise": (reason) => `retomada de ~mods: ${reason}`,

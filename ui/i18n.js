@@ -793,6 +793,12 @@ window.I18N = { fr: {} };
     "raison.entree-pas-a-nous": (n, name) =>
       `l’entrée ${n} de « fichiers », ${name}, n’est pas un conteneur que l’app pose dans ~mods`,
     "raison.deplace": (folder) => `${folder} : déplacé pendant le travail`,
+    "raison.inachevee": (path) => `${path} : construction inachevée`,
+    "raison.lien-fichier": (path) => `${path} : un lien, pas un fichier ordinaire`,
+    "raison.pas-fichier": (path) => `${path} : pas un fichier ordinaire`,
+    "raison.lien-dossier": (path) => `${path} : un lien, pas un dossier`,
+    "raison.pas-dossier": (path) => `${path} : pas un dossier`,
+    "raison.dans-le-jeu": (path) => `${path} est dans le dossier du jeu`,
     "err.installation-interrompue":
       "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit",
     "err.reprise": (reason) => `reprise de ~mods : ${reason}`,

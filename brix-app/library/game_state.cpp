@@ -63,8 +63,13 @@ Json install_summary(const Path& mods, const InstallMarker& marker) {
     });
 }
 
+/// As the refusal would be answered: the page words it alike.
 Json alert(const LibraryError& error) {
-    return Json::object({{"erreur", error.message}, {"code", error.code}, {"args", Json::array_of(error.args)}});
+    Json told = Json::object({{"erreur", error.message}, {"code", error.code}, {"args", Json::array_of(error.args)}});
+    if (!error.reason.code.empty()) {
+        told.set("raison", Json::object({{"code", error.reason.code}, {"args", Json::array_of(error.reason.args)}}));
+    }
+    return told;
 }
 
 /// The files named as ours that an uninstall could not tell ours, and that still stand: only the user can tell those
@@ -85,21 +90,11 @@ Json unknown_files_alert(const Path& mods, const InstallMarker& marker) {
                      .error());
 }
 
-/// A damaged marker, and the reason why, beside its French words, for the page to word it in its own language when it
-/// is one of the reader's own.
-Json damaged_marker_alert(const Path& mods, const MarkerDamage& damage) {
-    Json told = alert(damaged_marker_error(mods / install_marker_name, damage).error());
-    if (!damage.code.empty()) {
-        told.set("raison", Json::object({{"code", damage.code}, {"args", Json::array_of(damage.args)}}));
-    }
-    return told;
-}
-
 /// An install that is not whole is not there: a damaged marker, or a switch under way or cut short, is told instead.
 Json install_state(const Path& mods, const std::optional<InstallMarker>& marker, Json& alerte) {
     if (!marker) return Json();
     if (marker->damage) {
-        alerte = damaged_marker_alert(mods, *marker->damage);
+        alerte = alert(damaged_marker_error(mods / install_marker_name, *marker->damage).error());
         return Json();
     }
     if (file_set_state(mods, mods_file_set(marker->fichiers)) == marl::SetState::Interrupted) {

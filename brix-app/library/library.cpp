@@ -32,6 +32,17 @@ IoError naming_once(const Path& path, IoError error) {
 
 constexpr std::string_view moved_words = " : déplacé pendant le travail";
 
+/// The library's own words after a path in its refusals, by the code that the page words them by.
+constexpr std::pair<std::string_view, std::string_view> reasons_after_path[] = {
+    {moved_words, "deplace"},
+    {" : construction inachevée", "inachevee"},
+    {" : un lien, pas un fichier ordinaire", "lien-fichier"},
+    {" : pas un fichier ordinaire", "pas-fichier"},
+    {" : un lien, pas un dossier", "lien-dossier"},
+    {" : pas un dossier", "pas-dossier"},
+    {" est dans le dossier du jeu", "dans-le-jeu"},
+};
+
 IoResult<> moved_error(const Path& folder) { return std::unexpected(moved_folder_error(folder)); }
 
 Path user_data_root() {
@@ -44,8 +55,10 @@ Path user_data_root() {
 }  // namespace
 
 Reason reason_of(const IoError& error) {
-    // Nothing of the system's ends with these words: they are ours, after the folder's path.
-    if (const auto folder = strip_suffix(error.message, moved_words)) return {"deplace", {std::string(*folder)}};
+    // Nothing of the system's ends with these words: they are ours, after the path.
+    for (const auto& [words, code] : reasons_after_path) {
+        if (const auto path = strip_suffix(error.message, words)) return {code, {std::string(*path)}};
+    }
     return {};
 }
 

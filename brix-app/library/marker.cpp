@@ -51,8 +51,8 @@ Claims salvage_claims(std::string_view text) {
     return claims;
 }
 
-MarkerDamage own_reason(std::string code, std::string text, std::vector<std::string> args = {}) {
-    return {.text = std::move(text), .code = std::move(code), .args = std::move(args)};
+MarkerDamage own_reason(std::string_view code, std::string text, std::vector<std::string> args = {}) {
+    return {.text = std::move(text), .reason = {code, std::move(args)}};
 }
 
 /// The parser's or the system's words.
@@ -194,10 +194,12 @@ LibraryResult<std::optional<InstallMarker>> usable(std::optional<InstallMarker> 
 
 LibraryFailure damaged_marker_error(const Path& file, const MarkerDamage& damage) {
     const std::string path = path_text(file);
-    return library_conflict(
+    LibraryFailure refusal = library_conflict(
         "liste-abimee",
         format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe", path, damage.text),
         {path, damage.text});
+    refusal.error().reason = damage.reason;
+    return refusal;
 }
 
 LibraryResult<std::optional<InstallMarker>> read_usable_marker(const Path& mods) {

@@ -27,8 +27,7 @@ inline constexpr std::array<std::string_view, 3> container_extensions = {".ucas"
 /// the page words in its language; the JSON parser's and the system's messages have none and are shown as they are.
 struct MarkerDamage {
     std::string text;
-    std::string code;  ///< empty for the parser's and the system's messages
-    std::vector<std::string> args;
+    Reason reason;  ///< none for the parser's and the system's messages
 };
 
 struct InstallMarker {

@@ -121,6 +121,7 @@ TEST_F(Installs, TellWhyTheMarkerIsDamagedWithACodeForTheReadersOwnReasons) {
         {"{{{", "", Json()},  // the parser's own words
     };
     for (const auto& [text, reason, code] : kinds) {
+        if (on_windows && text == "link") continue;  // making a link there takes a right that tests do not have
         must(remove_file_if_present(marker));
         if (text == "link") {
             std::filesystem::create_symlink(mods / "elsewhere.json", marker);

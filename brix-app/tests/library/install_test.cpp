@@ -1023,6 +1023,8 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         EXPECT_EQ(refused.outcome(), "409 liste-abimee") << kind;
         EXPECT_EQ(refused.body["args"][0], path_text(marker)) << kind;
         EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << kind;
+        // The reason as the game's status gives it, for the page's words.
+        EXPECT_EQ(refused.body["raison"], scene.get("jeu").body["alerte"]["raison"]) << kind;
 
         EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << kind;
         EXPECT_EQ(scene.mods_listing(), "theirs.pak") << kind;

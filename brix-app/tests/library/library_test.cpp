@@ -120,6 +120,30 @@ TEST(Library, ReadsNothingButPlainFiles) {
 #endif
 }
 
+/// The library's own words after a path come with a code, for the page to word them in its language; the system's
+/// never do, nor our words elsewhere in the message.
+TEST(Library, NamesItsOwnReasonsByACode) {
+    const std::pair<std::string, Reason> cases[] = {
+        {"/l/a : déplacé pendant le travail", {"deplace", {"/l/a"}}},
+        {"/l/a/construit : construction inachevée", {"inachevee", {"/l/a/construit"}}},
+        {"/l/a/x.utoc : un lien, pas un fichier ordinaire", {"lien-fichier", {"/l/a/x.utoc"}}},
+        {"/l/a/x.utoc : pas un fichier ordinaire", {"pas-fichier", {"/l/a/x.utoc"}}},
+        {"/l/a : un lien, pas un dossier", {"lien-dossier", {"/l/a"}}},
+        {"/l/a : pas un dossier", {"pas-dossier", {"/l/a"}}},
+        {"/l/a est dans le dossier du jeu", {"dans-le-jeu", {"/l/a"}}},
+        {"/l/a : No such file or directory", {}},
+        {"/l/a : pas un dossier : Permission denied", {}},
+    };
+    for (const auto& [message, reason] : cases) {
+        IoError error = io_error(std::errc::invalid_argument);
+        error.message = message;
+        const Reason found = reason_of(error);
+        EXPECT_EQ(found.code, reason.code) << message;
+        EXPECT_EQ(found.args, reason.args) << message;
+    }
+    EXPECT_EQ(reason_of(moved_folder_error("/l/a")).code, "deplace");
+}
+
 TEST(Library, RefusesAFolderOfItsOwnThatIsAFolderOfTheGame) {
     const TempFolder folder;
     const Path game = folder / "Jeu";

@@ -28,7 +28,7 @@ struct Command {
 };
 
 /// Gives `folder` to the child that `command` starts, and the path by which the child reaches it and what lies in it,
-/// for its arguments. On POSIX that is the child's own descriptor of the folder, which leads to the very folder held
+/// for its arguments. On Linux that is the child's own descriptor of the folder, which leads to the very folder held
 /// whatever its name, or a parent's, leads to by the time the child opens it; on Windows it is the folder's name, which
 /// the hold keeps from being moved. The caller holds `folder` until the child has started.
 [[nodiscard]] Path hand_over(Command& command, const Folder& folder);

@@ -12,17 +12,21 @@ namespace marl {
 std::string named_back(const Command& command, std::string_view text) {
     const auto handed_at = [&](size_t at) -> const HandedFolder* {
         for (const HandedFolder& handed : command.handed) {
+            if (!text.substr(at).starts_with(handed.path)) continue;
             const size_t end = at + handed.path.size();
             // One descriptor's path is the start of another's: "/proc/self/fd/4" of "/proc/self/fd/45".
-            const bool whole = end == text.size() || text[end] < '0' || text[end] > '9';
-            if (text.substr(at).starts_with(handed.path) && whole) return &handed;
+            if (end == text.size() || text[end] < '0' || text[end] > '9') return &handed;
         }
         return nullptr;
     };
+    constexpr std::string_view opening = "«";
+    constexpr std::string_view closing = "»";
     std::string named;
     named.reserve(text.size());
+    bool quoted = false;  // a text that the child was given, such as a name, which no path is
     for (size_t at = 0; at < text.size();) {
-        if (const HandedFolder* handed = handed_at(at)) {
+        if (text.substr(at).starts_with(quoted ? closing : opening)) quoted = !quoted;
+        if (const HandedFolder* handed = quoted ? nullptr : handed_at(at)) {
             named += path_text(handed->folder->path());
             at += handed->path.size();
         } else {

@@ -459,6 +459,24 @@ TEST(Process, ReachesTheFoldersItIsHandedWhateverTheirNamesLeadTo) {
     EXPECT_EQ(named_back(command, output),
               format("read {} {}5\n", path_text(folder / "out/x"), path_text(read.parent_path())));
 }
+
+/// Only paths that the child was handed are named back: not the start of another descriptor's, nor a text that the
+/// child quotes as it quotes the texts it is given (a name « /proc/self/fd/4 »).
+TEST(Process, NamesBackOnlyThePathsItHanded) {
+    const TempFolder folder;
+    const Folder out = must(Folder::open(folder.path()));
+    Command command;
+    const std::string handed = path_text(hand_over(command, out));
+    const std::string name = path_text(folder.path());
+    const std::pair<std::string, std::string> cases[] = {
+        {handed + "/x.utoc", name + "/x.utoc"},
+        {"écrit : " + handed + " : fini", "écrit : " + name + " : fini"},
+        {handed + "5/x", handed + "5/x"},
+        {"route « " + handed + " et " + handed + "/x » : " + handed,
+         "route « " + handed + " et " + handed + "/x » : " + name},
+    };
+    for (const auto& [text, named] : cases) EXPECT_EQ(named_back(command, text), named) << text;
+}
 #endif
 
 TEST(Listener, HasItsPortToItselfAndGetsItBackAtOnce) {

@@ -97,15 +97,25 @@ bool leads_to_same_folder(const Path& paks, const Path& canonical) {
     return given && found && given->identity == found->identity;
 }
 
+/// The canonical path of `path`, which must lead to the folder that `path` does: where it leads elsewhere, nothing can
+/// be told of the game around it.
+Result<Path> placed_path(const Path& path) {
+    MARL_TRY(const Path resolved, canonical_path(path));
+    if (!leads_to_same_folder(path, resolved)) {
+        return invalid("dossier", "{} : {} est un autre dossier", path_text(path), path_text(resolved));
+    }
+    return resolved;
+}
+
 }  // namespace
 
 Result<std::optional<Path>> game_folder_around(const Path& path) {
-    MARL_TRY(const Path resolved, canonical_path(path));
+    MARL_TRY(const Path resolved, placed_path(path));
     return found_by_any_path(resolved, game_folder_on_path);
 }
 
 Result<std::optional<Path>> paks_folder_around(const Path& folder) {
-    MARL_TRY(const Path resolved, canonical_path(folder));
+    MARL_TRY(const Path resolved, placed_path(folder));
     return found_by_any_path(resolved, paks_folder_on_path);
 }
 

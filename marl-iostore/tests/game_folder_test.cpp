@@ -155,6 +155,9 @@ TEST(CheckOutsideGame, RefusesAllWhereThePaksFolderCannotBePlaced) {
     const Path paks = to_path(format("/proc/self/fd/{}", held.handle().get()));
     EXPECT_FALSE(check_outside_game(folder / "Jeu/Binaries/x", paks, "dans le jeu"));
     EXPECT_NE(game_place_by_identity(folder / "Jeu/Binaries/x", paks), GamePlace::outside);
+    // Nor is the game told from such a folder, as a copy of one of its containers would look for it.
+    EXPECT_FALSE(game_folder_around(paks));
+    EXPECT_FALSE(paks_folder_around(paks));
 }
 #endif
 

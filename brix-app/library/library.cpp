@@ -181,14 +181,29 @@ IoResult<Folder> library_folder(const StageLibrary& library) {
     return open_folder_itself(library.folder);
 }
 
+/// What stands at `folder` where a folder of ours must, in our words.
+IoError not_a_folder(const Path& folder, FileKind kind) {
+    const bool link = kind == FileKind::Link;
+    IoError error = io_error(link ? std::errc::too_many_symbolic_link_levels : std::errc::not_a_directory);
+    error.message = format("{} : {}", path_text(folder), link ? "un lien, pas un dossier" : "pas un dossier");
+    error.writing = true;
+    return error;
+}
+
 }  // namespace
 
 IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolder& stage, bool make) {
     MARL_TRY(const Folder held, library_folder(library));
     const std::string name = path_text(stage.path.filename());
     if (make) MARL_TRY(held.create_folder(name));
-    MARL_TRY(Folder folder, held.open_folder(name));
-    return std::move(folder).named(stage.path);
+    auto folder = held.open_folder(name);
+    if (!folder) {
+        // A link or a file put at the stage's name since the request's checks is refused in their words.
+        const auto info = held.info(name);
+        if (info && info->kind != FileKind::Folder) return std::unexpected(not_a_folder(stage.path, info->kind));
+        return std::unexpected(folder.error());
+    }
+    return std::move(*folder).named(stage.path);
 }
 
 namespace {
@@ -225,11 +240,7 @@ IoResult<> replace_document(const Folder& folder, std::string_view name, std::st
 IoResult<> refuse_unless_folder(const Path& folder) {
     const auto info = link_info(folder);
     if (!info || info->kind == FileKind::Folder) return {};
-    const bool link = info->kind == FileKind::Link;
-    IoError error = io_error(link ? std::errc::too_many_symbolic_link_levels : std::errc::not_a_directory);
-    error.message = format("{} : {}", path_text(folder), link ? "un lien, pas un dossier" : "pas un dossier");
-    error.writing = true;
-    return std::unexpected(std::move(error));
+    return std::unexpected(not_a_folder(folder, info->kind));
 }
 
 IoResult<> refuse_linked_folders(const StageFolder& stage) {

@@ -120,6 +120,28 @@ TEST(Library, ReadsNothingButPlainFiles) {
 #endif
 }
 
+/// A stage folder swapped for a link or a file after the request's checks is refused when it is held, in the words of
+/// those checks, naming the stage folder.
+TEST(Library, HoldsOnlyAStageFolderThatStandsAtItsName) {
+    const TestApp test;
+    StageLibrary library(test.folder / "speciales");
+    must(create_folders(test.folder / "ailleurs"));
+    for (const std::string_view kind : {"link", "file"}) {
+        const Path stage = library.folder / "a";
+        std::ignore = remove_tree(stage);
+        if (kind == "link") {
+            must(create_folders(library.folder));
+            std::filesystem::create_symlink(test.folder / "ailleurs", stage);
+        } else {
+            test.folder.write("speciales/a", "");
+        }
+        const auto held = hold_stage_folder(library, must(named_stage(library, "a")));
+        ASSERT_FALSE(held) << kind;
+        EXPECT_EQ(held.error().message,
+                  path_text(stage) + (kind == "link" ? " : un lien, pas un dossier" : " : pas un dossier"));
+    }
+}
+
 /// The library's own words after a path come with a code, for the page to word them in its language; the system's
 /// never do, nor our words elsewhere in the message.
 TEST(Library, NamesItsOwnReasonsByACode) {

@@ -33,6 +33,16 @@ struct Installs : Test {
     std::string container = "brix_s_brixcoldete_P";
 };
 
+/// What may be done to our container's .utoc in ~mods, from nothing to a file that no table of contents can be.
+const std::pair<std::string_view, std::function<void(const Path&)>> utoc_damages[] = {
+    {"whole", [](const Path&) {}},
+    {"cut", [](const Path& utoc) { std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2); }},
+    {"16 bytes", [](const Path& utoc) { std::filesystem::resize_file(utoc, 16); }},
+    {"emptied", [](const Path& utoc) { must(write_file(utoc, "")); }},
+    {"zeroed", [](const Path& utoc) { must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0))); }},
+    {"sparse", [](const Path& utoc) { std::filesystem::resize_file(utoc, uint64_t{2} << 30); }},
+};
+
 /// Our container in ~mods is the one that the install replaces: whatever was done to it, the install puts it back, and
 /// until then the game screen does not call it installed.
 TEST_F(Installs, PutBackOurOwnContainerWhateverWasDoneToIt) {
@@ -40,14 +50,8 @@ TEST_F(Installs, PutBackOurOwnContainerWhateverWasDoneToIt) {
     build_example_stage(app);
     ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
 
-    const std::pair<std::string_view, std::function<void(const Path&)>> damages[] = {
-        {"cut", [](const Path& utoc) { std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2); }},
-        {"16 bytes", [](const Path& utoc) { std::filesystem::resize_file(utoc, 16); }},
-        {"emptied", [](const Path& utoc) { must(write_file(utoc, "")); }},
-        {"zeroed", [](const Path& utoc) { must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0))); }},
-        {"sparse", [](const Path& utoc) { std::filesystem::resize_file(utoc, uint64_t{2} << 30); }},
-    };
-    for (const auto& [how, damage] : damages) {
+    for (const auto& [how, damage] : utoc_damages) {
+        if (how == "whole") continue;                 // nothing to put back
         if (on_windows && how == "sparse") continue;  // the Windows runtime makes no sparse file of this size
         damage(in_mods(".utoc"));
         EXPECT_THAT(app.get("jeu")["installe"]["speciales"].items(), IsEmpty()) << how;
@@ -75,15 +79,7 @@ TEST_F(Installs, TakeAwayOurContainerOfAStageThatLeftTheLibraryWhateverWasDoneTo
     const Json rebuilt = app.finished_job(app.post("speciales/col-d-hiver/construire")["travail"]);
     ASSERT_EQ(rebuilt["etat"], "fini") << rebuilt.pretty_text();
 
-    const std::pair<std::string_view, std::function<void(const Path&)>> damages[] = {
-        {"whole", [](const Path&) {}},
-        {"cut", [](const Path& utoc) { std::filesystem::resize_file(utoc, must(file_info(utoc)).size / 2); }},
-        {"16 bytes", [](const Path& utoc) { std::filesystem::resize_file(utoc, 16); }},
-        {"emptied", [](const Path& utoc) { must(write_file(utoc, "")); }},
-        {"zeroed", [](const Path& utoc) { must(write_file(utoc, Bytes(must(file_info(utoc)).size, 0))); }},
-        {"sparse", [](const Path& utoc) { std::filesystem::resize_file(utoc, uint64_t{2} << 30); }},
-    };
-    for (const auto& [how, damage] : damages) {
+    for (const auto& [how, damage] : utoc_damages) {
         if (on_windows && how == "sparse") continue;  // the Windows runtime makes no sparse file of this size
         // ~mods as the first install left it.
         for (const Path& file : must(list_folder(mods))) must(remove_file_if_present(file));

@@ -385,10 +385,12 @@ IoResult<> create_stage_folder(const StageLibrary& library, const StageFolder& s
     const std::string name = path_text(unfinished.path.filename());
     const auto made = [&]() -> IoResult<> {
         MARL_TRY(remove_unfinished_folder(held, name));
-        MARL_TRY(const Folder folder, hold_stage_folder(library, unfinished, true));
-        MARL_TRY(replace_document(folder, "speciale.json", meta.pretty_text()));
-        MARL_TRY(replace_document(folder, "plan.json", plan_text));
-        MARL_TRY(folder.flush());
+        {
+            MARL_TRY(const Folder folder, hold_stage_folder(library, unfinished, true));
+            MARL_TRY(replace_document(folder, "speciale.json", meta.pretty_text()));
+            MARL_TRY(replace_document(folder, "plan.json", plan_text));
+            MARL_TRY(folder.flush());
+        }  // let go of before its rename, which Windows refuses for a folder held open
         return held.rename(name, stage.id);
     }();
     if (!made) {

@@ -127,6 +127,7 @@ TEST(Library, HoldsOnlyAStageFolderThatStandsAtItsName) {
     StageLibrary library(test.folder / "speciales");
     must(create_folders(test.folder / "ailleurs"));
     for (const std::string_view kind : {"link", "file"}) {
+        if (on_windows && kind == "link") continue;  // a link to a folder needs a right that tests do not have
         const Path stage = library.folder / "a";
         std::ignore = remove_tree(stage);
         if (kind == "link") {

@@ -360,11 +360,13 @@ IoResult<> remove_unfinished_folder(const Folder& library, std::string_view name
     const auto info = library.info(name);
     if (!info) return info.error().not_found() ? IoResult<>() : std::unexpected(info.error());
     if (info->kind != FileKind::Folder) return library.remove(name);
-    MARL_TRY(const Folder folder, library.open_folder(name));
-    for (const std::string_view file : creation_files) {
-        const auto document = folder.info(file);
-        if (document && document->kind == FileKind::File) MARL_TRY(folder.remove(file));
-    }
+    {
+        MARL_TRY(const Folder folder, library.open_folder(name));
+        for (const std::string_view file : creation_files) {
+            const auto document = folder.info(file);
+            if (document && document->kind == FileKind::File) MARL_TRY(folder.remove(file));
+        }
+    }  // let go of before its removal, which Windows refuses for a folder held open
     return library.remove_empty_folder(name);
 }
 

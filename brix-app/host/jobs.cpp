@@ -65,22 +65,13 @@ IoResult<> refuse_moved_output(const JobOutput& output) {
 }
 
 /// `argument`, which names the job's output folder or a path in it, as a path into the folder that `held` holds, handed
-/// to the child of `command`; while the folder is not made yet, into the stage folder held around it.
+/// to the child of `command`. The folder stood or was made for the job: `brix` never makes it by a name.
 IoResult<> hand_output(Command& command, std::string& argument, const JobOutput& output, const OutputFolders& held) {
     const std::string folder = path_text(output.folder);
     if (!argument.starts_with(folder)) return {};
-    const std::string rest = argument.substr(folder.size());
-    const std::string name = path_text(output.folder.filename());
     if (held.output) {
-        argument = path_text(hand_over(command, *held.output)) + rest;
+        argument = path_text(hand_over(command, *held.output)) + argument.substr(folder.size());
         return {};
-    }
-    if (held.stage) {
-        const auto standing = held.stage->info(name);
-        if (!standing && standing.error().not_found()) {
-            argument = path_text(hand_over(command, *held.stage) / output.folder.filename()) + rest;
-            return {};
-        }
     }
     // Something came at a name since the check: a link, or a folder that is not the one held.
     MARL_TRY(refuse_linked_output(output.folder));
@@ -151,8 +142,7 @@ struct JobTable::Queue {
         return command;
     }
 
-    [[nodiscard]] TextResult<Process> launch(const Job& job, const Command& command) const {
-        if (job.waits_for) return refuse("la route n'est pas encore tirée");
+    [[nodiscard]] static TextResult<Process> launch(const Command& command) {
         auto process = Process::start(command);
         if (!process) return refuse("{}", process.error().text());
         return *std::move(process);
@@ -181,11 +171,21 @@ struct JobTable::Queue {
             append_line(job.journal, "lancement impossible : " + linked.error().text());
             return finish(job, JobState::Failed);
         }
-        const OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
+        if (job.waits_for) {
+            append_line(job.journal, "lancement impossible : la route n'est pas encore tirée");
+            return finish(job, JobState::Failed);
+        }
+        OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
+        // The output folder that does not stand yet is made here, in the stage folder held, rather than by `brix`.
+        if (const auto made = job.output ? make_output_folder(job.output->folder, held) : IoResult<>(); !made) {
+            append_line(job.journal, "lancement impossible : " + made.error().text());
+            return finish(job, JobState::Failed);
+        }
         const auto command = command_of(job, held);
-        auto process = command ? launch(job, *command) : std::unexpected(command.error());
+        auto process = command ? launch(*command) : std::unexpected(command.error());
         if (!process) {
             append_line(job.journal, "lancement impossible : " + process.error());
+            remove_made_output(held);
             return finish(job, JobState::Failed);
         }
         job.process = &*process;
@@ -208,6 +208,7 @@ struct JobTable::Queue {
         finish(job, state);
         // What stands behind a link, or in a folder that came meanwhile, is no run's of ours.
         if (state != JobState::Done && job.output && kept) recover_unless_held(job.output->folder, job.output->set);
+        if (state != JobState::Done) remove_made_output(held);
     }
 
     void job_runner() {

@@ -22,6 +22,23 @@ void recover_unless_held(const Path& folder, const FileSet& set) {
     if (lock && *lock) std::ignore = recover_file_set(*held, set);
 }
 
+void remove_made_output(OutputFolders& held) {
+    if (!held.made || !held.output) return;
+    std::vector<MadeFolder> made;
+    made.push_back(*std::move(held.made));
+    held.made.reset();
+    auto lock = lock_folder(*held.output, brix_lock_name);
+    if (!lock || !*lock) return;
+    const auto names = held.output->list();
+    if (!names || names->size() != 1 || names->front() != brix_lock_name) return;
+    std::ignore = held.output->remove(brix_lock_name);
+    held.output.reset();  // let go of before its removal, which Windows refuses for a folder held open
+    std::vector<MadeFolder> left = remove_made_folders(std::move(made));
+    lock->reset();
+    // Where the lock file went only once closed.
+    if (!left.empty()) std::ignore = remove_made_folders(std::move(left));
+}
+
 FileSet build_file_set(const StageFolder& stage) { return stage::stage_file_set(game_speciale_id(stage.id)); }
 
 void clear_library_leftovers(const StageLibrary& library) {

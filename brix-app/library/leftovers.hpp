@@ -19,6 +19,11 @@ inline constexpr std::string_view brix_lock_name = ".brix-verrou";
 /// under the folder's lock. Nothing when a `brix` holds the lock: it is running, and does so itself.
 void recover_unless_held(const Path& folder, const FileSet& set);
 
+/// Takes away the output folder that `make_output_folder` made for a job that did not end well, where it holds nothing
+/// but the lock file of a `brix` that has ended, as a `brix` that made the folder itself would: the stage is left with
+/// no folder where none stood. Nothing when a `brix` holds the lock, or another folder took the name.
+void remove_made_output(OutputFolders& held);
+
 /// The set that a build writes into the stage's `construit` folder: its container and side files.
 [[nodiscard]] FileSet build_file_set(const StageFolder& stage);
 

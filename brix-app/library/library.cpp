@@ -274,6 +274,25 @@ IoResult<> refuse_moved_folder(const Path& folder, const std::optional<Folder>& 
 
 }  // namespace
 
+IoResult<HeldFolder> make_or_hold_folder(const Folder& parent, const Path& path) {
+    const std::string name = path_text(path.filename());
+    MARL_TRY(const bool made, parent.create_folder(name));
+    auto folder = parent.open_folder(name);
+    if (!folder) {
+        const auto info = parent.info(name);
+        if (info && info->kind != FileKind::Folder) return std::unexpected(not_a_folder(path, info->kind));
+        return std::unexpected(folder.error());
+    }
+    HeldFolder held{std::move(*folder).named(path)};
+    if (!made) return held;
+    MARL_TRY(const auto identity, held.folder.identity());
+    MARL_TRY(const auto names, held.folder.list());
+    if (!names.empty()) return std::unexpected(moved_folder_error(path));
+    MARL_TRY(Folder around, parent.duplicate());
+    held.made = MadeFolder{std::move(around), name, identity};
+    return held;
+}
+
 OutputFolders output_folders(const Path& folder, const FileSet& set) {
     OutputFolders held{hold_folder(folder.parent_path())};
     if (!held.stage) return held;
@@ -283,6 +302,14 @@ OutputFolders output_folders(const Path& folder, const FileSet& set) {
         held.set_before = set_identity(*held.output, set);
     }
     return held;
+}
+
+IoResult<> make_output_folder(const Path& folder, OutputFolders& held) {
+    if (!held.stage || held.output) return {};
+    MARL_TRY(HeldFolder made, make_or_hold_folder(*held.stage, folder));
+    held.output = std::move(made.folder);
+    held.made = std::move(made.made);
+    return {};
 }
 
 IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held) {

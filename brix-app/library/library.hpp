@@ -142,15 +142,31 @@ struct LibraryChange {
 /// starts or its leftovers are cleared: a link may have come there since the job was queued.
 [[nodiscard]] IoResult<> refuse_linked_output(const Path& folder);
 
+/// The folder at `path`, whose parent `parent` holds, itself held, and made there first when nothing stands at its
+/// name: the make fails on anything that stands there, a link above all, and the hold is of the folder at the name,
+/// never of what a link there leads to. What is written through the hold then lands in that folder, whatever another
+/// program puts at the name meanwhile. A folder just made holds nothing: one that holds something took its place, and
+/// is refused as moved. A link or a file at the name is refused in the words of `refuse_unless_folder`.
+struct HeldFolder {
+    Folder folder;
+    std::optional<MadeFolder> made;  ///< where this call made it
+};
+[[nodiscard]] IoResult<HeldFolder> make_or_hold_folder(const Folder& parent, const Path& path);
+
 /// A job's output folder and the stage folder around it, of those that stand, held for as long as its `brix` runs: on
 /// Windows neither, nor a folder above them, can then be moved, so the name that `brix` finds its folder by leads to
 /// the one that was checked. With the set that `brix` writes there as it stood then.
 struct OutputFolders {
     std::optional<Folder> stage;
     std::optional<Folder> output;
-    uint64_t set_before = 0;  ///< `set_identity` in `output`
+    uint64_t set_before = 0;         ///< `set_identity` in `output`
+    std::optional<MadeFolder> made;  ///< `output`, where it was made for the job (`make_output_folder`)
 };
 [[nodiscard]] OutputFolders output_folders(const Path& folder, const FileSet& set);
+/// Where the stage folder is held and the output folder did not stand in it: made there and held, as `brix` would make
+/// it, so that `brix` is handed the folder made like one that stood, and not a name at which another program may put a
+/// link, or another folder, before `brix` makes it. Nothing where the output folder is held or the stage folder is not.
+[[nodiscard]] IoResult<> make_output_folder(const Path& folder, OutputFolders& held);
 /// Once the job's `brix` has ended, `refuse_linked_output`, and the folders held when it started stand still at their
 /// names. Where a folder can be moved while it is held, one swapped after the job's own check for a link or another
 /// folder took what `brix` wrote elsewhere. The error names what was swapped.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <unistd.h>
+
 #include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"
 #include "standin/game/game.hpp"
@@ -127,6 +129,39 @@ TEST(Links, AtABuildFolderLeaveTheStageInTheGame) {
     for (const std::string_view extension : {".ucas", ".pak", ".utoc"}) {
         EXPECT_THAT(listing(), Contains(format("brix_s_brixcoldete_P{}", extension)));
     }
+}
+
+/// A stage's first build, whose `construit` folder does not stand yet: a link that another program puts at its name
+/// before `brix` starts takes nothing of the build, which lands in the folder that Stagewright made for it, and the job
+/// fails naming the link.
+TEST(Links, AtAFirstBuildFolderTakeNothingOfTheBuild) {
+    const TempFolder home;
+    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
+    const Path build = home / "Stagewright/speciales/col-d-ete/construit";
+    const Path elsewhere = home / "elsewhere";
+    must(create_folders(elsewhere));
+    // Run before the build's `brix`, as the words of BRIX_JOB_WRAP are: it moves away what stands at the name, the
+    // folder made for the build where one was, and puts the link there. The words part at spaces, which the test's
+    // folder holds.
+    const Path wrapper = to_path(format("/tmp/brix-plant-link-{}.sh", ::getpid()));
+    must(write_file(wrapper, format("[ -e '{0}' ] && mv '{0}' '{1}'\nln -s '{2}' '{0}' && exec \"$@\"\n",
+                                    path_text(build), path_text(home / "moved"), path_text(elsewhere))));
+    const Json job = [&] {
+        RunningApp app(stagewright_command(
+            home.path(), {"--sans-fenetre"},
+            {{"ProgramFiles", path_text(game.program_files)}, {"BRIX_JOB_WRAP", "/bin/sh " + path_text(wrapper)}}));
+        const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+        const Json route =
+            app.finished_job(app.post("speciales", Json::object({{"nom", "Col d'été"}, {"plan", plan}}))["travail"]);
+        EXPECT_EQ(route["etat"], "fini") << route.pretty_text();
+        Json built = app.finished_job(app.post("speciales/col-d-ete/construire")["travail"]);
+        EXPECT_TRUE(app.get("speciales/col-d-ete")["construite"].is_null());
+        return built;
+    }();
+    must(remove_file(wrapper));
+    EXPECT_EQ(job["etat"], "echec");
+    EXPECT_EQ(job["journal"][job["journal"].size() - 1], path_text(build) + " : un lien, pas un dossier");
+    EXPECT_THAT(must(list_folder(elsewhere)), IsEmpty());
 }
 #endif
 

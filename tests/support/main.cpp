@@ -24,6 +24,12 @@ void await(const Path& path) {
     for (const Stopwatch waited; !link_info(path) && waited.seconds() < 300;) system_clock().wait(0.01);
 }
 
+/// Makes `folder` where it is missing, as `brix` makes its output folder, going on through what stands at its names,
+/// and writes the file "x.utoc" in it as a writer of a set does.
+void fill(const Path& folder) {
+    if (create_folders(folder)) std::ignore = replace_file(folder / "x.utoc", "new");
+}
+
 /// Started as a program that takes over from ours is.
 int outliving_child(std::vector<std::string> words) {
     Process child = *Process::start({*own_executable(), std::move(words)}, Process::Mode::Outliving);
@@ -65,6 +71,7 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "env") println("{}", environment(operand).value_or(""));
         if (verb == "cat") write_output(read_text_file(to_path(operand)).value_or(""));
         if (verb == "write") std::ignore = replace_file(to_path(operand), "new");  // as a writer of a set does
+        if (verb == "fill") fill(to_path(operand));
         if (verb == "hold") hold(to_path(operand));
         if (verb == "await") await(to_path(operand));
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));

@@ -131,6 +131,40 @@ TEST_F(Jobs, WriteNothingThroughALinkPutAtTheirFolderMeanwhile) {
     EXPECT_TRUE(is_file(behind));
 }
 
+/// A job's output folder that did not stand when it was queued, such as a stage's first `route` or `construit`: a link
+/// that another program puts at its name before `brix` would make it takes nothing of the run. (The folder that the app
+/// made for it is moved away first.)
+TEST_F(Jobs, WriteNothingThroughALinkPutAtTheirFolderBeforeItIsMade) {
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}};
+    const Path out = folder / "a/construit";
+    const Path elsewhere = folder / "elsewhere";
+    for (const bool linked : {false, true}) {
+        for (const char* name : {"a", "elsewhere", "moved", "go"}) must(remove_tree(folder / name));
+        must(create_folders(folder / "a"));
+        must(create_folders(elsewhere));
+        const Path go = folder / "go";
+        const uint32_t id = app.job_table
+                                ->enqueue_job({.command_args = {"await", path_text(go), "fill", path_text(out)},
+                                               .output = JobOutput{.folder = out, .set = set, .argument = 3}})
+                                .value();
+        ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
+        if (linked) {
+            if (link_info(out)) must(rename_file(out, folder / "moved"));
+            std::filesystem::create_directory_symlink(elsewhere, out);
+        }
+        must(write_file(go, std::string()));
+        const Json job = finished_job(id);
+        EXPECT_TRUE(must(list_folder(elsewhere)).empty()) << linked;
+        if (linked) {
+            EXPECT_EQ(job["etat"], "echec");
+            EXPECT_EQ(job["journal"][job["journal"].size() - 1], path_text(out) + " : un lien, pas un dossier");
+        } else {
+            EXPECT_EQ(job["etat"], "fini");
+            EXPECT_TRUE(is_file(out / "x.utoc"));
+        }
+    }
+}
+
 /// A job's folders swapped while its `brix` runs, after it found them where the job was given them: what it wrote may
 /// lie behind a link or in the folder moved away, so the job fails, naming what stands there now.
 TEST_F(Jobs, FailWhenTheirFolderIsNoLongerTheOneTheyStartedIn) {
@@ -243,7 +277,76 @@ TEST_F(Jobs, KeepTheirFoldersFromBeingMovedWhileTheyRun) {
     EXPECT_EQ(finished_job(id)["etat"], "fini");
     EXPECT_TRUE(rename_file(out, folder / "moved"));
 }
+
+/// There, the output folder that a job's `brix` would make where none stood is made and held by the app before `brix`
+/// starts, as one that stood is: it cannot be moved away while `brix` runs, so no link can take its name.
+TEST_F(Jobs, MakeAndHoldTheirFolderWhereNoneStood) {
+    const Path out = folder / "a/construit";
+    must(create_folders(folder / "a"));
+    const Path go = folder / "go";
+    const uint32_t id = app.job_table
+                            ->enqueue_job({.command_args = {"await", path_text(go), "fill", path_text(out)},
+                                           .output = JobOutput{.folder = out,
+                                                               .set = {"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}},
+                                                               .argument = 3}})
+                            .value();
+    ASSERT_TRUE(eventually([&] { return state_of(id) == "en-cours"; }));
+    EXPECT_TRUE(is_folder(out));
+    EXPECT_FALSE(rename_file(out, folder / "moved"));
+    must(write_file(go, std::string()));
+    EXPECT_EQ(finished_job(id)["etat"], "fini");
+    EXPECT_TRUE(is_file(out / "x.utoc"));
+}
 #endif
+
+/// A job that fails, is stopped or is not started leaves no output folder where none stood: neither the one made for
+/// its `brix` nor the lock file of a `brix` cut short in it. What a run wrote there stays.
+TEST_F(Jobs, ThatFailLeaveNoOutputFolderWhereNoneStood) {
+    const FileSet set{"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}};
+    const Path out = folder / "a/route";
+    const std::string named = path_text(out);
+    const auto failed = static_cast<uint32_t>(finished_job(enqueue({"exit", "1"}))["id"].as_u64().value());
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> words;
+        bool absent_program = false;
+        bool stopped = false;
+        std::optional<uint32_t> waits_for;
+        bool kept = false;
+    };
+    const Case cases[] = {
+        {"failed", {"say", named, "exit", "1"}},
+        {"killed, leaving its lock file", {"write", path_text(out / to_path(brix_lock_name)), "exit", "9"}},
+        {"stopped", {"say", named, "hold", path_text(folder / "lock")}, false, true},
+        {"not startable", {"say", named}, true},
+        {"behind a route that failed", {"say", named}, false, false, failed},
+        {"failed, having written", {"fill", named, "exit", "1"}, false, false, std::nullopt, true},
+    };
+    JobTable absent("absent", {});
+    for (const Case& test : cases) {
+        must(remove_tree(folder / "a"));
+        must(remove_file_if_present(folder / "lock.held"));
+        must(create_folders(folder / "a"));
+        JobTable& table = test.absent_program ? absent : *app.job_table;
+        const uint32_t id = table
+                                .enqueue_job({.command_args = test.words,
+                                              .waits_for = test.waits_for,
+                                              .output = JobOutput{.folder = out, .set = set, .argument = 1}})
+                                .value();
+        if (test.stopped) {
+            ASSERT_TRUE(eventually([&] { return is_file(folder / "lock.held"); }));
+            table.stop_job(id);
+        }
+        ASSERT_TRUE(eventually([&] { return !table.get_job(id).value()["fin"].is_null(); }));
+        const Json job = table.get_job(id).value();
+        EXPECT_NE(job["etat"], "fini") << test.name;
+        if (test.waits_for) {
+            EXPECT_EQ(job["journal"][1], "lancement impossible : la route n'est pas encore tirée");
+        }
+        EXPECT_EQ(is_file(out / "x.utoc"), test.kept) << test.name;
+        EXPECT_EQ(link_info(out).has_value(), test.kept) << test.name;
+    }
+}
 
 TEST_F(Jobs, ThatWaitForARouteRunOnlyAfterItsSuccess) {
     const uint32_t done = enqueue({});

@@ -238,21 +238,24 @@ struct Registry {
 /// them, and what it printed names them as before. `ours` names the containers of ~mods that are no mods to merge.
 LibraryResult<Registry> write_registry(const Path& brix_exe, const GameFiles& game, const Path& mods,
                                        const std::optional<Folder>& held_mods, const Json& speciales,
-                                       std::span<const std::string> ours, const Path& output) {
+                                       std::span<const std::string> ours, const StageLibrary& library) {
+    const Path output = registry_dir(library);
     const Path list = output.parent_path() / "speciales.json";
     const Path not_mods = output.parent_path() / "hors-mods.json";
-    if (const auto made = create_folders(output); !made) return io_error_at(output, made.error());
-    if (const auto written = replace_document(list, speciales.pretty_text()); !written) {
+    const FileSet registry = marl::iostore::container_file_set(registry_container_name);
+    // Made, where they are missing, in the folders held, so that a link put at either name takes nothing.
+    auto folders = hold_work_folders(library, registry);
+    if (!folders) {
+        if (reason_of(folders.error()).code.empty()) return io_error_at(output, folders.error());
+        return library_error(folders.error());
+    }
+    OutputFolders held = *std::move(folders);
+    if (const auto written = replace_document(*held.stage, "speciales.json", speciales.pretty_text()); !written) {
         return io_error_at(list, written.error());
     }
-    if (const auto written = replace_document(not_mods, Json::array_of(ours).pretty_text()); !written) {
+    if (const auto written = replace_document(*held.stage, "hors-mods.json", Json::array_of(ours).pretty_text());
+        !written) {
         return io_error_at(not_mods, written.error());
-    }
-    const FileSet registry = marl::iostore::container_file_set(registry_container_name);
-    OutputFolders held = output_folders(output, registry);
-    if (!held.output) {
-        if (const auto kept = refuse_changed_output(output, held); !kept) return library_error(kept.error());
-        return library_error(moved_folder_error(output));
     }
 
     Command command{.program = brix_exe, .environment = {{"BRIX_USMAP", path_text(game.usmap)}}};
@@ -322,8 +325,7 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
         MARL_TRY(claim_library_copies(*held.folder, library));
         ours = claimed_containers(*held.folder);
     }
-    MARL_TRY(Registry registry,
-             write_registry(brix_exe, files, mods, held.folder, delivery.speciales, ours, registry_dir(library)));
+    MARL_TRY(Registry registry, write_registry(brix_exe, files, mods, held.folder, delivery.speciales, ours, library));
     for (const Path& file : container_files(registry.folder.path(), registry_container_name)) {
         delivery.files.push_back(registry.folder.reach(path_text(file.filename())));
     }

@@ -356,6 +356,15 @@ IoResult<> refuse_linked_work_folders(const StageLibrary& library) {
     return refuse_unless_folder(registry_dir(library));
 }
 
+IoResult<OutputFolders> hold_work_folders(const StageLibrary& library, const FileSet& set) {
+    MARL_TRY(const Folder held_library, library_folder(library));
+    MARL_TRY(HeldFolder work, make_or_hold_folder(held_library, install_work_dir(library)));
+    MARL_TRY(HeldFolder registry, make_or_hold_folder(work.folder, registry_dir(library)));
+    OutputFolders held{.stage = std::move(work.folder), .output = std::move(registry.folder)};
+    held.set_before = set_identity(*held.output, set);
+    return held;
+}
+
 namespace {
 
 constexpr std::string_view unfinished_suffix = ".tmp";

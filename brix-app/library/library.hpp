@@ -191,6 +191,9 @@ struct OutputFolders {
 [[nodiscard]] Path registry_dir(const StageLibrary& library);
 /// `refuse_unless_folder` for both, where the install writes.
 [[nodiscard]] IoResult<> refuse_linked_work_folders(const StageLibrary& library);
+/// Both held, in the library held since the start, each made where it is missing as `make_or_hold_folder` makes it:
+/// the install folder as `stage` and the registry's as `output`, with `set` as it stands there.
+[[nodiscard]] IoResult<OutputFolders> hold_work_folders(const StageLibrary& library, const FileSet& set);
 
 /// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name
 /// is no stage id, ".{id}.tmp", which then takes the stage's name in one rename. So a creation cut short leaves no

@@ -335,6 +335,43 @@ TEST(SwappedBeforeBrix, NothingIsWrittenBehindTheLink) {
     }
 }
 
+/// The first install, before which neither ".jeu" nor ".jeu/registre" stands in the library: a link that another
+/// program puts at either name before the install would make it, into the game or another folder, takes neither the
+/// list of stages nor the registry.
+TEST(SwappedWorkFolders, ALinkPutBeforeTheFirstInstallMadeThemTakesNothing) {
+    for (const Swap swap : {Swap::LinkIntoTheGame, Swap::OtherFolder}) {
+        at_each_point(
+            [] {
+                auto scene = std::make_unique<Scene>();
+                // As `brix registry`, which writes the registry into its folder ($3).
+                const Path registry = scene->folder / "registre";
+                fs::rename(scene->folder / "speciales/.jeu/registre", registry);
+                fs::remove_all(scene->folder / "speciales/.jeu");
+                const Path brix =
+                    scene->folder.write("brix-registry", format("#!/bin/sh\ncp '{}'/* \"$3\"\n", path_text(registry)));
+                fs::permissions(brix, fs::perms::owner_all);
+                scene->app.brix_exe = brix;
+                return scene;
+            },
+            [&](Scene& scene, uint64_t) {
+                const Path target = swap == Swap::LinkIntoTheGame ? scene.paks() : scene.other();
+                const Path work = scene.folder / "speciales/.jeu";
+                for (const Path& name : {work, work / "registre"}) {
+                    if (fs::exists(fs::symlink_status(name))) continue;
+                    fs::create_directories(target);
+                    fs::create_directory_symlink(target, name);
+                    return;
+                }
+            },
+            [&](Scene& scene, const std::string& label) {
+                const Answer answer = scene.post("jeu/installer");
+                scene.expect_nothing_of_ours_elsewhere(label);
+                EXPECT_TRUE(answer.status == 200 || answer.body.text().contains(" : un lien, pas un dossier"))
+                    << label << " " << answer.body.text();
+            });
+    }
+}
+
 /// A first install that fails once it has made ~mods (the registry that it is given does not read) takes away the
 /// folders that its own calls made, those alone, by what they are and not by their names.
 TEST(FailedFirstInstall, TakesAwayOnlyTheFoldersItMade) {

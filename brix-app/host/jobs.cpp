@@ -177,8 +177,16 @@ struct JobTable::Queue {
         }
         OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
         // The output folder that does not stand yet is made here, in the stage folder held, rather than by `brix`.
-        if (const auto made = job.output ? make_output_folder(job.output->folder, held) : IoResult<>(); !made) {
-            append_line(job.journal, "lancement impossible : " + made.error().text());
+        const auto ready = [&]() -> IoResult<> {
+            if (!job.output) return {};
+            // The stage folder held is judged before anything is made in it, and the output folder once held.
+            MARL_TRY(refuse_foreign_held(job.output->folder, held, job.output->game_paks));
+            MARL_TRY(make_output_folder(job.output->folder, held));
+            return refuse_foreign_held(job.output->folder, held, job.output->game_paks);
+        }();
+        if (!ready) {
+            append_line(job.journal, "lancement impossible : " + ready.error().text());
+            remove_made_output(held);
             return finish(job, JobState::Failed);
         }
         const auto command = command_of(job, held);

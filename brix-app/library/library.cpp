@@ -317,6 +317,12 @@ IoResult<> refuse_changed_output(const Path& folder, const OutputFolders& held) 
     return refuse_moved_folder(folder, held.output);
 }
 
+IoResult<> refuse_foreign_held(const Path& folder, const OutputFolders& held, const std::optional<Path>& paks) {
+    // Judged by the names, then the names found to lead to what is held: so it is the held folders that were judged.
+    if (paks) MARL_TRY(refuse_in_game({folder.parent_path(), folder}, *paks));
+    return refuse_changed_output(folder, held);
+}
+
 IoResult<> refuse_unwritten_set(const Path& folder, const OutputFolders& held, const FileSet& set) {
     if (held.output) {
         // Each run renames new files into place, so a set that it wrote here is another than before.
@@ -358,9 +364,14 @@ IoResult<> refuse_linked_work_folders(const StageLibrary& library) {
 
 IoResult<OutputFolders> hold_work_folders(const StageLibrary& library, const FileSet& set) {
     MARL_TRY(const Folder held_library, library_folder(library));
-    MARL_TRY(HeldFolder work, make_or_hold_folder(held_library, install_work_dir(library)));
-    MARL_TRY(HeldFolder registry, make_or_hold_folder(work.folder, registry_dir(library)));
-    OutputFolders held{.stage = std::move(work.folder), .output = std::move(registry.folder)};
+    const Path registry = registry_dir(library);
+    MARL_TRY(HeldFolder work, make_or_hold_folder(held_library, registry.parent_path()));
+    OutputFolders held{.stage = std::move(work.folder)};
+    // Each judged before anything is made in it.
+    MARL_TRY(refuse_foreign_held(registry, held, library.game_paks));
+    MARL_TRY(HeldFolder made, make_or_hold_folder(*held.stage, registry));
+    held.output = std::move(made.folder);
+    MARL_TRY(refuse_foreign_held(registry, held, library.game_paks));
     held.set_before = set_identity(*held.output, set);
     return held;
 }

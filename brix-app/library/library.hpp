@@ -167,6 +167,12 @@ struct OutputFolders {
 /// it, so that `brix` is handed the folder made like one that stood, and not a name at which another program may put a
 /// link, or another folder, before `brix` makes it. Nothing where the output folder is held or the stage folder is not.
 [[nodiscard]] IoResult<> make_output_folder(const Path& folder, OutputFolders& held);
+/// Once `held` holds them, before anything is made in them or `brix` is handed them: the folders at the names are
+/// still the ones held, and, where `paks` names the game's Paks folder, none is one of the game's. A folder of the game
+/// mounted at a name between the job's look at the names and the hold, or as the folder was made, would be the one
+/// held.
+[[nodiscard]] IoResult<> refuse_foreign_held(const Path& folder, const OutputFolders& held,
+                                             const std::optional<Path>& paks);
 /// Once the job's `brix` has ended, `refuse_linked_output`, and the folders held when it started stand still at their
 /// names. Where a folder can be moved while it is held, one swapped after the job's own check for a link or another
 /// folder took what `brix` wrote elsewhere. The error names what was swapped.
@@ -192,7 +198,8 @@ struct OutputFolders {
 /// `refuse_unless_folder` for both, where the install writes.
 [[nodiscard]] IoResult<> refuse_linked_work_folders(const StageLibrary& library);
 /// Both held, in the library held since the start, each made where it is missing as `make_or_hold_folder` makes it:
-/// the install folder as `stage` and the registry's as `output`, with `set` as it stands there.
+/// the install folder as `stage` and the registry's as `output`, with `set` as it stands there. Refused as
+/// `refuse_foreign_held` refuses.
 [[nodiscard]] IoResult<OutputFolders> hold_work_folders(const StageLibrary& library, const FileSet& set);
 
 /// Makes a new stage's folder with its first documents, whole or not at all: they are written into a folder whose name

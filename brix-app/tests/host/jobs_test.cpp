@@ -5,7 +5,9 @@
 #include "brix-app/host/journal.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "tests/support/eventually.hpp"
+#include "tests/support/mounts.hpp"
 
 namespace brix::app {
 namespace {
@@ -163,6 +165,31 @@ TEST_F(Jobs, WriteNothingThroughALinkPutAtTheirFolderBeforeItIsMade) {
             EXPECT_TRUE(is_file(out / "x.utoc"));
         }
     }
+}
+
+/// A folder of the game mounted at a job's output folder's name after its look at the names, as the folder is about to
+/// be made for `brix`: judged again once held, `brix` is not started, and nothing is written among the game's files.
+TEST_F(Jobs, StartNoBrixInAFolderOfTheGameMountedWhereTheirFolderIsMade) {
+    const Path paks = *app.game.paks_dir;
+    const Path out = folder / "a/route";
+    must(create_folders(folder / "a"));
+    std::optional<test::BindMount> mount;
+    std::string why_not;
+    marl::arm_file_faults({.before = [&](uint64_t) {
+        if (mount || link_info(out)) return;
+        std::filesystem::create_directory(out);
+        mount = test::BindMount::make(paks, out, why_not);
+    }});
+    const Json job = finished_job(
+        app.job_table
+            ->enqueue_job({.command_args = {"fill", path_text(out)},
+                           .output = JobOutput{.folder = out, .set = {}, .game_paks = paks, .argument = 1}})
+            .value());
+    marl::disarm_file_faults();
+    if (!mount) GTEST_SKIP() << "no bind mount here: " << why_not;
+    EXPECT_EQ(job["etat"], "echec");
+    EXPECT_EQ(job["journal"][1], format("lancement impossible : {} est dans le dossier du jeu", path_text(out)));
+    EXPECT_FALSE(link_info(paks / "x.utoc"));
 }
 
 /// A job's folders swapped while its `brix` runs, after it found them where the job was given them: what it wrote may

@@ -12,6 +12,7 @@
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "tests/support/mounts.hpp"
 
 // ~mods, or a folder that the install copies from, moved away while Stagewright works in it and something else put at
 // its name: a link into the game, another folder. Whatever the name leads to by then, nothing of ours goes anywhere but
@@ -335,24 +336,27 @@ TEST(SwappedBeforeBrix, NothingIsWrittenBehindTheLink) {
     }
 }
 
+/// A scene where no install was made yet: neither ".jeu" nor ".jeu/registre" stands in the library.
+std::unique_ptr<Scene> before_first_install() {
+    auto scene = std::make_unique<Scene>();
+    // As `brix registry`, which writes the registry into its folder ($3).
+    const Path registry = scene->folder / "registre";
+    fs::rename(scene->folder / "speciales/.jeu/registre", registry);
+    fs::remove_all(scene->folder / "speciales/.jeu");
+    const Path brix =
+        scene->folder.write("brix-registry", format("#!/bin/sh\ncp '{}'/* \"$3\"\n", path_text(registry)));
+    fs::permissions(brix, fs::perms::owner_all);
+    scene->app.brix_exe = brix;
+    return scene;
+}
+
 /// The first install, before which neither ".jeu" nor ".jeu/registre" stands in the library: a link that another
 /// program puts at either name before the install would make it, into the game or another folder, takes neither the
 /// list of stages nor the registry.
 TEST(SwappedWorkFolders, ALinkPutBeforeTheFirstInstallMadeThemTakesNothing) {
     for (const Swap swap : {Swap::LinkIntoTheGame, Swap::OtherFolder}) {
         at_each_point(
-            [] {
-                auto scene = std::make_unique<Scene>();
-                // As `brix registry`, which writes the registry into its folder ($3).
-                const Path registry = scene->folder / "registre";
-                fs::rename(scene->folder / "speciales/.jeu/registre", registry);
-                fs::remove_all(scene->folder / "speciales/.jeu");
-                const Path brix =
-                    scene->folder.write("brix-registry", format("#!/bin/sh\ncp '{}'/* \"$3\"\n", path_text(registry)));
-                fs::permissions(brix, fs::perms::owner_all);
-                scene->app.brix_exe = brix;
-                return scene;
-            },
+            before_first_install,
             [&](Scene& scene, uint64_t) {
                 const Path target = swap == Swap::LinkIntoTheGame ? scene.paks() : scene.other();
                 const Path work = scene.folder / "speciales/.jeu";
@@ -370,6 +374,31 @@ TEST(SwappedWorkFolders, ALinkPutBeforeTheFirstInstallMadeThemTakesNothing) {
                     << label << " " << answer.body.text();
             });
     }
+}
+
+/// The same with the game's Paks folder mounted at either name, which no link rule sees: judged again once held.
+TEST(SwappedWorkFolders, AFolderOfTheGameMountedBeforeTheFirstInstallMadeThemTakesNothing) {
+    std::optional<test::BindMount> mount;
+    std::string why_not;
+    at_each_point(
+        before_first_install,
+        [&](Scene& scene, uint64_t) {
+            const Path work = scene.folder / "speciales/.jeu";
+            for (const Path& name : {work, work / "registre"}) {
+                if (fs::exists(fs::symlink_status(name))) continue;
+                fs::create_directory(name);
+                mount = test::BindMount::make(scene.paks(), name, why_not);
+                return;
+            }
+        },
+        [&](Scene& scene, const std::string& label) {
+            const Answer answer = scene.post("jeu/installer");
+            mount.reset();
+            scene.expect_nothing_of_ours_elsewhere(label);
+            EXPECT_TRUE(answer.status == 200 || answer.body.text().contains(" est dans le dossier du jeu"))
+                << label << " " << answer.body.text();
+        });
+    if (!why_not.empty()) GTEST_SKIP() << "no bind mount here: " << why_not;
 }
 
 /// A first install that fails once it has made ~mods (the registry that it is given does not read) takes away the

@@ -5,6 +5,7 @@
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/game_folder.hpp"
@@ -287,10 +288,15 @@ IoResult<HeldFolder> make_or_hold_folder(const Folder& parent, const Path& path)
     if (!made) return held;
     MARL_TRY(const auto identity, held.folder.identity());
     MARL_TRY(const auto names, held.folder.list());
-    if (!names.empty()) return std::unexpected(moved_folder_error(path));
+    if (!names.empty() || !on_mount_of(held.folder, parent)) return std::unexpected(moved_folder_error(path));
     MARL_TRY(Folder around, parent.duplicate());
     held.made = MadeFolder{std::move(around), name, identity};
     return held;
+}
+
+bool on_mount_of(const Folder& folder, const Folder& around) {
+    // The descriptors' names lead to the very folders held, on the mounts they were opened on.
+    return mount_id(folder.reach("")) == mount_id(around.reach(""));
 }
 
 OutputFolders output_folders(const Path& folder, const FileSet& set) {

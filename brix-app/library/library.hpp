@@ -145,13 +145,18 @@ struct LibraryChange {
 /// The folder at `path`, whose parent `parent` holds, itself held, and made there first when nothing stands at its
 /// name: the make fails on anything that stands there, a link above all, and the hold is of the folder at the name,
 /// never of what a link there leads to. What is written through the hold then lands in that folder, whatever another
-/// program puts at the name meanwhile. A folder just made holds nothing: one that holds something took its place, and
-/// is refused as moved. A link or a file at the name is refused in the words of `refuse_unless_folder`.
+/// program puts at the name meanwhile. A folder just made holds nothing and lies on its parent's mount: one that does
+/// not took its place, and is refused as moved. A link or a file at the name is refused in the words of
+/// `refuse_unless_folder`.
 struct HeldFolder {
     Folder folder;
     std::optional<MadeFolder> made;  ///< where this call made it
 };
 [[nodiscard]] IoResult<HeldFolder> make_or_hold_folder(const Folder& parent, const Path& path);
+/// Whether the held `folder` lies on the mount of the held `around`, as the system tells it for the holds themselves,
+/// not for their names: a folder made in `around` does, unless one was mounted at its name before it was held. True
+/// where the system tells no mounts.
+[[nodiscard]] bool on_mount_of(const Folder& folder, const Folder& around);
 
 /// A job's output folder and the stage folder around it, of those that stand, held for as long as its `brix` runs: on
 /// Windows neither, nor a folder above them, can then be moved, so the name that `brix` finds its folder by leads to

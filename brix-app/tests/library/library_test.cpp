@@ -143,6 +143,28 @@ TEST(Library, HoldsOnlyAStageFolderThatStandsAtItsName) {
     }
 }
 
+/// A folder held is told to lie on the mount of the folder held around it, or not, by the holds themselves: whatever is
+/// mounted at its name, or taken away, once it is held.
+TEST(Library, TellsAFolderMountedInAnotherFromOneOfItsOwn) {
+    const TempFolder folder;
+    for (const char* made : {"a/own", "a/mounted", "b"}) must(create_folders(folder / made));
+    std::string why_not;
+    auto mount = test::BindMount::make(folder / "b", folder / "a/mounted", why_not);
+    if (!mount) GTEST_SKIP() << "no bind mount here: " << why_not;
+    const Folder around = must(Folder::open(folder / "a"));
+    const Folder own = must(around.open_folder("own"));
+    const Folder mounted = must(around.open_folder("mounted"));
+    EXPECT_TRUE(on_mount_of(own, around));
+    EXPECT_FALSE(on_mount_of(mounted, around));
+    // The name now leads to the folder beneath, and then another mount is made at the other name: the holds are still
+    // of the folders they were.
+    mount.reset();
+    EXPECT_FALSE(on_mount_of(mounted, around));
+    auto again = test::BindMount::make(folder / "b", folder / "a/own", why_not);
+    ASSERT_TRUE(again) << why_not;
+    EXPECT_TRUE(on_mount_of(own, around));
+}
+
 /// The library's own words after a path come with a code, for the page to word them in its language; the system's
 /// never do, nor our words elsewhere in the message.
 TEST(Library, NamesItsOwnReasonsByACode) {

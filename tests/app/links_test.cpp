@@ -1,9 +1,8 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
-
-#include <unistd.h>
 
 #include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"

@@ -459,26 +459,42 @@ TEST_F(LevelCommand, RefusesACopyOfAStagesContainerNamedInAnotherCase) {
 /// are another route's than the route.json read before it.
 TEST_F(StageCommand, RefusesARouteReplacedWhileItReadsIt) {
     install();
-    const std::string route = straight_route(1100);
-    const Path log = folder / "strace.log";
-    // Held at its open of the terrain, the second of the two files traced, after route.json was read.
-    const Path terrain = to_path(route) / "terrain.raw";
-    Command held = stage_command(route);
-    held.arguments.insert(
-        held.arguments.begin(),
-        {"-f", "-o", path_text(log), "-P", path_text(to_path(route) / "route.json"), "-P", path_text(terrain), "-e",
-         "trace=openat", "-e", "inject=openat:delay_enter=4000000:when=2", path_text(held.program)});
-    held.program = "strace";
     const auto strace = run_process({"strace", {"-V"}});
     if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
-    Process process = must(Process::start(held));
-    ASSERT_TRUE(eventually([&] { return read_text_file(log).value_or("").contains("route.json"); }));
-    must(standin::write_route(standin::straight_route(1100), to_path(route)));
-    std::jthread output([&] { std::ignore = process.output.read_to_end(); });
-    EXPECT_THAT(process.errors.read_to_end(),
-                HasSubstr("erreur : route invalide : route.json : écriture interrompue\n"));
-    EXPECT_EQ(must(process.wait()), 1);
-    EXPECT_FALSE(is_file(out / "brix_s_brixstage_P.utoc"));
+    const std::string route = straight_route(1100);
+    const Path log = folder / "strace.log";
+    // Held at its open of the terrain, the second of the two files traced, after route.json was read, for as long as
+    // the hold lasts. The route is replaced in that time but for a machine too busy to do it in a fraction of it: then
+    // the run says nothing of the case, and it is made again with a longer hold.
+    const Path terrain = to_path(route) / "terrain.raw";
+    for (const int hold_s : {4, 30}) {
+        std::filesystem::remove(log);
+        Command held = stage_command(route);
+        held.arguments.insert(
+            held.arguments.begin(),
+            {"-f", "-o", path_text(log), "-P", path_text(to_path(route) / "route.json"), "-P", path_text(terrain), "-e",
+             "trace=openat", "-e", format("inject=openat:delay_enter={}:when=2", hold_s * 1'000'000),
+             path_text(held.program)});
+        held.program = "strace";
+        Process process = must(Process::start(held));
+        std::jthread output([&] { std::ignore = process.output.read_to_end(); });
+        ASSERT_TRUE(eventually([&] { return read_text_file(log).value_or("").contains("route.json"); }));
+        const auto read = std::chrono::steady_clock::now();
+        must(standin::write_route(standin::straight_route(1100), to_path(route)));
+        const bool in_time = std::chrono::steady_clock::now() - read < std::chrono::seconds(hold_s) / 2;
+        const std::string said = process.errors.read_to_end();
+        const int code = must(process.wait());
+        if (!in_time && hold_s != 30) {
+            must(remove_tree(out));
+            must(create_folders(out));
+            continue;
+        }
+        ASSERT_TRUE(in_time) << "the route was replaced after the hold";
+        EXPECT_THAT(said, HasSubstr("erreur : route invalide : route.json : écriture interrompue\n"));
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(is_file(out / "brix_s_brixstage_P.utoc"));
+        break;
+    }
 }
 #endif
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <future>
-#include <thread>
 
 #include "brix-app/rendu/vegetation_cache.hpp"
 #include "brix-app/tests/rendu/routed_app.hpp"
@@ -14,26 +13,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(StagePreviews, OneStageStuckOnItsFilesHoldsUpNoOther) {
+/// A pipe at a stage's cache file is no cache: neither that stage's preview nor another's waits for a writer of it,
+/// and the placed vegetation takes the pipe's place as the cache.
+TEST(StagePreviews, AStageWhoseCacheFileIsAPipeHoldsUpNoneOfThem) {
     const RoutedApp test;
     test.lay(standin::straight_route(200), "col");
     test.lay(standin::straight_route(150), "val");
-    // The cache file of "col" is a pipe, so that reading it waits until the test writes to it.
-    const Path stuck = test.folder / "cache" / "vegetation" / "col.bin";
-    must(create_folders(stuck.parent_path()));
-    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    const Path pipe = test.folder / "cache" / "vegetation" / "col.bin";
+    must(create_folders(pipe.parent_path()));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     auto col = std::async(std::launch::async, [&] { return test.read_vegetation(test.stage("col")).has_value(); });
-    std::this_thread::sleep_for(200ms);  // long enough for "col" to reach its file; sooner only lets this test pass
     auto val = std::async(std::launch::async, [&] { return test.read_vegetation(test.stage("val")).has_value(); });
-    const bool val_went_on = val.wait_for(20s) == std::future_status::ready;
-
-    const int writer = open(stuck.c_str(), O_WRONLY);  // frees "col": an empty file, and its vegetation is placed
-    ASSERT_GE(writer, 0);
-    close(writer);
-    EXPECT_TRUE(val_went_on) << "the preview of another stage waited";
+    const bool answered =
+        col.wait_for(120s) == std::future_status::ready && val.wait_for(120s) == std::future_status::ready;
+    if (!answered) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets a reader of the pipe go on
+    ASSERT_TRUE(answered) << "a preview waited for a writer of the pipe";
     EXPECT_TRUE(col.get());
     EXPECT_TRUE(val.get());
+    struct stat standing {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &standing), 0);
+    EXPECT_TRUE(S_ISREG(standing.st_mode));
 }
 
 }  // namespace

@@ -833,6 +833,7 @@ I18N.de = {};
     "err.trop-court": (metres) => `Straße zu kurz (${metres} m)`,
     "err.troncon-vide": (number) => `Abschnitt ${number}: Beide Enden liegen an derselben Stelle`,
     "err.trop-long": (km, max) => `Gezeichnete Straße zu lang: ${km} km, höchstens ${max}`,
+    "err.document-illisible": (file, reason) => `${file} unlesbar: ${reason}`,
     "err.retouches-illisibles": (reason) => `Änderungen unlesbar: ${reason}`,
     "err.retouches-refusees": (reason) => `Änderungen abgelehnt: ${reason}`,
     "err.retouches-conflit": (version) => `Änderungen anderswo bearbeitet (Version ${version}): neu geladen`,

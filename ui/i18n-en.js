@@ -828,6 +828,7 @@ I18N.en = {};
     "err.trop-court": (metres) => `road too short (${metres} m)`,
     "err.troncon-vide": (number) => `section ${number}: both ends are at the same place`,
     "err.trop-long": (km, max) => `drawn road too long: ${km} km, ${max} at most`,
+    "err.document-illisible": (file, reason) => `${file} unreadable: ${reason}`,
     "err.retouches-illisibles": (reason) => `edits unreadable: ${reason}`,
     "err.retouches-refusees": (reason) => `edits refused: ${reason}`,
     "err.retouches-conflit": (version) => `edits changed elsewhere (version ${version}): reloaded`,

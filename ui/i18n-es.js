@@ -833,6 +833,7 @@ I18N.es = {};
     "err.trop-court": (metres) => `carretera demasiado corta (${metres} m)`,
     "err.troncon-vide": (number) => `sección ${number}: sus dos extremos están en el mismo sitio`,
     "err.trop-long": (km, max) => `carretera dibujada demasiado larga: ${km} km, ${max} como máximo`,
+    "err.document-illisible": (file, reason) => `${file} ilegible: ${reason}`,
     "err.retouches-illisibles": (reason) => `retoques ilegibles: ${reason}`,
     "err.retouches-refusees": (reason) => `retoques rechazados: ${reason}`,
     "err.retouches-conflit": (version) => `retoques modificados en otro sitio (versión ${version}): recargados`,

@@ -830,6 +830,7 @@ I18N.it = {};
     "err.trop-court": (metres) => `strada troppo corta (${metres} m)`,
     "err.troncon-vide": (number) => `tratto ${number}: i due estremi sono nello stesso punto`,
     "err.trop-long": (km, max) => `strada disegnata troppo lunga: ${km} km, al massimo ${max}`,
+    "err.document-illisible": (file, reason) => `${file} illeggibile: ${reason}`,
     "err.retouches-illisibles": (reason) => `ritocchi illeggibili: ${reason}`,
     "err.retouches-refusees": (reason) => `ritocchi rifiutati: ${reason}`,
     "err.retouches-conflit": (version) => `ritocchi modificati altrove (versione ${version}): ricaricati`,

@@ -830,6 +830,7 @@ I18N.pt = {};
     "err.trop-court": (metres) => `estrada curta demais (${metres} m)`,
     "err.troncon-vide": (number) => `trecho ${number}: as duas pontas estão no mesmo lugar`,
     "err.trop-long": (km, max) => `estrada desenhada longa demais: ${km} km, no máximo ${max}`,
+    "err.document-illisible": (file, reason) => `${file} ilegível: ${reason}`,
     "err.retouches-illisibles": (reason) => `ajustes ilegíveis: ${reason}`,
     "err.retouches-refusees": (reason) => `ajustes recusados: ${reason}`,
     "err.retouches-conflit": (version) => `ajustes alterados em outro lugar (versão ${version}): recarregados`,

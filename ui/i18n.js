@@ -833,6 +833,7 @@ window.I18N = { fr: {} };
     "err.trop-court": (metres) => `route trop courte (${metres} m)`,
     "err.troncon-vide": (number) => `tronçon ${number} : ses deux bouts sont au même endroit`,
     "err.trop-long": (km, max) => `route dessinée trop longue : ${km} km, ${max} au plus`,
+    "err.document-illisible": (file, reason) => `${file} illisible : ${reason}`,
     "err.retouches-illisibles": (reason) => `retouches illisibles : ${reason}`,
     "err.retouches-refusees": (reason) => `retouches refusées : ${reason}`,
     "err.retouches-conflit": (version) => `retouches modifiées ailleurs (version ${version}) : relues`,

@@ -35,13 +35,6 @@ ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
     return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
 }
 
-/// Unlike a plain read, a file that is there but cannot be read is an error: it must not be written over.
-ApiResult<Json> meta_to_change(const StageFolder& stage) {
-    auto meta = try_read_speciale_meta(stage);
-    if (!meta) return library_error(meta.error());
-    return *std::move(meta);
-}
-
 ApiResult<> save_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
     if (const auto written = write_speciale_meta(library, stage, meta); !written) return library_error(written.error());
     return {};
@@ -188,7 +181,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     MARL_TRY(refuse_foreign(library, stage));
-    MARL_TRY(Json meta, meta_to_change(stage));
+    MARL_TRY(Json meta, try_read_speciale_meta(stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
@@ -200,9 +193,9 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
 ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_view id) {
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
-    // A bad id reads as a stage that has nothing, which `check_plan` refuses.
+    // A bad id reads as a stage that has nothing, which `check_plan` refuses; a damaged speciale.json as damaged.
     const auto stage = named_stage(library, id);
-    const Json meta = stage ? read_speciale_meta(*stage) : Json::object();
+    MARL_TRY(const Json meta, stage ? try_read_speciale_meta(*stage) : LibraryResult<Json>(Json::object()));
     MARL_TRY(const auto plan, check_plan(meta));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
     MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, *stage, name_in(meta, *stage), plan, with_edits));
@@ -236,7 +229,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(refuse_foreign(library, stage));
-    MARL_TRY(Json meta, meta_to_change(stage));
+    MARL_TRY(Json meta, try_read_speciale_meta(stage));
     meta.set(key, text);
     MARL_TRY(save_meta(library, stage, meta));
     return speciale_summary(library, stage);

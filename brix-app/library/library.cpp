@@ -18,12 +18,6 @@ constexpr uint64_t max_meta_bytes = 1 << 20;
 constexpr double max_library_wait_s = 10;
 constexpr double library_lock_pause_s = 0.005;
 
-std::optional<Json> parse_object(std::string_view text) {
-    auto value = parse_json(text);
-    if (!value || !value->is_object()) return std::nullopt;
-    return *std::move(value);
-}
-
 /// The failure of a read of `path`, which names it once: some of the reader's failures name it already.
 IoError naming_once(const Path& path, IoError error) {
     const std::string name = path_text(path);
@@ -161,11 +155,15 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
 
 Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
-IoResult<Json> try_read_speciale_meta(const StageFolder& stage) {
-    MARL_TRY(refuse_folder_at(stage.meta_file()));
+LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
+    if (const auto refused = refuse_folder_at(stage.meta_file()); !refused) return library_error(refused.error());
     const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
-    if (!text && !text.error().not_found()) return std::unexpected(naming_once(stage.meta_file(), text.error()));
-    return parse_object(text.value_or("")).value_or(Json::object());
+    if (!text && text.error().not_found()) return Json::object();
+    if (!text) return library_error(naming_once(stage.meta_file(), text.error()));
+    auto meta = parse_json(*text);
+    if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
+    if (!meta->is_object()) return damaged_document_error("speciale.json", "pas un objet JSON");
+    return *std::move(meta);
 }
 
 IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
@@ -483,6 +481,16 @@ std::optional<std::string_view> meta_text(const Json& value) {
 }
 
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
+
+std::string json_damage(std::string_view text, const JsonError& error) {
+    if (trim(text).empty()) return "vide";
+    return format("JSON invalide ligne {}, colonne {}", error.line, error.column);
+}
+
+LibraryFailure damaged_document_error(std::string_view name, std::string_view detail) {
+    return library_conflict("document-illisible", format("{} illisible : {}", name, detail),
+                            {std::string(name), std::string(detail)});
+}
 
 LibraryFailure library_error(const IoError& error) {
     LibraryFailure failure = detailed_library_failure("bibliotheque", "bibliothèque", error.text());

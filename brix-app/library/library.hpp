@@ -108,10 +108,12 @@ struct LibraryChange {
 /// Sorted by id; none when the library cannot be listed.
 [[nodiscard]] std::vector<StageFolder> list_stages(const StageLibrary& library);
 
-/// The object in speciale.json: an empty one when the file is missing or holds anything else, and, for the first,
-/// when it cannot be read.
+/// The object in speciale.json: an empty one when the file is missing, and, for the first, when it cannot be read or
+/// holds anything else. What reads it to write it back takes the second, which refuses a file that stands but cannot be
+/// read (a failure of the library) or is damaged (`damaged_document_error`): taken for an empty one, it would be
+/// written back as the one key that the request sets.
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
-[[nodiscard]] IoResult<Json> try_read_speciale_meta(const StageFolder& stage);
+[[nodiscard]] LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
@@ -225,6 +227,13 @@ inline constexpr size_t max_meta_text_chars = 120;
 
 /// A path as a JSON text, or null.
 [[nodiscard]] Json path_json(const std::optional<Path>& path);
+
+/// What is wrong with a JSON document that does not parse, in our words, by where it goes wrong: "vide", or
+/// "JSON invalide ligne {l}, colonne {c}".
+[[nodiscard]] std::string json_damage(std::string_view text, const JsonError& error);
+/// A document of ours that stands but is damaged: `name` and what is wrong with it, "{name} illisible : {detail}", with
+/// both as arguments. A conflict, since the file waits for the user: nothing is written over it.
+[[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, std::string_view detail);
 
 [[nodiscard]] LibraryFailure library_error(const IoError& error);
 [[nodiscard]] LibraryFailure unknown_speciale_error();

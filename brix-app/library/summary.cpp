@@ -104,11 +104,18 @@ Json build_summary(const StageFolder& stage) {
 }  // namespace
 
 Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
-    Json meta = read_speciale_meta(stage);
+    const auto read = try_read_speciale_meta(stage);
+    Json meta = read.value_or(Json::object());
     Json route = route_summary(library, stage);
     const std::string_view name = meta["nom"].as_string().value_or(route["name"].as_string().value_or(stage.id));
     Json summary = Json::object({{"id", stage.id}, {"nom", name}});
     summary.set("meta", std::move(meta));
+    // The refusal that the stage's changes get, which the page shows as it shows a refusal: it names the file.
+    if (!read) {
+        summary.set("illisible", Json::object({{"erreur", read.error().message},
+                                               {"code", read.error().code},
+                                               {"args", Json::array_of(read.error().args)}}));
+    }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));
     return summary;

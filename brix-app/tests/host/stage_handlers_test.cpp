@@ -380,6 +380,56 @@ TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
     EXPECT_EQ(get("travaux").body.size(), 0U);
 }
 
+/// The ways a document of ours is found damaged: by hand, by a disk, by another program.
+struct Damage {
+    std::string_view what;
+    std::string (*of)(const std::string& good);
+};
+const Damage damages[] = {
+    {"a stray comma",
+     [](const std::string& good) {
+         return good.substr(0, good.find(',') + 1) + "," + good.substr(good.find(',') + 1);
+     }},
+    {"cut short", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+    {"not an object", [](const std::string&) -> std::string { return R"(["nom","a"])"; }},
+    {"empty", [](const std::string&) -> std::string { return ""; }},
+    {"binary",
+     [](const std::string&) {
+         return std::string(
+             "\x00\xff\xfe"
+             "BXV1"
+             "\x01\x00",
+             9);
+     }},
+};
+
+TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
+    // Read as empty, a damaged speciale.json would be written back as the one key a request sets: the stage's points,
+    // plan, place and creation time gone, and the stage no longer routable.
+    create("a");
+    const Path file = folder / "speciales/a/speciale.json";
+    const std::string good = must(read_text_file(file));
+    const Json plan = Json::object({{"plan", example("plan-2km.json")}});
+    const size_t jobs = get("travaux").body.size();
+    for (const auto& [what, of] : damages) {
+        const std::string damaged = of(good);
+        must(write_file(file, damaged));
+        const Json summary = get("speciales/a").body;
+        EXPECT_EQ(summary["illisible"]["code"], "document-illisible") << what << ": " << summary.text();
+        EXPECT_EQ(summary["illisible"]["args"][0], "speciale.json") << what << ": " << summary.text();
+        for (const std::string_view call : {"renommer", "lieu", "plan", "route"}) {
+            const Answer answer = post(format("speciales/a/{}", call),
+                                       call == "plan" ? plan : Json::object({{"nom", "B"}, {"lieu", "L"}}));
+            EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << call;
+            EXPECT_EQ(answer.body["args"][0], "speciale.json") << what << ", " << call;
+            EXPECT_EQ(must(read_text_file(file)), damaged) << what << ", " << call;
+        }
+    }
+    EXPECT_EQ(get("travaux").body.size(), jobs);
+    must(write_file(file, good));
+    EXPECT_EQ(post("speciales/a/renommer", json(R"({"nom":"B"})")).body["meta"]["plan"], json(good)["plan"]);
+}
+
 /// Every file below `root`, with what it holds.
 std::map<std::string, std::string> files_below(const Path& root) {
     std::map<std::string, std::string> files;

@@ -47,7 +47,11 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
     const std::scoped_lock lock(edit_save_lock);
     MARL_TRY(const File library_lock, lock_library(library));
-    if (const auto stored = read_speciale_retouches(stage); stored && edits->version < stored->version) {
+    // A stored list that stands but cannot be read is the user's edits all the same: the page, which could not read
+    // it either, would put its own in their place.
+    if (const auto folder = refuse_folder_at(stage.edits_file()); !folder) return library_error(folder.error());
+    MARL_TRY(const auto stored, retouches_for_job(stage));
+    if (stored && edits->version < stored->version) {
         return api_error(409, "retouches-conflit",
                          format("retouches modifiées ailleurs (version {}, reçue {})", stored->version, edits->version),
                          {std::to_string(stored->version)});

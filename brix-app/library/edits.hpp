@@ -15,8 +15,9 @@ namespace brix::app {
 /// The stage's edit document; none when it is missing, too large or refused.
 [[nodiscard]] std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage);
 
-/// The edit document for a job that applies it: none when the stage has none. One that is there but that the reader
-/// refuses is a conflict, "retouches-illisibles" with the reader's words: a job without it would drop the user's edits.
+/// The edit document for a job that applies it, or for a save that replaces it: none when the stage has none. One that
+/// is there but that the reader refuses is a conflict, "retouches-illisibles" with the reader's words: a job without it
+/// would drop the user's edits, and a save would write over them.
 [[nodiscard]] LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage);
 
 /// How an edit document that is there but cannot be used is refused; `detail` is the reader's message.

@@ -57,9 +57,29 @@ TEST_F(Documents, EditsAreStoredAsSentUnderTheNextVersion) {
 
     folder.write("speciales/a/retouches.json", edits(9).pretty_text());
     EXPECT_EQ(text_of("retouches"), edits(9).pretty_text());
-    folder.write("speciales/a/retouches.json", "{");
-    EXPECT_EQ(get("speciales/a/retouches").outcome(), "409 retouches-illisibles");
+    std::ignore = remove_file(folder / "speciales/a/retouches.json");
     EXPECT_EQ(save(edits(0)).body["version"], 1);
+}
+
+TEST_F(Documents, ADamagedEditListIsNeverSavedOver) {
+    // The page that could not read it holds none of its edits: its save would put its own list in their place.
+    const std::string good = edits(4, "n").text();
+    const std::pair<std::string_view, std::string> damaged[] = {
+        {"a stray comma", R"({"format":"brix-retouches/1",,"version":4,"retouches":[]})"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"not an object", "[4]"},
+        {"wrong types", R"({"format":"brix-retouches/1","version":4,"retouches":{"id":"a"}})"},
+        {"empty", ""},
+        {"binary", std::string("\x00\xff\xfe\x01", 4)},
+    };
+    for (const auto& [what, text] : damaged) {
+        folder.write("speciales/a/retouches.json", text);
+        const Answer answer = save(edits(9));
+        EXPECT_EQ(answer.outcome(), "409 retouches-illisibles") << what;
+        EXPECT_THAT(answer.body["erreur"].as_string().value_or(""), testing::StartsWith("retouches.json illisible : "))
+            << what;
+        EXPECT_EQ(must(read_text_file(folder / "speciales/a/retouches.json")), text) << what;
+    }
 }
 
 TEST_F(Documents, ARefusedSaveLeavesTheEditsAlone) {

@@ -45,7 +45,10 @@ ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder&
     // A switch of the route set that began meanwhile may have mixed two routes under the answer.
     const auto after = route_set_version(stage);
     if (!after) return missing_route_error();
-    if (!value) return detailed_error(500, answer.error_code, answer.error_context, value.error());
+    if (!value) {
+        MARL_TRY(refuse_damaged_route(stage));
+        return detailed_error(500, answer.error_code, answer.error_context, value.error());
+    }
     Response response = ok_json(*value);
     // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
     if (*after == *route) store_answer(library, stage, answer.file, *route, response.body);

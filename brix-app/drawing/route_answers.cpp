@@ -23,6 +23,8 @@ TextResult<T> with_error_text(Result<T, Error> result) {
 
 TextResult<Json> tree_list(const Path& route_dir) {
     MARL_TRY(const geo::RouteJson route, with_error_text(geo::read_route_json(route_dir)));
+    // Whose members would all read as absent, and so give no trees at all.
+    if (!route.root.is_object()) return refuse("route.json : pas un objet JSON");
     MARL_TRY(const auto canopy, with_error_text(geo::open_route_raster(route, "vegetation", sizeof(float))));
     std::vector<retouche::Summit> trees;
     if (canopy) {

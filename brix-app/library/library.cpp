@@ -8,6 +8,7 @@
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 #include "marl-iostore/game_folder.hpp"
 
 namespace brix::app {
@@ -164,6 +165,15 @@ LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
     if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
     if (!meta->is_object()) return damaged_document_error("speciale.json", "pas un objet JSON");
     return *std::move(meta);
+}
+
+LibraryResult<> refuse_damaged_route(const StageFolder& stage) {
+    const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
+    if (!text) return {};
+    const auto route = parse_json(*text);
+    if (!route) return damaged_document_error("route.json", json_damage(*text, route.error()));
+    if (!route->is_object()) return damaged_document_error("route.json", "pas un objet JSON");
+    return {};
 }
 
 IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {

@@ -114,6 +114,10 @@ struct LibraryChange {
 /// written back as the one key that the request sets.
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage);
+/// Where the stage's route.json stands but is no JSON object, its refusal as a damaged document
+/// (`damaged_document_error`); nothing otherwise, where the readers of the route say in their own words what else is
+/// wrong. Asked once one of them has failed, so that a good route is parsed once.
+[[nodiscard]] LibraryResult<> refuse_damaged_route(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);

@@ -71,7 +71,10 @@ LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const Stage
         if (state->stage.id == stage.id && state->route_set == *route_set) return state;
     }
     const auto built = build_render_state(stage, version, *route_set);
-    if (!built) return detailed_library_failure("rendu", "rendu", built.error());
+    if (!built) {
+        MARL_TRY(refuse_damaged_route(stage));
+        return detailed_library_failure("rendu", "rendu", built.error());
+    }
     // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.
     const auto after = route_set_version(stage);
     if (!after) return missing_route_error();

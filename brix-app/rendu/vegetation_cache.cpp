@@ -48,7 +48,10 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
     // The request that held the lock may have been after the same one.
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
     auto preview = load_or_compute(inputs, cache_dir / "vegetation" / to_path(stage.id + ".bin"));
-    if (!preview) return detailed_library_failure("rendu", "végétation", preview.error());
+    if (!preview) {
+        MARL_TRY(refuse_damaged_route(stage));
+        return detailed_library_failure("rendu", "végétation", preview.error());
+    }
 
     const std::scoped_lock replacing(last_lock_);
     last_id_ = stage.id;

@@ -157,7 +157,6 @@ TEST_F(Documents, ADamagedRouteIsAnError) {
     folder.write("speciales/a/route/v.f32", std::string(48, '\0'));
     folder.write("speciales/a/route/w.f32", std::string(32, '\0'));
     const std::array<std::string_view, 3> cases[] = {
-        {"}}", "}", "route.json : "},
         {"v.f32", "../route/v.f32", "route.json : « vegetation » : nom de fichier refusé"},
         {"v.f32", "c:v.f32", "route.json : « vegetation » : nom de fichier refusé"},
         {"v.f32", R"(v.f32\u0000x)", "route.json : « vegetation » : nom de fichier refusé"},
@@ -177,6 +176,32 @@ TEST_F(Documents, ADamagedRouteIsAnError) {
 
     folder.write("speciales/a/route/route.json", replace_all(route, R"("step":1)", R"("step":1e-300)"));
     EXPECT_EQ(get("speciales/a/arbres").body["n"], 0);
+}
+
+TEST_F(Documents, ARouteThatDoesNotParseIsRefusedAsDamaged) {
+    stage::Route route = standin::straight_route(100);
+    route.origin = {45, 4};
+    must(standin::write_route(route, folder / "speciales/a/route"));
+    const Path file = folder / "speciales/a/route/route.json";
+    const std::string good = must(read_text_file(file));
+    const std::pair<std::string_view, std::string> damaged[] = {
+        {"a stray comma", replace_all(good, ",", ",,")},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"not an object", "[1]"},
+        {"empty", ""},
+        {"binary", std::string("\x00\xff\xfe\x01", 4)},
+    };
+    for (const auto& [what, text] : damaged) {
+        folder.write("speciales/a/route/route.json", text);
+        for (const char* request : {"apercu", "arbres", "rendu", "rendu/arbres", "rendu/vegetation"}) {
+            const Answer answer = get(format("speciales/a/{}", request));
+            EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << request;
+            EXPECT_EQ(answer.body["args"][0], "route.json") << what << ", " << request;
+            EXPECT_THAT(answer.body["erreur"].as_string().value_or(""), testing::StartsWith("route.json illisible : "))
+                << what << ", " << request;
+        }
+        EXPECT_EQ(must(read_text_file(file)), text) << what;
+    }
 }
 
 TEST_F(Documents, ObjectsComeFromTheLastBuild) {

@@ -209,6 +209,8 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
+    // Whether the route must be made again first is told by the plan in speciale.json.
+    MARL_TRY(try_read_speciale_meta(stage));
     const Json summary = speciale_summary(library, stage);
     MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
     if (relief_follows_edits(stage, summary["meta"]) == false) {

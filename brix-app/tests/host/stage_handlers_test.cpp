@@ -407,6 +407,7 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
     // Read as empty, a damaged speciale.json would be written back as the one key a request sets: the stage's points,
     // plan, place and creation time gone, and the stage no longer routable.
     create("a");
+    folder.write("speciales/a/route/route.json", "{}");
     const Path file = folder / "speciales/a/speciale.json";
     const std::string good = must(read_text_file(file));
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
@@ -417,7 +418,7 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
         const Json summary = get("speciales/a").body;
         EXPECT_EQ(summary["illisible"]["code"], "document-illisible") << what << ": " << summary.text();
         EXPECT_EQ(summary["illisible"]["args"][0], "speciale.json") << what << ": " << summary.text();
-        for (const std::string_view call : {"renommer", "lieu", "plan", "route"}) {
+        for (const std::string_view call : {"renommer", "lieu", "plan", "route", "construire"}) {
             const Answer answer = post(format("speciales/a/{}", call),
                                        call == "plan" ? plan : Json::object({{"nom", "B"}, {"lieu", "L"}}));
             EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << call;

@@ -738,6 +738,26 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+TEST(DamagedMarker, IsNeverWrittenOverByAnInstall) {
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+    const Path marker = scene.in_mods(install_marker_name);
+    const std::string good = must(read_text_file(marker));
+    const std::pair<std::string_view, std::string> damaged[] = {
+        {"a stray comma", replace_all(good, ",", ",,")},   {"empty", ""},
+        {"binary", std::string("\x00\xff\xfe\x01", 4)},    {"wrong types", R"({"fichiers":"brix_s_brixa_P.utoc"})"},
+        {"a name that is no text", R"({"fichiers":[5]})"},
+    };
+    for (const auto& [what, text] : damaged) {
+        must(write_file(marker, text));
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 liste-abimee") << what;
+        EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << what;
+        EXPECT_EQ(must(read_text_file(marker)), text) << what;
+    }
+    must(write_file(marker, good));
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
+}
+
 /// The marker cut just after the name `last` of its list: the names before it are still read whole.
 void cut_marker_after(const InstallScene& scene, std::string_view last) {
     const Path marker = scene.in_mods(install_marker_name);

@@ -57,5 +57,5 @@ window.API = (() => {
     return ["speciales", encodeURIComponent(id), ...segments].join("/");
   }
 
-  return { request, get, post, stagePath, reasoned };
+  return { request, get, post, stagePath, reasoned, refusalMessage };
 })();

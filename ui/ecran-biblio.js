@@ -200,6 +200,7 @@ window.ECRAN_BIBLIO = (() => {
     return `
       <div class="side-map">${preview ? DESSIN.map(preview, { aspect: 1.6, w: 380, ticks: true }) : DESSIN.free()}</div>
       ${identity(t, stage)}
+      ${stage.damaged ? ECRANS.note("err", UTILES.esc(stage.damaged)) : ""}
       ${ECRANS.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
       ${preview ? heightProfile(t, preview) : ""}
       ${ECRANS.section("", facts(t, stage, preview) + ECRANS.surfBar(t, stage.surf))}`;

@@ -1,5 +1,7 @@
 // The page's live copy of the library, the jobs and the previews.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import test from "node:test";
 import { SHORT_PLAN, openPage, see, show, useStagewright } from "./harness.mjs";
 
@@ -217,4 +219,19 @@ test("a road is asphalt or gravel on the page as the server says that the game m
   await page.reload();
   await page.waitForFunction(() => REEL.st.loaded && REEL.st.etat);
   assert.deepEqual(await kinds(), ["gravel", "asphalt", "gravel", "gravel", "gravel"]);
+});
+
+test("a stage whose speciale.json is damaged names the file, and a rename leaves it as it was", async (t) => {
+  const id = await server.createStage("Abîmée");
+  const file = path.join(server.library, id, "speciale.json");
+  const damaged = fs.readFileSync(file, "utf8").replace(",", ",,");
+  fs.writeFileSync(file, damaged);
+  const page = await openPage(t, server, { tolerate: /status of 409/ });
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "speciale.json illisible : JSON invalide ligne 2", "#libside");
+  await page.fill("#libname", "Renommée");
+  await page.keyboard.press("Enter");
+  await see(page, "speciale.json illisible", ".toast");
+  assert.equal(fs.readFileSync(file, "utf8"), damaged);
+  if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/damaged.png` });
 });

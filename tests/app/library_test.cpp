@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
 
@@ -154,6 +155,43 @@ TEST(MovedLibrary, IsWrittenNeitherByRequestsNorByJobs) {
     }
 }
 #endif
+
+/// A stage routed by `brix`, whose documents another program, a disk or a hand then damages: the app says so, naming
+/// the file, and writes nothing over it.
+TEST(DamagedDocuments, AreRefusedNamedAndLeftAsTheyStand) {
+    TempFolder home;
+    const Path library = home / "speciales";
+    RunningApp app(stagewright_command(home / "data", {"--sans-fenetre", "--bibliotheque", path_text(library)}));
+    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json made = app.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}));
+    ASSERT_EQ(app.finished_job(made["travail"])["etat"], "fini");
+    const Json meta = app.get("speciales/col")["meta"];
+
+    const std::pair<std::string_view, std::vector<std::string_view>> documents[] = {
+        {"speciale.json", {"renommer", "lieu", "route"}},
+        {"route/route.json", {"apercu", "rendu", "arbres"}},
+    };
+    for (const auto& [name, requests] : documents) {
+        const Path file = library / "col" / name;
+        const std::string good = must(read_text_file(file));
+        const std::string damaged = replace_all(good, ",", ",,");
+        must(write_file(file, damaged));
+        for (const std::string_view request : requests) {
+            const bool reads = request == "apercu" || request == "rendu" || request == "arbres";
+            const auto reply = reads ? app.request(format("speciales/col/{}", request))
+                                     : app.request(format("speciales/col/{}", request),
+                                                   Json::object({{"nom", "Autre"}, {"lieu", "Ailleurs"}}));
+            ASSERT_TRUE(reply) << request;
+            const Json answer = json(as_text(reply->body));
+            EXPECT_EQ(reply->status, 409) << request << ": " << answer.text();
+            EXPECT_EQ(answer["code"], "document-illisible") << request << ": " << answer.text();
+            EXPECT_EQ(answer["args"][0], path_text(Path(name).filename())) << request;
+        }
+        EXPECT_EQ(must(read_text_file(file)), damaged) << name;
+        must(write_file(file, good));
+    }
+    EXPECT_EQ(app.post("speciales/col/renommer", json(R"({"nom":"Autre"})"))["meta"]["plan"], meta["plan"]);
+}
 
 }  // namespace
 }  // namespace marl::test

@@ -129,6 +129,30 @@ TEST_F(Documents, ThePreviewAndTheTreesAreMadeOnceARoute) {
     EXPECT_EQ(text_of("arbres"), R"({"n":0,"pts":""})");
 }
 
+TEST_F(Documents, ADamagedKeptAnswerIsMadeAgain) {
+    // Ours alone and made again at will, a kept answer that does not read whole is a miss, never an answer.
+    stage::Route route = standin::straight_route(100);
+    route.origin = {45, 4};
+    must(standin::write_route(route, folder / "speciales/a/route"));
+    for (const auto& [name, file] : {std::pair("apercu", "apercu.json"), {"arbres", "route/arbres.json"}}) {
+        const std::string made = text_of(name);
+        const std::string stored = must(read_text_file(folder / "speciales/a" / file));
+        const std::string key_line = stored.substr(0, stored.size() - made.size());
+        const std::pair<std::string_view, std::string> damaged[] = {
+            {"a stray comma", key_line + replace_all(made, ",", ",,")},
+            {"cut short", stored.substr(0, stored.size() - 2)},
+            {"its key cut short", key_line.substr(0, 10)},
+            {"empty", ""},
+            {"binary", key_line + std::string("\x00\xff\xfe\x01", 4)},
+        };
+        for (const auto& [what, text] : damaged) {
+            folder.write(format("speciales/a/{}", file), text);
+            EXPECT_EQ(text_of(name), made) << name << ", " << what;
+            EXPECT_EQ(must(read_text_file(folder / "speciales/a" / file)), stored) << name << ", " << what;
+        }
+    }
+}
+
 TEST_F(Documents, AnAnswerIsNotKeptWhenItsRouteChangedMeanwhile) {
     const auto overtaken_by_a_job = [](const Path& route_dir) -> Result<Json, std::string> {
         const Path route = route_dir / "route.json";

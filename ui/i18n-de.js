@@ -789,6 +789,8 @@ I18N.de = {};
       `${path} ist beschädigt (${damage}): Deinstalliere, um zu entfernen, was sie noch nennt, dann installiere`,
     "raison.lien": "ein Link, keine gewöhnliche Datei",
     "raison.pas-un-objet": "kein JSON-Objekt",
+    "raison.vide": "leer",
+    "raison.json-invalide": (line, column) => `ungültiges JSON in Zeile ${line}, Spalte ${column}`,
     "raison.sans-fichiers": "keine Liste „fichiers“",
     "raison.entree-pas-conteneur": (n) => `Eintrag ${n} von „fichiers“ ist kein Container in ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

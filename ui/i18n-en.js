@@ -784,6 +784,8 @@ I18N.en = {};
       `${path} is damaged (${damage}): uninstall to remove what it still names, then install`,
     "raison.lien": "a link, not a regular file",
     "raison.pas-un-objet": "not a JSON object",
+    "raison.vide": "empty",
+    "raison.json-invalide": (line, column) => `invalid JSON at line ${line}, column ${column}`,
     "raison.sans-fichiers": "no “fichiers” list",
     "raison.entree-pas-conteneur": (n) => `entry ${n} of “fichiers” is not a container of ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

@@ -789,6 +789,8 @@ I18N.es = {};
       `${path} está dañado (${damage}): desinstala para quitar lo que aún nombra y luego instala`,
     "raison.lien": "un enlace, no un archivo normal",
     "raison.pas-un-objet": "no es un objeto JSON",
+    "raison.vide": "vacío",
+    "raison.json-invalide": (line, column) => `JSON no válido en la línea ${line}, columna ${column}`,
     "raison.sans-fichiers": "sin lista «fichiers»",
     "raison.entree-pas-conteneur": (n) => `la entrada ${n} de «fichiers» no es un contenedor de ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

@@ -786,6 +786,8 @@ I18N.it = {};
       `${path} è danneggiato (${damage}): disinstalla per togliere ciò che nomina ancora, poi installa`,
     "raison.lien": "un collegamento, non un file normale",
     "raison.pas-un-objet": "non è un oggetto JSON",
+    "raison.vide": "vuoto",
+    "raison.json-invalide": (line, column) => `JSON non valido alla riga ${line}, colonna ${column}`,
     "raison.sans-fichiers": "nessun elenco «fichiers»",
     "raison.entree-pas-conteneur": (n) => `la voce ${n} di «fichiers» non è un contenitore di ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

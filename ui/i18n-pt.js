@@ -786,6 +786,8 @@ I18N.pt = {};
       `${path} está danificado (${damage}): desinstale para remover o que ele ainda nomeia, depois instale`,
     "raison.lien": "um link, não um arquivo comum",
     "raison.pas-un-objet": "não é um objeto JSON",
+    "raison.vide": "vazio",
+    "raison.json-invalide": (line, column) => `JSON inválido na linha ${line}, coluna ${column}`,
     "raison.sans-fichiers": "sem lista “fichiers”",
     "raison.entree-pas-conteneur": (n) => `a entrada ${n} de “fichiers” não é um contêiner de ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

@@ -788,6 +788,8 @@ window.I18N = { fr: {} };
       `${path} est abîmé (${damage}) : désinstalle pour retirer ce qu’il nomme encore, puis installe`,
     "raison.lien": "un lien, pas un fichier ordinaire",
     "raison.pas-un-objet": "pas un objet JSON",
+    "raison.vide": "vide",
+    "raison.json-invalide": (line, column) => `JSON invalide ligne ${line}, colonne ${column}`,
     "raison.sans-fichiers": "pas de liste « fichiers »",
     "raison.entree-pas-conteneur": (n) => `l’entrée ${n} de « fichiers » n’est pas un conteneur de ~mods`,
     "raison.entree-pas-a-nous": (n, name) =>

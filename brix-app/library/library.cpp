@@ -163,7 +163,7 @@ LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
     if (!text) return library_error(naming_once(stage.meta_file(), text.error()));
     auto meta = parse_json(*text);
     if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
-    if (!meta->is_object()) return damaged_document_error("speciale.json", "pas un objet JSON");
+    if (!meta->is_object()) return damaged_document_error("speciale.json", not_an_object());
     return *std::move(meta);
 }
 
@@ -172,7 +172,7 @@ LibraryResult<> refuse_damaged_route(const StageFolder& stage) {
     if (!text) return {};
     const auto route = parse_json(*text);
     if (!route) return damaged_document_error("route.json", json_damage(*text, route.error()));
-    if (!route->is_object()) return damaged_document_error("route.json", "pas un objet JSON");
+    if (!route->is_object()) return damaged_document_error("route.json", not_an_object());
     return {};
 }
 
@@ -492,14 +492,20 @@ std::optional<std::string_view> meta_text(const Json& value) {
 
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
 
-std::string json_damage(std::string_view text, const JsonError& error) {
-    if (trim(text).empty()) return "vide";
-    return format("JSON invalide ligne {}, colonne {}", error.line, error.column);
+DocumentDamage json_damage(std::string_view text, const JsonError& error) {
+    if (trim(text).empty()) return {"vide", {"vide"}};
+    const std::string line = std::to_string(error.line);
+    const std::string column = std::to_string(error.column);
+    return {format("JSON invalide ligne {}, colonne {}", line, column), {"json-invalide", {line, column}}};
 }
 
-LibraryFailure damaged_document_error(std::string_view name, std::string_view detail) {
-    return library_conflict("document-illisible", format("{} illisible : {}", name, detail),
-                            {std::string(name), std::string(detail)});
+DocumentDamage not_an_object() { return {"pas un objet JSON", {"pas-un-objet"}}; }
+
+LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage) {
+    LibraryFailure failure = library_conflict("document-illisible", format("{} illisible : {}", name, damage.text),
+                                              {std::string(name), std::move(damage.text)});
+    failure.error().reason = std::move(damage.reason);
+    return failure;
 }
 
 LibraryFailure library_error(const IoError& error) {

@@ -232,12 +232,18 @@ inline constexpr size_t max_meta_text_chars = 120;
 /// A path as a JSON text, or null.
 [[nodiscard]] Json path_json(const std::optional<Path>& path);
 
-/// What is wrong with a JSON document that does not parse, in our words, by where it goes wrong: "vide", or
-/// "JSON invalide ligne {l}, colonne {c}".
-[[nodiscard]] std::string json_damage(std::string_view text, const JsonError& error);
+/// What is wrong with a damaged document, in our words, and by the code that the page words them by.
+struct DocumentDamage {
+    std::string text;
+    Reason reason;
+};
+/// Of a JSON document that does not parse, by where it goes wrong: "vide", or "JSON invalide ligne {l}, colonne {c}".
+[[nodiscard]] DocumentDamage json_damage(std::string_view text, const JsonError& error);
+/// Of one that parses but is no object: "pas un objet JSON".
+[[nodiscard]] DocumentDamage not_an_object();
 /// A document of ours that stands but is damaged: `name` and what is wrong with it, "{name} illisible : {detail}", with
 /// both as arguments. A conflict, since the file waits for the user: nothing is written over it.
-[[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, std::string_view detail);
+[[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage);
 
 [[nodiscard]] LibraryFailure library_error(const IoError& error);
 [[nodiscard]] LibraryFailure unknown_speciale_error();

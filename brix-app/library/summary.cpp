@@ -112,9 +112,13 @@ Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
     summary.set("meta", std::move(meta));
     // The refusal that the stage's changes get, which the page shows as it shows a refusal: it names the file.
     if (!read) {
-        summary.set("illisible", Json::object({{"erreur", read.error().message},
-                                               {"code", read.error().code},
-                                               {"args", Json::array_of(read.error().args)}}));
+        Json refusal = Json::object({{"erreur", read.error().message},
+                                     {"code", read.error().code},
+                                     {"args", Json::array_of(read.error().args)}});
+        if (const Reason& reason = read.error().reason; !reason.code.empty()) {
+            refusal.set("raison", Json::object({{"code", reason.code}, {"args", Json::array_of(reason.args)}}));
+        }
+        summary.set("illisible", std::move(refusal));
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));

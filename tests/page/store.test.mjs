@@ -234,4 +234,9 @@ test("a stage whose speciale.json is damaged names the file, and a rename leaves
   await see(page, "speciale.json illisible", ".toast");
   assert.equal(fs.readFileSync(file, "utf8"), damaged);
   if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/damaged.png` });
+
+  // What is wrong is told in the page's language.
+  const english = await openPage(t, server, { locale: "en-US" });
+  await english.click(`[data-lib="${id}"]`);
+  await see(english, "speciale.json unreadable: invalid JSON at line 2, column 21", "#libside");
 });

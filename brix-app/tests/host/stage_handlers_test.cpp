@@ -384,15 +384,15 @@ TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
 struct Damage {
     std::string_view what;
     std::string (*of)(const std::string& good);
+    std::string_view reason;  ///< the code by which the page words what is wrong
 };
 const Damage damages[] = {
     {"a stray comma",
-     [](const std::string& good) {
-         return good.substr(0, good.find(',') + 1) + "," + good.substr(good.find(',') + 1);
-     }},
-    {"cut short", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
-    {"not an object", [](const std::string&) -> std::string { return R"(["nom","a"])"; }},
-    {"empty", [](const std::string&) -> std::string { return ""; }},
+     [](const std::string& good) { return good.substr(0, good.find(',') + 1) + "," + good.substr(good.find(',') + 1); },
+     "json-invalide"},
+    {"cut short", [](const std::string& good) { return good.substr(0, good.size() / 2); }, "json-invalide"},
+    {"not an object", [](const std::string&) -> std::string { return R"(["nom","a"])"; }, "pas-un-objet"},
+    {"empty", [](const std::string&) -> std::string { return ""; }, "vide"},
     {"binary",
      [](const std::string&) {
          return std::string(
@@ -400,7 +400,8 @@ const Damage damages[] = {
              "BXV1"
              "\x01\x00",
              9);
-     }},
+     },
+     "json-invalide"},
 };
 
 TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
@@ -412,17 +413,19 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
     const std::string good = must(read_text_file(file));
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
     const size_t jobs = get("travaux").body.size();
-    for (const auto& [what, of] : damages) {
+    for (const auto& [what, of, reason] : damages) {
         const std::string damaged = of(good);
         must(write_file(file, damaged));
         const Json summary = get("speciales/a").body;
         EXPECT_EQ(summary["illisible"]["code"], "document-illisible") << what << ": " << summary.text();
         EXPECT_EQ(summary["illisible"]["args"][0], "speciale.json") << what << ": " << summary.text();
+        EXPECT_EQ(summary["illisible"]["raison"]["code"], reason) << what << ": " << summary.text();
         for (const std::string_view call : {"renommer", "lieu", "plan", "route", "construire"}) {
             const Answer answer = post(format("speciales/a/{}", call),
                                        call == "plan" ? plan : Json::object({{"nom", "B"}, {"lieu", "L"}}));
             EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << call;
             EXPECT_EQ(answer.body["args"][0], "speciale.json") << what << ", " << call;
+            EXPECT_EQ(answer.body["raison"]["code"], reason) << what << ", " << call;
             EXPECT_EQ(must(read_text_file(file)), damaged) << what << ", " << call;
         }
     }

@@ -434,6 +434,20 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
     EXPECT_EQ(post("speciales/a/renommer", json(R"({"nom":"B"})")).body["meta"]["plan"], json(good)["plan"]);
 }
 
+TEST_F(Stages, WriteTheirPlanAgainFromTheirMetadataOverADamagedOne) {
+    // plan.json is only ever a copy of the plan in speciale.json, written for `brix route`: a damaged one is replaced.
+    create("a");
+    const Path file = folder / "speciales/a/plan.json";
+    const std::string good = must(read_text_file(file));
+    for (const auto& [what, of, reason] : damages) {
+        must(write_file(file, of(good)));
+        const Answer routed = post("speciales/a/route");
+        EXPECT_EQ(routed.status, 201) << what << ": " << routed.body.text();
+        finished_job(routed.body["travail"]);
+        EXPECT_EQ(must(read_text_file(file)), good) << what;
+    }
+}
+
 /// Every file below `root`, with what it holds.
 std::map<std::string, std::string> files_below(const Path& root) {
     std::map<std::string, std::string> files;

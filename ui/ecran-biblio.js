@@ -274,7 +274,7 @@ window.ECRAN_BIBLIO = (() => {
   function moveSelection(app, offset) {
     const ids = [...document.querySelectorAll("#libgrid .card:not([hidden])")].map(({ dataset }) => dataset.lib);
     if (!ids.length) return;
-    app.S.lib.sel = ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
+    app.pickStage(ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)]);
     app.render();
     document.querySelector('#libgrid [aria-pressed="true"]').focus();
   }
@@ -286,7 +286,7 @@ window.ECRAN_BIBLIO = (() => {
     } else if (name === "ArrowDown" || name === "ArrowUp") {
       moveSelection(app, name === "ArrowDown" ? 1 : -1);
     } else if (name === "Enter" && target.matches(".card")) {
-      app.S.lib.sel = target.dataset.lib;
+      app.pickStage(target.dataset.lib);
       app.go("editeur");
     } else {
       return false;

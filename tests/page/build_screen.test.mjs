@@ -48,11 +48,16 @@ test("a reload or a second tab of the build screen shows the build that runs", a
     await t.test(how, async () => seeRunningBuild(await open(), "Seconde"));
   }
 
-  await t.test("a stage picked after the reload", async () => {
-    await show(page, "bibliotheque");
-    await page.click(`[data-lib="${first}"]`);
-    await show(page, "construction");
-    await see(page, "Première", "h1");
-    await see(page, "Route « Première »", ".job-state");
-  });
+  for (const [how, pick] of [
+    ["a click on its card", () => page.click(`[data-lib="${first}"]`)],
+    ["a search", () => page.fill("#libq", "premi")],
+  ]) {
+    await t.test(`the first stage picked by ${how} after a reload`, async () => {
+      await show(await reloaded(page), "bibliotheque");
+      await pick();
+      await show(page, "construction");
+      await see(page, "Première", "h1");
+      await see(page, "Route « Première »", ".job-state");
+    });
+  }
 });

@@ -44,7 +44,8 @@ const std::initializer_list<CommandRow> commands = {
      "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]"},
     {"clone", cmd_clone, "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]"},
     {"registry", cmd_registry,
-     "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] [--test-stage]"},
+     "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] "
+     "[--hors-mods <fichier.json>] [--test-stage]"},
     {"mappings", cmd_mappings, "brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]"},
 };
 // clang-format on

@@ -18,7 +18,7 @@ window.ACTIONS = (() => {
     try {
       await RETOUCHES.saved(stage.id); // the job must read the latest edits
       await request(stage.id);
-      S.lib.sel = stage.id;
+      app.pickStage(stage.id);
       S.jobSel = null;
       app.toast(app.t(toastKey, stage.name), { icon });
       app.go("construction");
@@ -132,8 +132,9 @@ window.ACTIONS = (() => {
   }
 
   function selectStage(element) {
-    if (S.lib.sel === element.dataset.lib) return;
-    S.lib.sel = element.dataset.lib;
+    const shown = S.lib.sel === element.dataset.lib;
+    app.pickStage(element.dataset.lib); // the first stage, shown before any pick, may be picked too
+    if (shown) return;
     S.jobSel = null;
     app.render();
   }

@@ -17,7 +17,8 @@
     theme: UTILES.stored.get("theme") ?? "sys",
     filter: "all",
     libq: "",
-    lib: { sel: "montvernier" },
+    // `picked` once the user has chosen a stage: until then the selection is only the library's first stage.
+    lib: { sel: "montvernier", picked: false },
     nw: ECRAN_NOUVELLE.S0(),
     draft: {},
     map: ECRAN_IMPORT.wholeRouteView(),
@@ -47,6 +48,7 @@
     t,
     route,
     go,
+    pickStage,
     render,
     refresh,
     refreshParts: () => whenPointerIsUp(renderParts),
@@ -95,6 +97,12 @@
   function route() {
     const name = location.hash.slice(1);
     return Object.hasOwn(SCREENS, name) ? name : HOME_SCREEN;
+  }
+
+  /** The stage that the user chooses, which the screens follow from then on. */
+  function pickStage(id) {
+    S.lib.sel = id;
+    S.lib.picked = true;
   }
 
   function go(screen) {

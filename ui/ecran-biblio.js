@@ -28,6 +28,14 @@ window.ECRAN_BIBLIO = (() => {
     return shown.find(({ id }) => id === S.lib.sel) ?? shown[0];
   }
 
+  /**
+   * The editor and the build screen must open on the stage that the inspector shows. Another one than the selection is
+   * there because the user's filter or search left the selection out, which makes it the user's pick.
+   */
+  function followInspector(S, selected) {
+    if (selected && selected.id !== S.lib.sel) Object.assign(S.lib, { sel: selected.id, picked: true });
+  }
+
   /** The stage's job as the last poll saw it, which is fresher than the library's copy. */
   function currentJob(stage) {
     return REEL.job(stage.job.id) ?? stage.job;
@@ -213,8 +221,7 @@ window.ECRAN_BIBLIO = (() => {
 
     const stages = stagesIn(S.filter);
     const selected = inspected(S, shownStages(S));
-    // The editor and the build screen must open on the stage that the inspector shows.
-    if (selected) S.lib.sel = selected.id;
+    followInspector(S, selected);
     return `
       ${header(t)}${filterRow(S, t)}${ECRANS.down(t)}
       <div class="library">
@@ -233,9 +240,9 @@ window.ECRAN_BIBLIO = (() => {
     const shown = shownStages(S);
     document.getElementById("libshown").textContent = t("lib.shown", shown.length);
     const selected = inspected(S, shown);
+    if (selected) app.pickStage(selected.id); // the stage that the user searched for
     const side = document.getElementById("libside");
     if (!side || (selected?.id ?? "") === side.dataset.shows) return;
-    if (selected) S.lib.sel = selected.id;
     side.dataset.shows = selected?.id ?? "";
     side.innerHTML = inspector(S, t, selected);
     for (const card of document.querySelectorAll("#libgrid .card")) {
@@ -275,7 +282,7 @@ window.ECRAN_BIBLIO = (() => {
   function moveSelection(app, offset) {
     const ids = [...document.querySelectorAll("#libgrid .card:not([hidden])")].map(({ dataset }) => dataset.lib);
     if (!ids.length) return;
-    app.S.lib.sel = ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)];
+    app.pickStage(ids[UTILES.clamp(ids.indexOf(app.S.lib.sel) + offset, 0, ids.length - 1)]);
     app.render();
     document.querySelector('#libgrid [aria-pressed="true"]').focus();
   }
@@ -287,7 +294,7 @@ window.ECRAN_BIBLIO = (() => {
     } else if (name === "ArrowDown" || name === "ArrowUp") {
       moveSelection(app, name === "ArrowDown" ? 1 : -1);
     } else if (name === "Enter" && target.matches(".card")) {
-      app.S.lib.sel = target.dataset.lib;
+      app.pickStage(target.dataset.lib);
       app.go("editeur");
     } else {
       return false;

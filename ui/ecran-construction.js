@@ -32,8 +32,13 @@ window.ECRAN_CONSTRUCTION = (() => {
     return Math.max(MIN_VISIBLE_PERCENT, UTILES.sum(weights.slice(0, step.n - 1)));
   }
 
+  /**
+   * The job picked in the queue, else the newest of the stage that the user picked, else the one that runs. A page
+   * just loaded, or a second one, has no pick, and shows the build under way rather than the first stage's last job.
+   */
   function shownJob(S) {
-    return REEL.job(S.jobSel) ?? REEL.jobFor(ECRANS.selStage()?.id) ?? REEL.active() ?? REEL.st.jobs[0] ?? null;
+    const ofPickedStage = S.lib.picked ? REEL.jobFor(ECRANS.selStage()?.id) : null;
+    return REEL.job(S.jobSel) ?? ofPickedStage ?? REEL.active() ?? REEL.st.jobs[0] ?? null;
   }
 
   // The queue

@@ -24,14 +24,14 @@ window.PALETTE = (() => {
     }));
   }
 
-  function stageItems({ S, t, go }) {
+  function stageItems({ S, t, go, pickStage }) {
     return ECRANS.STAGES.map((stage) => ({
       group: t("pal.g.stages"),
       label: stage.name,
       detail: t(`st.${stage.status}`),
       icon: "pin",
       run() {
-        S.lib.sel = stage.id;
+        pickStage(stage.id);
         S.jobSel = null;
         go(stage.status === "building" ? "construction" : "editeur");
       },

@@ -118,7 +118,8 @@ window.TRACE_ACTES = (() => {
     app.render();
     try {
       const { id, job, message } = await (state.edit ? update(state) : create(state));
-      Object.assign(app.S, { nw: ECRAN_NOUVELLE.S0(), lib: { sel: id }, jobSel: job });
+      Object.assign(app.S, { nw: ECRAN_NOUVELLE.S0(), jobSel: job });
+      app.pickStage(id);
       app.toast(message, { icon: "route" });
       app.go("construction");
     } catch (error) {

@@ -265,7 +265,9 @@ TEST_F(RegistryCommand, LeavesTheContainersItIsToldAreNoModsUnread) {
 TEST_F(RegistryCommand, RefusesBadArguments) {
     must(create_folders(mods));
     const std::string paks = path_text(game.paks), output = path_text(out.path());
-    const std::string usage = "usage invalide : brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>]";
+    const std::string usage =
+        "usage invalide : brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] "
+        "[--stages <fichier.json>] [--hors-mods <fichier.json>] [--test-stage]\n";
     const std::string inside =
         "sortie invalide : le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {

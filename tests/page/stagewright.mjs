@@ -82,14 +82,14 @@ async function runJob(api, apiPath, body) {
   return answer;
 }
 
-/** With `game: false` no game is installed. The caller must `stop()` what it gets. */
-export async function startStagewright({ game: withGame = true } = {}) {
+/** With `game: false` no game is installed; `env` is added to Stagewright's. The caller must `stop()` what it gets. */
+export async function startStagewright({ game: withGame = true, env: extraEnv = {} } = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "stagewright-page-"));
   const game = withGame ? writeGame(path.join(folder, "game")) : {};
   const geodata = await launch("standin", ["geodata"], process.env, /^TO=/);
   const { BRIX_SERVICES, FROM, TO } = settingsOf(geodata.lines);
 
-  const env = { PATH: process.env.PATH, HOME: folder, LOCALAPPDATA: folder, BRIX_SERVICES, ...game.env };
+  const env = { PATH: process.env.PATH, HOME: folder, LOCALAPPDATA: folder, BRIX_SERVICES, ...game.env, ...extraEnv };
   const library = path.join(folder, "library");
   const args = ["--sans-fenetre", "--ecoute", "127.0.0.1:0", "--bibliotheque", library, "--ui", PAGE];
   const server = await launch("stagewright", args, env, /^Stagewright : /).catch(async (error) => {

@@ -207,6 +207,11 @@ IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolde
     return std::move(*folder).named(stage.path);
 }
 
+IoResult<std::optional<File>> lock_stage(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
+    return lock_folder(folder, stage_lock_name);
+}
+
 namespace {
 
 IoResult<> folder_in_the_way_at(const Path& document, const IoResult<FileInfo>& info) {

@@ -90,6 +90,15 @@ struct StageFolder {
 /// changes of the other whole rather than a temporary file that the other is writing.
 inline constexpr std::string_view library_lock_name = ".brix-verrou";
 
+/// The lock file in a stage's folder, another file than the library's and than `brix`'s own in the route and build
+/// folders: the app whose jobs on the stage wait or run holds it for their whole life, so that a stage that one
+/// Stagewright routes or builds is busy for every other on the library. Held by an open file, it goes with the app
+/// however that ends.
+inline constexpr std::string_view stage_lock_name = ".brix-verrou";
+
+/// The stage's lock in its folder held (`hold_stage_folder`), taken without waiting; none while another holds it.
+[[nodiscard]] IoResult<std::optional<File>> lock_stage(const StageLibrary& library, const StageFolder& stage);
+
 /// The library's lock file, held until the file is closed; waits while another holds it, a few seconds at most.
 [[nodiscard]] LibraryResult<File> lock_library(const StageLibrary& library);
 

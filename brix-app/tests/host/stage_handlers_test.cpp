@@ -265,6 +265,10 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
             if (made.status == 201) {
                 scene.finished_job(made.body["travail"]);
                 EXPECT_EQ(listed[0]["meta"]["nom"], "Col") << name;
+            } else if (made.outcome() == "500 bibliotheque" && !listed.items().empty()) {
+                // Made whole, and then its stage's lock could not be taken: the stage stays without a job, as one whose
+                // route job cannot be queued does.
+                EXPECT_TRUE(listed[0]["travail"].is_null()) << name;
             } else {
                 EXPECT_EQ(listed, Json::array()) << name << " : a failed creation lists nothing";
                 std::vector<Path> left = list_folder(scene.folder / "speciales").value_or(std::vector<Path>());

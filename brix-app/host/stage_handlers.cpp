@@ -209,9 +209,10 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
-    MARL_TRY(save_meta(library, stage, meta));
+    // Both documents change together, or neither does.
+    MARL_TRY(replace_meta_and_plan(library, stage, meta, plan_text(plan)));
     MARL_TRY(const uint32_t job,
-             enqueue_route_job(jobs, library, stage, name_in(meta, stage), plan, with_edits, std::move(stage_lock)));
+             queue_route_job(jobs, library, stage, name_in(meta, stage), with_edits, std::move(stage_lock)));
     return Json::object({{"travail", job}});
 }
 

@@ -125,6 +125,18 @@ struct LibraryChange {
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
 
+/// A stage's speciale.json and plan.json, which a change of its plan writes together, as one switch of this set: cut
+/// short anywhere, both stay as they were or both are new, once the set is recovered (`recover_stage_documents`).
+/// Every writer of either holds the library's lock, which serves as the set's.
+[[nodiscard]] FileSet stage_documents();
+/// Both documents replaced in the stage's folder held, as one switch; refuses, as `replace_document`, a folder at
+/// either name or at its temporary file's.
+[[nodiscard]] LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFolder& stage,
+                                                    const Json& meta, std::string_view plan_text);
+/// Finishes the switch of both documents that a kill cut short, or takes away what a write that never switched left,
+/// their temporary files among them. The caller holds the library's lock.
+[[nodiscard]] Result<> recover_stage_documents(const StageLibrary& library, const StageFolder& stage);
+
 /// The stage's folder in the library that the start holds (where none is held, in the folder at the library's name
 /// now), the folder at the stage's name itself, not a link: what a request writes there lands in the library that was
 /// checked, even when the library's name is swapped for a link or another folder during the request. Made first where

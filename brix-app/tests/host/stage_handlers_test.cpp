@@ -287,6 +287,47 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
     std::printf("%zu points tried\n", tried);
 }
 
+/// A change of a stage's plan writes speciale.json and plan.json. Cut short at each of its file operations, once or as
+/// a kill leaves it, and then the start: both documents hold the earlier plan, or both the new one, and no temporary
+/// file of theirs stays.
+TEST(PlanChange, CutShortLeavesBothDocumentsOldOrBothNew) {
+    const Json earlier = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json later = json(must(read_text_file(source_file("examples/plan-10km.json"))));
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            TestApp scene;
+            const Path stage = scene.folder / "speciales/col";
+            scene.finished_job(
+                scene.post("speciales", Json::object({{"nom", "Col"}, {"plan", earlier}})).body["travail"]);
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const Answer changed = scene.post("speciales/col/plan", Json::object({{"plan", later}}));
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            if (point > counted) break;
+            ++tried;
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            if (changed.status == 201) scene.finished_job(changed.body["travail"]);
+            clear_library_leftovers(*scene.app.stage_library);
+
+            const Json meta = json(must(read_text_file(stage / "speciale.json")));
+            const Json plan = json(must(read_text_file(stage / "plan.json")));
+            EXPECT_EQ(meta["plan"], plan) << name << " : speciale.json and plan.json hold one plan";
+            // A change that answered well holds: the new plan.
+            const Json& expected = changed.status == 201 ? later : earlier;
+            if (changed.status == 201 || plan["points"].size() != later["points"].size()) {
+                EXPECT_EQ(plan["points"].size(), expected["points"].size()) << name;
+            }
+            for (const Path& file : must(list_folder(stage))) {
+                const std::string text = path_text(file.filename());
+                EXPECT_FALSE(text.ends_with(".tmp") || text.ends_with(".bascule")) << name << " : " << text;
+            }
+        }
+    }
+    EXPECT_GT(tried, 4U);
+    std::printf("%zu points tried\n", tried);
+}
+
 TEST_F(Stages, KeepTheLargestPlanThroughARename) {
     Json plan = Json::object();
     for (int i = 0; i < 502; ++i) plan.entry("points").push(Json::array({45.123456789 + i * 1e-4, 4.123456789}));

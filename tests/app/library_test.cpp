@@ -153,6 +153,11 @@ TEST_F(SharedLibrary, SeeAStageThatTheOtherAppRoutesOrBuildsAsBusy) {
             if (!row.code.empty()) {
                 EXPECT_EQ(answer["code"], row.code) << row.path;
             }
+            // A job queued wrongly would keep the next rows busy for the app that queued it.
+            if (answer["travail"].as_u64()) {
+                std::ignore = app->request(format("travaux/{}/arreter", answer["travail"].text()), Json::object());
+                app->finished_job(answer["travail"]);
+            }
         }
     }
 

@@ -31,6 +31,7 @@ struct Job : JobSpec {
     std::optional<int> code;
     const Process* process = nullptr;  ///< while it runs
     bool stop_requested = false;
+    bool preparing = false;  ///< waiting still, while the runner makes its folders ready
     Journal journal;
 
     [[nodiscard]] bool is_active() const { return etat < JobState::Done; }
@@ -111,9 +112,14 @@ struct JobTable::Queue {
         }
     }
 
-    bool stop(Job& job) {
+    /// The stage's lock of a waiting job goes into `released`, to be let go of once the queue's lock is.
+    bool stop(Job& job, std::vector<std::shared_ptr<File>>& released) {
         if (!job.is_active()) return false;
-        if (job.etat == JobState::Waiting) finish(job, JobState::Stopped);
+        // One that the runner makes ready is ended by the runner, which holds its folders.
+        if (job.etat == JobState::Waiting && !job.preparing) {
+            released.push_back(std::move(job.stage_lock));
+            finish(job, JobState::Stopped);
+        }
         if (job.process) job.process->kill_tree();
         job.stop_requested = true;
         return true;
@@ -162,20 +168,22 @@ struct JobTable::Queue {
         process.kill_tree();  // with nobody reading, it would block for ever
     }
 
-    /// The lock is held until the process is on record: a stop finds either a waiting job or something to kill.
-    void run(Job& job, std::unique_lock<std::mutex>& lock) {
-        job.etat = JobState::Running;
-        job.debut = unix_seconds();
-        append_line(job.journal, "$ brix " + join(job.command_args, " "));
+    /// What is made ready for a job's `brix` before it starts: its folders looked at again, made and held, and its
+    /// command, which points at the folders held that it hands over: it stays where it is made.
+    struct Prepared {
+        OutputFolders held;
+        TextResult<Command> command = refuse("");
+    };
+
+    /// Without the queue's lock, as every look at the disk for a job is: a slow or hung mount there holds up no request
+    /// that lists the jobs. Reads only what no other thread changes of a running job.
+    void prepare(const Job& job, Prepared& into) const {
         if (const auto linked = job.output ? refuse_moved_output(*job.output) : IoResult<>(); !linked) {
-            append_line(job.journal, "lancement impossible : " + linked.error().text());
-            return finish(job, JobState::Failed);
+            into.command = refuse("{}", linked.error().text());
+            return;
         }
-        if (job.waits_for) {
-            append_line(job.journal, "lancement impossible : la route n'est pas encore tirée");
-            return finish(job, JobState::Failed);
-        }
-        OutputFolders held = job.output ? output_folders(job.output->folder, job.output->set) : OutputFolders();
+        OutputFolders& held = into.held;
+        if (job.output) held = output_folders(job.output->folder, job.output->set);
         // The output folder that does not stand yet is made here, in the stage folder held, rather than by `brix`.
         const auto ready = [&]() -> IoResult<> {
             if (!job.output) return {};
@@ -184,39 +192,92 @@ struct JobTable::Queue {
             MARL_TRY(make_output_folder(job.output->folder, held));
             return refuse_foreign_held(job.output->folder, held, job.output->game_paks);
         }();
-        if (!ready) {
-            append_line(job.journal, "lancement impossible : " + ready.error().text());
-            remove_made_output(held);
-            return finish(job, JobState::Failed);
-        }
-        const auto command = command_of(job, held);
-        auto process = command ? launch(*command) : std::unexpected(command.error());
-        if (!process) {
-            append_line(job.journal, "lancement impossible : " + process.error());
-            remove_made_output(held);
-            return finish(job, JobState::Failed);
-        }
-        job.process = &*process;
+        into.command = ready ? command_of(job, held) : refuse("{}", ready.error().text());
+    }
 
-        lock.unlock();
-        copy_output(*process, *command, job);
-        const auto code = process->wait();
-        lock.lock();
-
-        if (code) job.code = *code;
-        JobState state = job.stop_requested ? JobState::Stopped : job.code == 0 ? JobState::Done : JobState::Failed;
+    /// What a run left once its `brix` has ended as `state`: the state that the job ends in, and the line that says why
+    /// it changed, if it did.
+    static std::pair<JobState, std::optional<std::string>> settle(const Job& job, OutputFolders& held, JobState state) {
         auto kept = job.output ? refuse_changed_output(job.output->folder, held) : IoResult<>();
         if (kept && job.output && state == JobState::Done) {
             kept = refuse_unwritten_set(job.output->folder, held, job.output->set);
         }
+        std::optional<std::string> why;
         if (!kept) {
-            append_line(job.journal, kept.error().text());
+            why = kept.error().text();
             if (state == JobState::Done) state = JobState::Failed;
         }
-        finish(job, state);
         // What stands behind a link, or in a folder that came meanwhile, is no run's of ours.
         if (state != JobState::Done && job.output && kept) recover_unless_held(job.output->folder, job.output->set);
         if (state != JobState::Done) remove_made_output(held);
+        return {state, std::move(why)};
+    }
+
+    /// Ends the job with `line` in its journal, once the stage is let go of and, where `held` is given, the output
+    /// folder made for it taken away, both without the queue's lock.
+    void refuse_start(Job& job, std::unique_lock<std::mutex>& lock, std::string line, JobState state,
+                      OutputFolders* held = nullptr) {
+        std::shared_ptr<File> stage_lock = std::move(job.stage_lock);
+        lock.unlock();
+        if (held) remove_made_output(*held);
+        stage_lock.reset();
+        lock.lock();
+        if (!line.empty()) append_line(job.journal, std::move(line));
+        finish(job, state);
+    }
+
+    static void begin(Job& job) {
+        job.etat = JobState::Running;
+        job.debut = unix_seconds();
+        append_line(job.journal, "$ brix " + join(job.command_args, " "));
+    }
+
+    /// The queue's lock is let go of while the job's folders are made ready and settled, and while its process runs.
+    /// The job waits still while they are made ready, so that a running job's folders are ready, and it is held from
+    /// then until its process is on record, so that a stop finds either a job that has not started or something to
+    /// kill.
+    void run(Job& job, std::unique_lock<std::mutex>& lock) {
+        if (job.waits_for) {
+            begin(job);
+            return refuse_start(job, lock, "lancement impossible : la route n'est pas encore tirée", JobState::Failed);
+        }
+        job.preparing = true;
+        lock.unlock();
+        Prepared prepared;
+        prepare(job, prepared);
+        lock.lock();
+        job.preparing = false;
+        // Stopped while it was made ready: it never starts.
+        if (job.stop_requested) return refuse_start(job, lock, "", JobState::Stopped, &prepared.held);
+        begin(job);
+        if (!prepared.command) {
+            return refuse_start(job, lock, "lancement impossible : " + prepared.command.error(), JobState::Failed,
+                                &prepared.held);
+        }
+        auto process = launch(*prepared.command);
+        if (!process) {
+            return refuse_start(job, lock, "lancement impossible : " + process.error(), JobState::Failed,
+                                &prepared.held);
+        }
+        job.process = &*process;
+
+        lock.unlock();
+        copy_output(*process, *prepared.command, job);
+        const auto code = process->wait();
+        lock.lock();
+
+        if (code) job.code = *code;
+        job.process = nullptr;  // ended: a stop from now on kills nothing
+        const JobState ended = job.stop_requested ? JobState::Stopped
+                               : job.code == 0    ? JobState::Done
+                                                  : JobState::Failed;
+        std::shared_ptr<File> stage_lock = std::move(job.stage_lock);
+        lock.unlock();
+        auto [state, why] = settle(job, prepared.held, ended);
+        stage_lock.reset();
+        lock.lock();
+        if (why) append_line(job.journal, *std::move(why));
+        finish(job, state);
     }
 
     void job_runner() {
@@ -303,14 +364,16 @@ std::optional<Json> JobTable::get_job(uint32_t id) const {
 }
 
 bool JobTable::stop_job(uint32_t id) {
+    std::vector<std::shared_ptr<File>> released;  // let go of after the queue's lock
     const std::lock_guard lock(queue_->mutex);
     Job* job = queue_->with_id(id);
-    return job && queue_->stop(*job);
+    return job && queue_->stop(*job, released);
 }
 
 void JobTable::stop_all_jobs() {
+    std::vector<std::shared_ptr<File>> released;
     const std::lock_guard lock(queue_->mutex);
-    for (Job& job : queue_->jobs) queue_->stop(job);
+    for (Job& job : queue_->jobs) queue_->stop(job, released);
 }
 
 std::vector<std::string> split_job_wrap(std::string_view text) {

@@ -46,6 +46,10 @@ struct JobSpec {
     /// into the folder would: unless a `brix` holds the folder, such as one that refused this job's, for only the
     /// holder of the lock may touch the set.
     std::optional<JobOutput> output;
+    /// The stage's lock (`lock_stage`), which the jobs that one request queues hold together from the request to
+    /// their end: meanwhile the stage is busy for every app on the library, as it is for this one while the job waits
+    /// or runs. Let go of outside the queue's lock.
+    std::shared_ptr<marl::File> stage_lock;
 };
 
 class BuildHold;

@@ -30,9 +30,22 @@ ApiResult<> refuse_foreign(const StageLibrary& library, const StageFolder& stage
     return {};
 }
 
+ApiResult<> refuse_busy() {
+    return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
+}
+
 ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
     if (!jobs.active_job_for(id)) return {};
-    return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
+    return refuse_busy();
+}
+
+/// The stage's lock, for the jobs that the request queues to hold: a stage whose lock another app holds has a job of
+/// that app waiting or running, and is as busy as with one of ours.
+ApiResult<std::shared_ptr<File>> claim_stage(const StageLibrary& library, const StageFolder& stage) {
+    auto lock = lock_stage(library, stage);
+    if (!lock) return library_error(lock.error());
+    if (!*lock) MARL_TRY(refuse_busy());
+    return std::make_shared<File>(**std::move(lock));
 }
 
 ApiResult<> save_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
@@ -90,7 +103,7 @@ std::string plan_text(const geo::PlanDocument& plan) { return geo::plan_to_json(
 
 /// The stage's plan.json must be written first.
 ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
-                                    std::string_view name, bool with_edits) {
+                                    std::string_view name, bool with_edits, std::shared_ptr<File> stage_lock) {
     JobSpec job{
         .speciale = stage.id,
         .titre = format("Route « {} »", name),
@@ -103,19 +116,21 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library,
                            .library = library.held,
                            .game_paks = library.game_paks,
                            .argument = 4};  // --out's
+    job.stage_lock = std::move(stage_lock);
     if (with_edits) pass_edits(job, stage);
     return queued(jobs.enqueue_job(std::move(job)));
 }
 
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
-                                      std::string_view name, const geo::PlanDocument& plan, bool with_edits) {
+                                      std::string_view name, const geo::PlanDocument& plan, bool with_edits,
+                                      std::shared_ptr<File> stage_lock) {
     const auto written = [&]() -> IoResult<> {
         MARL_TRY(refuse_foreign_folders(library, stage));
         MARL_TRY(const Folder folder, hold_stage_folder(library, stage, true));
         return replace_document(folder, "plan.json", plan_text(plan));
     }();
     if (!written) return library_error(written.error());
-    return queue_route_job(jobs, library, stage, name, with_edits);
+    return queue_route_job(jobs, library, stage, name, with_edits, std::move(stage_lock));
 }
 
 ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& stage, std::string_view name,
@@ -170,7 +185,8 @@ ApiResult<Json> post_create_speciale(StageLibrary& library, JobTable& jobs, cons
     if (const auto made = create_stage_folder(library, stage, meta, plan_text(plan)); !made) {
         return library_error(made.error());
     }
-    MARL_TRY(const uint32_t job, queue_route_job(jobs, library, stage, name, false));
+    MARL_TRY(auto stage_lock, claim_stage(library, stage));
+    MARL_TRY(const uint32_t job, queue_route_job(jobs, library, stage, name, false, std::move(stage_lock)));
     return Json::object({{"id", stage.id}, {"travail", job}});
 }
 
@@ -181,12 +197,15 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     MARL_TRY(refuse_foreign(library, stage));
+    MARL_TRY(auto stage_lock, claim_stage(library, stage));
     MARL_TRY(Json meta, try_read_speciale_meta(stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
-    MARL_TRY(save_meta(library, stage, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, stage, name_in(meta, stage), plan, with_edits));
+    // Both documents change together, or neither does.
+    MARL_TRY(replace_meta_and_plan(library, stage, meta, plan_text(plan)));
+    MARL_TRY(const uint32_t job,
+             queue_route_job(jobs, library, stage, name_in(meta, stage), with_edits, std::move(stage_lock)));
     return Json::object({{"travail", job}});
 }
 
@@ -197,8 +216,10 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
     const auto stage = named_stage(library, id);
     MARL_TRY(const Json meta, stage ? try_read_speciale_meta(*stage) : LibraryResult<Json>(Json::object()));
     MARL_TRY(const auto plan, check_plan(meta));
+    MARL_TRY(auto stage_lock, claim_stage(library, *stage));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
-    MARL_TRY(const uint32_t job, enqueue_route_job(jobs, library, *stage, name_in(meta, *stage), plan, with_edits));
+    MARL_TRY(const uint32_t job,
+             enqueue_route_job(jobs, library, *stage, name_in(meta, *stage), plan, with_edits, std::move(stage_lock)));
     return Json::object({{"travail", job}});
 }
 
@@ -213,10 +234,12 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(try_read_speciale_meta(stage));
     const Json summary = speciale_summary(library, stage);
     MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
+    MARL_TRY(build.stage_lock, claim_stage(library, stage));
     if (relief_follows_edits(stage, summary["meta"]) == false) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
         MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, summary["meta"]));
-        MARL_TRY(build.waits_for, enqueue_route_job(jobs, library, stage, name_in(summary, stage), plan, with_edits));
+        MARL_TRY(build.waits_for,
+                 enqueue_route_job(jobs, library, stage, name_in(summary, stage), plan, with_edits, build.stage_lock));
     }
     const auto route = build.waits_for;
     const auto job = queued(jobs.enqueue_job(std::move(build)));

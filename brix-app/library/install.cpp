@@ -175,12 +175,21 @@ LibraryResult<> claim_container(std::map<std::string, std::string>& claimed, con
 
 /// Every whole build, each held under its folder's lock until the install ends, so that no `brix` replaces it while it
 /// is copied.
+/// A stage whose lock another app holds has that app's job waiting or running on it, which may replace its build, as
+/// one of ours would: no install then. What keeps the lock from being taken, a link there, is the build's reader's.
+LibraryResult<> refuse_busy_stage(const StageLibrary& library, const StageFolder& stage) {
+    const auto lock = lock_stage(library, stage);
+    if (lock && !*lock) return library_conflict("travail-en-cours", std::string(job_running));
+    return {};
+}
+
 LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
                                      std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
     std::map<std::string, std::string> claimed;  // container name -> the stage that gives it
     for (const StageFolder& stage : stages) {
+        MARL_TRY(refuse_busy_stage(library, stage));
         MARL_TRY(auto build, readable_build(stage, held));
         if (!build) continue;
         MARL_TRY(claim_container(claimed, stage));

@@ -44,10 +44,12 @@ FileSet build_file_set(const StageFolder& stage) { return stage::stage_file_set(
 void clear_library_leftovers(const StageLibrary& library) {
     // Another Stagewright that holds the lock is writing: what is unfinished may be its own.
     const auto lock = lock_folder(library.folder, library_lock_name);
-    if (lock && *lock) std::ignore = remove_unfinished_stages(library);
+    const bool documents_ours = lock && *lock;
+    if (documents_ours) std::ignore = remove_unfinished_stages(library);
     for (const StageFolder& stage : list_stages(library)) {
         // What stands behind a link, or in a folder of the game mounted there, is no run's of ours.
         if (!refuse_foreign_folders(library, stage)) continue;
+        if (documents_ours) std::ignore = recover_stage_documents(library, stage);
         recover_unless_held(stage.build_dir(), build_file_set(stage));
         recover_unless_held(stage.route_dir(), geo::route_file_set());
     }

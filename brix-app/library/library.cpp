@@ -215,6 +215,11 @@ IoResult<Folder> hold_stage_folder(const StageLibrary& library, const StageFolde
     return std::move(*folder).named(stage.path);
 }
 
+IoResult<std::optional<File>> lock_stage(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
+    return lock_folder(folder, stage_lock_name);
+}
+
 namespace {
 
 IoResult<> folder_in_the_way_at(const Path& document, const IoResult<FileInfo>& info) {
@@ -244,6 +249,43 @@ IoResult<> replace_document(const Folder& folder, std::string_view name, std::st
         }
     }
     return replace_file(folder, name, text);
+}
+
+FileSet stage_documents() {
+    // A document's temporary file is the one that `replace_document` writes, so that the recovery takes away what a
+    // cut replacement of one of them left too.
+    return {"speciale", {{"plan.json", "plan.json.tmp"}, {"speciale.json", "speciale.json.tmp"}}, {}};
+}
+
+LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFolder& stage, const Json& meta,
+                                      std::string_view plan_text) {
+    const auto held = [&]() -> IoResult<Folder> {
+        MARL_TRY(Folder folder, hold_stage_folder(library, stage));
+        for (const SetMember& member : stage_documents().members) {
+            for (const std::string& name : {member.name, member.temporary}) {
+                if (auto refused = folder_in_the_way_at(folder / name, folder.info(name)); !refused) {
+                    refused.error().writing = true;
+                    return std::unexpected(refused.error());
+                }
+            }
+        }
+        return folder;
+    }();
+    if (!held) return library_error(held.error());
+    const auto switched = [&]() -> Result<> {
+        MARL_TRY(SetReplacement change, begin_replacement(*held, stage_documents()));
+        MARL_TRY(change.write("plan.json", plan_text));
+        MARL_TRY(change.write("speciale.json", meta.pretty_text()));
+        return std::move(change).switch_set(SetReplacement::Unwritten::Stay);
+    }();
+    if (switched) return {};
+    if (const auto* io = switched.error().as<IoError>()) return library_error(*io);
+    return detailed_library_failure("bibliotheque", "bibliothèque", switched.error().text());
+}
+
+Result<> recover_stage_documents(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
+    return recover_file_set(folder, stage_documents());
 }
 
 IoResult<> refuse_unless_folder(const Path& folder) {

@@ -90,6 +90,15 @@ struct StageFolder {
 /// changes of the other whole rather than a temporary file that the other is writing.
 inline constexpr std::string_view library_lock_name = ".brix-verrou";
 
+/// The lock file in a stage's folder, another file than the library's and than `brix`'s own in the route and build
+/// folders: the app whose jobs on the stage wait or run holds it for their whole life, so that a stage that one
+/// Stagewright routes or builds is busy for every other on the library. Held by an open file, it goes with the app
+/// however that ends.
+inline constexpr std::string_view stage_lock_name = ".brix-verrou";
+
+/// The stage's lock in its folder held (`hold_stage_folder`), taken without waiting; none while another holds it.
+[[nodiscard]] IoResult<std::optional<File>> lock_stage(const StageLibrary& library, const StageFolder& stage);
+
 /// The library's lock file, held until the file is closed; waits while another holds it, a few seconds at most.
 [[nodiscard]] LibraryResult<File> lock_library(const StageLibrary& library);
 
@@ -121,6 +130,18 @@ struct LibraryChange {
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
+
+/// A stage's speciale.json and plan.json, which a change of its plan writes together, as one switch of this set: cut
+/// short anywhere, both stay as they were or both are new, once the set is recovered (`recover_stage_documents`).
+/// Every writer of either holds the library's lock, which serves as the set's.
+[[nodiscard]] FileSet stage_documents();
+/// Both documents replaced in the stage's folder held, as one switch; refuses, as `replace_document`, a folder at
+/// either name or at its temporary file's.
+[[nodiscard]] LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFolder& stage,
+                                                    const Json& meta, std::string_view plan_text);
+/// Finishes the switch of both documents that a kill cut short, or takes away what a write that never switched left,
+/// their temporary files among them. The caller holds the library's lock.
+[[nodiscard]] Result<> recover_stage_documents(const StageLibrary& library, const StageFolder& stage);
 
 /// The stage's folder in the library that the start holds (where none is held, in the folder at the library's name
 /// now), the folder at the stage's name itself, not a link: what a request writes there lands in the library that was

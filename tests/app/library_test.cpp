@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -7,7 +10,9 @@
 
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -99,6 +104,80 @@ TEST_F(SharedLibrary, TakesTheChangesOfBothAppsWhole) {
     EXPECT_EQ(ids.size(), made.size());
     EXPECT_EQ(second.get("speciales").size(), 1 + made.size());
 }
+
+#ifndef _WIN32  // the build waits in a shell script
+/// While one app builds a stage, the other refuses what would route or build that stage, or install it, as the first
+/// refuses a second job of its own; a change of its name is no job and goes through. Once the build has ended, the
+/// library shows what it built, and the other app may route the stage again.
+TEST_F(SharedLibrary, SeeAStageThatTheOtherAppRoutesOrBuildsAsBusy) {
+    const auto game = must(standin::write_game(standin::describe_game(), home / "game"));
+    const Path go = home / "go";
+    // The words of BRIX_JOB_WRAP part at spaces, which the test's folder holds.
+    const Path wrapper = to_path(format("/tmp/brix-wait-{}.sh", ::getpid()));
+    must(write_file(wrapper, format("while [ ! -e '{}' ]; do sleep 0.05; done\nexec \"$@\"\n", path_text(go))));
+    Command building = start("a");
+    building.environment.insert(building.environment.end(), {{"ProgramFiles", path_text(game.program_files)},
+                                                             {"ProgramW6432", path_text(game.program_files)},
+                                                             {"BRIX_JOB_WRAP", "/bin/sh " + path_text(wrapper)}});
+    Command other = start("b");
+    other.environment.insert(other.environment.end(), {{"ProgramFiles", path_text(game.program_files)},
+                                                       {"ProgramW6432", path_text(game.program_files)}});
+    RunningApp first(building);
+    RunningApp second(other);
+    const Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json longer = json(must(read_text_file(source_file("examples/plan-10km.json"))));
+    const Json routed =
+        first.finished_job(first.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}))["travail"]);
+    ASSERT_EQ(routed["etat"], "fini") << routed.pretty_text();
+    const Json build = first.post("speciales/col/construire")["travail"];
+    ASSERT_TRUE(eventually([&] { return first.get("travaux/" + build.text())["etat"] == "en-cours"; }));
+
+    struct Row {
+        std::string_view path;
+        Json body;
+        int status;
+        std::string_view code;
+    };
+    const Row rows[] = {
+        {"speciales/col/plan", Json::object({{"plan", longer}}), 409, "deja-en-cours"},
+        {"speciales/col/route", Json::object(), 409, "deja-en-cours"},
+        {"speciales/col/construire", Json::object(), 409, "deja-en-cours"},
+        {"jeu/installer", Json::object(), 409, "travail-en-cours"},
+        {"speciales/col/renommer", Json::object({{"nom", "Col du matin"}}), 200, ""},
+    };
+    for (const Row& row : rows) {
+        for (RunningApp* app : {&second, &first}) {
+            const auto reply = app->request(row.path, row.body);
+            ASSERT_TRUE(reply) << row.path;
+            const Json answer = json(as_text(reply->body));
+            EXPECT_EQ(reply->status, row.status) << row.path << " " << answer.text();
+            if (!row.code.empty()) {
+                EXPECT_EQ(answer["code"], row.code) << row.path;
+            }
+            // A job queued wrongly would keep the next rows busy for the app that queued it.
+            if (answer["travail"].as_u64()) {
+                std::ignore = app->request(format("travaux/{}/arreter", answer["travail"].text()), Json::object());
+                app->finished_job(answer["travail"]);
+            }
+        }
+    }
+
+    must(write_file(go, std::string()));
+    const Json built = first.finished_job(build);
+    ASSERT_EQ(built["etat"], "fini") << built.pretty_text();
+    const Json stage = second.get("speciales/col");
+    EXPECT_FALSE(stage["construite"].is_null()) << stage.pretty_text();
+    EXPECT_LT(stage["route"]["length"].as_f64().value_or(0), 5000) << "the route that was built is the one shown";
+    EXPECT_TRUE(stage["travail"].is_null());
+    EXPECT_EQ(run("brix", {"check", path_text(library / "col/construit/brix_s_brixcol_P.utoc")}).code, 0);
+
+    const Json again =
+        second.finished_job(second.post("speciales/col/plan", Json::object({{"plan", longer}}))["travail"]);
+    EXPECT_EQ(again["etat"], "fini") << again.pretty_text();
+    EXPECT_GT(first.get("speciales/col")["route"]["length"].as_f64().value_or(0), 9000);
+    must(remove_file(wrapper));
+}
+#endif
 
 #ifndef _WIN32  // there, the library that the app holds cannot be moved away, nor a folder above it
 /// Each file under `root`, with its size, links not followed.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <future>
 
 #include "brix-app/host/journal.hpp"
 #include "brix-app/library/leftovers.hpp"
@@ -372,6 +374,53 @@ TEST_F(Jobs, ThatFailLeaveNoOutputFolderWhereNoneStood) {
         }
         EXPECT_EQ(is_file(out / "x.utoc"), test.kept) << test.name;
         EXPECT_EQ(link_info(out).has_value(), test.kept) << test.name;
+    }
+}
+
+/// A look at the disk for a job that takes its time, as on a mount that hangs, holds up no request that lists the jobs.
+TEST_F(Jobs, AreListedWhileTheirFoldersAreSlowToMakeOrTakeAway) {
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> words;
+        uint64_t slow_from;  ///< the first file operation that waits
+    };
+    const Case cases[] = {
+        {"its folder made before its brix starts", {}, 1},
+        {"its folder taken away after its brix failed", {"exit", "1"}, 2},
+    };
+    for (const Case& test : cases) {
+        must(remove_tree(folder / "a"));
+        must(create_folders(folder / "a"));
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool waiting = false;
+        bool released = false;
+        arm_file_faults({.before = [&](uint64_t operation) {
+            if (operation < test.slow_from) return;
+            std::unique_lock lock(mutex);
+            waiting = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }});
+        const uint32_t id =
+            app.job_table
+                ->enqueue_job({.command_args = test.words,
+                               .output = JobOutput{folder / "a/route", {"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}}}})
+                .value();
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return waiting; })) << test.name;
+        }
+        auto listed = std::async(std::launch::async, [&] { return get("travaux").status; });
+        EXPECT_EQ(listed.wait_for(std::chrono::seconds(2)), std::future_status::ready) << test.name;
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        EXPECT_EQ(listed.get(), 200) << test.name;
+        EXPECT_FALSE(finished_job(id)["fin"].is_null()) << test.name;
+        disarm_file_faults();
     }
 }
 

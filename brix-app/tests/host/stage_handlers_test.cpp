@@ -265,6 +265,10 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
             if (made.status == 201) {
                 scene.finished_job(made.body["travail"]);
                 EXPECT_EQ(listed[0]["meta"]["nom"], "Col") << name;
+            } else if (made.outcome() == "500 bibliotheque" && !listed.items().empty()) {
+                // Made whole, and then its stage's lock could not be taken: the stage stays without a job, as one whose
+                // route job cannot be queued does.
+                EXPECT_TRUE(listed[0]["travail"].is_null()) << name;
             } else {
                 EXPECT_EQ(listed, Json::array()) << name << " : a failed creation lists nothing";
                 std::vector<Path> left = list_folder(scene.folder / "speciales").value_or(std::vector<Path>());
@@ -277,6 +281,47 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
             const Answer again = scene.post("speciales", body);
             EXPECT_EQ(again.status, 201) << name;
             scene.finished_job(again.body["travail"]);
+        }
+    }
+    EXPECT_GT(tried, 4U);
+    std::printf("%zu points tried\n", tried);
+}
+
+/// A change of a stage's plan writes speciale.json and plan.json. Cut short at each of its file operations, once or as
+/// a kill leaves it, and then the start: both documents hold the earlier plan, or both the new one, and no temporary
+/// file of theirs stays.
+TEST(PlanChange, CutShortLeavesBothDocumentsOldOrBothNew) {
+    const Json earlier = json(must(read_text_file(source_file("examples/plan-2km.json"))));
+    const Json later = json(must(read_text_file(source_file("examples/plan-10km.json"))));
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            TestApp scene;
+            const Path stage = scene.folder / "speciales/col";
+            scene.finished_job(
+                scene.post("speciales", Json::object({{"nom", "Col"}, {"plan", earlier}})).body["travail"]);
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const Answer changed = scene.post("speciales/col/plan", Json::object({{"plan", later}}));
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            if (point > counted) break;
+            ++tried;
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            if (changed.status == 201) scene.finished_job(changed.body["travail"]);
+            clear_library_leftovers(*scene.app.stage_library);
+
+            const Json meta = json(must(read_text_file(stage / "speciale.json")));
+            const Json plan = json(must(read_text_file(stage / "plan.json")));
+            EXPECT_EQ(meta["plan"], plan) << name << " : speciale.json and plan.json hold one plan";
+            // A change that answered well holds: the new plan.
+            const Json& expected = changed.status == 201 ? later : earlier;
+            if (changed.status == 201 || plan["points"].size() != later["points"].size()) {
+                EXPECT_EQ(plan["points"].size(), expected["points"].size()) << name;
+            }
+            for (const Path& file : must(list_folder(stage))) {
+                const std::string text = path_text(file.filename());
+                EXPECT_FALSE(text.ends_with(".tmp") || text.ends_with(".bascule")) << name << " : " << text;
+            }
         }
     }
     EXPECT_GT(tried, 4U);

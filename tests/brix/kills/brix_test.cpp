@@ -386,5 +386,70 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
                 counts.earlier, counts.newer);
 }
 
+/// `brix route` over an earlier route, killed at each call that renames or removes a file, which is where its switch
+/// lies; then `brix stage` reads that folder. Where the journal stood, the stage reads the new route, having finished
+/// the switch itself, or, while another holds the folder's lock, refuses saying who will.
+TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto route = [&](std::string_view plan, const Path& out) {
+        return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
+    };
+    // No game: the stage fails once it has read the route and said which it read, and writes nothing.
+    const Path no_game = folder / "no-game";
+    must(create_folders(no_game));
+    const auto stage_reads = [&](const Path& out) {
+        return must(run_process(brix({"stage", path_text(no_game), path_text(out), path_text(folder / "stage")})));
+    };
+    const auto route_line = [](const Finished& stage) { return stage.output.substr(0, stage.output.find('\n')); };
+    const Sweep sweep{.run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
+                      .earlier_copy = earlier_copy,
+                      .set = geo::route_file_set()};
+    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", earlier_copy))).code, 0);
+    const std::string earlier_line = route_line(stage_reads(earlier_copy));
+    start_from_earlier(sweep, out);
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    const Files newer = files_of(out);
+    const std::string newer_line = route_line(stage_reads(out));
+    ASSERT_THAT(earlier_line, StartsWith("route « Essai 2 km » : "));
+    ASSERT_NE(newer_line, earlier_line);
+
+    size_t cut_in_switch = 0;
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat"}) {
+        start_from_earlier(sweep, out);
+        const uint64_t count = calls_made(sweep.run(out), call, folder / "strace.log");
+        for (uint64_t point = 1; point <= count; ++point) {
+            const std::string name = format("{} {}", call, point);
+            start_from_earlier(sweep, out);
+            const Finished killed = must(run_process(
+                under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                              format("inject={}:signal=KILL:when={}", call, point)})));
+            if (killed.code == 0) continue;
+            if (file_set_state(out, sweep.set) != SetState::Interrupted) {
+                // Killed before its journal, or after it went: one route stands whole, and is read.
+                EXPECT_THAT(route_line(stage_reads(out)), AnyOf(Eq(earlier_line), Eq(newer_line))) << name;
+                continue;
+            }
+            ++cut_in_switch;
+            {
+                const auto held = must(lock_folder(out, ".brix-verrou"));
+                ASSERT_TRUE(held) << name;
+                const Finished refused = stage_reads(out);
+                EXPECT_EQ(refused.code, 1) << name;
+                EXPECT_EQ(refused.errors,
+                          format("erreur : route invalide : route.json : écriture interrompue : un autre brix écrit "
+                                 "dans {} et la finira : attends qu'il finisse\n",
+                                 path_text(out)))
+                    << name;
+                EXPECT_EQ(file_set_state(out, sweep.set), SetState::Interrupted) << name;
+            }
+            EXPECT_EQ(route_line(stage_reads(out)), newer_line) << name;
+            EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name;
+            EXPECT_EQ(files_of(out), newer) << name;
+        }
+    }
+    EXPECT_GT(cut_in_switch, 3U);
+    std::printf("brix route: cut %zu times in its switch, each finished by the stage that read it\n", cut_in_switch);
+}
+
 }  // namespace
 }  // namespace marl::test

@@ -42,6 +42,11 @@ namespace brix {
 using iostore::check_outside_game;
 using iostore::game_folder_around;
 
+/// Before the container at `utoc` is read: a switch of its set that a killed writer left in its folder is finished, as
+/// the next writer would, where this reader can take the folder's lock; the journal makes the new set the committed
+/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it.
+[[nodiscard]] Result<> finish_cut_container_switch(const Path& utoc);
+
 /// In each folder that the commands write containers into.
 inline constexpr std::string_view output_lock_name = ".brix-verrou";
 

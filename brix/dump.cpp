@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "brix/commands.hpp"
+#include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/number.hpp"
 #include "marl-uasset/property/usmap.hpp"
@@ -69,6 +70,7 @@ Result<size_t> find_or_add_container(uasset::GameIndex& game, const Path& utoc) 
     for (size_t position = 0; position < game.containers.size(); ++position) {
         if (same_file(game.containers[position].ucas_path, ucas)) return position;
     }
+    MARL_TRY(finish_cut_container_switch(utoc));
     MARL_TRY(auto container, iostore::Container::open(utoc));
     return game.add_container(std::move(container));
 }

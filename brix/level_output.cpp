@@ -5,6 +5,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
+#include "marl-stage/stage_folder.hpp"
 
 namespace brix {
 
@@ -31,6 +32,44 @@ Result<> check_level_id(std::string_view id, size_t max_size) {
         return invalid("id", "{} : lettres et chiffres ASCII", id);
     }
     return {};
+}
+
+Result<> check_not_over_inputs(const Folder& folder, std::span<const std::string> names, std::span<const Path> inputs) {
+    for (const Path& input : inputs) {
+        const auto read = file_info(input);
+        if (!read) continue;  // nothing there to lose
+        for (const std::string& name : names) {
+            const auto written = folder.info(name, Folder::Links::Follow);
+            if (written && written->identity == read->identity) {
+                return invalid("sortie", "{} est aussi une entrée de la commande", path_text(folder / name));
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> member_names(const FileSet& set) {
+    std::vector<std::string> names;
+    for (const SetMember& member : set.members) names.push_back(member.name);
+    return names;
+}
+
+Result<> finish_cut_container_switch(const Path& utoc) {
+    const Path folder = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
+    const FileSet set = marl::stage::container_set_in_stage_folder(path_text(utoc.stem()));
+    if (file_set_state(folder, set) != SetState::Interrupted) return {};
+    MARL_TRY(const CutSwitch done, finish_cut_switch(folder, set, output_lock_name));
+    switch (done) {
+        case CutSwitch::finished: return {};
+        case CutSwitch::held:
+            return invalid("conteneur",
+                           "{} : écriture interrompue : un autre brix écrit dans {} et la finira : attends "
+                           "qu'il finisse",
+                           path_text(utoc), path_text(folder));
+        case CutSwitch::locked_out: break;
+    }
+    return invalid("conteneur", "{} : écriture interrompue : le prochain brix qui l'écrit dans {} la finira",
+                   path_text(utoc), path_text(folder));
 }
 
 Result<File> lock_output_folder(const Folder& folder) {

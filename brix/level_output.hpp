@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brix/command.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-iostore/game_folder.hpp"
@@ -23,15 +24,28 @@ namespace brix {
 /// The id becomes part of file and object names, so it holds only ASCII letters and digits.
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
-/// The output folder lies outside the game: by its path, and by the identity of it and of each folder above it.
-[[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const Path& paks,
+/// The rule of every command that writes: its output folder lies outside the game that `paks` names and outside any
+/// game around the folder itself (`iostore::check_written_outside_game`), refused in the command's own words.
+[[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const std::optional<Path>& paks,
                                                         std::string_view refusal) {
-    MARL_TRY(iostore::check_outside_game(folder, paks, refusal));
-    return iostore::check_not_mounted_from_game(folder, paks, refusal);
+    return iostore::check_written_outside_game(folder, paks, refusal);
 }
+
+/// And none of the files `names` that it replaces in `folder` is one of its `inputs`, by identity: a link there or a
+/// second name of an input is that input. A writer that replaced it would lose what it read.
+[[nodiscard]] Result<> check_not_over_inputs(const Folder& folder, std::span<const std::string> names,
+                                             std::span<const Path> inputs);
+
+/// The names of the members of `set`, which its replacement writes.
+[[nodiscard]] std::vector<std::string> member_names(const FileSet& set);
 
 using iostore::check_outside_game;
 using iostore::game_folder_around;
+
+/// Before the container at `utoc` is read: a switch of its set that a killed writer left in its folder is finished, as
+/// the next writer would, where this reader can take the folder's lock; the journal makes the new set the committed
+/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it.
+[[nodiscard]] Result<> finish_cut_container_switch(const Path& utoc);
 
 /// In each folder that the commands write containers into.
 inline constexpr std::string_view output_lock_name = ".brix-verrou";

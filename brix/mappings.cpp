@@ -1,4 +1,7 @@
+#include <array>
+
 #include "brix/commands.hpp"
+#include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
 #include "marl-mappings/compare.hpp"
 #include "marl-mappings/scan.hpp"
@@ -32,13 +35,40 @@ Result<ReflectionScan> scan_file(const Path& executable) {
     return scan_game_exe(bytes);
 }
 
+constexpr std::string_view inside_game = "les correspondances s'écrivent hors du dossier du jeu";
+
+/// `output`, as the folder `folder` that holds it stands now, lies outside any game and is not the executable.
+Result<> check_output(const Path& executable, const Path& output, const Folder& folder) {
+    MARL_TRY(const Path canonical, naming(folder.path(), folder.canonical()));
+    MARL_TRY(check_output_outside_game(canonical / output.filename(), std::nullopt, inside_game));
+    return check_not_over_inputs(folder, std::array{path_text(output.filename())}, std::array{executable});
+}
+
+/// Scans the executable and writes its mappings at `output`: never into a game, whose executable or containers that
+/// would replace, nor over the executable read. Checked by the path first, then as the folder made and held is.
+Result<ReflectionScan> scan_and_write(const Path& executable, const Path& output) {
+    MARL_TRY(check_output_outside_game(output, std::nullopt, inside_game));
+    if (same_file(output, executable)) {
+        return invalid("sortie", "{} est aussi une entrée de la commande", path_text(output));
+    }
+    MARL_TRY(auto scan, scan_executable_file(executable));
+    const Path folder = output.has_parent_path() ? output.parent_path() : to_path(".");
+    MARL_TRY(MadeFolders made, naming(folder, create_and_hold_folders(folder)));
+    if (auto checked = check_output(executable, output, made.folder); !checked) {
+        std::ignore = remove_made_folders(std::move(made));
+        return std::unexpected(checked.error());
+    }
+    MARL_TRY(
+        replace_file(made.folder, path_text(output.filename()), as_text(uasset::write_usmap(scan.schema)), ".part"));
+    return scan;
+}
+
 }  // namespace
 
 Result<> cmd_mappings(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_mappings_options(arguments, usage));
     const Path executable = to_path(options.executable);
-    MARL_TRY(auto scan,
-             options.output ? write_usmap_file(executable, to_path(*options.output)) : scan_file(executable));
+    MARL_TRY(auto scan, options.output ? scan_and_write(executable, to_path(*options.output)) : scan_file(executable));
     println("{}", to_string(scan));
     if (options.output) println("écrit : {}", *options.output);
     if (!options.compared) return {};

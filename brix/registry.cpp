@@ -6,6 +6,7 @@
 #include "marl-base/number.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"
 #include "marl-registry/merge.hpp"
 #include "marl-registry/stage_rows.hpp"
@@ -89,6 +90,15 @@ Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) 
     return {};
 }
 
+/// The files that the run reads, beside the game's and the mods' containers.
+std::vector<Path> registry_inputs(Arguments arguments, const Path& usmap) {
+    std::vector<Path> inputs{usmap};
+    for (const std::string_view option : {"--stages", "--hors-mods"}) {
+        if (const auto file = first_option_value(arguments, option)) inputs.push_back(to_path(*file));
+    }
+    return inputs;
+}
+
 }  // namespace
 
 Result<> cmd_registry(Arguments arguments, std::string_view usage) {
@@ -105,6 +115,8 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(auto left_out, not_mods(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
+    MARL_TRY(check_not_over_inputs(existing_output, member_names(iostore::container_file_set(registry_container_name)),
+                                   registry_inputs(arguments, to_path(*usmap))));
 
     MARL_TRY(const auto schema, uasset::read_schema_file(to_path(*usmap)));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));

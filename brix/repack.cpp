@@ -12,8 +12,8 @@ namespace brix {
 Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     const Path utoc = to_path(arguments[0]);
     const Path output = to_path(arguments[1]);
-    // Once the copy's own checks have passed: a container of the game may be copied anywhere but into the game, and
-    // the folder is then taken.
+    // Once the copy's own checks have passed: a container may be copied anywhere but into a game, and the folder is
+    // then taken.
     std::optional<File> lock;
     const std::string name = path_text(utoc.stem());
     const auto take_folder = [&](const Folder& folder) -> Result<> {
@@ -23,16 +23,11 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
             return invalid("nom de conteneur", "{} : celui de la spéciale {} dans une autre casse", quoted_text(name),
                            marl::stage::stage_container_name(*stage));
         }
+        // Neither into the game of the container nor into one around the folder itself, where a copy of a container
+        // taken out of its game would go back in.
         const Path source = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
-        MARL_TRY(const auto game, game_folder_around(source));
-        if (game) {
-            constexpr std::string_view inside_game = "la copie s'écrit hors du dossier du jeu";
-            MARL_TRY(const bool inside, is_inside(folder.path(), *game));
-            if (inside) return invalid("sortie", "{}", inside_game);
-            // Nor into a folder of the game mounted elsewhere.
-            MARL_TRY(const auto paks, iostore::paks_folder_around(source));
-            if (paks) MARL_TRY(iostore::check_not_mounted_from_game(folder.path(), *paks, inside_game));
-        }
+        MARL_TRY(const auto paks, iostore::paks_folder_around(source));
+        MARL_TRY(check_output_outside_game(folder.path(), paks, "la copie s'écrit hors du dossier du jeu"));
         MARL_TRY(lock, lock_output_folder(folder));
         // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.
         if (const auto stage = marl::stage::stage_of_container(name))

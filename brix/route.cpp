@@ -201,12 +201,31 @@ GeoResult<> make_route_folder(const RouteOptions& options, const Folder& out) {
     return {};
 }
 
-/// Locks the output folder for the run, making it when it is missing, and finishes or undoes what a killed run left
-/// there. The folder is held from then on: every file of the run is made there, whatever its name leads to later. The
-/// folders that the run made are removed again when it fails before it writes anything there.
+constexpr std::string_view inside_game = "la route s'écrit hors du dossier du jeu";
+
+/// The folder held, as it is now, lies outside any game, and the run replaces none of the files that it reads there.
+Result<> check_held_output(const RouteOptions& options, const Folder& folder) {
+    MARL_TRY(const Path canonical, naming(*options.out, folder.canonical()));
+    MARL_TRY(check_output_outside_game(canonical, std::nullopt, inside_game));
+    std::vector<Path> inputs;
+    for (const auto& input : {options.plan, options.retouches}) {
+        if (input) inputs.push_back(*input);
+    }
+    return check_not_over_inputs(folder, member_names(route_file_set()), inputs);
+}
+
+/// Locks the output folder for the run, making it when it is missing outside any game, and finishes or undoes what a
+/// killed run left there. The folder is held from then on: every file of the run is made there, whatever its name leads
+/// to later. The folders that the run made are removed again when it fails before it writes anything there.
 Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
+    // By its path before anything is made, and as it was made and held.
+    MARL_TRY(check_output_outside_game(out, std::nullopt, inside_game));
     MARL_TRY(MadeFolders folders, naming(out, create_and_hold_folders(out)));
+    if (auto checked = check_held_output(options, folders.folder); !checked) {
+        std::ignore = remove_made_folders(std::move(folders));
+        return checked;
+    }
     const Folder& folder = folders.folder;
     std::optional<File> lock;
     auto routed = [&]() -> Result<> {

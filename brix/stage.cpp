@@ -9,6 +9,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
 #include "marl-stage/level/polyline.hpp"
 #include "marl-stage/side_files.hpp"
@@ -88,6 +89,14 @@ StepListener step_printer() {
     };
 }
 
+/// The files that the build reads: the route's, the edit list and the type mappings.
+std::vector<Path> stage_inputs(const StageOptions& options, const Path& usmap) {
+    std::vector<Path> inputs{usmap};
+    for (const std::string& name : member_names(geo::route_file_set())) inputs.push_back(options.route / to_path(name));
+    if (options.edit_list) inputs.push_back(to_path(*options.edit_list));
+    return inputs;
+}
+
 /// `output` is the folder written, `options.output` the one named.
 Result<> print_container(const StageOptions& options, const Folder& output) {
     const std::string name = stage_container_name(options.id);
@@ -123,9 +132,12 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
     const auto canonical = naming(options.output, made.folder.canonical());
     auto outside = canonical ? check_output_outside_game(*canonical, options.paks, inside_game) : Result<>();
+    if (canonical && outside)
+        outside = check_not_over_inputs(made.folder, member_names(stage_file_set(options.id)),
+                                        stage_inputs(options, to_path(*usmap)));
     if (!canonical || !outside) {
         // A parent turned into a link since the first check may have led the folders made into the game, and a folder
-        // reached through another's descriptor may lie anywhere.
+        // reached through another's descriptor may lie anywhere. Nor does the build replace a file that it read.
         std::ignore = remove_made_folders(std::move(made));
         if (!canonical) return std::unexpected(canonical.error());
         return std::unexpected(outside.error());

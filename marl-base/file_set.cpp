@@ -463,4 +463,13 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
     return lock_folder(held, name);
 }
 
+Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set, std::string_view lock_name) {
+    MARL_TRY(const Folder folder, naming(path, open_folder_itself(path)));
+    const auto lock = lock_folder(folder, lock_name);
+    if (!lock) return CutSwitch::locked_out;
+    if (!*lock) return CutSwitch::held;
+    MARL_TRY(recover_file_set(folder, set));
+    return CutSwitch::finished;
+}
+
 }  // namespace marl

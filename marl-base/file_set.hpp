@@ -76,6 +76,22 @@ enum class SetState {
 [[nodiscard]] Result<> recover_file_set(const Path& folder, const FileSet& set);
 [[nodiscard]] Result<> recover_file_set(const Folder& folder, const FileSet& set);
 
+/// The lock file of a folder that `brix` writes sets into.
+inline constexpr std::string_view folder_lock_name = ".brix-verrou";
+
+/// What a reader made of a set whose journal stands.
+enum class CutSwitch {
+    finished,    ///< it took the folder's lock and finished the switch, as the next writer would
+    held,        ///< another process holds the lock: a writer at work there, which ends the switch itself
+    locked_out,  ///< no lock can be taken there, as in a folder that this process may not write in
+};
+
+/// For a reader that finds the journal of `set` standing in the folder at `path` itself (a link there is not followed):
+/// the journal makes the new set the committed one, so that whoever can take the folder's lock `lock_name` finishes the
+/// switch (`recover_file_set`) rather than wait for the next writer. Its failures are those of the recovery.
+[[nodiscard]] Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set,
+                                                  std::string_view lock_name = folder_lock_name);
+
 /// A replacement of a set, from its first temporary file to its switch. Made by `begin_replacement`; until `switch_set`
 /// the earlier set is untouched, and a replacement dropped before it removes the temporary files it made.
 class SetReplacement {

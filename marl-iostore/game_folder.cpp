@@ -166,4 +166,20 @@ Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::
     return {};
 }
 
+Result<> check_written_outside_game(const Path& folder, const std::optional<Path>& paks, std::string_view refusal) {
+    std::vector<Path> games;
+    if (paks) games.push_back(*paks);
+    MARL_TRY(Path standing, resolve_path(folder));
+    while (!is_folder(standing) && standing.has_relative_path()) standing = standing.parent_path();
+    if (is_folder(standing)) {
+        MARL_TRY(const auto around, paks_folder_around(standing));
+        if (around) games.push_back(*around);
+    }
+    for (const Path& game_paks : games) {
+        MARL_TRY(check_outside_game(folder, game_paks, refusal));
+        MARL_TRY(check_not_mounted_from_game(folder, game_paks, refusal));
+    }
+    return {};
+}
+
 }  // namespace marl::iostore

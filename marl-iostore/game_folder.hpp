@@ -47,4 +47,12 @@ enum class GamePlace {
 /// `check_outside_game` applies to a path, for one of the game's folders mounted a second time elsewhere.
 [[nodiscard]] Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal);
 
+/// The rule of every writer: fails with `refusal` when `folder`, which need not exist, lies in the game that `paks`
+/// names, when given, or in a game found around the folder itself (`paks_folder_around` of the nearest folder that
+/// stands on its way, links, mounts and ".." resolved), by its path and by the folders themselves
+/// (`check_outside_game`, `check_not_mounted_from_game`). So a writer that is given no game, or another game than the
+/// one it writes into, writes into none.
+[[nodiscard]] Result<> check_written_outside_game(const Path& folder, const std::optional<Path>& paks,
+                                                  std::string_view refusal);
+
 }  // namespace marl::iostore

@@ -167,11 +167,15 @@ Result<ReflectionScan> scan_game_exe(ByteView executable) {
     return scan;
 }
 
-Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usmap) {
+Result<ReflectionScan> scan_executable_file(const Path& executable) {
     MARL_TRY(const FileInfo info, file_info(executable));
     if (info.size > max_executable_bytes) return invalid("exe", "{} octets", info.size);
     MARL_TRY(const Bytes bytes, read_file(executable, max_executable_bytes));
-    MARL_TRY(auto scan, scan_game_exe(bytes));
+    return scan_game_exe(bytes);
+}
+
+Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usmap) {
+    MARL_TRY(auto scan, scan_executable_file(executable));
 
     if (usmap.has_parent_path()) MARL_TRY(create_folders(usmap.parent_path()));
     const Path temporary = Path(usmap).replace_extension(".usmap.part");

@@ -26,6 +26,9 @@ struct ReflectionScan {
 /// Refuses an executable in which too little is recognised to be of the engine version we know.
 [[nodiscard]] Result<ReflectionScan> scan_game_exe(ByteView executable);
 
+/// Scans an executable of at most 1 GiB.
+[[nodiscard]] Result<ReflectionScan> scan_executable_file(const Path& executable);
+
 /// Scans an executable of at most 1 GiB and writes its `.usmap`, making the folder if need be.
 /// An earlier file stays whole until the new one is; a failure may leave a ".usmap.part" beside it.
 [[nodiscard]] Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usmap);

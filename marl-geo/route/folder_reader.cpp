@@ -63,12 +63,24 @@ bool has_sound_bounds(const retouche::NodeGrid& grid) {
            grid.step <= max_raster_step_m && extent_m <= max_raster_extent_m;
 }
 
+Result<> finish_interrupted_route(const Path& folder) {
+    if (file_set_state(folder, route_file_set()) != SetState::Interrupted) return {};
+    MARL_TRY(const CutSwitch done, finish_cut_switch(folder, route_file_set()));
+    switch (done) {
+        case CutSwitch::finished: return {};
+        case CutSwitch::held:
+            return refused("{} : un autre brix écrit dans {} et la finira : attends qu'il finisse",
+                           interrupted_route_text, path_text(folder));
+        case CutSwitch::locked_out: break;
+    }
+    return refused("{} : le prochain brix route dans {}, ou Stagewright à son démarrage, la finira",
+                   interrupted_route_text, path_text(folder));
+}
+
 Result<RouteJson> read_route_json(const Path& folder) {
     const Path path = folder / "route.json";
     // Until a switch that was cut short is finished, the folder may hold rasters of two routes.
-    if (file_set_state(folder, route_file_set()) == SetState::Interrupted) {
-        return refused("{}", interrupted_route_text);
-    }
+    MARL_TRY(finish_interrupted_route(folder));
     // A folder, a link or a device is no route.json; reading a pipe would wait for ever.
     const auto standing = link_info(path);
     if (!standing) return io_failure("route.json", standing.error());

@@ -33,8 +33,15 @@ struct RouteJson {
 /// What a reader says of a route folder whose switch to a new route was cut short.
 inline constexpr std::string_view interrupted_route_text = "route.json : écriture interrompue";
 
-/// The route.json of `folder`: a regular file of at most `max_route_json_bytes` that does not grow while it is read.
-/// A fault of the file is an `IoError`; one of its text is a `Stated` refusal that begins "route.json : ".
+/// Finishes a switch to a new route that a killed `brix route` left in `folder`, where this reader can take the
+/// folder's lock; the journal makes the new route the committed one. Where another process holds the lock, or none can
+/// be taken there, the refusal begins with `interrupted_route_text` and says what finishes it. Nothing to do without a
+/// journal.
+[[nodiscard]] Result<> finish_interrupted_route(const Path& folder);
+
+/// The route.json of `folder`, once a cut switch is finished (`finish_interrupted_route`): a regular file of at most
+/// `max_route_json_bytes` that does not grow while it is read. A fault of the file is an `IoError`; one of its text is
+/// a `Stated` refusal that begins "route.json : ".
 [[nodiscard]] Result<RouteJson> read_route_json(const Path& folder);
 
 /// A raster of the folder, open and left in its file: row after row from the south, x fastest.

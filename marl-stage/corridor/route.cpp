@@ -209,6 +209,8 @@ Result<Route> read_route_files(const Path& folder) {
 }  // namespace
 
 Result<Route> read_route(const Path& folder) {
+    // A switch cut short is finished first, so that the files compared below are those read.
+    MARL_TRY(as_route_fault(geo::finish_interrupted_route(folder)));
     const FileSet set = geo::route_file_set();
     const uint64_t before = set_identity(folder, set);
     MARL_TRY(Route route, read_route_files(folder));

@@ -72,10 +72,18 @@ TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
     EXPECT_TRUE(missing.error().as<IoError>()->not_found());
     EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : route.json : "));
 
-    // A route whose writing was cut short is none, though its earlier route.json may still stand.
+    // A journal that no switch wrote is not acted on: the reader names it once, it goes, and the route stands.
     folder.write("route.json", "{}");
     folder.write(path_text(set_journal_path({}, route_file_set())), "{}");
-    EXPECT_EQ(error_of(read_route_json(folder.path())), interrupted_route_text);
+    EXPECT_THAT(error_of(read_route_json(folder.path())), testing::StartsWith("bascule invalide : "));
+    EXPECT_TRUE(read_route_json(folder.path()));
+
+    // While another holds the folder, a switch cut short stays for it to end, and the route is none meanwhile.
+    folder.write(path_text(set_journal_path({}, route_file_set())), "{}");
+    const auto lock = must(lock_folder(folder.path(), folder_lock_name));
+    EXPECT_EQ(error_of(read_route_json(folder.path())),
+              format("{} : un autre brix écrit dans {} et la finira : attends qu'il finisse", interrupted_route_text,
+                     path_text(folder.path())));
 }
 
 TEST(RouteFolderReader, NamesAMissingRasterAsAnAbsentFile) {

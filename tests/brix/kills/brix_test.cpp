@@ -386,5 +386,121 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
                 counts.earlier, counts.newer);
 }
 
+/// Kills the run at each call that renames or removes a file, in turn, which is where its switch lies, from the earlier
+/// set each time. Hands `cut` the name of each point that left the journal standing, and `whole` that of each other
+/// point at which it was killed. Gives the number of points of the first kind.
+size_t at_each_point_of_the_switch(const Sweep& sweep, const Path& out, const Path& work,
+                                   const std::function<void(const std::string& name)>& cut,
+                                   const std::function<void(const std::string& name)>& whole) {
+    size_t cuts = 0;
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat"}) {
+        start_from_earlier(sweep, out);
+        const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
+        for (uint64_t point = 1; point <= count; ++point) {
+            start_from_earlier(sweep, out);
+            const Finished killed = must(run_process(
+                under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                              format("inject={}:signal=KILL:when={}", call, point)})));
+            if (killed.code == 0) continue;
+            const std::string name = format("{} {}", call, point);
+            const bool in_switch = file_set_state(out, sweep.set) == SetState::Interrupted;
+            cuts += in_switch;
+            (in_switch ? cut : whole)(name);
+        }
+    }
+    return cuts;
+}
+
+/// A reader of a folder whose switch was cut short: while the test holds the folder's lock, it refuses with
+/// `refusal` and leaves the switch; then it finishes it and the folder holds the new set whole.
+void expect_finished_by_reader(const Sweep& sweep, const Path& out, const std::string& name,
+                               const std::function<Finished()>& read, const std::string& refusal) {
+    {
+        const auto held = must(lock_folder(out, ".brix-verrou"));
+        ASSERT_TRUE(held) << name;
+        const Finished refused = read();
+        EXPECT_EQ(refused.code, 1) << name;
+        EXPECT_EQ(refused.errors, refusal) << name;
+        EXPECT_EQ(file_set_state(out, sweep.set), SetState::Interrupted) << name;
+    }
+    const Finished finished = read();
+    EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name << "\n" << finished.errors;
+    EXPECT_EQ(files_of(out), sweep.newer) << name;
+}
+
+/// `brix route` over an earlier route, cut short in its switch; then `brix stage` reads that folder. It reads the new
+/// route, having finished the switch itself, or, while another holds the folder's lock, refuses saying who will.
+TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const auto route = [&](std::string_view plan, const Path& out) {
+        return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
+    };
+    // No game: the stage fails once it has read the route and said which it read, and writes nothing.
+    const Path no_game = folder / "no-game";
+    must(create_folders(no_game));
+    const auto stage_reads = [&](const Path& out) {
+        return must(run_process(brix({"stage", path_text(no_game), path_text(out), path_text(folder / "stage")})));
+    };
+    const auto route_line = [](const Finished& stage) { return stage.output.substr(0, stage.output.find('\n')); };
+    Sweep sweep{.run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
+                .earlier_copy = earlier_copy,
+                .set = geo::route_file_set()};
+    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", earlier_copy))).code, 0);
+    const std::string earlier_line = route_line(stage_reads(earlier_copy));
+    start_from_earlier(sweep, out);
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    const std::string newer_line = route_line(stage_reads(out));
+    ASSERT_THAT(earlier_line, StartsWith("route « Essai 2 km » : "));
+    ASSERT_NE(newer_line, earlier_line);
+
+    const std::string refusal = format(
+        "erreur : route invalide : route.json : écriture interrompue : un autre brix écrit dans {} et la finira : "
+        "attends qu'il finisse\n",
+        path_text(out));
+    const size_t cuts = at_each_point_of_the_switch(
+        sweep, out, folder.path(),
+        [&](const std::string& name) {
+            expect_finished_by_reader(
+                sweep, out, name, [&] { return stage_reads(out); }, refusal);
+            EXPECT_EQ(route_line(stage_reads(out)), newer_line) << name;
+        },
+        // Killed before its journal, or after it went: one route stands whole, and is read.
+        [&](const std::string& name) {
+            EXPECT_THAT(route_line(stage_reads(out)), AnyOf(Eq(earlier_line), Eq(newer_line))) << name;
+        });
+    EXPECT_GT(cuts, 3U);
+    std::printf("brix route: cut %zu times in its switch, each finished by the stage that read it\n", cuts);
+}
+
+/// `brix stage` over an earlier build, cut short in its switch; then `brix check` reads the container, having
+/// finished the switch itself, or, while another holds the folder's lock, refuses saying who will.
+TEST_F(KilledOverAStage, BuildCutShortIsFinishedByTheCheckThatReadsIt) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    Sweep sweep{.run = [&](const Path& out) { return stage(route(1100), out); },
+                .earlier_copy = earlier_copy,
+                .set = stage::stage_file_set("BrixStage")};
+    ASSERT_EQ(must(run_process(stage(route(900), out))).code, 0);
+    keep_earlier();
+    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
+    sweep.newer = files_of(out);
+    const Path utoc = out / "brix_s_brixstage_P.utoc";
+    const auto check = [&] { return must(run_process(brix({"check", path_text(utoc)}))); };
+
+    const std::string refusal = format(
+        "erreur : conteneur invalide : {} : écriture interrompue : un autre brix écrit dans {} et la finira : "
+        "attends qu'il finisse\n",
+        path_text(utoc), path_text(out));
+    const size_t cuts = at_each_point_of_the_switch(
+        sweep, out, folder.path(),
+        [&](const std::string& name) {
+            expect_finished_by_reader(sweep, out, name, check, refusal);
+            EXPECT_EQ(check().code, 0) << name;
+        },
+        [&](const std::string&) {});
+    EXPECT_GT(cuts, 3U);
+    std::printf("brix stage: cut %zu times in its switch, each finished by the check that read it\n", cuts);
+}
+
 }  // namespace
 }  // namespace marl::test

@@ -544,8 +544,10 @@ DocumentDamage json_damage(std::string_view text, const JsonError& error) {
 DocumentDamage not_an_object() { return {"pas un objet JSON", {"pas-un-objet"}}; }
 
 LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage) {
-    LibraryFailure failure = library_conflict("document-illisible", format("{} illisible : {}", name, damage.text),
-                                              {std::string(name), std::move(damage.text)});
+    // Made first: C++ does not order a call's arguments, and the text is moved into the last one.
+    std::string message = format("{} illisible : {}", name, damage.text);
+    LibraryFailure failure =
+        library_conflict("document-illisible", std::move(message), {std::string(name), std::move(damage.text)});
     failure.error().reason = std::move(damage.reason);
     return failure;
 }

@@ -470,6 +470,9 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
                                        call == "plan" ? plan : Json::object({{"nom", "B"}, {"lieu", "L"}}));
             EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << call;
             EXPECT_EQ(answer.body["args"][0], "speciale.json") << what << ", " << call;
+            EXPECT_EQ(answer.body["erreur"],
+                      std::string("speciale.json illisible : ").append(answer.body["args"][1].as_string().value_or("")))
+                << what << ", " << call;
             EXPECT_EQ(answer.body["raison"]["code"], reason) << what << ", " << call;
             EXPECT_EQ(must(read_text_file(file)), damaged) << what << ", " << call;
         }

@@ -17,6 +17,7 @@
 #include "marl-base/text.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
+#include "tests/app/tracing.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
 
@@ -114,11 +115,7 @@ struct Place {
         RunningApp app(wrapped ? start({{"BRIX_JOB_WRAP", "strace " + join(tracing, " ")}}) : start());
         std::optional<Process> tracer;
         if (!wrapped) {
-            std::vector<std::string> arguments{"-p", format("{}", app.process.id())};
-            arguments.insert(arguments.begin(), tracing.begin(), tracing.end());
-            tracer = must(Process::start({"strace", arguments}));
-            std::ignore = read_until_line(tracer->errors, "strace: Process");
-            system_clock().wait(0.5);  // for every thread to be traced
+            tracer = attach_tracer(app.process.id(), tracing);
         }
         // The app's own thread may be the one stopped, before it answers.
         std::optional<Result<HttpReply, HttpError>> posted;
@@ -366,27 +363,45 @@ TEST_F(JobKills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneW
          [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 0; },
          [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 1; }},
     };
+    // The app with its tracer, and the change asked of it: none when the app was killed first.
+    const auto traced_change = [&](const LibraryChange& change, const std::vector<std::string>& tracing) {
+        replace_folder(library, earlier);
+        RunningApp app(start_alone());
+        std::vector<std::string> words = {"-f"};
+        words.insert(words.end(), tracing.begin(), tracing.end());
+        Process tracer = attach_tracer(app.process.id(), words);
+        auto answer = app.request(change.path, change.body);
+        tracer.kill_tree();
+        std::ignore = tracer.wait();
+        if (answer) {
+            EXPECT_LT(answer->status, 300) << change.path << " " << as_text(answer->body);
+        } else {
+            std::ignore = app.process.wait();
+        }
+        return answer;
+    };
+    const std::vector<std::string> calls = {"rename", "renameat", "unlink", "unlinkat", "write"};
     size_t kills = 0;
     for (const LibraryChange& change : changes) {
-        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
-            for (int point = 1;; ++point) {
-                ASSERT_LT(point, 50) << change.path << " " << call << ": the change never came to its end";
-                replace_folder(library, earlier);
-                RunningApp app(start_alone());
-                Process tracer = must(Process::start(
-                    {"strace",
-                     {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id()), "-e", format("trace={}", call),
-                      "-e", format("inject={}:signal=KILL:when={}", call, point)}}));
-                std::ignore = read_until_line(tracer.errors, "strace: Process");
-                system_clock().wait(0.5);  // for every thread to be traced
-                const auto answer = app.request(change.path, change.body);
-                tracer.kill_tree();
-                std::ignore = tracer.wait();
-                if (answer) {
-                    EXPECT_LT(answer->status, 300) << change.path << " " << as_text(answer->body);
+        const Path log = home / "trace.log";
+        EXPECT_TRUE(traced_change(change, {"-o", path_text(log), "-e", format("trace={}", join(calls, ","))}));
+        const std::string counted = must(read_text_file(log));
+        for (const std::string& call : calls) {
+            const uint64_t last = most_calls_of_one_thread(counted, call);
+            // One run past the last point counted, which must end whole: else the count missed some.
+            for (uint64_t point = 1; point <= last + 1; ++point) {
+                const auto answer = traced_change(change, {"-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                                           format("inject={}:signal=KILL:when={}", call, point)});
+                if (point > last) {
+                    EXPECT_TRUE(answer) << change.path << " " << call << ": killed past the " << last
+                                        << " points counted";
                     break;
                 }
-                std::ignore = app.process.wait();
+                if (answer) {
+                    ADD_FAILURE() << change.path << " " << call << ": ran to its end at point " << point << " of "
+                                  << last;
+                    break;
+                }
                 ++kills;
 
                 const std::string name = format("{} killed at {} {}", change.path, call, point);

@@ -12,9 +12,9 @@
 #include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
-#include "tests/app/tracing.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 namespace marl::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "marl-iostore/container_set.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
-#include "tests/app/tracing.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 namespace marl::test {
 namespace {

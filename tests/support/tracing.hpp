@@ -6,8 +6,8 @@
 
 #include "marl-base/platform/process.hpp"
 
-// The system-call tracer of the kill sweeps, which attaches to a running Stagewright: a sweep counts its points in a
-// run traced without a kill, then kills at each of them in turn.
+// The system-call tracer of the kill sweeps: a sweep counts its points in a run traced without a kill, then kills at
+// each of them in turn, and fails where a run ends before a point counted.
 
 namespace marl::test {
 

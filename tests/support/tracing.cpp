@@ -1,4 +1,4 @@
-#include "tests/app/tracing.hpp"
+#include "tests/support/tracing.hpp"
 
 #include <filesystem>
 #include <fstream>

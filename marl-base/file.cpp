@@ -1,10 +1,12 @@
 #include "marl-base/file.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/mounts.hpp"
+#include "marl-base/platform/system.hpp"
 
 namespace marl {
 namespace {
@@ -93,6 +95,11 @@ IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view tempo
     if (result) result = rename_file(temporary, path);
     if (!result) std::ignore = remove_file(temporary);
     return result;
+}
+
+IoResult<> replace_shared_file(const Path& path, ByteView bytes) {
+    static std::atomic<uint64_t> writes = 0;
+    return replace_file(path, bytes, format(".{}-{}.tmp", own_process_id(), writes++));
 }
 
 IoResult<> copy_contents(const Path& from, const Path& to) {

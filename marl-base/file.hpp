@@ -46,6 +46,14 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
     return replace_file(path, as_bytes(text), temporary_suffix);
 }
 
+/// As `replace_file`, of a file that other writers, in this process or another, may replace at the same time, as a
+/// cache entry: each write has a temporary name of its own, so that no writer moves another's half-written file into
+/// place. The last move wins. A writer killed meanwhile leaves its temporary file, which nothing reads.
+[[nodiscard]] IoResult<> replace_shared_file(const Path& path, ByteView bytes);
+[[nodiscard]] inline IoResult<> replace_shared_file(const Path& path, std::string_view text) {
+    return replace_shared_file(path, as_bytes(text));
+}
+
 /// Copies the bytes into `to`, made as `create_temporary_file` makes it, and flushes them to the disk.
 [[nodiscard]] IoResult<> copy_contents(const Path& from, const Path& to);
 

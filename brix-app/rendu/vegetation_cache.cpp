@@ -16,7 +16,8 @@ constexpr uint64_t max_cache_file_bytes = 1 << 30;
 
 IoResult<> write_vegetation_cache(const Path& file, const VegetationPreview& preview) {
     MARL_TRY(create_folders(file.parent_path()));
-    return replace_file(file, vegetation_cache_file(preview));
+    // Another Stagewright on the same cache may be writing the stage's file too.
+    return replace_shared_file(file, vegetation_cache_file(preview));
 }
 
 }  // namespace

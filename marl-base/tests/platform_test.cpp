@@ -415,14 +415,35 @@ TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
     }
 }
 
+#ifdef __linux__
+/// Whether a signal to end the process is pending: "ShdPnd:\t0000000000000100" holds SIGKILL.
+bool kill_pending(uint32_t id) {
+    std::ifstream file(format("/proc/{}/status", id));
+    for (std::string line; std::getline(file, line);) {
+        if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
+        const uint64_t pending = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        if (pending & ((1ULL << (SIGKILL - 1)) | (1ULL << (SIGTERM - 1)))) return true;
+    }
+    return false;
+}
+#endif
+
 TEST(Process, OutlivesTheThreadThatStartedIt) {
     const TempFolder folder;
     std::optional<Process> child;
+    [[maybe_unused]] uint64_t starter = 0;
     std::thread([&] {
+#ifdef __linux__
+        starter = static_cast<uint64_t>(::gettid());
+#endif
         child = must(Process::start({program("puppet"), {"hold", path_text(folder / "verrou")}}));
         ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
     }).join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+#ifdef __linux__
+    // A signal that the thread's end sends its children is sent before the thread is gone from the process.
+    ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(format("/proc/self/task/{}", starter)); }));
+    EXPECT_FALSE(kill_pending(child->id()));
+#endif
     EXPECT_FALSE(must(child->try_wait()));
     child->kill_tree();
     EXPECT_NE(must(child->wait()), 0);

@@ -1,11 +1,9 @@
 #include "marl-geo/data/cache.hpp"
 
-#include <atomic>
 #include <tuple>
 
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
-#include "marl-base/platform/system.hpp"
 
 namespace marl::geo {
 
@@ -30,12 +28,9 @@ std::optional<Bytes> cache_get(const GeoContext& context, std::string_view name,
 }
 
 void cache_put(const GeoContext& context, std::string_view name, ByteView bytes) {
-    // Each writer has a temporary file of its own: two that shared one could move the other's half-written file
-    // into place.
-    static std::atomic<uint64_t> writes = 0;
+    // Both programs, and several runs of each, may fetch the same answer at once.
     if (!context.cache_dir || !create_folders(*context.cache_dir)) return;
-    const std::string temporary_suffix = marl::format(".{}-{}.tmp", own_process_id(), writes++);
-    std::ignore = replace_file(*context.cache_dir / to_path(name), bytes, temporary_suffix);
+    std::ignore = replace_shared_file(*context.cache_dir / to_path(name), bytes);
 }
 
 }  // namespace marl::geo

@@ -29,7 +29,7 @@ ViewResult<Json> write_kit_picture(const KitPictures& kit, GameAssets& game, con
     const std::string name = format("t{}.png", kit.pictures.size());
     const Path file = kit.folder / to_path(name);
     MARL_TRY(const auto png, encode_png(picture));
-    MARL_TRY(about(path_text(file), replace_file(file, png)));
+    MARL_TRY(about(path_text(file), replace_shared_file(file, png)));
     return Json::object({{"fichier", name}, {"srvb", texture->srgb}, {"moyenne", Json::array_of(mean)}});
 }
 
@@ -56,7 +56,7 @@ ViewResult<std::array<double, 3>> texture_picture_jpeg(GameAssets& game, std::st
     RgbaPicture picture = texture->picture;
     if (!texture->srgb) encode_as_srgb(picture);
     MARL_TRY(const auto jpeg, encode_jpeg(without_alpha(picture), layer_quality));
-    MARL_TRY(about(path_text(file), replace_file(file, jpeg)));
+    MARL_TRY(about(path_text(file), replace_shared_file(file, jpeg)));
     return mean_colour(picture);
 }
 

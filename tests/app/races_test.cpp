@@ -14,6 +14,7 @@
 #include "tests/app/running_app.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 namespace marl::test {
 namespace {
@@ -149,12 +150,8 @@ TEST_F(Races, NoBuildReplacesWhatAnInstallIsCopying) {
     // Each write of the copy of the stage's data into ~mods waits 25 ms: some ten seconds for the whole copy.
     const Path mods = must(canonical_path(game.paks)) / "~mods";
     const Path copy = mods / "brix_s_brixcol_P.ucas.brix-tmp";
-    Process slower =
-        must(Process::start({"strace",
-                             {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id()), "-P", path_text(copy),
-                              "-e", "trace=write", "-e", "inject=write:delay_enter=25000"}}));
-    std::ignore = read_until_line(slower.errors, "strace: Process");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for every thread to be traced
+    Process slower = attach_tracer(app.process.id(), {"-f", "-o", "/dev/null", "-P", path_text(copy), "-e",
+                                                      "trace=write", "-e", "inject=write:delay_enter=25000"});
 
     std::optional<Result<HttpReply, HttpError>> installed;
     std::jthread installing([&] { installed = app.request("jeu/installer", Json::object()); });

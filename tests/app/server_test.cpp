@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "marl-base/clock.hpp"
 #include "marl-base/platform/socket.hpp"
 #include "tests/app/running_app.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -17,7 +21,9 @@ public:
 
     /// Sends the next byte when it is time.
     void go_on(double byte_interval_s) {
-        if (!socket_ || was_cut()) {
+        const bool cut = socket_ && was_cut();
+        if (cut) ++cuts;
+        if (!socket_ || cut) {
             socket_.reset();
             if (auto socket = Socket::connect(address_, 5)) socket_.emplace(*std::move(socket));
             sent_ = 0;
@@ -28,6 +34,10 @@ public:
         if (!socket_->send(as_bytes(request_.substr(sent_++ % request_.size(), 1)), 1)) socket_.reset();
         since_byte_ = Stopwatch();
     }
+
+    /// How many times the server answered or closed before the request was whole: only a connection beyond the
+    /// usual slots, which must make way for others, is cut before its time runs out.
+    std::atomic<size_t> cuts = 0;
 
 private:
     /// Whether the server answered or closed.
@@ -47,33 +57,30 @@ private:
 TEST(Server, AnswersWholeRequestsWhileFortyClientsTrickleTheirs) {
     constexpr size_t trickler_count = 40;
     constexpr double byte_interval_s = 2;
-    constexpr double test_time_s = 20;
+    constexpr size_t request_count = 30;
     const TempFolder home;
     RunningApp app(stagewright_command(home.path(), {"--sans-fenetre"}));
 
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (size_t i = 0; i < trickler_count; ++i) tricklers.push_back(std::make_unique<Trickler>(app.address));
     std::jthread trickling([&](const std::stop_token& stop) {
-        std::vector<Trickler> tricklers;
-        for (size_t i = 0; i < trickler_count; ++i) tricklers.emplace_back(app.address);
         while (!stop.stop_requested()) {
-            for (Trickler& trickler : tricklers) trickler.go_on(byte_interval_s);
+            for (const auto& trickler : tricklers) trickler->go_on(byte_interval_s);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    // Time for the tricklers to take every slot.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Once a trickler is cut, the usual slots are all taken by the others, which are cut only when their time runs out.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::any_of(tricklers, [](const auto& trickler) { return trickler->cuts > 0; });
+    })) << "no trickler was cut: they never took every slot";
 
-    size_t answered = 0;
     std::vector<std::string> refused;
-    for (const Stopwatch since_start; since_start.seconds() < test_time_s;) {
+    for (size_t i = 0; i < request_count; ++i) {
         const auto reply = app.request("etat");
-        if (reply && reply->status == 200) {
-            ++answered;
-        } else {
+        if (!reply || reply->status != 200) {
             refused.push_back(reply ? format("{} {}", reply->status, as_text(reply->body)) : reply.error().message);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_GT(answered, 20U);
     EXPECT_EQ(refused, std::vector<std::string>());
 }
 

@@ -32,7 +32,7 @@ LibraryResult<> prepare_layers(const std::optional<std::string>& game_build, vie
         {"tailles", layers.sizes},
         {"erreurs", Json::array_of(layers.errors)},
     });
-    const auto written = replace_file(folder / game_layers_name, document.text());
+    const auto written = replace_shared_file(folder / game_layers_name, document.text());
     if (!written) return library_failure(error_code, written.error().text(), {written.error().text()});
     return {};
 }

@@ -32,7 +32,7 @@ view::ViewResult<Json> write_plant_kit(view::GameAssets& game, const Path& folde
             continue;
         }
         const std::string name = format("m{}.bin", number);
-        MARL_TRY(replace_file(folder / to_path(name), model->mesh_file));
+        MARL_TRY(replace_shared_file(folder / to_path(name), model->mesh_file));
         mesh_bytes += model->mesh_file.size();
         model->description.set("fichier", name);
         models.push(std::move(model->description));
@@ -46,7 +46,7 @@ view::ViewResult<Json> write_plant_kit(view::GameAssets& game, const Path& folde
         {"octets", mesh_bytes},
         {"erreurs", errors},
     });
-    MARL_TRY(replace_file(document_file, document.text()));
+    MARL_TRY(replace_shared_file(document_file, document.text()));
     return document;
 }
 

@@ -351,53 +351,66 @@ std::unique_ptr<Scene> before_first_install() {
 }
 
 /// The first install, before which neither ".jeu" nor ".jeu/registre" stands in the library: a link that another
-/// program puts at either name before the install would make it, into the game or another folder, takes neither the
-/// list of stages nor the registry.
-TEST(SwappedWorkFolders, ALinkPutBeforeTheFirstInstallMadeThemTakesNothing) {
-    for (const Swap swap : {Swap::LinkIntoTheGame, Swap::OtherFolder}) {
+/// program puts at either name before the install would make it, into the game or another folder, or the game's Paks
+/// folder mounted there, which no link rule sees, takes neither the list of stages nor the registry. The install
+/// refuses in the row's words whenever something was put there, and is whole otherwise.
+TEST(SwappedWorkFolders, AnythingPutBeforeTheFirstInstallMadeThemTakesNothing) {
+    struct Row {
+        const char* what;
+        /// Puts something at `name`, which does not stand; false when it could not.
+        std::function<bool(Scene&, const Path& name)> put;
+        const char* refusal;  ///< the end of the install's error
+    };
+    std::optional<test::BindMount> mount;
+    std::string why_not;
+    const Row rows[] = {
+        {"a link into the game",
+         [](Scene& scene, const Path& name) {
+             fs::create_directory_symlink(scene.paks(), name);
+             return true;
+         },
+         " : un lien, pas un dossier"},
+        {"a link to another folder",
+         [](Scene& scene, const Path& name) {
+             fs::create_directories(scene.other());
+             fs::create_directory_symlink(scene.other(), name);
+             return true;
+         },
+         " : un lien, pas un dossier"},
+        {"the game mounted",
+         [&](Scene& scene, const Path& name) {
+             fs::create_directory(name);
+             mount = test::BindMount::make(scene.paks(), name, why_not);
+             return mount.has_value();
+         },
+         " est dans le dossier du jeu"},
+    };
+    for (const Row& row : rows) {
+        bool put = false;
         at_each_point(
             before_first_install,
             [&](Scene& scene, uint64_t) {
-                const Path target = swap == Swap::LinkIntoTheGame ? scene.paks() : scene.other();
                 const Path work = scene.folder / "speciales/.jeu";
                 for (const Path& name : {work, work / "registre"}) {
                     if (fs::exists(fs::symlink_status(name))) continue;
-                    fs::create_directories(target);
-                    fs::create_directory_symlink(target, name);
+                    put = row.put(scene, name);
                     return;
                 }
             },
             [&](Scene& scene, const std::string& label) {
                 const Answer answer = scene.post("jeu/installer");
+                mount.reset();
                 scene.expect_nothing_of_ours_elsewhere(label);
-                EXPECT_TRUE(answer.status == 200 || answer.body.text().contains(" : un lien, pas un dossier"))
-                    << label << " " << answer.body.text();
+                const std::string refused = std::string("refused with") + row.refusal;
+                const std::string error(answer.body["erreur"].as_string().value_or(""));
+                const std::string got = answer.status == 200           ? "200"
+                                        : error.ends_with(row.refusal) ? refused
+                                                                       : answer.outcome() + " " + error;
+                const std::string wanted = put ? refused : "200";
+                EXPECT_EQ(got, wanted) << row.what << ", " << label << ": " << answer.body.text();
+                put = false;
             });
     }
-}
-
-/// The same with the game's Paks folder mounted at either name, which no link rule sees: judged again once held.
-TEST(SwappedWorkFolders, AFolderOfTheGameMountedBeforeTheFirstInstallMadeThemTakesNothing) {
-    std::optional<test::BindMount> mount;
-    std::string why_not;
-    at_each_point(
-        before_first_install,
-        [&](Scene& scene, uint64_t) {
-            const Path work = scene.folder / "speciales/.jeu";
-            for (const Path& name : {work, work / "registre"}) {
-                if (fs::exists(fs::symlink_status(name))) continue;
-                fs::create_directory(name);
-                mount = test::BindMount::make(scene.paks(), name, why_not);
-                return;
-            }
-        },
-        [&](Scene& scene, const std::string& label) {
-            const Answer answer = scene.post("jeu/installer");
-            mount.reset();
-            scene.expect_nothing_of_ours_elsewhere(label);
-            EXPECT_TRUE(answer.status == 200 || answer.body.text().contains(" est dans le dossier du jeu"))
-                << label << " " << answer.body.text();
-        });
     if (!why_not.empty()) GTEST_SKIP() << "no bind mount here: " << why_not;
 }
 

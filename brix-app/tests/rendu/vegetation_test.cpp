@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "brix-app/rendu/vegetation_cache.hpp"
 #include "brix-app/tests/rendu/routed_app.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
 #include "marl-stage/packages/exports.hpp"
 #include "marl-stage/packages/host.hpp"
@@ -185,17 +188,85 @@ TEST(VegetationCache, WritesItsFileThroughNoLinkLeftAtItsNames) {
     const Path file = test.folder / "cache/vegetation/col.bin";
     const Path victim = test.folder.write("victim", "precious");
     for (const Trap trap : traps) {
-        for (const Path& name : {file, with_suffix(file, ".tmp")}) {
-            must(remove_file_if_present(name));
-            set_trap(trap, name, victim);
-        }
+        must(remove_file_if_present(file));
+        set_trap(trap, file, victim);
         test.app.vegetation_cache = std::make_shared<VegetationCache>();
         std::ignore = test.fetch("vegetation");
         EXPECT_EQ(must(read_text_file(victim)), "precious") << trap_name(trap);
         const auto info = link_info(file);
         EXPECT_TRUE(info && info->kind == FileKind::File && info->names == 1) << trap_name(trap);
-        EXPECT_FALSE(link_info(with_suffix(file, ".tmp"))) << trap_name(trap);
+        // Nor a temporary file: each write's has a name of its own, which nobody can have put a link at.
+        EXPECT_EQ(must(list_folder(file.parent_path())), std::vector<Path>{file}) << trap_name(trap);
     }
+}
+
+/// Whether a temporary file of the folder stands empty: its writer has made it and not written it yet.
+bool holds_empty_temporary(const Path& folder) {
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        const auto info = link_info(file);
+        if (path_text(file).ends_with(".tmp") && info && info->size == 0) return true;
+    }
+    return false;
+}
+
+TEST(VegetationCache, TwoWritersOfOneFileLeaveEachOnlyAWholeFile) {
+    // Two applications on one cache: the first has written its file and is about to move it into place when the
+    // second makes its own temporary file; the first moves what it wrote, whatever the second does meanwhile.
+    RoutedApp test;
+    test.lay(wooded_route(100));
+    const StageFolder stage = test.stage();
+    const Path cache_dir = render_cache_dir(*test.app.stage_library);
+    const Path file = cache_dir / "vegetation/col.bin";
+    VegetationCache first;
+    VegetationCache second;
+    const std::thread::id first_thread = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool second_started = false;
+    bool second_made_its_file = false;
+    bool first_done = false;
+    std::optional<std::string> after_first;
+    const auto wait_for = [&](const bool& flag) {
+        std::unique_lock held(lock);
+        return changed.wait_for(held, std::chrono::seconds(60), [&] { return flag; });
+    };
+    const auto raise = [&](bool& flag) {
+        const std::scoped_lock held(lock);
+        flag = true;
+        changed.notify_all();
+    };
+    std::jthread second_writer;
+    arm_file_faults({.before = [&](uint64_t) {
+        const auto thread = std::this_thread::get_id();
+        const Path folder = file.parent_path();
+        if (thread == first_thread && !second_started && is_folder(folder)) {
+            bool written = false;
+            for (const Path& entry : list_folder(folder).value_or(std::vector<Path>())) {
+                const auto info = link_info(entry);
+                written |= path_text(entry).ends_with(".tmp") && info && info->size > 0;
+            }
+            if (!written) return;
+            raise(second_started);
+            second_writer =
+                std::jthread([&] { std::ignore = second.current_vegetation(test.app.game, cache_dir, stage); });
+            EXPECT_TRUE(wait_for(second_made_its_file)) << "the second writer never made its temporary file";
+        } else if (thread != first_thread && !second_made_its_file && holds_empty_temporary(folder)) {
+            raise(second_made_its_file);
+            EXPECT_TRUE(wait_for(first_done)) << "the first writer never ended";
+        }
+    }});
+    const auto vegetation = first.current_vegetation(test.app.game, cache_dir, stage);
+    after_first = read_text_file(file).value_or("");
+    raise(first_done);
+    if (second_writer.joinable()) second_writer.join();
+    disarm_file_faults();
+
+    ASSERT_TRUE(second_started) << "the first writer wrote no temporary file";
+    ASSERT_TRUE(vegetation && *vegetation);
+    const uint64_t key = (*vegetation)->key;
+    EXPECT_TRUE(preview_from_cache(as_bytes(*after_first), key))
+        << "left in place: " << after_first->size() << " bytes";
+    EXPECT_TRUE(preview_from_cache(as_bytes(must(read_text_file(file))), key));
 }
 
 TEST(VegetationCache, RequestsThatArriveTogetherShareOnePreview) {

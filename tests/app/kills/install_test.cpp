@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
-#include <thread>
 
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -9,6 +9,7 @@
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 namespace marl::test {
 namespace {
@@ -80,26 +81,67 @@ struct Kills : testing::Test {
         return paths;
     }
 
-    /// Runs the API call in an app that is killed at its `point`th call of `call` on a file of ~mods. False when the
-    /// call ran to its end first.
-    bool killed_during(std::string_view api_path, std::string_view call, int point) const {
+    /// Makes the API call in an app traced as `tracing` says, on the files of ~mods. None when the app was killed
+    /// first.
+    std::optional<HttpReply> traced_call(std::string_view api_path, const std::vector<std::string>& tracing) const {
         RunningApp app(start());
-        std::vector<std::string> words = {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id())};
+        std::vector<std::string> words = {"-f"};
         for (const std::string& path : touched_paths()) words.insert(words.end(), {"-P", path});
-        words.insert(words.end(),
-                     {"-e", format("trace={}", call), "-e", format("inject={}:signal=KILL:when={}", call, point)});
-        Process tracer = must(Process::start({"strace", words}));
-        std::ignore = read_until_line(tracer.errors, "strace: Process");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for every thread to be traced
-
-        const auto answer = app.request(api_path, Json::object());
-        const bool killed = !answer;
+        words.insert(words.end(), tracing.begin(), tracing.end());
+        Process tracer = attach_tracer(app.process.id(), words);
+        auto answer = app.request(api_path, Json::object());
         tracer.kill_tree();
         std::ignore = tracer.wait();
-        if (!killed) {
-            EXPECT_EQ(answer->status, 200) << as_text(answer->body);
+        if (!answer) return std::nullopt;
+        EXPECT_EQ(answer->status, 200) << as_text(answer->body);
+        return *std::move(answer);
+    }
+
+    /// How many times the API call makes each of `calls` on a file of ~mods, from ~mods as `contents`: the last point
+    /// at which a sweep can kill it.
+    std::map<std::string, uint64_t> points_of(std::string_view api_path, const Contents& contents,
+                                              const std::vector<std::string>& calls) const {
+        restore(mods, contents);
+        const Path log = home / "trace.log";
+        EXPECT_TRUE(traced_call(api_path, {"-o", path_text(log), "-e", format("trace={}", join(calls, ","))}));
+        const std::string text = must(read_text_file(log));
+        std::map<std::string, uint64_t> points;
+        for (const std::string& call : calls) points[call] = most_calls_of_one_thread(text, call);
+        return points;
+    }
+
+    /// Runs the API call in an app that is killed at its `point`th call of `call` on a file of ~mods. False when the
+    /// call ran to its end first.
+    bool killed_during(std::string_view api_path, std::string_view call, uint64_t point) const {
+        return !traced_call(api_path, {"-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                       format("inject={}:signal=KILL:when={}", call, point)});
+    }
+
+    /// Kills the API call at each of its points of each call in turn, from ~mods as `contents`, and checks each with
+    /// `check`. Gives the count of kills of each call.
+    std::map<std::string, uint64_t> sweep(std::string_view api_path, const Contents& contents,
+                                          const std::function<void(const std::string& label)>& check) const {
+        const std::vector<std::string> calls = {"rename", "renameat", "unlink", "unlinkat", "write"};
+        std::map<std::string, uint64_t> kills;
+        for (const auto& [call, last] : points_of(api_path, contents, calls)) {
+            // One run past the last point counted, which must end whole: else the count missed some.
+            for (uint64_t point = 1; point <= last + 1; ++point) {
+                restore(mods, contents);
+                const bool killed = killed_during(api_path, call, point);
+                if (point > last) {
+                    EXPECT_FALSE(killed) << api_path << " " << call << ": killed past the " << last
+                                         << " points counted";
+                    break;
+                }
+                if (!killed) {
+                    ADD_FAILURE() << api_path << " " << call << ": ran to its end at point " << point << " of " << last;
+                    break;
+                }
+                ++kills[call];
+                check(format("{} killed at {} {}", api_path, call, point));
+            }
         }
-        return killed;
+        return kills;
     }
 
     TempFolder home;
@@ -134,50 +176,42 @@ TEST_F(Kills, AnInstallOrUninstallKilledAtAnyChangeOfAFileIsFinishedOrUndoneByTh
     }
     ASSERT_NE(newer.at("brix_s_brixcol_P.ucas"), earlier.at("brix_s_brixcol_P.ucas"));
 
-    std::map<std::string, size_t> counts;
-    for (const std::string_view api_path : {"jeu/installer", "jeu/desinstaller"}) {
-        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
-            for (int point = 1;; ++point) {
-                ASSERT_LT(point, 200) << api_path << " " << call << ": never ran to its end";
-                restore(mods, earlier);
-                if (!killed_during(api_path, call, point)) break;
-                ++counts[format("{} {}", api_path, call)];
-                const std::string label = format("{} killed at {} {}", api_path, call, point);
-
-                RunningApp app(start());
-                const Contents now = folder_contents(mods);
-                for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
-                    const std::string name = path_text(file.filename());
-                    EXPECT_FALSE(name.ends_with(".brix-tmp") || name.ends_with(".tmp") || name.ends_with(".bascule"))
-                        << label << ": " << name;
-                }
-                const bool was = holds_whole(app, now, containers_of(earlier), earlier_stages);
-                if (api_path == "jeu/installer") {
-                    // The registry that the killed install had written, and the entries that it gave it.
-                    Contents placed = newer;
-                    for (const auto& [name, bytes] : folder_contents(library / ".jeu/registre")) {
-                        if (name.starts_with("zz_")) placed[name] = bytes;
-                    }
-                    const Json stages = json(must(read_text_file(library / ".jeu/speciales.json")));
-                    EXPECT_TRUE(was || holds_whole(app, now, placed, stages)) << label << "\n"
-                                                                              << app.get("jeu").pretty_text();
-                } else {
-                    const bool gone = containers_of(now).empty() && !now.contains(".brix-installe.json") &&
-                                      !now.contains(".brix-verrou") && app.get("jeu")["installe"].is_null();
-                    EXPECT_TRUE(was || gone) << label << "\n" << app.get("jeu").pretty_text();
-                }
-                const Json state = app.get("jeu");
-                for (const Json& container : state["conteneurs"].items()) {
-                    EXPECT_EQ(container["notre"], true) << label << " " << container.text();
-                }
-                EXPECT_EQ(app.post(api_path).is_object(), true) << label;
-            }
-        }
-    }
     size_t total = 0;
-    for (const auto& [what, count] : counts) {
-        std::printf("%s: %zu points\n", what.c_str(), count);
-        total += count;
+    for (const std::string_view api_path : {"jeu/installer", "jeu/desinstaller"}) {
+        const auto kills = sweep(api_path, earlier, [&](const std::string& label) {
+            RunningApp app(start());
+            const Contents now = folder_contents(mods);
+            for (const Path& file : list_folder(mods).value_or(std::vector<Path>())) {
+                const std::string name = path_text(file.filename());
+                EXPECT_FALSE(name.ends_with(".brix-tmp") || name.ends_with(".tmp") || name.ends_with(".bascule"))
+                    << label << ": " << name;
+            }
+            const bool was = holds_whole(app, now, containers_of(earlier), earlier_stages);
+            if (api_path == "jeu/installer") {
+                // The registry that the killed install had written, and the entries that it gave it.
+                Contents placed = newer;
+                for (const auto& [name, bytes] : folder_contents(library / ".jeu/registre")) {
+                    if (name.starts_with("zz_")) placed[name] = bytes;
+                }
+                const Json stages = json(must(read_text_file(library / ".jeu/speciales.json")));
+                EXPECT_TRUE(was || holds_whole(app, now, placed, stages)) << label << "\n"
+                                                                          << app.get("jeu").pretty_text();
+            } else {
+                const bool gone = containers_of(now).empty() && !now.contains(".brix-installe.json") &&
+                                  !now.contains(".brix-verrou") && app.get("jeu")["installe"].is_null();
+                EXPECT_TRUE(was || gone) << label << "\n" << app.get("jeu").pretty_text();
+            }
+            const Json state = app.get("jeu");
+            for (const Json& container : state["conteneurs"].items()) {
+                EXPECT_EQ(container["notre"], true) << label << " " << container.text();
+            }
+            EXPECT_EQ(app.post(api_path).is_object(), true) << label;
+        });
+        for (const auto& [call, count] : kills) {
+            std::printf("%s %s: %llu points\n", std::string(api_path).c_str(), call.c_str(),
+                        static_cast<unsigned long long>(count));
+            total += count;
+        }
     }
     EXPECT_GT(total, 20U);
     RecordProperty("points", static_cast<int>(total));
@@ -202,17 +236,12 @@ TEST_F(Kills, AnUninstallOverADamagedMarkerKilledAnywhereIsFinishedByTheNextRemo
     removal.arguments = {"--retirer-du-jeu", "--mods", path_text(mods)};
 
     size_t total = 0;
-    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
-        for (int point = 1;; ++point) {
-            ASSERT_LT(point, 200) << call << ": never ran to its end";
-            restore(mods, damaged);
-            if (!killed_during("jeu/desinstaller", call, point)) break;
-            ++total;
-            const std::string label = format("killed at {} {}", call, point);
-            const auto removed = must(run_process(removal));
-            EXPECT_EQ(removed.code, 0) << label << ": " << removed.errors;
-            EXPECT_EQ(folder_contents(mods), Contents({{"theirs.pak", to_bytes(as_bytes("theirs"))}})) << label;
-        }
+    for (const auto& [call, count] : sweep("jeu/desinstaller", damaged, [&](const std::string& label) {
+             const auto removed = must(run_process(removal));
+             EXPECT_EQ(removed.code, 0) << label << ": " << removed.errors;
+             EXPECT_EQ(folder_contents(mods), Contents({{"theirs.pak", to_bytes(as_bytes("theirs"))}})) << label;
+         })) {
+        total += count;
     }
     EXPECT_GT(total, 10U);
     RecordProperty("points", static_cast<int>(total));

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "tests/app/running_app.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 // Stagewright killed at each change that its jobs and its own handlers make to the library, then started again: what
 // the restarted app shows and keeps must be the earlier state whole or the new one whole.
@@ -98,27 +100,34 @@ struct Place {
     /// Starts `action` of the stage under a tracer that stops the `brix` of its job after its `point`th call of
     /// `call`, then kills the app as the system would, and the stopped `brix`. False when the job ended first.
     bool killed_during(std::string_view action, std::string_view call, int point) const {
+        return traced_job(action, call, point, nullptr);
+    }
+
+    /// The log of `action` traced on `calls`, parted by commas, to its end.
+    std::string traced_to_end(std::string_view action, std::string_view calls) const {
+        std::string log;
+        EXPECT_FALSE(traced_job(action, calls, std::nullopt, &log)) << action << ": stopped with no stop asked";
+        return log;
+    }
+
+    /// Runs `action` with its calls of `calls` traced, and stopped at the `stop_at`th as `killed_during` says; the
+    /// tracer's log goes to `log_text` when it is given.
+    bool traced_job(std::string_view action, std::string_view calls, std::optional<int> stop_at,
+                    std::string* log_text) const {
+        const std::string call(calls);
+        const int point = stop_at.value_or(0);
         // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone, as a tracer of the whole app
         // was seen to hold the app's threads. The words part at spaces, which the test's folder holds.
         const bool wrapped = action == "construire";
         const Path log =
             wrapped ? to_path(format("/tmp/brix-kills-{}-{}.log", ::getpid(), number)) : home / "trace.log";
         std::ignore = remove_file_if_present(log);
-        const std::vector<std::string> tracing{"-f",
-                                               "-o",
-                                               path_text(log),
-                                               "-e",
-                                               format("trace={}", call),
-                                               "-e",
-                                               format("inject={}:signal=STOP:when={}", call, point)};
+        std::vector<std::string> tracing{"-f", "-o", path_text(log), "-e", format("trace={}", call)};
+        if (stop_at) tracing.insert(tracing.end(), {"-e", format("inject={}:signal=STOP:when={}", call, point)});
         RunningApp app(wrapped ? start({{"BRIX_JOB_WRAP", "strace " + join(tracing, " ")}}) : start());
         std::optional<Process> tracer;
         if (!wrapped) {
-            std::vector<std::string> arguments{"-p", format("{}", app.process.id())};
-            arguments.insert(arguments.begin(), tracing.begin(), tracing.end());
-            tracer = must(Process::start({"strace", arguments}));
-            std::ignore = read_until_line(tracer->errors, "strace: Process");
-            system_clock().wait(0.5);  // for every thread to be traced
+            tracer = attach_tracer(app.process.id(), tracing);
         }
         // The app's own thread may be the one stopped, before it answers.
         std::optional<Result<HttpReply, HttpError>> posted;
@@ -136,6 +145,7 @@ struct Place {
         const auto end_tracer = [&] {
             if (tracer) tracer->kill_tree();
             if (tracer) std::ignore = tracer->wait();
+            if (log_text) *log_text = read_text_file(log).value_or("");
             std::ignore = remove_file_if_present(log);
         };
         if (!stopped) {
@@ -184,13 +194,18 @@ struct JobKills : testing::Test {
     /// own with a copy of this library. Gives the count of kills.
     size_t sweep(std::string_view action, const Path& within, const Path& earlier, const Contents& newer,
                  const StatusCheck& check_status) const {
-        // The one kill point of a place, in its own copy of the library.
-        const auto kill_and_start = [&](const Place& place, std::string_view call, int point) {
+        // A place's own copy of the library, with the earlier set in the folder under sweep.
+        const auto reset = [&](const Place& place) {
             const Path library = place.home / "Stagewright";
             must(remove_tree(library));
             std::filesystem::copy(home / "Stagewright", library, std::filesystem::copy_options::recursive);
             const Path folder = library / within;
             replace_folder(folder, earlier);
+            return folder;
+        };
+        // The one kill point of a place.
+        const auto kill_and_start = [&](const Place& place, std::string_view call, int point) {
+            const Path folder = reset(place);
             if (!place.killed_during(action, call, point)) return false;
             const std::string name = format("{} killed at {} {}", action, call, point);
             // The job's brix ends once it sees the app gone, a moment later; a start before that would take the
@@ -220,18 +235,23 @@ struct JobKills : testing::Test {
                                                                         {"unlink", {}},
                                                                         {"unlinkat", {}},
                                                                         {"write", {1, 10, 100, 1000, 10000, 30000}}};
+        // The points that the job has: a run traced to its end, with no stop.
+        std::ignore = reset(*places.front());
+        const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
         for (const auto& [call, chosen] : points) {
+            const auto last = static_cast<int>(most_calls_of_one_thread(counted, call));
+            // Every point up to the last, and one past it, which the job must run to its end.
+            const int indices = chosen.empty() ? last + 1 : static_cast<int>(chosen.size());
+            const int reachable =
+                chosen.empty()
+                    ? last
+                    : static_cast<int>(std::ranges::count_if(chosen, [&](int point) { return point <= last; }));
             // Points are taken in order; once the job ends before one, it ends before every later one too.
             std::atomic<int> next = 1;
             std::atomic<int> ended_at = std::numeric_limits<int>::max();
             const auto work = [&](const Place& place) {
                 try {
-                    for (int index = next++; index < ended_at; index = next++) {
-                        if (!chosen.empty() && index > static_cast<int>(chosen.size())) return;
-                        if (chosen.empty() && index >= 100) {
-                            ADD_FAILURE() << action << " " << call << ": the job never came to its end";
-                            return;
-                        }
+                    for (int index = next++; index < ended_at && index <= indices; index = next++) {
                         const int point = chosen.empty() ? index : chosen[index - 1];
                         if (kill_and_start(place, call, point)) {
                             ++kills;
@@ -243,8 +263,12 @@ struct JobKills : testing::Test {
                     ADD_FAILURE() << action << " " << call << ": " << error.what();
                 }
             };
-            std::vector<std::jthread> workers;
-            for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
+            {
+                std::vector<std::jthread> workers;
+                for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
+            }
+            EXPECT_EQ(std::min(ended_at.load(), indices + 1) - 1, reachable)
+                << action << " " << call << ": stopped at fewer or more points than the " << last << " counted";
         }
         return kills;
     }
@@ -366,27 +390,45 @@ TEST_F(JobKills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneW
          [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 0; },
          [](RunningApp& app) { return app.get("speciales/col/retouches")["version"] == 1; }},
     };
+    // The app with its tracer, and the change asked of it: none when the app was killed first.
+    const auto traced_change = [&](const LibraryChange& change, const std::vector<std::string>& tracing) {
+        replace_folder(library, earlier);
+        RunningApp app(start_alone());
+        std::vector<std::string> words = {"-f"};
+        words.insert(words.end(), tracing.begin(), tracing.end());
+        Process tracer = attach_tracer(app.process.id(), words);
+        auto answer = app.request(change.path, change.body);
+        tracer.kill_tree();
+        std::ignore = tracer.wait();
+        if (answer) {
+            EXPECT_LT(answer->status, 300) << change.path << " " << as_text(answer->body);
+        } else {
+            std::ignore = app.process.wait();
+        }
+        return answer;
+    };
+    const std::vector<std::string> calls = {"rename", "renameat", "unlink", "unlinkat", "write"};
     size_t kills = 0;
     for (const LibraryChange& change : changes) {
-        for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "write"}) {
-            for (int point = 1;; ++point) {
-                ASSERT_LT(point, 50) << change.path << " " << call << ": the change never came to its end";
-                replace_folder(library, earlier);
-                RunningApp app(start_alone());
-                Process tracer = must(Process::start(
-                    {"strace",
-                     {"-f", "-o", "/dev/null", "-p", format("{}", app.process.id()), "-e", format("trace={}", call),
-                      "-e", format("inject={}:signal=KILL:when={}", call, point)}}));
-                std::ignore = read_until_line(tracer.errors, "strace: Process");
-                system_clock().wait(0.5);  // for every thread to be traced
-                const auto answer = app.request(change.path, change.body);
-                tracer.kill_tree();
-                std::ignore = tracer.wait();
-                if (answer) {
-                    EXPECT_LT(answer->status, 300) << change.path << " " << as_text(answer->body);
+        const Path log = home / "trace.log";
+        EXPECT_TRUE(traced_change(change, {"-o", path_text(log), "-e", format("trace={}", join(calls, ","))}));
+        const std::string counted = must(read_text_file(log));
+        for (const std::string& call : calls) {
+            const uint64_t last = most_calls_of_one_thread(counted, call);
+            // One run past the last point counted, which must end whole: else the count missed some.
+            for (uint64_t point = 1; point <= last + 1; ++point) {
+                const auto answer = traced_change(change, {"-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                                           format("inject={}:signal=KILL:when={}", call, point)});
+                if (point > last) {
+                    EXPECT_TRUE(answer) << change.path << " " << call << ": killed past the " << last
+                                        << " points counted";
                     break;
                 }
-                std::ignore = app.process.wait();
+                if (answer) {
+                    ADD_FAILURE() << change.path << " " << call << ": ran to its end at point " << point << " of "
+                                  << last;
+                    break;
+                }
                 ++kills;
 
                 const std::string name = format("{} killed at {} {}", change.path, call, point);

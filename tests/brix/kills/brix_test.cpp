@@ -17,6 +17,7 @@
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/tracing.hpp"
 
 // `brix stage` over an earlier build and `brix route` over an earlier route, killed at each call that changes a file,
 // in turn; then the folder as its readers and the game see it, and as the next run into it leaves it.
@@ -66,8 +67,13 @@ Command under_strace(Command command, std::vector<std::string> options) {
     return command;
 }
 
-/// How many times a whole run makes the system call, in all its threads.
-uint64_t calls_made(const Command& command, std::string_view call, const Path& log) {
+/// The points of a system call in a whole run.
+struct CallPoints {
+    uint64_t last = 0;        ///< the most calls that one thread makes: the tracer counts each thread's calls apart
+    bool one_thread = false;  ///< all are made by one thread, and so each point up to the last comes in every run
+};
+
+CallPoints calls_made(const Command& command, std::string_view call, const Path& log) {
     const Finished traced = must(run_process(under_strace(
         command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"})));
     EXPECT_EQ(traced.code, 0) << traced.errors;
@@ -76,7 +82,8 @@ uint64_t calls_made(const Command& command, std::string_view call, const Path& l
     for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
          at = text.find(format("{}(", call), at + 1))
         ++count;
-    return count;
+    const uint64_t last = most_calls_of_one_thread(text, call);
+    return {last, last == count};
 }
 
 /// Every point when there are few; otherwise the first ones, some spread between, and the last ones, where the
@@ -143,8 +150,14 @@ void start_from_earlier(const Sweep& sweep, const Path& out) {
     }
 }
 
+struct KillPoint {
+    std::string call;
+    uint64_t point = 0;
+    bool must_come = false;  ///< every run reaches it
+};
+
 /// Kills the run at every point of `points` in turn, a few runs at a time, each in a folder of its own under `work`.
-SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string, uint64_t>>& points, const Path& work) {
+SweepCounts kill_at(const Sweep& sweep, const std::vector<KillPoint>& points, const Path& work) {
     constexpr size_t runs_at_once = 3;
     std::atomic<size_t> next = 0;
     std::atomic<size_t> killed = 0, earlier = 0, newer = 0;
@@ -153,15 +166,18 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string,
         for (size_t worker = 0; worker < runs_at_once; ++worker) {
             workers.emplace_back([&, out = work / to_path(format("out-{}", worker))] {
                 for (size_t index = next++; index < points.size(); index = next++) {
-                    const auto& [call, point] = points[index];
+                    const auto& [call, point, must_come] = points[index];
                     start_from_earlier(sweep, out);
                     const Finished run = must(run_process(
                         under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call),
                                                       "-e", format("inject={}:signal=KILL:when={}", call, point)})));
-                    // A call made by another thread, which counts its own, may not come before the end.
-                    if (run.code == 0) continue;
-                    ++killed;
                     const std::string name = format("{} {}", call, point);
+                    // A point of a call that several threads make may come in one run and not in another.
+                    if (run.code == 0) {
+                        if (must_come) ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+                        continue;
+                    }
+                    ++killed;
                     expect_sides(sweep, out, name);
 
                     const Finished recovered = must(run_process(sweep.recovery(out)));
@@ -180,12 +196,12 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<std::pair<std::string,
 
 SweepCounts kill_at_every_change(const Sweep& sweep, const Path& work) {
     const Path out = work / "out";
-    std::vector<std::pair<std::string, uint64_t>> points;
+    std::vector<KillPoint> points;
     for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "fsync", "write"}) {
         start_from_earlier(sweep, out);
-        const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
+        const auto [count, one_thread] = calls_made(sweep.run(out), call, work / "strace.log");
         const std::vector<uint64_t> chosen = kill_points(count);
-        for (const uint64_t point : chosen) points.emplace_back(call, point);
+        for (const uint64_t point : chosen) points.push_back({call, point, one_thread});
         std::printf("%s: %zu of %llu calls\n", call, chosen.size(), static_cast<unsigned long long>(count));
     }
     const SweepCounts counts = kill_at(sweep, points, work);

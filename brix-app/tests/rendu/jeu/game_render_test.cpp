@@ -104,14 +104,16 @@ TEST_F(GameRender, WritesThroughNoLinkLeftAtTheNamesOfItsFiles) {
         for (const Path& file : written) {
             must(remove_file(file));
             set_trap(trap, file, victim);
-            set_trap(trap, with_suffix(file, ".tmp"), victim);
         }
         EXPECT_EQ(post("rendu/jeu/preparer").outcome(), "200") << trap_name(trap);
         EXPECT_TRUE(must(read_text_file(victim)) == "precious") << trap_name(trap);
         for (const Path& file : written) {
             const auto info = link_info(file);
             EXPECT_TRUE(info && info->kind == FileKind::File && info->names == 1) << trap_name(trap) << ": " << file;
-            EXPECT_FALSE(link_info(with_suffix(file, ".tmp"))) << trap_name(trap) << ": " << file;
+        }
+        // Nor a temporary file: each write's has a name of its own, which nobody can have put a link at.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(layers)) {
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << trap_name(trap) << ": " << entry.path();
         }
     }
 }

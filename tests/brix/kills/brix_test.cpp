@@ -411,14 +411,17 @@ size_t at_each_point_of_the_switch(const Sweep& sweep, const Path& out, const Pa
     size_t cuts = 0;
     for (const char* call : {"rename", "renameat", "unlink", "unlinkat"}) {
         start_from_earlier(sweep, out);
-        const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
+        const auto [count, one_thread] = calls_made(sweep.run(out), call, work / "strace.log");
         for (uint64_t point = 1; point <= count; ++point) {
             start_from_earlier(sweep, out);
             const Finished killed = must(run_process(
                 under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
                                               format("inject={}:signal=KILL:when={}", call, point)})));
-            if (killed.code == 0) continue;
             const std::string name = format("{} {}", call, point);
+            if (killed.code == 0) {
+                if (one_thread) ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+                continue;
+            }
             const bool in_switch = file_set_state(out, sweep.set) == SetState::Interrupted;
             cuts += in_switch;
             (in_switch ? cut : whole)(name);

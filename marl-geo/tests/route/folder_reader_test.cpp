@@ -70,7 +70,8 @@ TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
     ASSERT_FALSE(missing);
     ASSERT_NE(missing.error().as<IoError>(), nullptr);
     EXPECT_TRUE(missing.error().as<IoError>()->not_found());
-    EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : route.json : "));
+    EXPECT_THAT(error_of(missing),
+                testing::StartsWith(format("lecture impossible : {} : ", path_text(folder / "route.json"))));
 
     // A route whose writing was cut short is none, though its earlier route.json may still stand.
     folder.write("route.json", "{}");
@@ -90,7 +91,8 @@ TEST(RouteFolderReader, NamesAMissingRasterAsAnAbsentFile) {
     ASSERT_FALSE(missing);
     ASSERT_NE(missing.error().as<IoError>(), nullptr);
     EXPECT_TRUE(missing.error().as<IoError>()->not_found());
-    EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : terrain.f32 : "));
+    EXPECT_THAT(error_of(missing),
+                testing::StartsWith(format("lecture impossible : {} : ", path_text(folder / "terrain.f32"))));
 
     folder.write("terrain.f32", std::string(16, '\0'));
     const FloatGrid terrain = *must(read_route_raster<float>(route, "terrain"));

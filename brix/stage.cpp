@@ -61,7 +61,7 @@ Result<retouche::RetouchesDocument> read_edit_list(const std::string& path) {
         return invalid("retouches", "{} : {} octets", path, info.size);
     }
     if (!file) return Failure(naming(to_path(path), std::move(file)).error());
-    if (!file->document) return invalid("retouches", "{}", file->document.error());
+    if (!file->document) return invalid("retouches", "{} : {}", path, file->document.error());
     return *std::move(file->document);
 }
 

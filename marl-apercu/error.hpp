@@ -3,6 +3,7 @@
 #include <string>
 
 #include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
 #include "marl-base/result.hpp"
 
 namespace marl::apercu {
@@ -12,7 +13,8 @@ namespace marl::apercu {
 /// The outcome of a call on the file `path`, whose failure then names that file.
 template <class T>
 [[nodiscard]] TextResult<T> reading(const Path& path, IoResult<T> result) {
-    if (!result) return refuse("lecture de {} : {}", path_text(path), result.error().text());
+    // The calls that take a path name it already.
+    if (!result) return refuse("lecture de {}", naming(path, std::move(result)).error().text());
     if constexpr (std::is_void_v<T>) {
         return {};
     } else {

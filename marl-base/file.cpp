@@ -22,7 +22,7 @@ template <class Buffer>
 IoResult<Buffer> read_whole(const Path& path, uint64_t max_bytes) {
     MARL_TRY(const File file, File::open(path));
     MARL_TRY(const uint64_t size, file.size());
-    if (size > max_bytes) return std::unexpected(io_error(std::errc::file_too_large));
+    if (size > max_bytes) return naming<Buffer>(path, std::unexpected(io_error(std::errc::file_too_large)));
     Buffer buffer(size, 0);
     MARL_TRY(const size_t got, file.read_at(0, {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()}));
     buffer.resize(got);
@@ -34,7 +34,8 @@ IoResult<Buffer> read_whole(const Path& path, uint64_t max_bytes) {
 IoResult<> File::read_exactly_at(uint64_t offset, std::span<uint8_t> into) const {
     MARL_TRY(const size_t got, read_at(offset, into));
     if (got == into.size()) return {};
-    return std::unexpected(IoError{std::make_error_code(std::errc::io_error), "fin de fichier inattendue"});
+    return naming<void>(
+        path_, std::unexpected(IoError{std::make_error_code(std::errc::io_error), "fin de fichier inattendue"}));
 }
 
 IoResult<Bytes> read_file(const Path& path, uint64_t max_bytes) { return read_whole<Bytes>(path, max_bytes); }
@@ -73,8 +74,10 @@ IoResult<std::string> read_plain_file_capped(const Path& path, uint64_t max_byte
 IoResult<std::string> read_own_file(const Path& path, uint64_t max_bytes) {
     MARL_TRY(const File file, File::open_plain(path));
     MARL_TRY(const uint64_t names, file.names());
-    if (names > 1)
-        return std::unexpected(IoError{std::make_error_code(std::errc::too_many_links), "second nom d'un fichier"});
+    if (names > 1) {
+        return naming<std::string>(
+            path, std::unexpected(IoError{std::make_error_code(std::errc::too_many_links), "second nom d'un fichier"}));
+    }
     return read_capped(file, path, max_bytes);
 }
 
@@ -133,7 +136,7 @@ IoResult<> create_folders(const Path& path) {
     MARL_TRY(file_operation_point());
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);
-    return in_writing(outcome(code));
+    return in_writing_to(path, outcome(code));
 }
 
 std::optional<Path> first_missing_folder(const Path& path) {
@@ -152,7 +155,7 @@ IoResult<std::vector<Path>> list_folder(const Path& folder) {
          entry.increment(code)) {
         entries.push_back(entry->path());
     }
-    MARL_TRY(outcome(code));
+    MARL_TRY(naming(folder, outcome(code)));
     std::ranges::stable_sort(entries, {}, path_text);
     return entries;
 }
@@ -170,7 +173,8 @@ IoResult<> remove_tree_on(const Path& path, const std::optional<uint64_t>& mount
     const auto info = link_info(path);
     if (!info) return info.error().not_found() ? IoResult<>() : std::unexpected(info.error());
     if (info->kind != FileKind::Folder) return remove_file(path);
-    if (mount_id(path) != mount) return std::unexpected(io_error(std::errc::device_or_resource_busy));
+    if (mount_id(path) != mount)
+        return naming<void>(path, std::unexpected(io_error(std::errc::device_or_resource_busy)));
     MARL_TRY(const auto entries, list_folder(path));
     for (const Path& entry : entries) MARL_TRY(remove_tree_on(entry, mount));
     return remove_empty_folder(path);

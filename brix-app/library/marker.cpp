@@ -94,9 +94,9 @@ bool same_file_contents(const Path& a, const Path& b) {
     return first_bytes && second_bytes && *first_bytes == *second_bytes;
 }
 
-/// The marker that the text read gives; none when no file stood there.
+/// The marker that the text read gives; none when no file stood there, as in a ~mods that is no folder.
 std::optional<InstallMarker> marker_of(const IoResult<std::string>& text) {
-    if (!text && text.error().not_found()) return std::nullopt;
+    if (!text && (text.error().not_found() || text.error().code == std::errc::not_a_directory)) return std::nullopt;
     if (!text) return damaged_marker("", other_reason(text.error().text()));
     const auto parsed = parse_json(*text);
     if (!parsed) return damaged_marker(*text, other_reason(parsed.error().text()));

@@ -64,7 +64,7 @@ TEST_F(Summary, SaysWhatIsWrongWithAFolder) {
         {"terrain.f32", "c:x", "nom de fichier refusé"},
         {"terrain.f32", R"(terrain.f32\u0000)", "nom de fichier refusé"},
         {"terrain.f32", ".", "route.json : « terrain » : nom de fichier refusé"},
-        {"terrain.f32", "absent", "lecture impossible : absent : "},
+        {"terrain.f32", "absent", "absent : "},
         {R"("x0")", R"("x")", "route.json : « terrain.x0 » faux"},
         {R"("nx":10)", R"("nx":10.0)", "route.json : « terrain.nx » faux"},
         {R"("nx":10)", R"("nx":9223372036854775818)", "route.json : « terrain » trop grand (9223372036854775818 × 10)"},

@@ -62,7 +62,7 @@ IoResult<FileInfo> info_at(const Path& path, int flags) {
 void close_handle(intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 IoResult<File> File::open(const Path& path) {
-    MARL_TRY(Handle handle, open_file_handle(path, O_RDONLY));
+    MARL_TRY(Handle handle, naming(path, open_file_handle(path, O_RDONLY)));
     return File(std::move(handle), path);
 }
 
@@ -71,9 +71,9 @@ IoResult<File> File::open_plain(const Path& path) {
     // The system's words for a link at the name speak of a loop of links.
     if (!handle && handle.error().code == std::errc::too_many_symbolic_link_levels &&
         link_info(path).value_or(FileInfo()).kind == FileKind::Link) {
-        return not_a_plain_file();
+        return naming<File>(path, not_a_plain_file());
     }
-    if (!handle) return std::unexpected(handle.error());
+    if (!handle) return naming<File>(path, std::unexpected(handle.error()));
     return File(*std::move(handle), path);
 }
 
@@ -102,8 +102,8 @@ IoResult<File> File::create_new(const Path& path) {
 
 IoResult<uint64_t> File::size() const {
     struct stat status {};
-    MARL_TRY(checked(::fstat(descriptor(handle_), &status)));
-    if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
+    MARL_TRY(naming(path_, checked(::fstat(descriptor(handle_), &status))));
+    if (S_ISDIR(status.st_mode)) return naming<uint64_t>(path_, last_error(EISDIR));
     return static_cast<uint64_t>(status.st_size);
 }
 
@@ -125,7 +125,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
         const ssize_t got = uninterrupted([&] {
             return ::pread(descriptor(handle_), &into[done], into.size() - done, static_cast<off_t>(offset + done));
         });
-        if (got < 0) return last_error();
+        if (got < 0) return naming<size_t>(path_, last_error());
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
@@ -171,8 +171,8 @@ IoResult<bool> File::try_lock() {
     return last_error();
 }
 
-IoResult<FileInfo> file_info(const Path& path) { return info_at(path, 0); }
-IoResult<FileInfo> link_info(const Path& path) { return info_at(path, AT_SYMLINK_NOFOLLOW); }
+IoResult<FileInfo> file_info(const Path& path) { return naming(path, info_at(path, 0)); }
+IoResult<FileInfo> link_info(const Path& path) { return naming(path, info_at(path, AT_SYMLINK_NOFOLLOW)); }
 
 IoResult<Path> canonical_path(const Path& path) {
     std::error_code code;
@@ -196,7 +196,7 @@ IoResult<> remove_file(const Path& path) {
 
 IoResult<> flush_folder(const Path& folder) {
     MARL_TRY(file_operation_point());
-    MARL_TRY(const Handle handle, open_handle(folder, O_RDONLY | O_DIRECTORY));
+    MARL_TRY(const Handle handle, naming(folder, open_handle(folder, O_RDONLY | O_DIRECTORY)));
     return in_writing_to(folder, checked(::fsync(descriptor(handle))));
 }
 

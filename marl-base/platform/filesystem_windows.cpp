@@ -91,28 +91,31 @@ bool replace_open_file(const Path& from, const Path& to) {
 void close_handle(intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
 IoResult<File> File::open(const Path& path) {
-    MARL_TRY(Handle handle, open_file_handle(path, GENERIC_READ, OPEN_EXISTING));
+    MARL_TRY(Handle handle, naming(path, open_file_handle(path, GENERIC_READ, OPEN_EXISTING)));
     return File(std::move(handle), path);
 }
 
 IoResult<File> File::open_plain(const Path& path) {
-    // The name itself is opened, a link included, and refused when it is one. Another reparse point, such as a file
-    // of a cloud folder, is a file: it is opened again through its filter, and must be the same file.
-    MARL_TRY(Handle handle,
-             open_file_handle(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
-    FILE_ATTRIBUTE_TAG_INFO info{};
-    MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
-    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return last_error(ERROR_DIRECTORY);
-    if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return File(std::move(handle), path);
-    if (IsReparseTagNameSurrogate(info.ReparseTag)) {
-        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
-    }
-    const File named(std::move(handle), path);
-    MARL_TRY(File file, open(path));
-    MARL_TRY(const auto named_identity, named.identity());
-    MARL_TRY(const auto opened_identity, file.identity());
-    if (opened_identity != named_identity) return last_error(ERROR_FILE_INVALID);
-    return file;
+    return naming(path, [&]() -> IoResult<File> {
+        // The name itself is opened, a link included, and refused when it is one. Another reparse point, such as a file
+        // of a cloud folder, is a file: it is opened again through its filter, and must be the same file.
+        MARL_TRY(Handle handle, open_file_handle(path, GENERIC_READ, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+        FILE_ATTRIBUTE_TAG_INFO info{};
+        MARL_TRY(checked(GetFileInformationByHandleEx(native(handle), FileAttributeTagInfo, &info, sizeof info)));
+        if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return last_error(ERROR_DIRECTORY);
+        if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return File(std::move(handle), path);
+        if (IsReparseTagNameSurrogate(info.ReparseTag)) {
+            return std::unexpected(
+                IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+        }
+        const File named(std::move(handle), path);
+        MARL_TRY(File file, open(path));
+        MARL_TRY(const auto named_identity, named.identity());
+        MARL_TRY(const auto opened_identity, file.identity());
+        if (opened_identity != named_identity) return last_error(ERROR_FILE_INVALID);
+        return file;
+    }());
 }
 
 IoResult<File> File::create(const Path& path) {
@@ -151,7 +154,7 @@ IoResult<File> File::create_new(const Path& path) {
 
 IoResult<uint64_t> File::size() const {
     LARGE_INTEGER size{};
-    MARL_TRY(checked(GetFileSizeEx(native(handle_), &size)));
+    MARL_TRY(naming(path_, checked(GetFileSizeEx(native(handle_), &size))));
     return static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -176,7 +179,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
         const auto size = static_cast<DWORD>(std::min(into.size() - done, largest_transfer));
         DWORD got = 0;
         if (!ReadFile(native(handle_), &into[done], size, &got, &position) && GetLastError() != ERROR_HANDLE_EOF) {
-            return last_error();
+            return naming<size_t>(path_, last_error());
         }
         if (got == 0) break;
         done += got;
@@ -212,8 +215,8 @@ IoResult<bool> File::try_lock() {
     return last_error();
 }
 
-IoResult<FileInfo> file_info(const Path& path) { return info_at(path, 0); }
-IoResult<FileInfo> link_info(const Path& path) { return info_at(path, FILE_FLAG_OPEN_REPARSE_POINT); }
+IoResult<FileInfo> file_info(const Path& path) { return naming(path, info_at(path, 0)); }
+IoResult<FileInfo> link_info(const Path& path) { return naming(path, info_at(path, FILE_FLAG_OPEN_REPARSE_POINT)); }
 
 IoResult<Path> canonical_path(const Path& path) {
     auto handle = open_for_questions(path);

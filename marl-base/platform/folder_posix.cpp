@@ -55,7 +55,7 @@ IoResult<Folder> Folder::open(const Path& path) {
     if (path.native().contains('\0')) return last_error(EINVAL);
     const char* name = path.empty() ? "." : path.c_str();
     Handle handle(uninterrupted([&] { return ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!handle) return last_error();
+    if (!handle) return naming<Folder>(path, last_error());
     return Folder(std::move(handle), path);
 }
 
@@ -93,13 +93,14 @@ IoResult<FileInfo> Folder::info(std::string_view name, Links links) const {
     MARL_TRY(const std::string plain, plain_name(name));
     struct stat status {};
     const int flags = links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0;
-    MARL_TRY(checked(::fstatat(descriptor(handle_), plain.c_str(), &status, flags)));
+    MARL_TRY(naming(*this / name, checked(::fstatat(descriptor(handle_), plain.c_str(), &status, flags))));
     return info_of(status);
 }
 
 IoResult<Folder> Folder::open_folder(std::string_view name, Links links) const {
     const int not_followed = links == Links::Refuse ? O_NOFOLLOW : 0;
-    MARL_TRY(Handle handle, open_at(descriptor(handle_), name, O_RDONLY | O_DIRECTORY | not_followed));
+    MARL_TRY(Handle handle,
+             naming(*this / name, open_at(descriptor(handle_), name, O_RDONLY | O_DIRECTORY | not_followed)));
     return Folder(std::move(handle), *this / name);
 }
 
@@ -111,16 +112,18 @@ IoResult<Folder> Folder::parent() const {
 }
 
 IoResult<File> Folder::open_plain(std::string_view name) const {
+    const Path path = *this / name;
     auto handle = open_at(descriptor(handle_), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     // The system's words for a link at the name speak of a loop of links.
-    if (!handle && handle.error().code == std::errc::too_many_symbolic_link_levels) return not_a_plain_file();
-    if (!handle) return std::unexpected(handle.error());
+    if (!handle && handle.error().code == std::errc::too_many_symbolic_link_levels)
+        return naming<File>(path, not_a_plain_file());
+    if (!handle) return naming<File>(path, std::unexpected(handle.error()));
     struct stat status {};
-    MARL_TRY(checked(::fstat(descriptor(*handle), &status)));
-    if (S_ISDIR(status.st_mode)) return last_error(EISDIR);
-    if (!S_ISREG(status.st_mode)) return not_a_plain_file();
-    MARL_TRY(checked(::fcntl(descriptor(*handle), F_SETFL, O_RDONLY)));
-    return File(*std::move(handle), *this / name);
+    MARL_TRY(naming(path, checked(::fstat(descriptor(*handle), &status))));
+    if (S_ISDIR(status.st_mode)) return naming<File>(path, last_error(EISDIR));
+    if (!S_ISREG(status.st_mode)) return naming<File>(path, not_a_plain_file());
+    MARL_TRY(naming(path, checked(::fcntl(descriptor(*handle), F_SETFL, O_RDONLY))));
+    return File(*std::move(handle), path);
 }
 
 IoResult<File> Folder::create_new(std::string_view name) const {
@@ -154,10 +157,10 @@ IoResult<> Folder::remove_empty_folder(std::string_view name) const {
 
 IoResult<bool> Folder::create_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
-    MARL_TRY(const std::string plain, in_writing(plain_name(name)));
+    MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
     if (::mkdirat(descriptor(handle_), plain.c_str(), 0777) == 0) return true;
     if (errno == EEXIST) return false;
-    return in_writing<bool>(last_error());
+    return in_writing_to<bool>(*this / name, last_error());
 }
 
 IoResult<> Folder::flush() const {
@@ -169,12 +172,12 @@ IoResult<std::vector<std::string>> Folder::list() const {
     // The stream closes the descriptor it reads: it is given one of its own.
     const int own =
         uninterrupted([&] { return ::openat(descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (own < 0) return last_error();
+    if (own < 0) return naming<std::vector<std::string>>(path_, last_error());
     DIR* stream = ::fdopendir(own);
     if (!stream) {
         const int failure = errno;
         ::close(own);
-        return last_error(failure);
+        return naming<std::vector<std::string>>(path_, last_error(failure));
     }
     std::vector<std::string> names;
     errno = 0;
@@ -185,7 +188,7 @@ IoResult<std::vector<std::string>> Folder::list() const {
     }
     const int failure = errno;
     ::closedir(stream);
-    if (failure != 0) return last_error(failure);
+    if (failure != 0) return naming<std::vector<std::string>>(path_, last_error(failure));
     std::ranges::sort(names);
     return names;
 }

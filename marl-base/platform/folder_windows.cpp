@@ -63,7 +63,7 @@ IoResult<T> shown(IoResult<T> result, const Path& real, const Path& path) {
 
 IoResult<Folder> Folder::open(const Path& path) {
     if (path.native().contains(L'\0')) return last_error(ERROR_INVALID_NAME);
-    MARL_TRY(Handle handle, hold(path.empty() ? Path(L".") : path, 0));
+    MARL_TRY(Handle handle, naming(path, hold(path.empty() ? Path(L".") : path, 0)));
     MARL_TRY(Path real, final_path(handle));
     return Folder(std::move(handle), path, std::move(real));
 }
@@ -93,9 +93,9 @@ IoResult<FileInfo> Folder::info(std::string_view name, Links links) const {
 
 IoResult<Folder> Folder::open_folder(std::string_view name, Links links) const {
     MARL_TRY(check_plain_name(name));
-    MARL_TRY(
-        Handle handle,
-        shown(hold(real_ / to_path(name), links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0), real_, path_));
+    const Path path = real_ / to_path(name);
+    MARL_TRY(Handle handle,
+             shown(naming(path, hold(path, links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0)), real_, path_));
     MARL_TRY(Path real, final_path(handle));
     return Folder(std::move(handle), *this / name, std::move(real));
 }
@@ -137,10 +137,10 @@ IoResult<> Folder::remove_empty_folder(std::string_view name) const {
 
 IoResult<bool> Folder::create_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
-    MARL_TRY(in_writing(check_plain_name(name)));
+    MARL_TRY(in_writing_to(*this / name, check_plain_name(name)));
     if (CreateDirectoryW((real_ / to_path(name)).c_str(), nullptr)) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
-    return in_writing<bool>(last_error());
+    return in_writing_to<bool>(*this / name, last_error());
 }
 
 IoResult<> Folder::flush() const { return shown(flush_folder(real_), real_, path_); }

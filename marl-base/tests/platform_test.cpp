@@ -118,7 +118,7 @@ TEST(File, ReadsAsItsOwnOnlyAPlainFileThatStandsAtTheName) {
 #ifndef _WIN32
     std::ignore = remove_file(name);
     set_trap(Trap::SymbolicLink, name, victim);
-    EXPECT_EQ(error_of(read_own_file(name, 1000)), "pas un fichier ordinaire");
+    EXPECT_EQ(error_of(read_own_file(name, 1000)), path_text(name) + " : pas un fichier ordinaire");
 #endif
 }
 
@@ -295,7 +295,7 @@ TEST(File, OpensForReadingOnlyAPlainFile) {
         const File writer = must(File::append(fifo));  // lets the reader go
         FAIL() << "the FIFO is waited for";
     }
-    EXPECT_EQ(error_of(opening.get()), "pas un fichier ordinaire");
+    EXPECT_EQ(error_of(opening.get()), path_text(fifo) + " : pas un fichier ordinaire");
 #endif
 }
 

@@ -139,6 +139,12 @@ TextResult<PlanDocument> parse_plan(const Json& document) {
     return plan;
 }
 
+TextResult<PlanDocument> parse_plan_file(const Json& document, const Path& file) {
+    auto plan = read_plan(document);
+    if (!plan) return std::unexpected(plan_error(file, plan.error()));
+    return plan;
+}
+
 TextResult<Monde> parse_world(const Json& monde) {
     auto world = read_world(monde);
     if (!world) return std::unexpected(plan_error(world.error()));
@@ -146,6 +152,9 @@ TextResult<Monde> parse_world(const Json& monde) {
 }
 
 std::string plan_error(std::string_view text) { return format("plan : {}", text); }
+std::string plan_error(const Path& file, std::string_view text) {
+    return format("plan : {} : {}", path_text(file), text);
+}
 
 std::optional<std::string> clean_plan_name(std::string_view name) {
     std::string kept = printable_name(name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marl-base/json.hpp"
+#include "marl-base/path.hpp"
 #include "marl-geo/data/error.hpp"
 #include "marl-geo/data/frame.hpp"
 
@@ -64,11 +65,14 @@ struct PlanDocument {
 
 /// Reads and checks a plan. Every message starts with "plan : ".
 [[nodiscard]] TextResult<PlanDocument> parse_plan(const Json& document);
+/// The same, of the plan that the file `file` holds, which every message names: "plan : {file} : ".
+[[nodiscard]] TextResult<PlanDocument> parse_plan_file(const Json& document, const Path& file);
 
 /// Reads the "monde" member of a plan.
 [[nodiscard]] TextResult<Monde> parse_world(const Json& monde);
 
 [[nodiscard]] std::string plan_error(std::string_view text);
+[[nodiscard]] std::string plan_error(const Path& file, std::string_view text);
 
 /// `name` without control characters, cut to 120 characters; none when only white space is left.
 [[nodiscard]] std::optional<std::string> clean_plan_name(std::string_view name);

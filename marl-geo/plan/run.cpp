@@ -18,11 +18,11 @@ bool is_too_large(const IoError& error) { return error.code == std::errc::file_t
 GeoResult<PlanDocument> read_plan_file(const Path& path) {
     const auto text = read_file_capped(path, max_plan_bytes);
     if (!text && is_too_large(text.error()))
-        return geo_message(plan_error(format("plus de {} octets", max_plan_bytes)));
+        return geo_message(plan_error(path, format("plus de {} octets", max_plan_bytes)));
     if (!text) return std::unexpected(text.error());
     const auto document = parse_json(*text);
-    if (!document) return geo_message(plan_error(document.error().text()));
-    auto plan = parse_plan(*document);
+    if (!document) return geo_message(plan_error(path, document.error().text()));
+    auto plan = parse_plan_file(*document, path);
     if (!plan) return geo_message(plan.error());
     return *std::move(plan);
 }
@@ -31,10 +31,11 @@ GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
     auto file = retouche::read_edit_list_file(path);
     // A longer file is cut one byte past the cap, and that length is what the reader refuses.
     if (!file && is_too_large(file.error())) {
-        return geo_message(format("retouches : {}", retouche::oversize_refusal(retouche::max_retouches_bytes + 1)));
+        return geo_message(format("retouches : {} : {}", path_text(path),
+                                  retouche::oversize_refusal(retouche::max_retouches_bytes + 1)));
     }
     if (!file) return std::unexpected(file.error());
-    if (!file->document) return geo_message(format("retouches : {}", file->document.error()));
+    if (!file->document) return geo_message(format("retouches : {} : {}", path_text(path), file->document.error()));
     return *std::move(file->document);
 }
 

@@ -21,11 +21,6 @@ Failure refused(fmt::format_string<Args...> pattern, Args&&... args) {
     return Failure(ReadError::Stated{fmt::vformat(pattern, fmt::make_format_args(args...))});
 }
 
-/// An I/O failure on a file of the folder, named by its name in the folder.
-Failure io_failure(std::string_view name, const IoError& error) {
-    return Failure(IoError{error.code, format("{} : {}", name, error.text())});
-}
-
 Result<double> layout_number(const Json& entry, std::string_view key, std::string_view field) {
     if (const auto number = entry[field].as_f64()) return *number;
     return refused("route.json : « {}.{} » faux", key, field);
@@ -83,7 +78,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     MARL_TRY(finish_interrupted_route(folder));
     // A folder, a link or a device is no route.json; reading a pipe would wait for ever.
     const auto standing = link_info(path);
-    if (!standing) return io_failure("route.json", standing.error());
+    if (!standing) return Failure(standing.error());
     const FileInfo& info = *standing;
     if (info.kind != FileKind::File) return refused("route.json : pas un fichier ordinaire");
     MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
@@ -102,12 +97,12 @@ Result<std::optional<RouteRaster>> open_route_raster(const RouteJson& route, std
 
     const Path path = route.folder / to_path(name);
     const auto info = link_info(path);
-    if (!info) return io_failure(name, info.error());
+    if (!info) return Failure(info.error());
     if (info->kind != FileKind::File || info->size != cell_bytes * grid.nx * grid.ny) {
         return refused("{} : {} octets pour {} × {} mailles", name, info->size, grid.nx, grid.ny);
     }
     auto file = File::open_plain(path);
-    if (!file) return io_failure(name, file.error());
+    if (!file) return Failure(file.error());
     return RouteRaster{grid, path, *std::move(file), cell_bytes};
 }
 
@@ -124,10 +119,10 @@ Result<std::optional<Grid<Cell>>> read_route_raster(const RouteJson& route, std:
                     .nx = raster->nx,
                     .ny = raster->ny};
     const std::span into(reinterpret_cast<uint8_t*>(grid.cells.data()), grid.cells.size() * sizeof(Cell));
-    if (const auto read = raster->file.read_exactly_at(0, into); !read) return io_failure(name, read.error());
+    if (const auto read = raster->file.read_exactly_at(0, into); !read) return Failure(read.error());
     // The same size after the read as before tells a file that nobody was writing meanwhile.
     const auto size = raster->file.size();
-    if (!size) return io_failure(name, size.error());
+    if (!size) return Failure(size.error());
     if (*size != into.size()) return refused("{} : a changé de taille pendant la lecture", name);
     return grid;
 }

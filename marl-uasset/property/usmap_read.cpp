@@ -206,8 +206,10 @@ Result<Schema> read_schema(ByteView file) {
 Result<Schema> read_schema_file(const Path& path) {
     const auto file = read_file(path, max_file_bytes);
     auto schema = file ? read_schema(*file) : Result<Schema>(std::unexpected(file.error()));
-    // Several files may be given to a command: say which one.
-    if (!schema) return invalid("usmap", "{} : {}", path_text(path), schema.error().text());
+    // Several files may be given to a command: say which one. A failure to read it names it already.
+    if (!schema && !schema.error().as<IoError>()) {
+        return invalid("usmap", "{} : {}", path_text(path), schema.error().text());
+    }
     return schema;
 }
 

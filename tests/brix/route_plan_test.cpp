@@ -36,9 +36,11 @@ TEST(RoutePlan, ReportsABadPlanOrEditList) {
     const std::string edit = R"({"id": "e01", "type": "repere", "quoi": "stop", "pos": [45, 4]})";
     const Path edits =
         folder.write("edits.json", R"({"format": "brix-retouches/1", "retouches": [)" + edit + "," + edit + "]}");
+    const std::string plan = path_text(folder.write("plan.json", R"({"points":[[45,4]]})"));
+    // Each message names the document at fault.
     const std::pair<std::string, std::string> cases[] = {
-        {path_text(folder.write("plan.json", R"({"points":[[45,4]]})")), "plan : points : de 2 à 502 [lat, lon]"},
-        {example_plan, "retouches : identifiant e01 en double"},
+        {plan, format("plan : {} : points : de 2 à 502 [lat, lon]", plan)},
+        {example_plan, format("retouches : {} : identifiant e01 en double", path_text(edits))},
     };
     for (const auto& [plan, message] : cases) {
         const Finished brix =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ namespace marl::test {
 class BindMount {
 public:
     [[nodiscard]] static std::optional<BindMount> make(const Path& from, const Path& to, std::string& why_not);
+    /// A new disk of `bytes` mounted at the folder `to`, which fills up at that size.
+    [[nodiscard]] static std::optional<BindMount> small_disk(const Path& to, uint64_t bytes, std::string& why_not);
+    /// Lets nothing be written there any more; false when the system refuses.
+    [[nodiscard]] bool make_read_only() const;
     BindMount(BindMount&& other) noexcept : point_(std::exchange(other.point_, Path())) {}
     BindMount& operator=(BindMount&& other) noexcept {
         std::swap(point_, other.point_);

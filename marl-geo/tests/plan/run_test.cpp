@@ -122,13 +122,15 @@ TEST_F(RunPlan, SwitchesTheFingerprintWithItsRoute) {
 
 TEST_F(RunPlan, RefusesFilesThatAreMissingTooLongOrNotJson) {
     run.retouches = folder.write("edits.json", std::string(2 << 20, ' '));
-    EXPECT_EQ(error_of(run_plan(context, run)), "retouches : 1048577 octets, 1048576 au plus");
+    const std::string edits = path_text(*run.retouches);
+    EXPECT_EQ(error_of(run_plan(context, run)), format("retouches : {} : 1048577 octets, 1048576 au plus", edits));
     run.plan = *run.retouches;
-    EXPECT_EQ(error_of(run_plan(context, run)), "plan : plus de 1048576 octets");
+    EXPECT_EQ(error_of(run_plan(context, run)), format("plan : {} : plus de 1048576 octets", edits));
     run.plan = folder.write("plan.json", "{} {}");
-    EXPECT_THAT(error_of(run_plan(context, run)), testing::AllOf(StartsWith("plan : "), testing::HasSubstr("line 1")));
+    EXPECT_THAT(error_of(run_plan(context, run)),
+                testing::AllOf(StartsWith(format("plan : {} : ", path_text(run.plan))), testing::HasSubstr("line 1")));
     run.plan = folder / "missing.json";
-    EXPECT_THAT(error_of(run_plan(context, run)), StartsWith("E/S : "));
+    EXPECT_THAT(error_of(run_plan(context, run)), StartsWith(format("E/S : {} : ", path_text(run.plan))));
     EXPECT_FALSE(is_folder(run.out));
 }
 

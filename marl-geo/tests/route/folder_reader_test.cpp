@@ -70,7 +70,8 @@ TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
     ASSERT_FALSE(missing);
     ASSERT_NE(missing.error().as<IoError>(), nullptr);
     EXPECT_TRUE(missing.error().as<IoError>()->not_found());
-    EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : route.json : "));
+    EXPECT_THAT(error_of(missing),
+                testing::StartsWith(format("lecture impossible : {} : ", path_text(folder / "route.json"))));
 
     // A journal that no switch wrote is not acted on: the reader names it once, it goes, and the route stands.
     folder.write("route.json", "{}");
@@ -98,7 +99,8 @@ TEST(RouteFolderReader, NamesAMissingRasterAsAnAbsentFile) {
     ASSERT_FALSE(missing);
     ASSERT_NE(missing.error().as<IoError>(), nullptr);
     EXPECT_TRUE(missing.error().as<IoError>()->not_found());
-    EXPECT_THAT(error_of(missing), testing::StartsWith("lecture impossible : terrain.f32 : "));
+    EXPECT_THAT(error_of(missing),
+                testing::StartsWith(format("lecture impossible : {} : ", path_text(folder / "terrain.f32"))));
 
     folder.write("terrain.f32", std::string(16, '\0'));
     const FloatGrid terrain = *must(read_route_raster<float>(route, "terrain"));

@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
+#include "standin/game/host.hpp"
+#include "standin/route/routes.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
+
+namespace marl::test {
+namespace {
+
+using namespace testing;
+
+/// Every command, given a folder where a file must stand, a missing file, a file where a folder must stand, a table of
+/// contents without its data beside it or a document it cannot read, names that path before the system's words.
+class ReadFailures : public Test {
+protected:
+    ReadFailures() {
+        game = must(standin::write_game(standin::describe_game(), folder / "game"));
+        must(standin::write_route(standin::straight_route(720), folder / "route"));
+        must(create_folders(folder / "out"));
+        must(create_folders(folder / "dossier.utoc"));
+        std::filesystem::copy_file(game.paks / "pakchunk0-Windows.utoc", folder / "seul.utoc");
+    }
+
+    [[nodiscard]] std::string at(std::string_view name) const { return path_text(folder / name); }
+
+    const TempFolder folder;
+    standin::InstalledGame game;
+};
+
+/// The system's words for a failure, as brix prints them on this system.
+std::string words(std::errc code) { return std::make_error_code(code).message(); }
+
+TEST_F(ReadFailures, NameThePathThatCannotBeRead) {
+    const std::string paks = path_text(game.paks), out = at("out"), route = at("route");
+    const std::string directory = at("dossier.utoc"), missing = at("absent.utoc"), file = at("seul.utoc");
+    const std::string below_file = at("seul.utoc/x.utoc"), ucas = at("seul.ucas");
+    const std::string chunk = "../../../marl/Content/Crowds/BC_Marshal.uasset";
+    const auto unread = [](const std::string& path, std::errc code) {
+        return format("erreur : lecture impossible : {} : {}\n", path, words(code));
+    };
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        // A folder for a file.
+        {{"toc", directory}, unread(directory, std::errc::is_a_directory)},
+        {{"ls", directory}, unread(directory, std::errc::is_a_directory)},
+        {{"cat", directory, chunk}, unread(directory, std::errc::is_a_directory)},
+        {{"check", directory}, unread(directory, std::errc::is_a_directory)},
+        {{"dump", directory, "a"}, unread(directory, std::errc::is_a_directory)},
+        {{"repack", directory, out}, unread(directory, std::errc::is_a_directory)},
+        {{"mappings", directory}, unread(directory, std::errc::is_a_directory)},
+        {{"schema", "X", "--usmap", directory}, unread(directory, std::errc::is_a_directory)},
+        // A missing file.
+        {{"toc", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"ls", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"check", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"mappings", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"dump", file, "a", "--usmap", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"registry", paks, out, "--stages", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        {{"stage", paks, route, out, "--retouches", missing}, unread(missing, std::errc::no_such_file_or_directory)},
+        // A file for a folder, or on the way to one.
+        {{"toc", below_file}, unread(below_file, std::errc::not_a_directory)},
+        {{"paks", file}, unread(file, std::errc::not_a_directory)},
+        {{"registry", file, out}, unread(file, std::errc::not_a_directory)},
+        {{"clone", file, out}, unread(file, std::errc::not_a_directory)},
+        {{"stage", paks, file, out}, unread(file + "/route.json", std::errc::not_a_directory)},
+        {{"stage", paks, at("absent"), out}, unread(at("absent/route.json"), std::errc::no_such_file_or_directory)},
+        // A table of contents whose data is missing.
+        {{"cat", file, chunk}, unread(ucas, std::errc::no_such_file_or_directory)},
+        {{"repack", file, out}, unread(ucas, std::errc::no_such_file_or_directory)},
+        // The route's inputs, in the words of its geodata.
+        {{"route", "--plan", missing, "--out", out},
+         format("erreur : E/S : {} : {}\n", missing, words(std::errc::no_such_file_or_directory))},
+        {{"route", "--plan", directory, "--out", out},
+         format("erreur : E/S : {} : {}\n", directory, words(std::errc::is_a_directory))},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        if (on_windows) {
+            // The system's words are its own there.
+            EXPECT_THAT(brix.errors, StartsWith(refusal.substr(0, refusal.rfind(" : ") + 3))) << join(arguments, " ");
+        } else {
+            EXPECT_THAT(brix.errors, EndsWith(refusal)) << join(arguments, " ");
+        }
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+    // Each chunk that check cannot read names the data file too.
+    const Finished check = run("brix", {"check", file});
+    EXPECT_THAT(check.output, HasSubstr(format(":ExportBundleData : lecture impossible : {} : ", ucas)));
+}
+
+/// A file that the system will not let brix read: the command names it.
+TEST_F(ReadFailures, NameAFileThatMayNotBeRead) {
+    const auto setpriv = run_process({"setpriv", {"--version"}});
+    if (on_windows || !setpriv || setpriv->code != 0) GTEST_SKIP() << "setpriv is missing";
+    const std::string file = at("seul.utoc");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"toc", file}, {"ls", file}}) {
+        std::vector<std::string> words{"--reuid=65534", "--regid=65534", "--clear-groups", path_text(program("brix"))};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const Finished brix = must(run_process({"setpriv", words}));
+        EXPECT_EQ(brix.errors, format("erreur : lecture impossible : {} : Permission denied\n", file))
+            << join(arguments, " ");
+        EXPECT_EQ(brix.code, 1);
+    }
+}
+
+/// A damaged plan or edit list is named, after the words that the command gives its kind of document.
+TEST_F(ReadFailures, NameADamagedDocument) {
+    const std::string paks = path_text(game.paks), out = at("out"), route = at("route");
+    const std::string plan = path_text(folder.write("plan.json", "{\"points\": [")),
+                      edits = path_text(folder.write("retouches.json", "[1"));
+    // Only a plan on an invented world reads its edits.
+    const std::string world = path_text(source_file("examples/plan-2km.json"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"route", "--plan", plan, "--out", out}, format("erreur : plan : {} : ", plan)},
+        {{"route", "--plan", world, "--out", out, "--retouches", edits}, format("erreur : retouches : {} : ", edits)},
+        {{"stage", paks, route, out, "--retouches", edits}, format("erreur : retouches invalide : {} : ", edits)},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_THAT(brix.errors, HasSubstr(refusal)) << join(arguments, " ");
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+}
+
+}  // namespace
+}  // namespace marl::test

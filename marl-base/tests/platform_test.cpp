@@ -474,6 +474,10 @@ TEST(Process, NamesBackOnlyThePathsItHanded) {
         {handed + "5/x", handed + "5/x"},
         {"route « " + handed + " et " + handed + "/x » : " + handed,
          "route « " + handed + " et " + handed + "/x » : " + name},
+        // A « that no » closes on its line, as a name may hold, quotes nothing, there or on the lines after.
+        {"spéciale a«b : " + handed + "\n" + handed + "/x", "spéciale a«b : " + name + "\n" + name + "/x"},
+        {"« a«b » " + handed + " « c", "« a«b » " + name + " « c"},
+        {"« a\n" + handed + " »", "« a\n" + name + " »"},
     };
     for (const auto& [text, named] : cases) EXPECT_EQ(named_back(command, text), named) << text;
 }

@@ -119,10 +119,11 @@ bool container_in_place(const Path& mods, const InstallMarker& marker, std::stri
     });
     if (!files_stand) return false;
     // The table of contents, small beside the data, is read too: the game loads none that does not read, and one
-    // changed in place is no longer what was placed. Its size is the placed one, where the marker records it, so that
-    // the read is bounded.
+    // changed in place is no longer what was placed. Its size is the placed one, where the marker records it, and no
+    // more than any of ours otherwise, so that the read is bounded.
     const std::string toc = std::string(container) + ".utoc";
-    const auto bytes = read_file(mods / to_path(toc));
+    const auto size = marker.octets.find(toc);
+    const auto bytes = read_file(mods / to_path(toc), size != marker.octets.end() ? size->second : max_toc_bytes);
     if (!bytes || !marl::iostore::parse_toc(*bytes)) return false;
     const auto placed = marker.empreintes.find(toc);
     return placed == marker.empreintes.end() || placed->second == marl::fnv1a(*bytes);

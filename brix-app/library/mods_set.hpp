@@ -13,6 +13,10 @@
 
 namespace brix::app {
 
+/// The most that a table of contents of ours holds, and so the most that is read of one: a stage of tens of kilometres
+/// has one of a few megabytes, beside gigabytes of data.
+inline constexpr uint64_t max_toc_bytes = 64 << 20;
+
 /// Whether the marker claims the three files of `container` ("zz_brix_registry_9999_P") and they stand as plain files.
 [[nodiscard]] bool container_in_place(const Path& mods, const InstallMarker& marker, std::string_view container);
 /// The same of the registry: its stages are then in the game's menus.

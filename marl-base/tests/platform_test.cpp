@@ -74,6 +74,36 @@ TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
 #endif
 }
 
+/// Files are compared a piece of a megabyte at a time: a difference in any piece, the first, one in the middle or the
+/// last, a short one, tells them apart.
+TEST(File, ComparesContentsPieceByPiece) {
+    const TempFolder folder;
+    const std::string piece(1 << 20, 'a');
+    const std::string three = piece + piece + piece;
+    const auto changed = [](std::string text, size_t at) {
+        text[at] = 'b';
+        return text;
+    };
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"", "", true},
+        {"abc", "abc", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {three, three, true},
+        {three + "x", three + "x", true},
+        {three, changed(three, 0), false},
+        {three, changed(three, piece.size() + 5), false},
+        {three, changed(three, three.size() - 1), false},
+        {three + "x", changed(three, 10) + "x", false},
+    };
+    for (const auto& [first, second, same] : cases) {
+        const Path a = folder.write("a", first);
+        const Path b = folder.write("b", second);
+        EXPECT_EQ(must(same_contents(a, b)), same) << first.size() << " and " << second.size() << " bytes";
+    }
+    EXPECT_TRUE(same_contents(folder / "a", folder / "absent").error().not_found());
+}
+
 TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
 #ifdef _WIN32
     const Path devices[] = {"NUL", "CON"};

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "brix-app/library/leftovers.hpp"
@@ -1236,6 +1239,62 @@ TEST(InstallCutShort, TheFirstLeavesAllOrNothing) {
     EXPECT_GT(tried, 20U);
     std::printf("%zu points tried\n", tried);
 }
+
+#ifndef _WIN32
+/// What `check` gives while this process may take little more memory than it already has; none when it ran out.
+std::optional<bool> with_memory_cap(const std::function<bool()>& check) {
+    constexpr uint64_t allowed_bytes = 256 << 20;
+    uint64_t pages = 0;  // the first figure of statm: the address space taken, in pages
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit earlier{};
+    ::getrlimit(RLIMIT_AS, &earlier);
+    const rlimit cap{.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + allowed_bytes, .rlim_max = earlier.rlim_max};
+    ::setrlimit(RLIMIT_AS, &cap);
+    std::optional<bool> result;
+    try {
+        result = check();
+    } catch (const std::bad_alloc&) {
+    }
+    ::setrlimit(RLIMIT_AS, &earlier);
+    return result;
+}
+
+/// Grows the file, sparse, to `size` bytes and puts `last` at its end.
+void grow_sparse(const Path& file, uint64_t size, char last) {
+    if (!link_info(file)) must(write_file(file, ""));
+    std::filesystem::resize_file(file, size - 1);
+    FILE* stream = std::fopen(path_text(file).c_str(), "ab");
+    ASSERT_NE(stream, nullptr);
+    std::fputc(last, stream);
+    std::fclose(stream);
+}
+
+constexpr uint64_t large_file_bytes = uint64_t{1} << 30;
+
+/// A copy of a large build, and a large table of contents that the marker records no size of, are read a piece at a
+/// time: a 10 km stage's data is over a gigabyte.
+TEST_F(Install, ComparesLargeFilesInBoundedMemory) {
+    must(create_folders(*app.game.mods_dir));
+    const std::string name = speciale_container_name("a");
+    for (const auto extension : container_extensions) {
+        std::filesystem::copy_file(built("a", extension), in_mods(name + std::string(extension)));
+    }
+    const Folder mods = must(Folder::open(*app.game.mods_dir));
+    const std::vector<std::string> copy = {name + ".ucas", name + ".pak", name + ".utoc"};
+    const std::pair<char, std::vector<std::string>> cases[] = {{'x', copy}, {'y', {}}};
+    for (const auto& [last, expected] : cases) {
+        grow_sparse(built("a", ".ucas"), large_file_bytes, 'x');
+        grow_sparse(in_mods(name + ".ucas"), large_file_bytes, last);
+        const auto copies = with_memory_cap([&] { return copies_of_library(mods, *app.stage_library) == expected; });
+        EXPECT_EQ(copies, true) << "last byte " << last;
+    }
+
+    grow_sparse(in_mods(registry + ".utoc"), large_file_bytes, 'x');
+    for (const auto extension : {".ucas", ".pak"}) must(write_file(in_mods(registry + extension), "x"));
+    const InstallMarker marker{.fichiers = {registry + ".ucas", registry + ".pak", registry + ".utoc"}};
+    EXPECT_EQ(with_memory_cap([&] { return !registry_in_place(*app.game.mods_dir, marker); }), true);
+}
+#endif
 
 TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
     const auto installed = [](InstallScene& scene) {

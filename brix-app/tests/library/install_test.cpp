@@ -266,6 +266,53 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     EXPECT_EQ(marker().build, "102");
 }
 
+/// A re-install after a game update that fails takes the registry out, and its line says so only when it did: cut at
+/// each point of the withdrawal, or kept from it by another install, the line says that the registry stands.
+TEST(RedoneInVain, TellsWhetherTheRegistryWasWithdrawn) {
+    constexpr std::string_view update = "jeu mis à jour (102 → 103) : ";
+    constexpr std::string_view not_built = "aucune spéciale construite à installer";
+    const auto registry_stands = [](const InstallScene& scene) {
+        return std::ranges::any_of(container_extensions, [&](std::string_view extension) {
+            return link_info(scene.in_mods(registry + std::string(extension))).has_value();
+        });
+    };
+    const auto prepare = [&](InstallScene& scene) {
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        must(remove_tree(scene.folder / "speciales/a"));
+        scene.app.game.game_build = "103";
+    };
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            InstallScene scene;
+            prepare(scene);
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const std::string said = refresh_after_game_update(scene.app).value_or("");
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            const bool withdrawn = said == format("{}registre retiré, à refaire ({})", update, not_built);
+            EXPECT_EQ(withdrawn, !registry_stands(scene)) << name << " " << said;
+            if (!withdrawn) {
+                EXPECT_TRUE(
+                    said.starts_with(format("{}registre à refaire ({}) ; retrait impossible : ", update, not_built)))
+                    << name << " " << said;
+            }
+            if (point > counted) break;
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 3U);
+
+    InstallScene scene;
+    prepare(scene);
+    const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    const File held = must(lock_mods(mods, ""));
+    EXPECT_EQ(refresh_after_game_update(scene.app).value_or(""),
+              format("{}registre à refaire ({}) ; retrait impossible : installation en cours", update, not_built));
+    EXPECT_TRUE(registry_stands(scene));
+}
+
 #ifndef _WIN32  // Wine's links and pipes are its host's, which it follows as plain files
 /// Something in the library that the install will not read, where a stage stood whole at the last install: the install
 /// is refused and names it, and ~mods keeps that stage as it was; so does the start after a game update, which takes

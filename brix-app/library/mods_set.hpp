@@ -45,6 +45,9 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 /// Where a container file of ~mods waits for its switch.
 [[nodiscard]] std::string temporary_of(std::string_view name);
 
+/// The names at which a marker waits: for its move into place once written whole, and for a switch.
+[[nodiscard]] std::vector<std::string> marker_temporaries();
+
 /// The named container files and the marker, as one set.
 [[nodiscard]] marl::FileSet mods_file_set(std::span<const std::string> names);
 
@@ -78,7 +81,8 @@ enum class Recovery { nothing, finished, undone };
 
 /// Under the lock, after an install that failed: finishes or undoes what it left, and when nothing of ours stands in
 /// ~mods any more, leaves it as the install found it (`leave_mods`), at once rather than at the next start. On a full
-/// disk the marker may not narrow, but what stands is looked at, not what it claims.
+/// disk the marker may not narrow, but what stands is looked at, not what it claims. A recovery that fails leaves all
+/// as it stands, for the next.
 void settle_failed_install(Folder mods, File lock, bool made_now);
 
 /// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing

@@ -45,6 +45,10 @@ LibraryFailure removal_error(std::string_view name, std::string_view cause) {
 
 /// Removes every file that the marker claims, and the marker's claim with them, in one switch.
 LibraryResult<size_t> remove_claimed_files(const Folder& mods, const InstallMarker& marker) {
+    // Nor does a folder at a name where the marker waits, which the end of the uninstall clears.
+    for (const std::string& held : marker_temporaries()) {
+        if (stands_as_folder(mods, held)) return removal_error(held, folder_in_the_way().text());
+    }
     size_t count = 0;
     for (const std::string& name : marker.fichiers) {
         // Nothing goes unless everything can: a folder at a name of the switch, or at the temporary name of one, stays.

@@ -1343,6 +1343,107 @@ TEST_F(Install, ComparesLargeFilesInBoundedMemory) {
 }
 #endif
 
+/// A marker written while a switch waits, as a recovery that narrows the claims writes it, neither takes the place of
+/// the marker that waits for the switch nor leaves the switch without it.
+TEST_F(Install, WritesTheMarkerBesideASwitchThatWaits) {
+    EXPECT_EQ(post("jeu/installer").status, 200);
+    const std::string before = mods_listing();
+    const Folder mods = must(Folder::open(*app.game.mods_dir));
+    InstallMarker waiting = marker();
+    auto replacement = must(marl::begin_replacement(mods, mods_file_set(waiting.fichiers)));
+    waiting.build = "en attente";
+    must(replacement.write(install_marker_name, install_marker_text(waiting)));
+    InstallMarker other = marker();
+    other.build = "autre";
+    must(write_install_marker(mods, other));
+    EXPECT_EQ(marker().build, "autre");
+    must(std::move(replacement).switch_set(marl::SetReplacement::Unwritten::Stay));
+    EXPECT_EQ(marker().build, "en attente");
+    EXPECT_EQ(mods_listing(), before);
+}
+
+/// Begins a switch of what the marker claims, each file written again and the marker with the build "en attente", and
+/// cuts it short at the operation `cut` and every later one, as a kill would. Gives the first operation met once its
+/// journal stood.
+uint64_t cut_switch(const InstallScene& scene, uint64_t cut) {
+    const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    InstallMarker waiting = scene.marker();
+    auto replacement = must(marl::begin_replacement(mods, mods_file_set(waiting.fichiers)));
+    for (const std::string& name : waiting.fichiers) must(replacement.copy(name, scene.in_mods(name)));
+    waiting.build = "en attente";
+    must(replacement.write(install_marker_name, install_marker_text(waiting)));
+    const Path journal = marl::set_journal_path(mods.path(), mods_file_set({}));
+    uint64_t journal_at = 0;
+    arm_file_faults({.fail_at = cut, .and_after = true, .before = [&](uint64_t point) {
+                         if (journal_at == 0 && link_info(journal)) journal_at = point;
+                     }});
+    std::ignore = std::move(replacement).switch_set();
+    disarm_file_faults();
+    return journal_at;
+}
+
+/// An install that fails over a switch cut short, and whose recovery of it fails too, cleans nothing up: the marker
+/// that waits for the switch stays, and the next start finishes the switch with every table of contents in place.
+TEST(SwitchCutShort, WhoseRecoveryFailsKeepsWhatItNeeds) {
+    const auto installed = [](InstallScene& scene) {
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        InstallMarker marker = scene.marker();
+        marker.inconnus = {"brix_s_brixz_P.utoc"};
+        must(write_install_marker(*scene.app.game.mods_dir, marker));
+    };
+    uint64_t journal_at = 0;
+    {
+        InstallScene scene;
+        installed(scene);
+        journal_at = cut_switch(scene, 0);
+    }
+    ASSERT_GT(journal_at, 0U);
+    InstallScene scene;
+    installed(scene);
+    cut_switch(scene, journal_at);
+    Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    const std::vector<std::string> claimed = scene.marker().fichiers;
+    ASSERT_EQ(marl::file_set_state(mods, mods_file_set(claimed)), marl::SetState::Interrupted);
+
+    File lock = must(lock_mods(mods, ""));
+    arm_file_faults({.fail_at = 1});
+    settle_failed_install(std::move(mods), std::move(lock), false);
+    disarm_file_faults();
+    EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir),
+              "installation ou désinstallation interrompue, finie");
+    EXPECT_EQ(scene.marker().build, "en attente");
+    for (const std::string& name : claimed) EXPECT_TRUE(is_file(scene.in_mods(name))) << name;
+}
+
+/// A switch cut short by an earlier version, whose marker waited at the name of the marker's own temporary file, is
+/// finished all the same.
+TEST(SwitchCutShort, ByAnEarlierVersionIsFinished) {
+    uint64_t journal_at = 0;
+    {
+        InstallScene scene;
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        journal_at = cut_switch(scene, 0);
+    }
+    InstallScene scene;
+    EXPECT_EQ(scene.post("jeu/installer").status, 200);
+    const std::vector<std::string> claimed = scene.marker().fichiers;
+    cut_switch(scene, journal_at);
+    const Path journal = marl::set_journal_path(*scene.app.game.mods_dir, mods_file_set({}));
+    const std::string waiting = std::string(install_marker_name) + std::string(copy_suffix);
+    const std::string earlier = std::string(install_marker_name) + ".tmp";
+    std::string text = must(read_text_file(journal));
+    ASSERT_TRUE(text.contains(waiting));
+    text.replace(text.find(waiting), waiting.size(), earlier);
+    must(write_file(journal, text));
+    std::filesystem::rename(scene.in_mods(waiting), scene.in_mods(earlier));
+
+    EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir),
+              "installation ou désinstallation interrompue, finie");
+    EXPECT_EQ(scene.marker().build, "en attente");
+    for (const std::string& name : claimed) EXPECT_TRUE(is_file(scene.in_mods(name))) << name;
+    EXPECT_FALSE(link_info(scene.in_mods(earlier)));
+}
+
 TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
     const auto installed = [](InstallScene& scene) {
         scene.build("b");

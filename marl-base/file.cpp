@@ -116,6 +116,40 @@ IoResult<> copy_contents(const Path& from, const Path& to) {
     }
 }
 
+namespace {
+
+constexpr size_t compared_piece_bytes = 1 << 20;
+
+/// Whether both files hold the same bytes from `offset` for `length`, a piece at a time.
+IoResult<bool> same_range(const File& a, const File& b, uint64_t offset, uint64_t length, Bytes& first, Bytes& second) {
+    for (uint64_t done = 0; done < length;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(first.size(), length - done));
+        const std::span<uint8_t> into_first(first.data(), piece);
+        const std::span<uint8_t> into_second(second.data(), piece);
+        MARL_TRY(a.read_exactly_at(offset + done, into_first));
+        MARL_TRY(b.read_exactly_at(offset + done, into_second));
+        if (!std::ranges::equal(into_first, into_second)) return false;
+        done += piece;
+    }
+    return true;
+}
+
+}  // namespace
+
+IoResult<bool> same_contents(const Path& a, const Path& b) {
+    MARL_TRY(const File first, File::open(a));
+    MARL_TRY(const File second, File::open(b));
+    MARL_TRY(const uint64_t size, first.size());
+    MARL_TRY(const uint64_t other_size, second.size());
+    if (size != other_size) return false;
+    Bytes first_piece(static_cast<size_t>(std::min<uint64_t>(size, compared_piece_bytes)));
+    Bytes second_piece(first_piece.size());
+    const uint64_t last = size - first_piece.size();
+    MARL_TRY(const bool same_end, same_range(first, second, last, size - last, first_piece, second_piece));
+    if (!same_end) return false;
+    return same_range(first, second, 0, last, first_piece, second_piece);
+}
+
 bool is_file(const Path& path) {
     const auto info = file_info(path);
     return info && info->kind == FileKind::File;

@@ -54,6 +54,11 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
     return replace_shared_file(path, as_bytes(text));
 }
 
+/// Whether the two files hold the same bytes, read in pieces of a bounded size whatever theirs: the sizes first, then
+/// the last piece, where files of one writer tend to differ, then the rest from the start. A file that cannot be read
+/// gives its error.
+[[nodiscard]] IoResult<bool> same_contents(const Path& a, const Path& b);
+
 /// Copies the bytes into `to`, made as `create_temporary_file` makes it, and flushes them to the disk.
 [[nodiscard]] IoResult<> copy_contents(const Path& from, const Path& to);
 

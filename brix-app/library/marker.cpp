@@ -89,9 +89,7 @@ bool same_file_contents(const Path& a, const Path& b) {
         first->size != second->size) {
         return false;
     }
-    const auto first_bytes = read_file(a);
-    const auto second_bytes = first_bytes ? read_file(b) : first_bytes;
-    return first_bytes && second_bytes && *first_bytes == *second_bytes;
+    return same_contents(a, b).value_or(false);
 }
 
 /// The marker that the text read gives; none when no file stood there, as in a ~mods that is no folder.

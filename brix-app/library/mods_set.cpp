@@ -13,8 +13,39 @@
 namespace brix::app {
 namespace {
 
-/// Where the marker's next version waits during a switch: the name of every JSON document's temporary file.
+/// Where a marker written whole waits for its move into place, as every JSON document's does.
 std::string marker_temporary() { return std::string(install_marker_name) + ".tmp"; }
+
+/// Where the marker's next version waits during a switch: a name that no other write of the marker uses, so that a
+/// marker written meanwhile neither takes its place nor removes it.
+std::string waiting_marker() { return temporary_of(install_marker_name); }
+
+/// The switch of `names`, as `mods_file_set` gives it, whose marker waits at `waiting`.
+marl::FileSet file_set_waiting_at(std::span<const std::string> names, const std::string& waiting) {
+    std::vector<std::string> ordered(names.begin(), names.end());
+    // Data first and the registry's after the stages', then the marker, then the tables of contents, which are the
+    // keys and so leave first and come last.
+    std::ranges::stable_sort(
+        ordered, {}, [](std::string_view name) { return std::pair(name.ends_with(".utoc"), is_registry_file(name)); });
+    marl::FileSet set{.name = std::string(install_marker_name.substr(1))};
+    const auto first_toc = std::ranges::find_if(ordered, [](std::string_view name) { return name.ends_with(".utoc"); });
+    for (auto name = ordered.begin(); name != ordered.end(); ++name) {
+        if (name == first_toc) set.members.push_back({std::string(install_marker_name), waiting});
+        set.members.push_back({*name, temporary_of(*name)});
+        if (name->ends_with(".utoc")) set.keys.push_back(*name);
+    }
+    if (first_toc == ordered.end()) set.members.push_back({std::string(install_marker_name), waiting});
+    return set;
+}
+
+/// The switch of `names` that stands to be recovered: the one whose journal an earlier version wrote, whose marker
+/// waited at the name of the marker's own temporary file, where only that one stands.
+marl::FileSet set_to_recover(const Folder& mods, std::span<const std::string> names) {
+    marl::FileSet set = mods_file_set(names);
+    if (marl::switch_recorded(mods, set)) return set;
+    marl::FileSet earlier = file_set_waiting_at(names, marker_temporary());
+    return marl::switch_recorded(mods, earlier) ? earlier : set;
+}
 
 LibraryFailure recovery_error(const marl::ReadError& error) {
     return detailed_library_failure("reprise", "reprise de ~mods", error.text());
@@ -43,7 +74,8 @@ LibraryResult<> narrow_claims(const Folder& mods) {
 std::vector<std::string> switch_claims(const Folder& mods, const InstallMarker& standing) {
     std::vector<std::string> claims = standing.fichiers;
     if (!stands(mods, path_text(marl::set_journal_path(mods.path(), mods_file_set({})).filename()))) return claims;
-    const auto waiting = read_marker_file(mods, marker_temporary());
+    auto waiting = read_marker_file(mods, waiting_marker());
+    if (!waiting) waiting = read_marker_file(mods, marker_temporary());  // as an earlier version left it
     for (const std::string& name : waiting ? waiting->fichiers : std::vector<std::string>()) {
         if (std::ranges::find(claims, name) == claims.end()) claims.push_back(name);
     }
@@ -119,10 +151,11 @@ bool container_in_place(const Path& mods, const InstallMarker& marker, std::stri
     });
     if (!files_stand) return false;
     // The table of contents, small beside the data, is read too: the game loads none that does not read, and one
-    // changed in place is no longer what was placed. Its size is the placed one, where the marker records it, so that
-    // the read is bounded.
+    // changed in place is no longer what was placed. Its size is the placed one, where the marker records it, and no
+    // more than any of ours otherwise, so that the read is bounded.
     const std::string toc = std::string(container) + ".utoc";
-    const auto bytes = read_file(mods / to_path(toc));
+    const auto size = marker.octets.find(toc);
+    const auto bytes = read_file(mods / to_path(toc), size != marker.octets.end() ? size->second : max_toc_bytes);
     if (!bytes || !marl::iostore::parse_toc(*bytes)) return false;
     const auto placed = marker.empreintes.find(toc);
     return placed == marker.empreintes.end() || placed->second == marl::fnv1a(*bytes);
@@ -158,22 +191,9 @@ std::vector<std::string> movable_claims(const Folder& mods, std::span<const std:
     return movable;
 }
 
-marl::FileSet mods_file_set(std::span<const std::string> names) {
-    std::vector<std::string> ordered(names.begin(), names.end());
-    // Data first and the registry's after the stages', then the marker, then the tables of contents, which are the
-    // keys and so leave first and come last.
-    std::ranges::stable_sort(
-        ordered, {}, [](std::string_view name) { return std::pair(name.ends_with(".utoc"), is_registry_file(name)); });
-    marl::FileSet set{.name = std::string(install_marker_name.substr(1))};
-    const auto first_toc = std::ranges::find_if(ordered, [](std::string_view name) { return name.ends_with(".utoc"); });
-    for (auto name = ordered.begin(); name != ordered.end(); ++name) {
-        if (name == first_toc) set.members.push_back({std::string(install_marker_name), marker_temporary()});
-        set.members.push_back({*name, temporary_of(*name)});
-        if (name->ends_with(".utoc")) set.keys.push_back(*name);
-    }
-    if (first_toc == ordered.end()) set.members.push_back({std::string(install_marker_name), marker_temporary()});
-    return set;
-}
+std::vector<std::string> marker_temporaries() { return {marker_temporary(), waiting_marker()}; }
+
+marl::FileSet mods_file_set(std::span<const std::string> names) { return file_set_waiting_at(names, waiting_marker()); }
 
 LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
     const Path lock_file = mods / mods_lock_name;
@@ -191,11 +211,16 @@ LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
 LibraryResult<Recovery> recover_mods(const Folder& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;
-    const marl::FileSet set = mods_file_set(movable_claims(mods, switch_claims(mods, *marker)));
+    const marl::FileSet set = set_to_recover(mods, movable_claims(mods, switch_claims(mods, *marker)));
     const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
     const bool left_over =
-        std::ranges::any_of(set_temporary_names(set), [&](const std::string& name) { return stands(mods, name); });
+        std::ranges::any_of(set_temporary_names(set), [&](const std::string& name) { return stands(mods, name); }) ||
+        stands(mods, marker_temporary());
     if (const auto recovered = marl::recover_file_set(mods, set); !recovered) return recovery_error(recovered.error());
+    // A marker killed before its move into place, outside any switch: the one that stands is the last one whole.
+    if (const auto removed = remove_if_present(mods, marker_temporary()); !removed) {
+        return io_error_at(mods.path() / to_path(marker_temporary()), removed.error());
+    }
     MARL_TRY(narrow_claims(mods));
     return interrupted ? Recovery::finished : left_over ? Recovery::undone : Recovery::nothing;
 }
@@ -232,7 +257,8 @@ IoResult<> release_mods(const Folder& mods, File lock) {
 }
 
 void settle_failed_install(Folder mods, File lock, bool made_now) {
-    std::ignore = recover_mods(mods);
+    // What a recovery that failed left is for the next one, whole: the marker that waits for a switch above all.
+    if (!recover_mods(mods)) return;
     const auto marker = read_install_marker(mods);
     if (marker && marker->damage) return;
     if (marker && !marker->inconnus.empty()) {

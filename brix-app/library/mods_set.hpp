@@ -13,6 +13,10 @@
 
 namespace brix::app {
 
+/// The most that a table of contents of ours holds, and so the most that is read of one: a stage of tens of kilometres
+/// has one of a few megabytes, beside gigabytes of data.
+inline constexpr uint64_t max_toc_bytes = 64 << 20;
+
 /// Whether the marker claims the three files of `container` ("zz_brix_registry_9999_P") and they stand as plain files.
 [[nodiscard]] bool container_in_place(const Path& mods, const InstallMarker& marker, std::string_view container);
 /// The same of the registry: its stages are then in the game's menus.
@@ -40,6 +44,9 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
 /// Where a container file of ~mods waits for its switch.
 [[nodiscard]] std::string temporary_of(std::string_view name);
+
+/// The names at which a marker waits: for its move into place once written whole, and for a switch.
+[[nodiscard]] std::vector<std::string> marker_temporaries();
 
 /// The named container files and the marker, as one set.
 [[nodiscard]] marl::FileSet mods_file_set(std::span<const std::string> names);
@@ -74,7 +81,8 @@ enum class Recovery { nothing, finished, undone };
 
 /// Under the lock, after an install that failed: finishes or undoes what it left, and when nothing of ours stands in
 /// ~mods any more, leaves it as the install found it (`leave_mods`), at once rather than at the next start. On a full
-/// disk the marker may not narrow, but what stands is looked at, not what it claims.
+/// disk the marker may not narrow, but what stands is looked at, not what it claims. A recovery that fails leaves all
+/// as it stands, for the next.
 void settle_failed_install(Folder mods, File lock, bool made_now);
 
 /// At start: finishes or undoes what a killed install or uninstall left, and says so; nothing when there was nothing

@@ -96,12 +96,6 @@ LibraryFailure switch_error(const marl::ReadError& error) {
     return library_failure("copie", format("copie dans ~mods : {}", cause), {"~mods", cause});
 }
 
-bool same_bytes(const Path& a, const Path& b) {
-    const auto first = read_file(a);
-    const auto second = first ? read_file(b) : first;
-    return first && second && *first == *second;
-}
-
 /// A placed copy counts only when it is whole: same sizes and no older, the very same table of contents, and data
 /// that the table vouches for.
 bool is_up_to_date(const Folder& mods, const ContainerSet& sources) {
@@ -115,7 +109,7 @@ bool is_up_to_date(const Folder& mods, const ContainerSet& sources) {
             return false;
         }
     }
-    return same_bytes(sources[2], placed[2]) && check_container(placed);
+    return same_contents(sources[2], placed[2]).value_or(false) && check_container(placed);
 }
 
 /// Refuses what the build folders hold unless it reads whole.
@@ -206,7 +200,7 @@ LibraryResult<uint64_t> place_in_mods(const Folder& mods, Delivery delivery, boo
         if (!size) return copy_error(name_of(file), size.error());
         done.octets.emplace(name_of(file), size->size);
         if (file.extension() != ".utoc") continue;
-        const auto table = read_file(file);
+        const auto table = read_file(file, max_toc_bytes);
         if (!table) return copy_error(name_of(file), table.error());
         done.empreintes.emplace(name_of(file), marl::fnv1a(*table));
     }

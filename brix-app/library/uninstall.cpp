@@ -10,23 +10,33 @@ namespace brix::app {
 namespace {
 
 /// Takes the registry's files out of ~mods in one switch, and leaves the rest as it is. Goes by the marker as it is
-/// now, which a failed install may have widened.
-void withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before) {
-    const auto held = hold_mods(path, paks);
-    if (!held) return;
-    const Folder& mods = *held;
-    auto lock = lock_mods(mods, "");
-    if (!lock || !recover_mods(mods)) return;
-    const auto now = read_install_marker(mods);
-    if (!now || now->damage) return;
+/// now, which a failed install may have widened. Fails with what kept the registry in place, or cut its switch short.
+LibraryResult<> withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before) {
+    MARL_TRY(const Folder mods, hold_mods(path, paks));
+    MARL_TRY(const File lock, lock_mods(mods, "installation en cours"));
+    MARL_TRY(recover_mods(mods));
+    MARL_TRY(const auto now, read_usable_marker(mods));
+    if (!now) return library_conflict("liste", "plus de liste dans ~mods");
     std::vector<std::string> registry = movable_claims(mods, now->fichiers);
     std::erase_if(registry, [](std::string_view name) { return !is_registry_file(name); });
 
     auto replacement = marl::begin_replacement(mods, mods_file_set(registry));
+    if (!replacement) return detailed_library_failure("suppression", "~mods", replacement.error().text());
     InstallMarker kept = before;
     kept.fichiers = now->fichiers;  // narrowed once the switch is done
-    if (!replacement || !replacement->write(install_marker_name, install_marker_text(kept))) return;
-    if (std::move(*replacement).switch_set()) std::ignore = recover_mods(mods);
+    if (const auto written = replacement->write(install_marker_name, install_marker_text(kept)); !written) {
+        return detailed_library_failure("liste", "liste de ~mods", written.error().text());
+    }
+    if (const auto switched = std::move(*replacement).switch_set(); !switched) {
+        // Cut short past its turning point, the switch has taken the registry out, and the next start closes it.
+        const auto stands = [&](const std::string& name) { return mods.info(name).has_value(); };
+        if (std::ranges::any_of(registry, stands)) {
+            return detailed_library_failure("suppression", "~mods", switched.error().text());
+        }
+    }
+    // The registry is out once the switch is done; a marker that still claims its names narrows at the next install.
+    std::ignore = recover_mods(mods);
+    return {};
 }
 
 LibraryFailure removal_error(std::string_view name, std::string_view cause) {
@@ -35,6 +45,10 @@ LibraryFailure removal_error(std::string_view name, std::string_view cause) {
 
 /// Removes every file that the marker claims, and the marker's claim with them, in one switch.
 LibraryResult<size_t> remove_claimed_files(const Folder& mods, const InstallMarker& marker) {
+    // Nor does a folder at a name where the marker waits, which the end of the uninstall clears.
+    for (const std::string& held : marker_temporaries()) {
+        if (stands_as_folder(mods, held)) return removal_error(held, folder_in_the_way().text());
+    }
     size_t count = 0;
     for (const std::string& name : marker.fichiers) {
         // Nothing goes unless everything can: a folder at a name of the switch, or at the temporary name of one, stays.
@@ -206,7 +220,10 @@ std::optional<std::string> refresh_install_after_game_update(const InstalledGame
         format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *game.game_build);
     const auto installed = install_into_game(game, library, brix_exe, hold_builds);
     if (installed) return update + " : registre refait";
-    withdraw_registry(*game.mods_dir, game.paks_dir, *marker);
+    if (const auto withdrawn = withdraw_registry(*game.mods_dir, game.paks_dir, *marker); !withdrawn) {
+        return format("{} : registre à refaire ({}) ; retrait impossible : {}", update, installed.error().message,
+                      withdrawn.error().message);
+    }
     return format("{} : registre retiré, à refaire ({})", update, installed.error().message);
 }
 

@@ -23,9 +23,20 @@ std::string named_back(const Command& command, std::string_view text) {
     constexpr std::string_view closing = "»";
     std::string named;
     named.reserve(text.size());
-    bool quoted = false;  // a text that the child was given, such as a name, which no path is
+    // A text that the child was given, such as a name, which no path is. No quote goes on past the end of its line, so
+    // a « that no » closes on its line is a character of some name, and quotes nothing.
+    bool quoted = false;
+    const auto closed_on_its_line = [&](size_t at) {
+        const std::string_view rest = text.substr(at + opening.size());
+        return rest.substr(0, rest.find('\n')).contains(closing);
+    };
     for (size_t at = 0; at < text.size();) {
-        if (text.substr(at).starts_with(quoted ? closing : opening)) quoted = !quoted;
+        if (text[at] == '\n') {
+            quoted = false;
+        } else if (quoted ? text.substr(at).starts_with(closing)
+                          : text.substr(at).starts_with(opening) && closed_on_its_line(at)) {
+            quoted = !quoted;
+        }
         if (const HandedFolder* handed = quoted ? nullptr : handed_at(at)) {
             named += path_text(handed->folder->path());
             at += handed->path.size();

@@ -34,8 +34,8 @@ struct Command {
 [[nodiscard]] Path hand_over(Command& command, const Folder& folder);
 
 /// `text` as the child would have printed it, had it been given the folders' names: each path that `hand_over` gave is
-/// named back by the path that its folder was opened by, except within « », where the programs quote the texts that
-/// they are given (a name that holds such a path is no path).
+/// named back by the path that its folder was opened by, except within « » on one line, where the programs quote the
+/// texts that they are given (a name that holds such a path is no path).
 [[nodiscard]] std::string named_back(const Command& command, std::string_view text);
 
 /// The reading end of a child's output.

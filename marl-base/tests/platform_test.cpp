@@ -74,6 +74,36 @@ TEST(File, IsReadWholeUnderItsCapOrRefusedByName) {
 #endif
 }
 
+/// Files are compared a piece of a megabyte at a time: a difference in any piece, the first, one in the middle or the
+/// last, a short one, tells them apart.
+TEST(File, ComparesContentsPieceByPiece) {
+    const TempFolder folder;
+    const std::string piece(1 << 20, 'a');
+    const std::string three = piece + piece + piece;
+    const auto changed = [](std::string text, size_t at) {
+        text[at] = 'b';
+        return text;
+    };
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"", "", true},
+        {"abc", "abc", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {three, three, true},
+        {three + "x", three + "x", true},
+        {three, changed(three, 0), false},
+        {three, changed(three, piece.size() + 5), false},
+        {three, changed(three, three.size() - 1), false},
+        {three + "x", changed(three, 10) + "x", false},
+    };
+    for (const auto& [first, second, same] : cases) {
+        const Path a = folder.write("a", first);
+        const Path b = folder.write("b", second);
+        EXPECT_EQ(must(same_contents(a, b)), same) << first.size() << " and " << second.size() << " bytes";
+    }
+    EXPECT_TRUE(same_contents(folder / "a", folder / "absent").error().not_found());
+}
+
 TEST(File, IsOpenedOnlyWhenItIsAPlainFile) {
 #ifdef _WIN32
     const Path devices[] = {"NUL", "CON"};
@@ -495,6 +525,10 @@ TEST(Process, NamesBackOnlyThePathsItHanded) {
         {handed + "5/x", handed + "5/x"},
         {"route « " + handed + " et " + handed + "/x » : " + handed,
          "route « " + handed + " et " + handed + "/x » : " + name},
+        // A « that no » closes on its line, as a name may hold, quotes nothing, there or on the lines after.
+        {"spéciale a«b : " + handed + "\n" + handed + "/x", "spéciale a«b : " + name + "\n" + name + "/x"},
+        {"« a«b » " + handed + " « c", "« a«b » " + name + " « c"},
+        {"« a\n" + handed + " »", "« a\n" + name + " »"},
     };
     for (const auto& [text, named] : cases) EXPECT_EQ(named_back(command, text), named) << text;
 }

@@ -42,6 +42,7 @@ TEST(Links, AtATemporaryNameTakeNothingOfWhatStagewrightWrites) {
 
     const Path temporaries[] = {
         mods / ".brix-installe.json.tmp",
+        mods / ".brix-installe.json.brix-tmp",
         mods / "brix_s_brixcoldete_P.ucas.brix-tmp",
         mods / "brix_s_brixcoldete_P.pak.brix-tmp",
         mods / "brix_s_brixcoldete_P.utoc.brix-tmp",

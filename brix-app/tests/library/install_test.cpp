@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "brix-app/library/leftovers.hpp"
@@ -261,6 +264,53 @@ TEST_F(Install, RedoneInVainDisownsOnlyWhatIsGone) {
     EXPECT_TRUE(marker().claims(registry + ".pak"));
     EXPECT_FALSE(marker().claims(registry + ".utoc"));
     EXPECT_EQ(marker().build, "102");
+}
+
+/// A re-install after a game update that fails takes the registry out, and its line says so only when it did: cut at
+/// each point of the withdrawal, or kept from it by another install, the line says that the registry stands.
+TEST(RedoneInVain, TellsWhetherTheRegistryWasWithdrawn) {
+    constexpr std::string_view update = "jeu mis à jour (102 → 103) : ";
+    constexpr std::string_view not_built = "aucune spéciale construite à installer";
+    const auto registry_stands = [](const InstallScene& scene) {
+        return std::ranges::any_of(container_extensions, [&](std::string_view extension) {
+            return link_info(scene.in_mods(registry + std::string(extension))).has_value();
+        });
+    };
+    const auto prepare = [&](InstallScene& scene) {
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        must(remove_tree(scene.folder / "speciales/a"));
+        scene.app.game.game_build = "103";
+    };
+    size_t tried = 0;
+    for (const bool and_after : {false, true}) {
+        for (uint64_t point = 1;; ++point) {
+            InstallScene scene;
+            prepare(scene);
+            arm_file_faults({.fail_at = point, .and_after = and_after});
+            const std::string said = refresh_after_game_update(scene.app).value_or("");
+            const uint64_t counted = file_operations_counted();
+            disarm_file_faults();
+            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            const bool withdrawn = said == format("{}registre retiré, à refaire ({})", update, not_built);
+            EXPECT_EQ(withdrawn, !registry_stands(scene)) << name << " " << said;
+            if (!withdrawn) {
+                EXPECT_TRUE(
+                    said.starts_with(format("{}registre à refaire ({}) ; retrait impossible : ", update, not_built)))
+                    << name << " " << said;
+            }
+            if (point > counted) break;
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 3U);
+
+    InstallScene scene;
+    prepare(scene);
+    const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    const File held = must(lock_mods(mods, ""));
+    EXPECT_EQ(refresh_after_game_update(scene.app).value_or(""),
+              format("{}registre à refaire ({}) ; retrait impossible : installation en cours", update, not_built));
+    EXPECT_TRUE(registry_stands(scene));
 }
 
 #ifndef _WIN32  // Wine's links and pipes are its host's, which it follows as plain files
@@ -1255,6 +1305,163 @@ TEST(InstallCutShort, TheFirstLeavesAllOrNothing) {
                                });
     EXPECT_GT(tried, 20U);
     std::printf("%zu points tried\n", tried);
+}
+
+#ifndef _WIN32
+/// What `check` gives while this process may take little more memory than it already has; none when it ran out.
+std::optional<bool> with_memory_cap(const std::function<bool()>& check) {
+    constexpr uint64_t allowed_bytes = 256 << 20;
+    uint64_t pages = 0;  // the first figure of statm: the address space taken, in pages
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit earlier{};
+    ::getrlimit(RLIMIT_AS, &earlier);
+    const rlimit cap{.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + allowed_bytes, .rlim_max = earlier.rlim_max};
+    ::setrlimit(RLIMIT_AS, &cap);
+    std::optional<bool> result;
+    try {
+        result = check();
+    } catch (const std::bad_alloc&) {
+    }
+    ::setrlimit(RLIMIT_AS, &earlier);
+    return result;
+}
+
+/// Grows the file, sparse, to `size` bytes and puts `last` at its end.
+void grow_sparse(const Path& file, uint64_t size, char last) {
+    if (!link_info(file)) must(write_file(file, ""));
+    std::filesystem::resize_file(file, size - 1);
+    FILE* stream = std::fopen(path_text(file).c_str(), "ab");
+    ASSERT_NE(stream, nullptr);
+    std::fputc(last, stream);
+    std::fclose(stream);
+}
+
+constexpr uint64_t large_file_bytes = uint64_t{1} << 30;
+
+/// A copy of a large build, and a large table of contents that the marker records no size of, are read a piece at a
+/// time: a 10 km stage's data is over a gigabyte.
+TEST_F(Install, ComparesLargeFilesInBoundedMemory) {
+    must(create_folders(*app.game.mods_dir));
+    const std::string name = speciale_container_name("a");
+    for (const auto extension : container_extensions) {
+        std::filesystem::copy_file(built("a", extension), in_mods(name + std::string(extension)));
+    }
+    const Folder mods = must(Folder::open(*app.game.mods_dir));
+    const std::vector<std::string> copy = {name + ".ucas", name + ".pak", name + ".utoc"};
+    const std::pair<char, std::vector<std::string>> cases[] = {{'x', copy}, {'y', {}}};
+    for (const auto& [last, expected] : cases) {
+        grow_sparse(built("a", ".ucas"), large_file_bytes, 'x');
+        grow_sparse(in_mods(name + ".ucas"), large_file_bytes, last);
+        const auto copies = with_memory_cap([&] { return copies_of_library(mods, *app.stage_library) == expected; });
+        EXPECT_EQ(copies, true) << "last byte " << last;
+    }
+
+    grow_sparse(in_mods(registry + ".utoc"), large_file_bytes, 'x');
+    for (const auto extension : {".ucas", ".pak"}) must(write_file(in_mods(registry + extension), "x"));
+    const InstallMarker marker{.fichiers = {registry + ".ucas", registry + ".pak", registry + ".utoc"}};
+    EXPECT_EQ(with_memory_cap([&] { return !registry_in_place(*app.game.mods_dir, marker); }), true);
+}
+#endif
+
+/// A marker written while a switch waits, as a recovery that narrows the claims writes it, neither takes the place of
+/// the marker that waits for the switch nor leaves the switch without it.
+TEST_F(Install, WritesTheMarkerBesideASwitchThatWaits) {
+    EXPECT_EQ(post("jeu/installer").status, 200);
+    const std::string before = mods_listing();
+    const Folder mods = must(Folder::open(*app.game.mods_dir));
+    InstallMarker waiting = marker();
+    auto replacement = must(marl::begin_replacement(mods, mods_file_set(waiting.fichiers)));
+    waiting.build = "en attente";
+    must(replacement.write(install_marker_name, install_marker_text(waiting)));
+    InstallMarker other = marker();
+    other.build = "autre";
+    must(write_install_marker(mods, other));
+    EXPECT_EQ(marker().build, "autre");
+    must(std::move(replacement).switch_set(marl::SetReplacement::Unwritten::Stay));
+    EXPECT_EQ(marker().build, "en attente");
+    EXPECT_EQ(mods_listing(), before);
+}
+
+/// Begins a switch of what the marker claims, each file written again and the marker with the build "en attente", and
+/// cuts it short at the operation `cut` and every later one, as a kill would. Gives the first operation met once its
+/// journal stood.
+uint64_t cut_switch(const InstallScene& scene, uint64_t cut) {
+    const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    InstallMarker waiting = scene.marker();
+    auto replacement = must(marl::begin_replacement(mods, mods_file_set(waiting.fichiers)));
+    for (const std::string& name : waiting.fichiers) must(replacement.copy(name, scene.in_mods(name)));
+    waiting.build = "en attente";
+    must(replacement.write(install_marker_name, install_marker_text(waiting)));
+    const Path journal = marl::set_journal_path(mods.path(), mods_file_set({}));
+    uint64_t journal_at = 0;
+    arm_file_faults({.fail_at = cut, .and_after = true, .before = [&](uint64_t point) {
+                         if (journal_at == 0 && link_info(journal)) journal_at = point;
+                     }});
+    std::ignore = std::move(replacement).switch_set();
+    disarm_file_faults();
+    return journal_at;
+}
+
+/// An install that fails over a switch cut short, and whose recovery of it fails too, cleans nothing up: the marker
+/// that waits for the switch stays, and the next start finishes the switch with every table of contents in place.
+TEST(SwitchCutShort, WhoseRecoveryFailsKeepsWhatItNeeds) {
+    const auto installed = [](InstallScene& scene) {
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        InstallMarker marker = scene.marker();
+        marker.inconnus = {"brix_s_brixz_P.utoc"};
+        must(write_install_marker(*scene.app.game.mods_dir, marker));
+    };
+    uint64_t journal_at = 0;
+    {
+        InstallScene scene;
+        installed(scene);
+        journal_at = cut_switch(scene, 0);
+    }
+    ASSERT_GT(journal_at, 0U);
+    InstallScene scene;
+    installed(scene);
+    cut_switch(scene, journal_at);
+    Folder mods = must(Folder::open(*scene.app.game.mods_dir));
+    const std::vector<std::string> claimed = scene.marker().fichiers;
+    ASSERT_EQ(marl::file_set_state(mods, mods_file_set(claimed)), marl::SetState::Interrupted);
+
+    File lock = must(lock_mods(mods, ""));
+    arm_file_faults({.fail_at = 1});
+    settle_failed_install(std::move(mods), std::move(lock), false);
+    disarm_file_faults();
+    EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir),
+              "installation ou désinstallation interrompue, finie");
+    EXPECT_EQ(scene.marker().build, "en attente");
+    for (const std::string& name : claimed) EXPECT_TRUE(is_file(scene.in_mods(name))) << name;
+}
+
+/// A switch cut short by an earlier version, whose marker waited at the name of the marker's own temporary file, is
+/// finished all the same.
+TEST(SwitchCutShort, ByAnEarlierVersionIsFinished) {
+    uint64_t journal_at = 0;
+    {
+        InstallScene scene;
+        EXPECT_EQ(scene.post("jeu/installer").status, 200);
+        journal_at = cut_switch(scene, 0);
+    }
+    InstallScene scene;
+    EXPECT_EQ(scene.post("jeu/installer").status, 200);
+    const std::vector<std::string> claimed = scene.marker().fichiers;
+    cut_switch(scene, journal_at);
+    const Path journal = marl::set_journal_path(*scene.app.game.mods_dir, mods_file_set({}));
+    const std::string waiting = std::string(install_marker_name) + std::string(copy_suffix);
+    const std::string earlier = std::string(install_marker_name) + ".tmp";
+    std::string text = must(read_text_file(journal));
+    ASSERT_TRUE(text.contains(waiting));
+    text.replace(text.find(waiting), waiting.size(), earlier);
+    must(write_file(journal, text));
+    std::filesystem::rename(scene.in_mods(waiting), scene.in_mods(earlier));
+
+    EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir),
+              "installation ou désinstallation interrompue, finie");
+    EXPECT_EQ(scene.marker().build, "en attente");
+    for (const std::string& name : claimed) EXPECT_TRUE(is_file(scene.in_mods(name))) << name;
+    EXPECT_FALSE(link_info(scene.in_mods(earlier)));
 }
 
 TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {

@@ -92,8 +92,9 @@ std::vector<std::string> our_names() {
             names.push_back(temporary_of(names.back()));
         }
     }
-    for (const std::string_view name : {".brix-installe.json", ".brix-installe.json.tmp", ".brix-installe.json.bascule",
-                                        ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
+    for (const std::string_view name :
+         {".brix-installe.json", ".brix-installe.json.tmp", ".brix-installe.json.brix-tmp",
+          ".brix-installe.json.bascule", ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
         names.emplace_back(name);
     }
     return names;

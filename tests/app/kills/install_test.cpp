@@ -72,8 +72,8 @@ struct Kills : testing::Test {
                 paths.push_back(path_text(mods / format("{}{}.brix-tmp", base, extension)));
             }
         }
-        for (const char* name : {".brix-installe.json", ".brix-installe.json.tmp", ".brix-installe.json.bascule",
-                                 ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
+        for (const char* name : {".brix-installe.json", ".brix-installe.json.tmp", ".brix-installe.json.brix-tmp",
+                                 ".brix-installe.json.bascule", ".brix-installe.json.bascule.tmp", ".brix-verrou"}) {
             paths.push_back(path_text(mods / name));
         }
         // The calls that name a file within ~mods held open, by its descriptor.

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -97,8 +98,8 @@ TEST_F(ReadFailures, NameAFileThatMayNotBeRead) {
     const auto setpriv = run_process({"setpriv", {"--version"}});
     if (on_windows || !setpriv || setpriv->code != 0) GTEST_SKIP() << "setpriv is missing";
     const std::string file = at("seul.utoc");
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(to_path(file), std::filesystem::perms::none);
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"toc", file}, {"ls", file}}) {
         std::vector<std::string> words{"--reuid=65534", "--regid=65534", "--clear-groups", path_text(program("brix"))};
         words.insert(words.end(), arguments.begin(), arguments.end());

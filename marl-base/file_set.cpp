@@ -21,7 +21,7 @@ bool is_plain_name(std::string_view name) {
     return std::ranges::none_of(name, [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
 }
 
-bool stands(const Folder& folder, std::string_view name) { return folder.info(name).has_value(); }
+bool is_present(const Folder& folder, std::string_view name) { return folder.info(name).has_value(); }
 
 std::string journal_name(const FileSet& set) { return "." + set.name + ".bascule"; }
 
@@ -133,13 +133,14 @@ Result<> check_set(const FileSet& set) {
     return {};
 }
 
-/// Every step is skipped when it was done already, so that a recovery may perform a switch again however far it went.
-/// A key's temporary file tells whether the key moved: keys move last, so while one waits, the name holds the earlier
-/// key or nothing. False when the new set could not be made whole, and so is absent.
-IoResult<bool> perform(const Folder& folder, const FileSet& set, const Journal& journal) {
-    const auto waits = [&](const Journal::Move& move) { return stands(folder, move.temporary); };
+/// Carries out the journal's removals and moves. Every step is skipped when it was done already, so that a recovery may
+/// carry out a switch again however far it went. A key's temporary file tells whether the key moved: keys move last, so
+/// while one waits, the name holds the earlier key or nothing. False when the new set could not be made whole, and so
+/// is absent.
+IoResult<bool> carry_out_moves(const Folder& folder, const FileSet& set, const Journal& journal) {
+    const auto still_to_move = [&](const Journal::Move& move) { return is_present(folder, move.temporary); };
     for (const Journal::Move& move : journal.moves) {
-        if (is_key(set, move.name) && waits(move)) MARL_TRY(remove_if_present(folder, move.name));
+        if (is_key(set, move.name) && still_to_move(move)) MARL_TRY(remove_if_present(folder, move.name));
     }
     for (const std::string& name : journal.removals) {
         if (is_key(set, name)) MARL_TRY(remove_if_present(folder, name));
@@ -149,7 +150,7 @@ IoResult<bool> perform(const Folder& folder, const FileSet& set, const Journal& 
     }
     for (const Journal::Move& move : journal.moves) {
         if (is_key(set, move.name)) continue;
-        if (waits(move)) {
+        if (still_to_move(move)) {
             MARL_TRY(folder.rename(move.temporary, move.name));
         } else if (const auto info = folder.info(move.name); !info || info->size != move.bytes) {
             // Somebody took a waiting file away: no key may stand beside what is left.
@@ -164,7 +165,7 @@ IoResult<bool> perform(const Folder& folder, const FileSet& set, const Journal& 
     }
     MARL_TRY(folder.flush());
     for (const Journal::Move& move : journal.moves) {
-        if (is_key(set, move.name) && waits(move)) MARL_TRY(folder.rename(move.temporary, move.name));
+        if (is_key(set, move.name) && still_to_move(move)) MARL_TRY(folder.rename(move.temporary, move.name));
     }
     MARL_TRY(folder.flush());
     return true;
@@ -195,7 +196,7 @@ IoResult<> remove_temporaries(const Folder& folder, const FileSet& set) {
 /// ours by their names, go, and the set is left as its keys say. The run is refused once, so that whoever reads it
 /// learns which file was damaged and what was done; the next one finds the folder clear.
 SetState state_of(const Folder& folder, const FileSet& set) {
-    if (stands(folder, journal_name(set))) return SetState::Interrupted;
+    if (is_present(folder, journal_name(set))) return SetState::Interrupted;
     const bool key_stands = std::ranges::any_of(set.keys, [&](const std::string& key) {
         const auto info = folder.info(key, Folder::Links::Follow);
         return info && info->kind == FileKind::File;
@@ -281,14 +282,14 @@ bool switch_recorded(const Path& folder, const FileSet& set) {
 
 Result<> recover_file_set(const Folder& folder, const FileSet& set) {
     MARL_TRY(check_set(set));
-    if (stands(folder, journal_name(set))) {
+    if (is_present(folder, journal_name(set))) {
         const auto journal = read_journal(folder, set);
         // Unread, it stays, and so does the switch that it may record, for the next run to finish.
         if (!journal && journal.error().unread)
             return naming(folder / journal_name(set), IoResult<>(std::unexpected(*journal.error().unread)));
         if (!journal) return clear_damaged_journal(folder, set, journal.error().why);
         // A set that could not be finished is absent, which its next writer mends.
-        MARL_TRY(perform(folder, set, *journal));
+        MARL_TRY(carry_out_moves(folder, set, *journal));
     }
     // The journal goes with the temporary files, which every finished switch has moved or a dropped one left.
     MARL_TRY(remove_temporaries(folder, set));
@@ -359,11 +360,12 @@ IoResult<> SetReplacement::write(std::string_view name, ByteView bytes) {
     return file.flush_to_disk();
 }
 
-Result<> SetReplacement::switch_set(Unwritten unwritten) && {
+Result<> SetReplacement::switch_set(UnwrittenMembers unwritten) && {
     Journal journal_moves;
     for (const SetMember& each : set_.members) {
         if (std::ranges::find(written_, each.name) == written_.end()) {
-            const bool goes = unwritten == Unwritten::Go || std::ranges::find(removed_, each.name) != removed_.end();
+            const bool goes =
+                unwritten == UnwrittenMembers::Remove || std::ranges::find(removed_, each.name) != removed_.end();
             if (goes) journal_moves.removals.push_back(each.name);
             continue;
         }
@@ -382,7 +384,7 @@ Result<> SetReplacement::switch_set(Unwritten unwritten) && {
     MARL_TRY(replace_file(folder_, journal, text));
     keep_temporaries_ = true;
     MARL_TRY(folder_.flush());
-    MARL_TRY(const bool placed, perform(folder_, set_, journal_moves));
+    MARL_TRY(const bool placed, carry_out_moves(folder_, set_, journal_moves));
     MARL_TRY(folder_.remove(journal));
     if (!placed) return invalid("jeu de fichiers", "{} : un fichier en attente a disparu", set_.name);
     return {};

@@ -119,14 +119,14 @@ public:
     void remove(std::string_view name);
 
     /// What the switch does with the members that were not written.
-    enum class Unwritten {
-        Go,    ///< they are removed: with none written, the set goes
-        Stay,  ///< they are left as they stand
+    enum class UnwrittenMembers {
+        Remove,  ///< they are removed: with none written, the set goes
+        Keep,    ///< they are left as they stand
     };
 
     /// Makes the written members current. Once the journal is on the disk, a failure leaves the switch for
     /// `recover_file_set` to finish, and the temporary files stay for it.
-    [[nodiscard]] Result<> switch_set(Unwritten unwritten = Unwritten::Go) &&;
+    [[nodiscard]] Result<> switch_set(UnwrittenMembers unwritten = UnwrittenMembers::Remove) &&;
 
 private:
     friend Result<SetReplacement> begin_replacement(const Folder& folder, FileSet set);

@@ -124,7 +124,7 @@ Result<> write_container_alone(const Folder& folder, FileSet set, std::string_vi
     MARL_TRY(check_container_name(name));
     MARL_TRY(SetReplacement replacement, begin_replacement(folder, std::move(set)));
     MARL_TRY(write_container_files(replacement, name, mount_point, fill));
-    return std::move(replacement).switch_set(SetReplacement::Unwritten::Go);
+    return std::move(replacement).switch_set(SetReplacement::UnwrittenMembers::Remove);
 }
 
 }  // namespace marl::iostore

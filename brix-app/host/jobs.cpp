@@ -71,7 +71,7 @@ IoResult<> hand_output(Command& command, std::string& argument, const JobOutput&
     const std::string folder = path_text(output.folder);
     if (!argument.starts_with(folder)) return {};
     if (held.output) {
-        argument = path_text(hand_over(command, *held.output)) + argument.substr(folder.size());
+        argument = path_text(hand_folder_to_child(command, *held.output)) + argument.substr(folder.size());
         return {};
     }
     // Something came at a name since the check: a link, or a folder that is not the one held.

@@ -268,12 +268,12 @@ LibraryResult<Registry> write_registry(const Path& brix_exe, const GameFiles& ga
     }
 
     Command command{.program = brix_exe, .environment = {{"BRIX_USMAP", path_text(game.usmap)}}};
-    const Path list_folder = hand_over(command, *held.stage);
-    command.arguments = {"registry", path_text(game.paks), path_text(hand_over(command, *held.output)), "--stages",
-                         path_text(list_folder / list.filename())};
+    const Path list_folder = hand_folder_to_child(command, *held.stage);
+    command.arguments = {"registry", path_text(game.paks), path_text(hand_folder_to_child(command, *held.output)),
+                         "--stages", path_text(list_folder / list.filename())};
     if (held_mods) {
         command.arguments.insert(command.arguments.end(),
-                                 {"--mods", path_text(hand_over(command, *held_mods)), "--hors-mods",
+                                 {"--mods", path_text(hand_folder_to_child(command, *held_mods)), "--hors-mods",
                                   path_text(list_folder / not_mods.filename())});
     }
     const auto run = run_process(command, registry_time_limit_s);

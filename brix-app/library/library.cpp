@@ -276,7 +276,7 @@ LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFo
         MARL_TRY(SetReplacement change, begin_replacement(*held, stage_documents()));
         MARL_TRY(change.write("plan.json", plan_text));
         MARL_TRY(change.write("speciale.json", meta.pretty_text()));
-        return std::move(change).switch_set(SetReplacement::Unwritten::Stay);
+        return std::move(change).switch_set(SetReplacement::UnwrittenMembers::Keep);
     }();
     if (switched) return {};
     if (const auto* io = switched.error().as<IoError>()) return library_error(*io);

@@ -51,7 +51,7 @@ LibraryFailure recovery_error(const marl::ReadError& error) {
     return detailed_library_failure("reprise", "reprise de ~mods", error.text());
 }
 
-bool stands(const Folder& mods, std::string_view name) { return mods.info(name).has_value(); }
+bool is_present(const Folder& mods, std::string_view name) { return mods.info(name).has_value(); }
 
 IoResult<> remove_if_present(const Folder& folder, std::string_view name) {
     auto removed = folder.remove(name);
@@ -63,7 +63,7 @@ LibraryResult<> narrow_claims(const Folder& mods) {
     auto marker = read_install_marker(mods);
     if (!marker || marker->damage) return {};
     const size_t claimed = marker->fichiers.size();
-    std::erase_if(marker->fichiers, [&](const std::string& name) { return !stands(mods, name); });
+    std::erase_if(marker->fichiers, [&](const std::string& name) { return !is_present(mods, name); });
     if (marker->fichiers.size() == claimed) return {};
     return write_install_marker(mods, *marker);
 }
@@ -73,7 +73,7 @@ LibraryResult<> narrow_claims(const Folder& mods) {
 /// marker replaces, which names only what its text still reads.
 std::vector<std::string> switch_claims(const Folder& mods, const InstallMarker& standing) {
     std::vector<std::string> claims = standing.fichiers;
-    if (!stands(mods, path_text(marl::set_journal_path(mods.path(), mods_file_set({})).filename()))) return claims;
+    if (!is_present(mods, path_text(marl::set_journal_path(mods.path(), mods_file_set({})).filename()))) return claims;
     auto waiting = read_marker_file(mods, waiting_marker());
     if (!waiting) waiting = read_marker_file(mods, marker_temporary());  // as an earlier version left it
     for (const std::string& name : waiting ? waiting->fichiers : std::vector<std::string>()) {
@@ -213,9 +213,9 @@ LibraryResult<Recovery> recover_mods(const Folder& mods) {
     if (!marker) return Recovery::nothing;
     const marl::FileSet set = set_to_recover(mods, movable_claims(mods, switch_claims(mods, *marker)));
     const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
-    const bool left_over =
-        std::ranges::any_of(set_temporary_names(set), [&](const std::string& name) { return stands(mods, name); }) ||
-        stands(mods, marker_temporary());
+    const bool left_over = std::ranges::any_of(set_temporary_names(set),
+                                               [&](const std::string& name) { return is_present(mods, name); }) ||
+                           is_present(mods, marker_temporary());
     if (const auto recovered = marl::recover_file_set(mods, set); !recovered) return recovery_error(recovered.error());
     // A marker killed before its move into place, outside any switch: the one that stands is the last one whole.
     if (const auto removed = remove_if_present(mods, marker_temporary()); !removed) {
@@ -226,7 +226,7 @@ LibraryResult<Recovery> recover_mods(const Folder& mods) {
 }
 
 bool left_unmarked(const Folder& mods) {
-    return !read_install_marker(mods) && (stands(mods, mods_lock_name) || stands(mods, marker_temporary()));
+    return !read_install_marker(mods) && (is_present(mods, mods_lock_name) || is_present(mods, marker_temporary()));
 }
 
 IoResult<> leave_mods(Folder mods, File lock, bool made_by_us) {
@@ -269,7 +269,7 @@ void settle_failed_install(Folder mods, File lock, bool made_now) {
         const marl::FileSet set = mods_file_set(marker->fichiers);
         std::vector<std::string> ours = set_temporary_names(set);
         ours.insert(ours.end(), marker->fichiers.begin(), marker->fichiers.end());
-        if (std::ranges::any_of(ours, [&](const std::string& name) { return stands(mods, name); })) return;
+        if (std::ranges::any_of(ours, [&](const std::string& name) { return is_present(mods, name); })) return;
     }
     std::ignore = leave_mods(std::move(mods), std::move(lock), marker ? marker->cree : made_now);
 }

@@ -29,8 +29,8 @@ LibraryResult<> withdraw_registry(const Path& path, const std::optional<Path>& p
     }
     if (const auto switched = std::move(*replacement).switch_set(); !switched) {
         // Cut short past its turning point, the switch has taken the registry out, and the next start closes it.
-        const auto stands = [&](const std::string& name) { return mods.info(name).has_value(); };
-        if (std::ranges::any_of(registry, stands)) {
+        const auto is_present = [&](const std::string& name) { return mods.info(name).has_value(); };
+        if (std::ranges::any_of(registry, is_present)) {
             return detailed_library_failure("suppression", "~mods", switched.error().text());
         }
     }

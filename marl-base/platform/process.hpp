@@ -24,18 +24,18 @@ struct Command {
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;  ///< on top of ours
     Path folder;                                                   ///< ours when empty
-    std::vector<HandedFolder> handed;                              ///< by `hand_over`
+    std::vector<HandedFolder> handed;                              ///< by `hand_folder_to_child`
 };
 
 /// Gives `folder` to the child that `command` starts, and the path by which the child reaches it and what lies in it,
 /// for its arguments. On Linux that is the child's own descriptor of the folder, which leads to the very folder held
 /// whatever its name, or a parent's, leads to by the time the child opens it; on Windows it is the folder's name, which
 /// the hold keeps from being moved. The caller holds `folder` until the child has started.
-[[nodiscard]] Path hand_over(Command& command, const Folder& folder);
+[[nodiscard]] Path hand_folder_to_child(Command& command, const Folder& folder);
 
-/// `text` as the child would have printed it, had it been given the folders' names: each path that `hand_over` gave is
-/// named back by the path that its folder was opened by, except within « » on one line, where the programs quote the
-/// texts that they are given (a name that holds such a path is no path).
+/// `text` as the child would have printed it, had it been given the folders' names: each path that
+/// `hand_folder_to_child` gave is named back by the path that its folder was opened by, except within « » on one line,
+/// where the programs quote the texts that they are given (a name that holds such a path is no path).
 [[nodiscard]] std::string named_back(const Command& command, std::string_view text);
 
 /// The reading end of a child's output.

@@ -159,7 +159,7 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     return process;
 }
 
-Path hand_over(Command& command, const Folder& folder) {
+Path hand_folder_to_child(Command& command, const Folder& folder) {
     const std::string path = format("/proc/self/fd/{}", first_handed_descriptor + command.handed.size());
     command.handed.push_back({&folder, path});
     return to_path(path);

@@ -145,7 +145,7 @@ IoResult<Process> Process::start(const Command& command, Mode mode) {
     return process;
 }
 
-Path hand_over(Command& command, const Folder& folder) {
+Path hand_folder_to_child(Command& command, const Folder& folder) {
     // Held, the folder and those above it keep their names.
     command.handed.push_back({&folder, path_text(folder.path())});
     return folder.path();

@@ -126,7 +126,7 @@ TEST_F(FileSetTest, LeavesTheMembersNotWrittenWhenAskedTo) {
     write_earlier();
     SetReplacement replacement = must(begin_replacement(dir, stage_set));
     must(replacement.write("s.utoc", "new toc"));
-    must(std::move(replacement).switch_set(SetReplacement::Unwritten::Stay));
+    must(std::move(replacement).switch_set(SetReplacement::UnwrittenMembers::Keep));
     Contents expected = with(earlier, others);
     expected["s.utoc"] = "new toc";
     EXPECT_EQ(contents_of(dir), expected);

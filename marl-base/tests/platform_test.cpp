@@ -489,8 +489,8 @@ TEST(Process, ReachesTheFoldersItIsHandedWhateverTheirNamesLeadTo) {
     const Folder out = must(Folder::open(folder / "out"));
     const Folder in = must(Folder::open(folder / "in"));
     Command command{program("puppet")};
-    const Path written = hand_over(command, out) / "x";
-    const Path read = hand_over(command, in) / "x";
+    const Path written = hand_folder_to_child(command, out) / "x";
+    const Path read = hand_folder_to_child(command, in) / "x";
     const std::string printed = path_text(written) + " " + path_text(read.parent_path()) + "5";
     command.arguments = {"await", path_text(folder / "go"), "write", path_text(written),
                          "cat",   path_text(read),          "say",   printed};
@@ -517,7 +517,7 @@ TEST(Process, NamesBackOnlyThePathsItHanded) {
     const TempFolder folder;
     const Folder out = must(Folder::open(folder.path()));
     Command command;
-    const std::string handed = path_text(hand_over(command, out));
+    const std::string handed = path_text(hand_folder_to_child(command, out));
     const std::string name = path_text(folder.path());
     const std::pair<std::string, std::string> cases[] = {
         {handed + "/x.utoc", name + "/x.utoc"},

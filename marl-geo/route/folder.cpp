@@ -128,7 +128,7 @@ GeoResult<> write_route_set(const Folder& folder, const DesignedRoute& route, co
     }
     MARL_TRY(replacement->write("route.json", route_json_text(route)));
     // The raster files of an earlier run whose rasters the route lacks stay: route.json names none of them.
-    if (auto switched = std::move(*replacement).switch_set(SetReplacement::Unwritten::Stay); !switched) {
+    if (auto switched = std::move(*replacement).switch_set(SetReplacement::UnwrittenMembers::Keep); !switched) {
         return std::unexpected(geo_error(switched.error()));
     }
     return {};

@@ -1377,7 +1377,7 @@ TEST_F(Install, WritesTheMarkerBesideASwitchThatWaits) {
     other.build = "autre";
     must(write_install_marker(mods, other));
     EXPECT_EQ(marker().build, "autre");
-    must(std::move(replacement).switch_set(marl::SetReplacement::Unwritten::Stay));
+    must(std::move(replacement).switch_set(marl::SetReplacement::UnwrittenMembers::Keep));
     EXPECT_EQ(marker().build, "en attente");
     EXPECT_EQ(mods_listing(), before);
 }

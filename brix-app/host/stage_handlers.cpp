@@ -198,7 +198,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     MARL_TRY(require_idle(jobs, id));
     MARL_TRY(refuse_foreign(library, stage));
     MARL_TRY(auto stage_lock, claim_stage(library, stage));
-    MARL_TRY(Json meta, try_read_speciale_meta(stage));
+    MARL_TRY(Json meta, read_speciale_meta_to_change(library, stage));
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
@@ -214,7 +214,8 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
     MARL_TRY(require_idle(jobs, id));
     // A bad id reads as a stage that has nothing, which `check_plan` refuses; a damaged speciale.json as damaged.
     const auto stage = named_stage(library, id);
-    MARL_TRY(const Json meta, stage ? try_read_speciale_meta(*stage) : LibraryResult<Json>(Json::object()));
+    MARL_TRY(const Json meta,
+             stage ? read_speciale_meta_to_change(library, *stage) : LibraryResult<Json>(Json::object()));
     MARL_TRY(const auto plan, check_plan(meta));
     MARL_TRY(auto stage_lock, claim_stage(library, *stage));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
@@ -231,7 +232,7 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     // Whether the route must be made again first is told by the plan in speciale.json.
-    MARL_TRY(try_read_speciale_meta(stage));
+    MARL_TRY(read_speciale_meta_to_change(library, stage));
     const Json summary = speciale_summary(library, stage);
     MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
     MARL_TRY(build.stage_lock, claim_stage(library, stage));
@@ -254,7 +255,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(refuse_foreign(library, stage));
-    MARL_TRY(Json meta, try_read_speciale_meta(stage));
+    MARL_TRY(Json meta, read_speciale_meta_to_change(library, stage));
     meta.set(key, text);
     MARL_TRY(save_meta(library, stage, meta));
     return speciale_summary(library, stage);

@@ -257,20 +257,28 @@ FileSet stage_documents() {
     return {"speciale", {{"plan.json", "plan.json.tmp"}, {"speciale.json", "speciale.json.tmp"}}, {}};
 }
 
-LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFolder& stage, const Json& meta,
-                                      std::string_view plan_text) {
-    const auto held = [&]() -> IoResult<Folder> {
-        MARL_TRY(Folder folder, hold_stage_folder(library, stage));
-        for (const SetMember& member : stage_documents().members) {
-            for (const std::string& name : {member.name, member.temporary}) {
-                if (auto refused = folder_in_the_way_at(folder / name, folder.info(name)); !refused) {
-                    refused.error().writing = true;
-                    return std::unexpected(refused.error());
-                }
+namespace {
+
+/// The stage's folder held, refusing, as `replace_document`, a folder at either document's name or at its temporary
+/// file's.
+IoResult<Folder> hold_stage_documents(const StageLibrary& library, const StageFolder& stage) {
+    MARL_TRY(Folder folder, hold_stage_folder(library, stage));
+    for (const SetMember& member : stage_documents().members) {
+        for (const std::string& name : {member.name, member.temporary}) {
+            if (auto refused = folder_in_the_way_at(folder / name, folder.info(name)); !refused) {
+                refused.error().writing = true;
+                return std::unexpected(refused.error());
             }
         }
-        return folder;
-    }();
+    }
+    return folder;
+}
+
+}  // namespace
+
+LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFolder& stage, const Json& meta,
+                                      std::string_view plan_text) {
+    const auto held = hold_stage_documents(library, stage);
     if (!held) return library_error(held.error());
     const auto switched = [&]() -> Result<> {
         MARL_TRY(SetReplacement change, begin_replacement(*held, stage_documents()));
@@ -284,8 +292,18 @@ LibraryResult<> replace_meta_and_plan(const StageLibrary& library, const StageFo
 }
 
 Result<> recover_stage_documents(const StageLibrary& library, const StageFolder& stage) {
-    MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
+    MARL_TRY(const Folder folder, hold_stage_documents(library, stage));
     return recover_file_set(folder, stage_documents());
+}
+
+LibraryResult<Json> read_speciale_meta_to_change(const StageLibrary& library, const StageFolder& stage) {
+    if (const auto settled = recover_stage_documents(library, stage); !settled) {
+        const auto* io = settled.error().as<IoError>();
+        // A stage that has no folder yet has no switch either.
+        if (!io) return detailed_library_failure("bibliotheque", "bibliothèque", settled.error().text());
+        if (!io->not_found()) return library_error(*io);
+    }
+    return try_read_speciale_meta(stage);
 }
 
 IoResult<> refuse_unless_folder(const Path& folder) {

@@ -143,6 +143,12 @@ struct LibraryChange {
 /// their temporary files among them. The caller holds the library's lock.
 [[nodiscard]] Result<> recover_stage_documents(const StageLibrary& library, const StageFolder& stage);
 
+/// `try_read_speciale_meta` for a request that writes either document back: a change of both that a kill cut short,
+/// in this app or another, is finished first, as the next writer of a set does, so that what the request writes goes
+/// over what that switch put in place and no later recovery puts the other document over it. The caller holds the
+/// library's lock.
+[[nodiscard]] LibraryResult<Json> read_speciale_meta_to_change(const StageLibrary& library, const StageFolder& stage);
+
 /// The stage's folder in the library that the start holds (where none is held, in the folder at the library's name
 /// now), the folder at the stage's name itself, not a link: what a request writes there lands in the library that was
 /// checked, even when the library's name is swapped for a link or another folder during the request. Made first where

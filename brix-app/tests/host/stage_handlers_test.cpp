@@ -288,13 +288,13 @@ TEST(StageCreation, CutShortLeavesNoStageOrAWholeOne) {
 }
 
 /// A change of a stage's plan writes speciale.json and plan.json. Cut short at each of its file operations, once or as
-/// a kill leaves it, and then the start: both documents hold the earlier plan, or both the new one, and no temporary
-/// file of theirs stays.
+/// a kill leaves it, then maybe a change of another app that was not killed, and then the start: both documents hold
+/// the earlier plan, or both the new one, and no temporary file of theirs stays.
 TEST(PlanChange, CutShortLeavesBothDocumentsOldOrBothNew) {
     const Json earlier = json(must(read_text_file(source_file("examples/plan-2km.json"))));
     const Json later = json(must(read_text_file(source_file("examples/plan-10km.json"))));
     size_t tried = 0;
-    for (const bool and_after : {false, true}) {
+    for (const auto& [and_after, then] : {std::pair{false, ""}, {true, ""}, {true, "renommer"}, {true, "route"}}) {
         for (uint64_t point = 1;; ++point) {
             TestApp scene;
             const Path stage = scene.folder / "speciales/col";
@@ -306,8 +306,16 @@ TEST(PlanChange, CutShortLeavesBothDocumentsOldOrBothNew) {
             disarm_file_faults();
             if (point > counted) break;
             ++tried;
-            const std::string name = format("{}{}", point, and_after ? "+" : "");
+            const std::string name = format("{}{} {}", point, and_after ? "+" : "", then);
             if (changed.status == 201) scene.finished_job(changed.body["travail"]);
+            const std::string_view call = then;
+            if (call == "renommer") {
+                EXPECT_EQ(scene.post("speciales/col/renommer", json(R"({"nom":"Autre"})")).status, 200) << name;
+            } else if (call == "route") {
+                const Answer routed = scene.post("speciales/col/route");
+                EXPECT_EQ(routed.status, 201) << name;
+                scene.finished_job(routed.body["travail"]);
+            }
             clear_library_leftovers(*scene.app.stage_library);
 
             const Json meta = json(must(read_text_file(stage / "speciale.json")));

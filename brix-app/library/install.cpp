@@ -9,6 +9,7 @@
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/placement.hpp"
+#include "brix-app/library/reasons.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/process.hpp"
@@ -58,10 +59,12 @@ constexpr std::string_view job_running = "un travail tourne : attends qu'il fini
 /// What the install will not read in the library. It refuses then, naming it, rather than install without that stage:
 /// the stage would leave the game for something that its user can mend, a folder moved away and linked back, a build
 /// that a kill cut short, a folder that cannot be read.
-LibraryFailure unreadable(const Path& path, std::string_view why) {
-    IoError error = io_error(std::errc::invalid_argument);
-    error.message = format("{} : {}", path_text(path), why);
-    return library_error(error);
+LibraryFailure unreadable(const Path& path, OwnReason why) { return library_error(reason_error(why, path)); }
+
+/// Of a failure about `path`, which keeps the reason that it carries.
+LibraryFailure unreadable(const Path& path, IoError why) {
+    why.message = format("{} : {}", path_text(path), why.message);
+    return library_error(why);
 }
 
 /// Whether `held` holds the lock file of `folder` already, which another folder's lock may be under a second name.
@@ -95,18 +98,18 @@ LibraryResult<> lock_build_folder(const StageFolder& stage, const Folder& folder
 LibraryResult<> explain_not_built(const StageFolder& stage) {
     const Path folder = stage.build_dir();
     if (file_set_state(folder, build_file_set(stage)) == SetState::Interrupted) {
-        return unreadable(folder, "construction inachevée");
+        return unreadable(folder, OwnReason::unfinished);
     }
     for (const auto extension : container_extensions) {
         const Path file = folder / to_path(speciale_container_name(stage.id) + std::string(extension));
         const auto info = link_info(file);
         if (!info && info.error().not_found()) return {};
-        if (!info) return unreadable(file, info.error().text());
-        if (info->kind == FileKind::Link) return unreadable(file, "un lien, pas un fichier ordinaire");
-        if (info->kind != FileKind::File) return unreadable(file, "pas un fichier ordinaire");
+        if (!info) return unreadable(file, info.error());
+        if (info->kind == FileKind::Link) return unreadable(file, OwnReason::linked_file);
+        if (info->kind != FileKind::File) return unreadable(file, OwnReason::not_a_file);
     }
     // Every file stands, and yet the set changed while it was looked at.
-    return unreadable(folder, "construction inachevée");
+    return unreadable(folder, OwnReason::unfinished);
 }
 
 /// What the install copies from: the build, and its folder held for as long as the install runs, so that the copy is
@@ -124,18 +127,18 @@ LibraryResult<std::optional<HeldBuild>> readable_build(const StageFolder& stage,
     const Path folder = stage.build_dir();
     const auto info = link_info(folder);
     if (!info && info.error().not_found()) return std::nullopt;
-    if (!info) return unreadable(folder, info.error().text());
-    if (info->kind != FileKind::Folder) return unreadable(folder, "pas un dossier");
-    if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error().text());
+    if (!info) return unreadable(folder, info.error());
+    if (info->kind != FileKind::Folder) return unreadable(folder, OwnReason::not_a_folder);
+    if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error());
 
     auto build_folder = hold_work_folder(folder);
-    if (!build_folder) return unreadable(folder, build_folder.error().text());
+    if (!build_folder) return unreadable(folder, build_folder.error());
     MARL_TRY(lock_build_folder(stage, *build_folder, held));
     auto build = whole_build(stage);
     // The build was read by its folder's name: it is the held folder's only while the name still leads there.
     const auto standing = link_info(folder);
     if (!standing || standing->identity != build_folder->identity().value_or(std::array<uint64_t, 2>())) {
-        return unreadable(folder, "déplacé pendant le travail");
+        return unreadable(folder, OwnReason::moved);
     }
     if (build) return HeldBuild{*std::move(build), *std::move(build_folder)};
     MARL_TRY(explain_not_built(stage));
@@ -146,13 +149,13 @@ LibraryResult<std::optional<HeldBuild>> readable_build(const StageFolder& stage,
 /// leads nowhere, which the install must not take for a stage removed.
 LibraryResult<std::vector<StageFolder>> stages_to_install(const StageLibrary& library) {
     const auto entries = list_folder(library.folder);
-    if (!entries) return unreadable(library.folder, entries.error().text());
+    if (!entries) return unreadable(library.folder, entries.error());
     std::vector<StageFolder> stages;
     for (const Path& entry : *entries) {
         auto stage = named_stage(library, path_text(entry.filename()));
         if (!stage) continue;
         const auto info = link_info(stage->path);
-        if (!info) return unreadable(stage->path, info.error().text());
+        if (!info) return unreadable(stage->path, info.error());
         if (info->kind == FileKind::Folder || info->kind == FileKind::Link) stages.push_back(*std::move(stage));
     }
     std::ranges::sort(stages, {}, &StageFolder::id);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "brix-app/library/reasons.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -26,18 +28,7 @@ IoError naming_once(const Path& path, IoError error) {
     return error;
 }
 
-constexpr std::string_view moved_words = " : déplacé pendant le travail";
-
-/// The library's own words after a path in its refusals, by the code that the page words them by.
-constexpr std::pair<std::string_view, std::string_view> reasons_after_path[] = {
-    {moved_words, "deplace"},
-    {" : construction inachevée", "inachevee"},
-    {" : un lien, pas un fichier ordinaire", "lien-fichier"},
-    {" : pas un fichier ordinaire", "pas-fichier"},
-    {" : un lien, pas un dossier", "lien-dossier"},
-    {" : pas un dossier", "pas-dossier"},
-    {" est dans le dossier du jeu", "dans-le-jeu"},
-};
+DocumentDamage as_damage(Said said) { return {std::move(said.text), std::move(said.reason)}; }
 
 IoResult<> moved_error(const Path& folder) { return std::unexpected(moved_folder_error(folder)); }
 
@@ -51,19 +42,24 @@ Path user_data_root() {
 }  // namespace
 
 Reason reason_of(const IoError& error) {
-    // Nothing of the system's ends with these words: they are ours, after the path.
-    for (const auto& [words, code] : reasons_after_path) {
+    // The reason comes with the error, and the path is what its words follow: a path that another one now follows,
+    // as in "{folder} : {path} : pas un dossier", is said as one.
+    const auto after_path = [&](std::string_view code, std::string_view words) -> Reason {
         if (const auto path = strip_suffix(error.message, words)) return {code, {std::string(*path)}};
+        return {};
+    };
+    if (error.code.category() == reason_category()) {
+        const ReasonWords& words = words_of(static_cast<OwnReason>(error.code.value()));
+        if (!words.pattern.starts_with("{}")) return {};
+        return after_path(words.code, words.pattern.substr(2));
+    }
+    if (error.code == marl::OwnError::not_a_plain_file) {
+        return after_path(words_of(OwnReason::not_a_file).code, format(" : {}", marl::not_a_plain_file_words));
     }
     return {};
 }
 
-IoError moved_folder_error(const Path& folder) {
-    IoError error = io_error(std::errc::no_such_file_or_directory);
-    error.message = path_text(folder) + std::string(moved_words);
-    error.writing = true;
-    return error;
-}
+IoError moved_folder_error(const Path& folder) { return reason_error(OwnReason::moved, folder); }
 
 Path app_data_dir() { return user_data_root() / "Stagewright"; }
 
@@ -192,11 +188,7 @@ IoResult<Folder> library_folder(const StageLibrary& library) {
 
 /// What stands at `folder` where a folder of ours must, in our words.
 IoError not_a_folder(const Path& folder, FileKind kind) {
-    const bool link = kind == FileKind::Link;
-    IoError error = io_error(link ? std::errc::too_many_symbolic_link_levels : std::errc::not_a_directory);
-    error.message = format("{} : {}", path_text(folder), link ? "un lien, pas un dossier" : "pas un dossier");
-    error.writing = true;
-    return error;
+    return reason_error(kind == FileKind::Link ? OwnReason::linked_folder : OwnReason::not_a_folder, folder);
 }
 
 }  // namespace
@@ -414,10 +406,7 @@ IoResult<> refuse_unwritten_set(const Path& folder, const OutputFolders& held, c
 IoResult<> refuse_in_game(std::initializer_list<Path> folders, const Path& paks) {
     for (const Path& folder : folders) {
         if (marl::iostore::game_place_by_identity(folder, paks) == marl::iostore::GamePlace::outside) continue;
-        IoError error = io_error(std::errc::permission_denied);
-        error.message = format("{} est dans le dossier du jeu", path_text(folder));
-        error.writing = true;
-        return std::unexpected(std::move(error));
+        return std::unexpected(reason_error(OwnReason::in_the_game, folder));
     }
     return {};
 }
@@ -553,13 +542,13 @@ std::optional<std::string_view> meta_text(const Json& value) {
 Json path_json(const std::optional<Path>& path) { return path ? Json(utf8_lossy(path_text(*path))) : Json(); }
 
 DocumentDamage json_damage(std::string_view text, const JsonError& error) {
-    if (trim(text).empty()) return {"vide", {"vide"}};
+    if (trim(text).empty()) return as_damage(say(OwnReason::empty));
     const std::string line = std::to_string(error.line);
     const std::string column = std::to_string(error.column);
-    return {format("JSON invalide ligne {}, colonne {}", line, column), {"json-invalide", {line, column}}};
+    return as_damage(say(OwnReason::invalid_json, {line, column}));
 }
 
-DocumentDamage not_an_object() { return {"pas un objet JSON", {"pas-un-objet"}}; }
+DocumentDamage not_an_object() { return as_damage(say(OwnReason::not_an_object)); }
 
 LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage) {
     // Made first: C++ does not order a call's arguments, and the text is moved into the last one.

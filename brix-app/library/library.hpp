@@ -62,7 +62,8 @@ struct StageLibrary {
 
 /// "{folder} : déplacé pendant le travail": the folder at that name is no longer the one that was checked and held.
 [[nodiscard]] IoError moved_folder_error(const Path& folder);
-/// What our own words in an I/O error say, for the page to word them in its language.
+/// The reason that an I/O error of ours carries, with the path that its words follow, for the page to word them in its
+/// language; none for the system's errors.
 [[nodiscard]] Reason reason_of(const IoError& error);
 
 /// Whether `folder`, links followed, leads to the library folder held. What writes the library's files asks it once

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/library/ids.hpp"
+#include "brix-app/library/reasons.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/platform/folder.hpp"
@@ -51,8 +52,9 @@ Claims salvage_claims(std::string_view text) {
     return claims;
 }
 
-MarkerDamage own_reason(std::string_view code, std::string text, std::vector<std::string> args = {}) {
-    return {.text = std::move(text), .reason = {code, std::move(args)}};
+MarkerDamage own_reason(OwnReason reason, std::vector<std::string> args = {}) {
+    Said said = say(reason, std::move(args));
+    return {.text = std::move(said.text), .reason = std::move(said.reason)};
 }
 
 /// The parser's or the system's words.
@@ -71,16 +73,12 @@ MarkerDamage stranger_damage(size_t index, const Json& entry) {
     const auto name = entry.as_string();
     const std::string number = format("{}", index + 1);
     if (!name || name->size() > max_file_name_size) {
-        return own_reason("entree-pas-conteneur",
-                          format("l'entrée {} de « fichiers » n'est pas un conteneur de ~mods", number), {number});
+        return own_reason(OwnReason::entry_not_a_container, {number});
     }
-    return own_reason(
-        "entree-pas-a-nous",
-        format("l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods", number, *name),
-        {number, std::string(*name)});
+    return own_reason(OwnReason::entry_not_ours, {number, std::string(*name)});
 }
 
-MarkerDamage linked_marker() { return own_reason("lien", "un lien, pas un fichier ordinaire"); }
+MarkerDamage linked_marker() { return own_reason(OwnReason::linked_marker); }
 
 bool same_file_contents(const Path& a, const Path& b) {
     const auto first = link_info(a);
@@ -99,9 +97,9 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text) {
     const auto parsed = parse_json(*text);
     if (!parsed) return damaged_marker(*text, other_reason(parsed.error().text()));
     const Json& object = *parsed;
-    if (!object.is_object()) return damaged_marker(*text, own_reason("pas-un-objet", "pas un objet JSON"));
+    if (!object.is_object()) return damaged_marker(*text, own_reason(OwnReason::not_an_object));
     if (!object["fichiers"].is_array()) {
-        return damaged_marker(*text, own_reason("sans-fichiers", "pas de liste « fichiers »"));
+        return damaged_marker(*text, own_reason(OwnReason::no_file_list));
     }
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};

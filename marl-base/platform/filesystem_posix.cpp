@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/posix.hpp"
@@ -25,9 +26,7 @@ IoResult<Handle> open_handle(const Path& path, int flags) {
 
 int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
-std::unexpected<IoError> not_a_plain_file() {
-    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
-}
+std::unexpected<IoError> not_a_plain_file() { return std::unexpected(not_a_plain_file_error()); }
 
 /// Opens a file to read or write its bytes. A named pipe or a device would hold the open, or each read, until
 /// somebody else comes: it is refused, opened without waiting so that the refusal comes at once.

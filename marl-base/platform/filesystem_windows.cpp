@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/windows.hpp"
@@ -28,7 +29,7 @@ IoResult<Handle> open_file_handle(const Path& path, DWORD access, DWORD disposit
                                   DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     MARL_TRY(Handle handle, open_handle(path, access, disposition, flags));
     if (GetFileType(native(handle)) != FILE_TYPE_DISK) {
-        return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+        return std::unexpected(not_a_plain_file_error());
     }
     return handle;
 }
@@ -106,8 +107,7 @@ IoResult<File> File::open_plain(const Path& path) {
         if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return last_error(ERROR_DIRECTORY);
         if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return File(std::move(handle), path);
         if (IsReparseTagNameSurrogate(info.ReparseTag)) {
-            return std::unexpected(
-                IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
+            return std::unexpected(not_a_plain_file_error());
         }
         const File named(std::move(handle), path);
         MARL_TRY(File file, open(path));

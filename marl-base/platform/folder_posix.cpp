@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/posix.hpp"
@@ -45,9 +46,7 @@ FileInfo info_of(const struct stat& status) {
     };
 }
 
-std::unexpected<IoError> not_a_plain_file() {
-    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument), "pas un fichier ordinaire"});
-}
+std::unexpected<IoError> not_a_plain_file() { return std::unexpected(not_a_plain_file_error()); }
 
 }  // namespace
 

@@ -34,6 +34,24 @@ std::optional<std::string> refresh_after_game_update(const AppState& app) {
     return refresh_install_after_game_update(app.game, *app.stage_library, app.brix_exe, build_hold_in(app.job_table));
 }
 
+/// The whole answer of a refusal of the library whose last argument ends with `named`, "{path} : {words}": where the
+/// words are ours, the reason beside it gives their code and the whole path, and otherwise there is none.
+void expect_library_refusal(const Answer& refused, const Path& library, std::string_view named, std::string_view code) {
+    const size_t cut = named.find(" : ");
+    ASSERT_NE(cut, std::string_view::npos) << named;
+    const std::string said(refused.body["args"][0].as_string().value_or(""));
+    EXPECT_EQ(refused.body["args"].size(), 1U) << refused.body.text();
+    EXPECT_EQ(refused.body["erreur"], "bibliothèque : " + said) << refused.body.text();
+    EXPECT_TRUE(said.starts_with(path_text(library)) && said.ends_with(named)) << refused.body.text();
+    if (code.empty()) {
+        EXPECT_TRUE(refused.body["raison"].is_null()) << refused.body.text();
+        return;
+    }
+    const std::string path = said.substr(0, said.size() - (named.size() - cut));
+    EXPECT_EQ(refused.body["raison"], Json::object({{"code", code}, {"args", Json::array({path})}}))
+        << refused.body.text();
+}
+
 /// A container of one chunk of `size` bytes.
 void write_container(const Path& folder, std::string_view name, size_t size = 10, uint8_t fill = 1) {
     must(create_folders(folder));
@@ -322,49 +340,54 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
         must(rename_file(path, elsewhere));
         std::filesystem::create_symlink(elsewhere, path);
     };
-    const std::pair<std::string_view, std::function<void(const InstallScene&)>> cases[] = {
-        {"speciales/a/construit : un lien, pas un dossier",
+    struct Case {
+        std::string_view named;
+        std::string_view reason;
+        std::function<void(const InstallScene&)> apply;
+    };
+    const Case cases[] = {
+        {"speciales/a/construit : un lien, pas un dossier", "lien-dossier",
          [&](const InstallScene& scene) {
              moved_and_linked(scene.folder / "speciales/a/construit", scene.folder / "elsewhere");
          }},
-        {"speciales/a : un lien, pas un dossier",
+        {"speciales/a : un lien, pas un dossier", "lien-dossier",
          [&](const InstallScene& scene) {
              moved_and_linked(scene.folder / "speciales/a", scene.folder / "elsewhere");
          }},
-        {"speciales/a : un lien, pas un dossier",
+        {"speciales/a : un lien, pas un dossier", "lien-dossier",
          [&](const InstallScene& scene) {
              // A drive that is not there.
              moved_and_linked(scene.folder / "speciales/a", scene.folder / "elsewhere");
              must(rename_file(scene.folder / "elsewhere", scene.folder / "gone"));
          }},
-        {"speciales/a/route : un lien, pas un dossier",
+        {"speciales/a/route : un lien, pas un dossier", "lien-dossier",
          [&](const InstallScene& scene) {
              moved_and_linked(scene.folder / "speciales/a/route", scene.folder / "elsewhere");
          }},
-        {"speciales/a/construit : pas un dossier",
+        {"speciales/a/construit : pas un dossier", "pas-dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/a/construit"));
              ASSERT_EQ(::mkfifo((scene.folder / "speciales/a/construit").c_str(), 0600), 0);
          }},
-        {"speciales/a/construit : pas un dossier",
+        {"speciales/a/construit : pas un dossier", "pas-dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/a/construit"));
              scene.folder.write("speciales/a/construit", "");
          }},
-        {"speciales/a/route : pas un dossier",
+        {"speciales/a/route : pas un dossier", "pas-dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/a/route"));
              scene.folder.write("speciales/a/route", "");
          }},
-        {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire",
+        {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire", "lien-fichier",
          [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); }},
-        {"brix_s_brixa_P.ucas : pas un fichier ordinaire",
+        {"brix_s_brixa_P.ucas : pas un fichier ordinaire", "pas-fichier",
          [&](const InstallScene& scene) {
              must(remove_file(scene.built("a", ".ucas")));
              ASSERT_EQ(::mkfifo(scene.built("a", ".ucas").c_str(), 0600), 0);
          }},
     };
-    for (const auto& [named, apply] : cases) {
+    for (const auto& [named, reason, apply] : cases) {
         InstallScene scene;
         scene.build("b");
         scene.folder.write("speciales/a/route/route.json",
@@ -377,7 +400,7 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
         apply(scene);
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), "500 bibliotheque") << named;
-        EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(named)) << refused.body.text();
+        expect_library_refusal(refused, scene.folder.path(), named, reason);
         EXPECT_EQ(scene.mods_listing(), listing) << named;
         EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;
 
@@ -404,41 +427,47 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
     struct Case {
         std::string_view named;
         std::function<void(const InstallScene&)> apply;
+        std::string_view reason;
         std::string_view outcome = "500 bibliotheque";
     };
     const Case cases[] = {
         {"speciales/.jeu : un lien, pas un dossier",
-         [&](const InstallScene& scene) { linked_to(scene.folder / "speciales/.jeu", scene.folder / "elsewhere"); }},
+         [&](const InstallScene& scene) { linked_to(scene.folder / "speciales/.jeu", scene.folder / "elsewhere"); },
+         "lien-dossier"},
         {"speciales/.jeu/registre : un lien, pas un dossier",
          [&](const InstallScene& scene) {
              linked_to(scene.folder / "speciales/.jeu/registre", scene.folder / "elsewhere");
-         }},
+         },
+         "lien-dossier"},
         {"speciales/.jeu : un lien, pas un dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/.jeu"));
              must(create_folders(scene.folder / "elsewhere"));
              std::filesystem::create_symlink(scene.folder / "elsewhere", scene.folder / "speciales/.jeu");
-         }},
+         },
+         "lien-dossier"},
         {"speciales/.jeu : pas un dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/.jeu"));
              scene.folder.write("speciales/.jeu", "");
-         }},
+         },
+         "pas-dossier"},
         {"speciales/.jeu/registre : pas un dossier",
          [&](const InstallScene& scene) {
              must(remove_tree(scene.folder / "speciales/.jeu/registre"));
              ASSERT_EQ(::mkfifo((scene.folder / "speciales/.jeu/registre").c_str(), 0600), 0);
-         }},
+         },
+         "pas-dossier"},
         // A folder at the list of stages, or at its temporary file, is said in our words as well.
         {"speciales/.jeu/speciales.json: un dossier, pas un fichier",
          [&](const InstallScene& scene) {
              must(remove_file(scene.folder / "speciales/.jeu/speciales.json"));
              must(create_folders(scene.folder / "speciales/.jeu/speciales.json/x"));
          },
-         "500 ecriture"},
+         "", "500 ecriture"},
         {"speciales/.jeu/speciales.json.tmp : un dossier, pas un fichier",
          [&](const InstallScene& scene) { must(create_folders(scene.folder / "speciales/.jeu/speciales.json.tmp/x")); },
-         "500 ecriture"},
+         "", "500 ecriture"},
     };
     const auto listing = [](const Path& folder) {
         std::vector<std::string> names;
@@ -447,7 +476,7 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
         }
         return join(names, " ");
     };
-    for (const auto& [named, apply, outcome] : cases) {
+    for (const auto& [named, apply, reason, outcome] : cases) {
         InstallScene scene;
         ASSERT_EQ(scene.post("jeu/installer").body["speciales"], 1) << named;
         const std::string in_mods = scene.mods_listing();
@@ -459,6 +488,7 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), outcome) << named;
         EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(named)) << refused.body.text();
+        if (!reason.empty()) expect_library_refusal(refused, scene.folder.path(), named, reason);
         EXPECT_EQ(listing(scene.folder / "elsewhere"), elsewhere) << named;
         EXPECT_EQ(scene.mods_listing(), in_mods) << named;
         EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;

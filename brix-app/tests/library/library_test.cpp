@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -10,8 +11,10 @@
 
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/reasons.hpp"
 #include "brix-app/library/steam.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
@@ -165,29 +168,56 @@ TEST(Library, TellsAFolderMountedInAnotherFromOneOfItsOwn) {
     EXPECT_TRUE(on_mount_of(own, around));
 }
 
-/// The library's own words after a path come with a code, for the page to word them in its language; the system's
-/// never do, nor our words elsewhere in the message.
+/// Each of our reasons is one code and one text, and an error that carries it gives back its code and values, however
+/// it is worded; the system's errors never do, even in our words.
 TEST(Library, NamesItsOwnReasonsByACode) {
-    const std::pair<std::string, Reason> cases[] = {
-        {"/l/a : déplacé pendant le travail", {"deplace", {"/l/a"}}},
-        {"/l/a/construit : construction inachevée", {"inachevee", {"/l/a/construit"}}},
-        {"/l/a/x.utoc : un lien, pas un fichier ordinaire", {"lien-fichier", {"/l/a/x.utoc"}}},
-        {"/l/a/x.utoc : pas un fichier ordinaire", {"pas-fichier", {"/l/a/x.utoc"}}},
-        {"/l/a : un lien, pas un dossier", {"lien-dossier", {"/l/a"}}},
-        {"/l/a : pas un dossier", {"pas-dossier", {"/l/a"}}},
-        {"/l/a est dans le dossier du jeu", {"dans-le-jeu", {"/l/a"}}},
-        {"/l/a : No such file or directory", {}},
-        {"/l/a : pas un dossier : Permission denied", {}},
-    };
-    for (const auto& [message, reason] : cases) {
-        IoError error = io_error(std::errc::invalid_argument);
-        error.message = message;
+    std::set<std::string_view> codes;
+    std::set<std::string_view> patterns;
+    for (const ReasonWords& words : reason_words) {
+        EXPECT_TRUE(codes.insert(words.code).second) << words.code;
+        EXPECT_TRUE(patterns.insert(words.pattern).second) << words.pattern;
+        EXPECT_EQ(&words_of(words.reason), &words) << words.code;
+        const Said said = say(words.reason, {"/l/a", "7"});
+        EXPECT_EQ(said.reason.code, words.code);
+        if (!words.pattern.starts_with("{}")) continue;
+        const IoError error = reason_error(words.reason, "/l/a");
+        EXPECT_EQ(error.message, said.text);
+        EXPECT_TRUE(error.code == words.like) << words.code;
         const Reason found = reason_of(error);
-        EXPECT_EQ(found.code, reason.code) << message;
-        EXPECT_EQ(found.args, reason.args) << message;
+        EXPECT_EQ(found.code, words.code) << said.text;
+        EXPECT_EQ(found.args, std::vector<std::string>{"/l/a"}) << said.text;
+    }
+
+    const std::pair<IoError, Reason> cases[] = {
+        {{marl::OwnError::not_a_plain_file, "/l/a : pas un fichier ordinaire"}, {"pas-fichier", {"/l/a"}}},
+        {marl::not_a_plain_file_error(), {}},  // after no path
+        {{std::make_error_code(std::errc::invalid_argument), "/l/a : pas un dossier"}, {}},
+        {{std::make_error_code(std::errc::no_such_file_or_directory), "/l/a : déplacé pendant le travail"}, {}},
+        {{OwnReason::not_a_folder, "/l/a : pas un dossier : Permission denied"}, {}},
+    };
+    for (const auto& [error, reason] : cases) {
+        const Reason found = reason_of(error);
+        EXPECT_EQ(found.code, reason.code) << error.message;
+        EXPECT_EQ(found.args, reason.args) << error.message;
     }
     EXPECT_EQ(reason_of(moved_folder_error("/l/a")).code, "deplace");
+    EXPECT_TRUE(moved_folder_error("/l/a").not_found());
 }
+
+#ifndef _WIN32
+/// A pipe at a stage's metadata is refused in the file layer's words, and the refusal still gives the page its code.
+TEST(Library, NamesTheFileLayersOwnReasonByItsCode) {
+    const TempFolder folder;
+    const StageFolder stage{"a", folder / "a"};
+    must(create_folders(stage.path));
+    ASSERT_EQ(::mkfifo(stage.meta_file().c_str(), 0600), 0);
+    const auto read = try_read_speciale_meta(stage);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "bibliothèque : " + path_text(stage.meta_file()) + " : pas un fichier ordinaire");
+    EXPECT_EQ(read.error().reason.code, "pas-fichier");
+    EXPECT_EQ(read.error().reason.args, std::vector<std::string>{path_text(stage.meta_file())});
+}
+#endif
 
 TEST(Library, RefusesAFolderOfItsOwnThatIsAFolderOfTheGame) {
     const TempFolder folder;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+#include <system_error>
+
+#include "marl-base/result.hpp"
+
+// The file layer's own refusals, where no call to the system failed. Their category tells them from the system's
+// errors whatever their words, and each compares equal to the system's condition that it is like.
+
+namespace marl {
+
+enum class OwnError {
+    not_a_plain_file = 1,  ///< a folder, a pipe, a device or a link where a plain file is opened
+};
+
+inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordinaire";
+
+[[nodiscard]] const std::error_category& own_error_category();
+[[nodiscard]] inline std::error_code make_error_code(OwnError error) {
+    return {static_cast<int>(error), own_error_category()};
+}
+
+/// "pas un fichier ordinaire", like an invalid argument.
+[[nodiscard]] IoError not_a_plain_file_error();
+
+}  // namespace marl
+
+template <>
+struct std::is_error_code_enum<marl::OwnError> : std::true_type {};

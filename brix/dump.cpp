@@ -70,7 +70,6 @@ Result<size_t> find_or_add_container(uasset::GameIndex& game, const Path& utoc) 
     for (size_t position = 0; position < game.containers.size(); ++position) {
         if (same_file(game.containers[position].ucas_path, ucas)) return position;
     }
-    MARL_TRY(finish_cut_container_switch(utoc));
     MARL_TRY(auto container, iostore::Container::open(utoc));
     return game.add_container(std::move(container));
 }
@@ -87,6 +86,8 @@ Result<> cmd_dump(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto parsed, parse_arguments(arguments, usage));
     MARL_TRY(const auto usmap, find_usmap(parsed.usmap));
     MARL_TRY(auto schema, uasset::read_schema_file(usmap));
+    // Before the game's folder is indexed, which may hold the container: the index would read its earlier set.
+    MARL_TRY(finish_cut_container_switch(parsed.container));
     MARL_TRY(auto game, uasset::GameIndex::load(game_folder(parsed)));
     MARL_TRY(const auto position, find_or_add_container(game, parsed.container));
 

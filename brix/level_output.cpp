@@ -54,7 +54,26 @@ std::vector<std::string> member_names(const FileSet& set) {
     return names;
 }
 
-Result<> finish_cut_container_switch(const Path& utoc) {
+namespace {
+
+/// Where the links at the name `utoc` lead, to a file that stands or not: a switch cut short may have removed the
+/// table of contents, whose set's journal waits beside it.
+Path link_target(Path utoc) {
+    constexpr int max_links = 40;
+    for (int followed = 0; followed < max_links; ++followed) {
+        std::error_code code;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(utoc, code))) break;
+        const Path target = std::filesystem::read_symlink(utoc, code);
+        if (code) break;
+        utoc = target.is_absolute() ? target : utoc.parent_path() / target;
+    }
+    return utoc;
+}
+
+}  // namespace
+
+Result<> finish_cut_container_switch(const Path& given) {
+    const Path utoc = link_target(given);
     const Path folder = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
     const FileSet set = marl::stage::container_set_in_stage_folder(path_text(utoc.stem()));
     if (file_set_state(folder, set) != SetState::Interrupted) return {};
@@ -65,11 +84,11 @@ Result<> finish_cut_container_switch(const Path& utoc) {
             return invalid("conteneur",
                            "{} : écriture interrompue : un autre brix écrit dans {} et la finira : attends "
                            "qu'il finisse",
-                           path_text(utoc), path_text(folder));
+                           path_text(given), path_text(folder));
         case CutSwitch::locked_out: break;
     }
     return invalid("conteneur", "{} : écriture interrompue : le prochain brix qui l'écrit dans {} la finira",
-                   path_text(utoc), path_text(folder));
+                   path_text(given), path_text(folder));
 }
 
 Result<File> lock_output_folder(const Folder& folder) {

@@ -466,7 +466,7 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
 }
 
 Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set, std::string_view lock_name) {
-    MARL_TRY(const Folder folder, naming(path, open_folder_itself(path)));
+    MARL_TRY(const Folder folder, naming(path, Folder::open(path)));
     const auto lock = lock_folder(folder, lock_name);
     if (!lock) return CutSwitch::locked_out;
     if (!*lock) return CutSwitch::held;

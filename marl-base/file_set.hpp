@@ -86,9 +86,10 @@ enum class CutSwitch {
     locked_out,  ///< no lock can be taken there, as in a folder that this process may not write in
 };
 
-/// For a reader that finds the journal of `set` standing in the folder at `path` itself (a link there is not followed):
-/// the journal makes the new set the committed one, so that whoever can take the folder's lock `lock_name` finishes the
-/// switch (`recover_file_set`) rather than wait for the next writer. Its failures are those of the recovery.
+/// For a reader that finds the journal of `set` standing in the folder that `path` leads to, links followed, and held
+/// from then on: the journal makes the new set the committed one, so that whoever can take the folder's lock
+/// `lock_name` finishes the switch (`recover_file_set`) rather than wait for the next writer. Its failures are those of
+/// the recovery.
 [[nodiscard]] Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set,
                                                   std::string_view lock_name = folder_lock_name);
 

@@ -178,6 +178,32 @@ TEST_F(FileSetTest, FinishesTheSwitchOfAThousandFiles) {
     EXPECT_EQ(contents_of(dir), files);
 }
 
+TEST_F(FileSetTest, IsFinishedByAReaderThroughALinkToItsFolder) {
+    write_earlier();
+    // Each change of the replacement in turn is cut, until one is cut once its journal stands.
+    for (uint64_t point = 1; !switch_recorded(dir, stage_set); ++point) {
+        ASSERT_LT(point, 50U) << "the switch never wrote its journal";
+        must(recover_file_set(dir, stage_set));
+        arm_file_faults({.fail_at = point, .and_after = true});
+        const auto cut = replace(dir, newer);
+        disarm_file_faults();
+        ASSERT_FALSE(cut);
+    }
+    const TempFolder elsewhere;
+    const Path link = elsewhere / "link";
+    std::filesystem::create_directory_symlink(dir, link);
+    {
+        const auto held = must(lock_folder(dir, folder_lock_name));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(must(finish_cut_switch(link, stage_set)), CutSwitch::held);
+    }
+    EXPECT_EQ(must(finish_cut_switch(link, stage_set)), CutSwitch::finished);
+    Contents left = contents_of(dir);
+    left.erase(std::string(folder_lock_name));
+    EXPECT_EQ(left, with(newer, others));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST_F(FileSetTest, RefusesAFolderAtAMemberNameBeforeItTouchesTheEarlierSet) {
     // A folder at a name that the switch moves a file to, or removes, would stop it after the earlier keys went.
     for (const std::string_view name : {"menu.json", "s.pak"}) {

@@ -521,5 +521,126 @@ TEST_F(KilledOverAStage, BuildCutShortIsFinishedByTheCheckThatReadsIt) {
     std::printf("brix stage: cut %zu times in its switch, each finished by the check that read it\n", cuts);
 }
 
+/// `brix clone` over an earlier clone, killed in its switch once with the earlier `.utoc` still standing and once with
+/// it gone; then each reader of a container over a copy of that folder, reached by its path, through a link to the
+/// folder, and through links to the container's files from another folder. Each finishes the switch where the files
+/// really lie, and reads the new set.
+TEST_F(KilledOverAStage, CloneCutShortIsFinishedByEachReaderHoweverItReachesTheContainer) {
+    if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    const FileSet set = stage::stage_file_set("BrixStage");
+    const std::string name = "brix_s_brixstage_P";
+    must(create_folders(earlier_copy));
+    ASSERT_EQ(must(run_process(clone("none", earlier_copy))).code, 0);
+    const Path whole = folder / "whole";
+    must(create_folders(whole));
+    ASSERT_EQ(must(run_process(clone("all", whole))).code, 0);
+    const Files newer = files_of(whole);
+    const Finished listed = must(run_process(brix({"ls", path_text(whole / (name + ".utoc")), "_Generated_"})));
+    const size_t asset_at = listed.output.find("_Generated_");
+    ASSERT_NE(asset_at, std::string::npos) << listed.output;
+    // Of the new set alone: the earlier clone holds no generated cell.
+    const std::string asset = listed.output.substr(asset_at, listed.output.find('\n', asset_at) - asset_at);
+    const Path whole_repacked = folder / "whole-repacked";
+    must(create_folders(whole_repacked));
+    ASSERT_EQ(must(run_process(brix({"repack", path_text(whole / (name + ".utoc")), path_text(whole_repacked)}))).code,
+              0);
+
+    // A cut state of each kind, found by killing the clone at each point of a call in turn.
+    std::map<bool, Path> cuts;  // by whether the earlier `.utoc` still stands
+    for (const char* call : {"fsync", "unlinkat", "renameat", "rename"}) {
+        must(remove_tree(out));
+        std::filesystem::copy(earlier_copy, out);
+        const uint64_t count = calls_made(clone("all", out), call, folder / "strace.log").last;
+        for (uint64_t point = 1; point <= count && cuts.size() < 2; ++point) {
+            must(remove_tree(out));
+            std::filesystem::copy(earlier_copy, out);
+            std::ignore = must(run_process(
+                under_strace(clone("all", out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                                 format("inject={}:signal=KILL:when={}", call, point)})));
+            if (file_set_state(out, set) != SetState::Interrupted) continue;
+            const bool standing = std::filesystem::exists(out / (name + ".utoc"));
+            if (cuts.contains(standing)) continue;
+            const Path kept = folder / (standing ? "cut-standing" : "cut-gone");
+            std::filesystem::copy(out, kept);
+            cuts[standing] = kept;
+        }
+    }
+    ASSERT_EQ(cuts.size(), 2U) << "no cut state of each kind";
+
+    struct Reader {
+        const char* what;
+        std::vector<std::string> (*arguments)(const std::string& utoc, const std::string& asset, const Path& work);
+    };
+    const Reader readers[] = {
+        {"toc",
+         [](const std::string& utoc, const std::string&, const Path&) {
+             return std::vector{std::string("toc"), utoc};
+         }},
+        {"ls",
+         [](const std::string& utoc, const std::string&, const Path&) {
+             return std::vector{std::string("ls"), utoc};
+         }},
+        {"check",
+         [](const std::string& utoc, const std::string&, const Path&) {
+             return std::vector{std::string("check"), utoc};
+         }},
+        {"cat",
+         [](const std::string& utoc, const std::string& asset, const Path&) {
+             return std::vector{std::string("cat"), utoc, asset};
+         }},
+        {"dump",
+         [](const std::string& utoc, const std::string& asset, const Path&) {
+             return std::vector{std::string("dump"), utoc, asset};
+         }},
+        {"repack",
+         [](const std::string& utoc, const std::string&, const Path& work) {
+             return std::vector{std::string("repack"), utoc, path_text(work / "repacked")};
+         }},
+    };
+    struct Way {
+        const char* what;
+        Path (*reach)(const Path& stage_folder, const Path& work, const std::string& name);
+    };
+    const Way ways[] = {
+        {"by its path", [](const Path& stage_folder, const Path&,
+                           const std::string& name) { return stage_folder / (name + ".utoc"); }},
+        {"through a link to its folder",
+         [](const Path& stage_folder, const Path& work, const std::string& name) {
+             std::filesystem::create_directory_symlink(stage_folder, work / "link");
+             return work / "link" / (name + ".utoc");
+         }},
+        {"through links to its files from another folder",
+         [](const Path& stage_folder, const Path& work, const std::string& name) {
+             must(create_folders(work / "elsewhere"));
+             for (const char* extension : {".utoc", ".ucas"})
+                 std::filesystem::create_symlink(stage_folder / (name + extension),
+                                                 work / "elsewhere" / (name + extension));
+             return work / "elsewhere" / (name + ".utoc");
+         }},
+    };
+    size_t row = 0;
+    for (const auto& [standing, cut] : cuts) {
+        for (const Reader& reader : readers) {
+            for (const Way& way : ways) {
+                const std::string row_name =
+                    format("{} {}, the earlier .utoc {}", reader.what, way.what, standing ? "standing" : "gone");
+                const Path work = folder / format("row-{}", row++);
+                must(create_folders(work));
+                const Path stage_folder = work / "stage";
+                must(create_folders(work / "repacked"));
+                std::filesystem::copy(cut, stage_folder);
+                const Path utoc = way.reach(stage_folder, work, name);
+                const Finished read = must(run_process(brix(reader.arguments(path_text(utoc), asset, work))));
+                EXPECT_EQ(read.code, 0) << row_name << "\n" << read.errors;
+                EXPECT_EQ(file_set_state(stage_folder, set), SetState::Whole) << row_name;
+                EXPECT_EQ(files_of(stage_folder), newer) << row_name;
+                if (reader.what == std::string_view("repack")) {
+                    EXPECT_EQ(files_of(work / "repacked"), files_of(whole_repacked)) << row_name;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace marl::test

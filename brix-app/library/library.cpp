@@ -289,7 +289,11 @@ Result<> recover_stage_documents(const StageLibrary& library, const StageFolder&
 }
 
 LibraryResult<Json> read_speciale_meta_to_change(const StageLibrary& library, const StageFolder& stage) {
-    if (const auto settled = recover_stage_documents(library, stage); !settled) {
+    // Only where a write left something: a recovery of nothing still removes, which a read-only library refuses.
+    const auto left = set_temporary_names(stage_documents());
+    const bool cut =
+        std::ranges::any_of(left, [&](const std::string& name) { return link_info(stage.path / name).has_value(); });
+    if (const auto settled = cut ? recover_stage_documents(library, stage) : Result<>{}; !settled) {
         const auto* io = settled.error().as<IoError>();
         // A stage that has no folder yet has no switch either.
         if (!io) return detailed_library_failure("bibliotheque", "bibliothèque", settled.error().text());

@@ -127,6 +127,8 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
 
     for (const Writer& writer : writers) {
         for (const Target& target : targets) {
+            // Making a link takes a right there that tests do not have.
+            if (on_windows && target.name.find("through") == 0) continue;
             for (const bool over_input : {false, true}) {
                 if (over_input && (!writer.over_input || &target != &targets.front())) continue;
                 const std::string label = format("{} {}", writer.name, over_input ? "over its input" : target.name);

@@ -67,7 +67,7 @@ TEST_F(ReadFailures, NameThePathThatCannotBeRead) {
         {{"paks", file}, unread(file, std::errc::not_a_directory)},
         {{"registry", file, out}, unread(file, std::errc::not_a_directory)},
         {{"clone", file, out}, unread(file, std::errc::not_a_directory)},
-        {{"stage", paks, file, out}, unread(file + "/route.json", std::errc::not_a_directory)},
+        {{"stage", paks, file, out}, unread(path_text(to_path(file) / "route.json"), std::errc::not_a_directory)},
         {{"stage", paks, at("absent"), out}, unread(at("absent/route.json"), std::errc::no_such_file_or_directory)},
         // A table of contents whose data is missing.
         {{"cat", file, chunk}, unread(ucas, std::errc::no_such_file_or_directory)},

@@ -91,9 +91,15 @@ bool same_file_contents(const Path& a, const Path& b) {
 }
 
 /// The marker that the text read gives; none when no file stood there, as in a ~mods that is no folder.
-std::optional<InstallMarker> marker_of(const IoResult<std::string>& text) {
+/// Of a marker at `file` that is read as `text`.
+std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const Path& file) {
     if (!text && (text.error().not_found() || text.error().code == std::errc::not_a_directory)) return std::nullopt;
-    if (!text) return damaged_marker("", other_reason(text.error().text()));
+    if (!text) {
+        // The refusal names the marker already: what is wrong with it is said without its path.
+        const std::string said = text.error().text();
+        const std::string named = path_text(file) + " : ";
+        return damaged_marker("", other_reason(said.starts_with(named) ? said.substr(named.size()) : said));
+    }
     const auto parsed = parse_json(*text);
     if (!parsed) return damaged_marker(*text, other_reason(parsed.error().text()));
     const Json& object = *parsed;
@@ -165,7 +171,7 @@ std::optional<InstallMarker> read_marker_file(const Path& file) {
     if (const auto info = link_info(file); info && info->kind == FileKind::Link) {
         return damaged_marker("", linked_marker());
     }
-    return marker_of(read_file_capped(file, max_marker_bytes));
+    return marker_of(read_file_capped(file, max_marker_bytes), file);
 }
 
 std::optional<InstallMarker> read_install_marker(const marl::Folder& mods) {
@@ -176,7 +182,7 @@ std::optional<InstallMarker> read_marker_file(const marl::Folder& mods, std::str
     if (const auto info = mods.info(name); info && info->kind == FileKind::Link) {
         return damaged_marker("", linked_marker());
     }
-    return marker_of(read_plain_file_capped(mods, name, max_marker_bytes));
+    return marker_of(read_plain_file_capped(mods, name, max_marker_bytes), mods / name);
 }
 
 namespace {

@@ -36,7 +36,8 @@ std::optional<std::string> refresh_after_game_update(const AppState& app) {
 
 /// The whole answer of a refusal of the library whose last argument ends with `named`, "{path} : {words}": where the
 /// words are ours, the reason beside it gives their code and the whole path, and otherwise there is none.
-void expect_library_refusal(const Answer& refused, const Path& library, std::string_view named, std::string_view code) {
+[[maybe_unused]] void expect_library_refusal(const Answer& refused, const Path& library, std::string_view named,
+                                             std::string_view code) {
     const size_t cut = named.find(" : ");
     ASSERT_NE(cut, std::string_view::npos) << named;
     const std::string said(refused.body["args"][0].as_string().value_or(""));
@@ -1122,6 +1123,9 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), "409 liste-abimee") << kind;
         EXPECT_EQ(refused.body["args"][0], path_text(marker)) << kind;
+        // What is wrong with it, which the refusal says after naming it, does not name it again.
+        EXPECT_EQ(refused.body["args"][1].as_string().value_or("").find(path_text(marker)), std::string_view::npos)
+            << kind << ": " << refused.body.text();
         EXPECT_EQ(scene.get("jeu").body["alerte"]["code"], "liste-abimee") << kind;
         // The reason as the game's status gives it, for the page's words.
         EXPECT_EQ(refused.body["raison"], scene.get("jeu").body["alerte"]["raison"]) << kind;

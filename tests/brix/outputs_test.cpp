@@ -5,6 +5,7 @@
 #include <map>
 
 #include "marl-base/fnv.hpp"
+#include "marl-base/platform/system.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"

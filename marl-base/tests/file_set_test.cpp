@@ -191,7 +191,9 @@ TEST_F(FileSetTest, IsFinishedByAReaderThroughALinkToItsFolder) {
     }
     const TempFolder elsewhere;
     const Path link = elsewhere / "link";
-    std::filesystem::create_directory_symlink(dir, link);
+    std::error_code linked;
+    std::filesystem::create_directory_symlink(dir, link, linked);
+    if (linked) GTEST_SKIP() << "no links here";
     {
         const auto held = must(lock_folder(dir, folder_lock_name));
         ASSERT_TRUE(held);

@@ -87,7 +87,9 @@ TEST(RouteFolderReader, SaysWhyThereIsNoRoute) {
                      path_text(folder.path())));
     // So too through a link to the folder, whose lock is the folder's own.
     const TempFolder elsewhere;
-    std::filesystem::create_directory_symlink(folder.path(), elsewhere / "link");
+    std::error_code linked;
+    std::filesystem::create_directory_symlink(folder.path(), elsewhere / "link", linked);
+    if (linked) GTEST_SKIP() << "no links here";
     EXPECT_EQ(error_of(read_route_json(elsewhere / "link")),
               format("{} : un autre brix écrit dans {} et la finira : attends qu'il finisse", interrupted_route_text,
                      path_text(elsewhere / "link")));

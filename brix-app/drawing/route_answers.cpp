@@ -2,6 +2,7 @@
 
 #include "brix-app/drawing/cached_answer.hpp"
 #include "brix-app/library/built.hpp"
+#include "brix-app/library/leftovers.hpp"
 #include "marl-apercu/route_document.hpp"
 #include "marl-apercu/summary.hpp"
 #include "marl-apercu/tree_tops.hpp"
@@ -43,16 +44,19 @@ TextResult<Json> tree_list(const Path& route_dir) {
 
 ApiResult<Response> get_preview(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(finish_cut_runs(library, stage));
     return serve_cached(library, stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
 }
 
 ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(finish_cut_runs(library, stage));
     return serve_cached(library, stage, {stage.route_dir() / "arbres.json", tree_list, "arbres", "arbres"});
 }
 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    std::ignore = finish_cut_runs(library, stage);  // a build that stays cut is none, as below
     // Side files beside no container, or beside another build's, belong to no built stage.
     const auto build = whole_build(stage);
     const auto text = build ? read_side_file(stage, *build, "objets.json", max_objects_bytes) : std::nullopt;

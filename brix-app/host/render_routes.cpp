@@ -1,5 +1,6 @@
 #include "brix-app/host/render_routes.hpp"
 
+#include "brix-app/library/leftovers.hpp"
 #include "brix-app/rendu/cache_dir.hpp"
 #include "brix-app/rendu/manifest.hpp"
 #include "brix-app/rendu/tile.hpp"
@@ -30,6 +31,7 @@ ApiResult<Response> get_tile(const RenderState& state, std::span<const std::stri
 ApiResult<SharedVegetation> vegetation_of(const StageLibrary& library, VegetationCache& cache,
                                           const InstalledGame& game, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(finish_cut_runs(library, stage));
     return cache.current_vegetation(game, render_cache_dir(library), stage);
 }
 
@@ -38,6 +40,7 @@ ApiResult<SharedVegetation> vegetation_of(const StageLibrary& library, Vegetatio
 ApiResult<Response> get_render(const StageLibrary& library, RenderCache& cache, std::string_view id,
                                std::span<const std::string_view> segments) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(finish_cut_runs(library, stage));
     MARL_TRY(const SharedRenderState state, cache.build_preview_manifest(stage));
     if (segments.empty()) return ok_json(tile_tree_json(*state));
     if (segments.size() == 1 && segments[0] == "arbres") return get_tree_list(*state);

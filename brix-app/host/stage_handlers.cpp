@@ -30,9 +30,7 @@ ApiResult<> refuse_foreign(const StageLibrary& library, const StageFolder& stage
     return {};
 }
 
-ApiResult<> refuse_busy() {
-    return api_error(409, "deja-en-cours", "un travail est déjà en cours pour cette spéciale");
-}
+ApiResult<> refuse_busy() { return busy_stage_error(); }
 
 ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
     if (!jobs.active_job_for(id)) return {};
@@ -157,6 +155,7 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
 }
 
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
+    std::ignore = finish_cut_runs(library, stage);  // a route that stays cut is told by its summary
     Json entry = speciale_summary(library, stage);
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
@@ -226,6 +225,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
 
 ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
+    MARL_TRY(finish_cut_runs(library, stage));
     if (!route_set_version(stage)) return missing_route_error();
     MARL_TRY(const GameFiles files, require_game(game));
 

@@ -13,13 +13,43 @@ IoResult<Folder> hold_work_folder(const Path& folder) {
     return std::move(held).named(folder);
 }
 
-void recover_unless_held(const Path& folder, const FileSet& set) {
+namespace {
+
+/// Whether no `brix` held the folder: what a run cut short there is then finished or undone.
+Result<bool> recover_if_free(const Path& folder, const FileSet& set) {
     // A folder that a run never made holds nothing to recover, and cannot be locked; one that is a link by now is no
     // run's of ours.
     const auto held = hold_work_folder(folder);
-    if (!held) return;
-    const auto lock = lock_folder(*held, brix_lock_name);
-    if (lock && *lock) std::ignore = recover_file_set(*held, set);
+    if (!held) return true;
+    MARL_TRY(const auto lock, lock_folder(*held, brix_lock_name));
+    if (!lock) return false;
+    MARL_TRY(recover_file_set(*held, set));
+    return true;
+}
+
+}  // namespace
+
+void recover_unless_held(const Path& folder, const FileSet& set) { std::ignore = recover_if_free(folder, set); }
+
+LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage) {
+    const std::pair<Path, FileSet> runs[] = {{stage.route_dir(), geo::route_file_set()},
+                                             {stage.build_dir(), build_file_set(stage)}};
+    const auto cut = [](const std::pair<Path, FileSet>& run) {
+        return file_set_state(run.first, run.second) == SetState::Interrupted;
+    };
+    if (std::ranges::none_of(runs, cut) || !refuse_foreign_folders(library, stage)) return {};
+    const std::lock_guard one_reader(library.cut_runs_lock);
+    // A job's run finishes the switch itself; the stage is free only where no job of any Stagewright holds it.
+    const auto stage_lock = lock_stage(library, stage);
+    if (!stage_lock) return library_error(stage_lock.error());
+    for (const auto& run : runs) {
+        if (!*stage_lock || !cut(run)) continue;
+        if (const auto done = recover_if_free(run.first, run.second); !done) {
+            return detailed_library_failure("bibliotheque", "bibliothèque", done.error().text());
+        }
+    }
+    if (cut(runs[0])) return busy_stage_error();
+    return {};
 }
 
 void remove_made_output(OutputFolders& held) {

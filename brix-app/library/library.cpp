@@ -575,4 +575,8 @@ LibraryFailure unknown_speciale_error() {
 
 LibraryFailure missing_route_error() { return library_conflict("route-absente", "la route n'est pas encore tirée"); }
 
+LibraryFailure busy_stage_error() {
+    return library_conflict("deja-en-cours", "un travail est déjà en cours pour cette spéciale");
+}
+
 }  // namespace brix::app

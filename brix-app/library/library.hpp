@@ -53,6 +53,9 @@ struct StageLibrary {
     std::mutex change_lock;
 
     std::mutex route_summaries_lock;
+    /// Held by a reader that finishes what a killed run cut short in a stage (`finish_cut_runs`), so that the others
+    /// wait for it rather than take the set for none.
+    mutable std::mutex cut_runs_lock;
     std::map<std::string, RouteSummary> route_summaries;
 };
 
@@ -276,5 +279,7 @@ struct DocumentDamage {
 [[nodiscard]] LibraryFailure library_error(const IoError& error);
 [[nodiscard]] LibraryFailure unknown_speciale_error();
 [[nodiscard]] LibraryFailure missing_route_error();
+/// "un travail est déjà en cours pour cette spéciale".
+[[nodiscard]] LibraryFailure busy_stage_error();
 
 }  // namespace brix::app

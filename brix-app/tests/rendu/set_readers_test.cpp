@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/rendu/routed_app.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-geo/route/folder.hpp"
 
 // Whatever the app answers from a route folder or a build answers from the set as it stands whole, never from a file
@@ -136,7 +138,78 @@ TEST(CachedAnswers, AreMadeOnceForARouteSet) {
     }
 }
 
-TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
+/// Replaces the stage's route with `route` as a writer does that is killed once its journal stands: the switch is cut
+/// short with the new route committed.
+void cut_route_switch(const RoutedApp& test, const stage::Route& route) {
+    const TempFolder laid;
+    must(standin::write_route(route, laid.path()));
+    const Path folder = test.stage().route_dir();
+    const FileSet set = geo::route_file_set();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Path& file : must(list_folder(laid.path()))) {
+        const std::string name = path_text(file.filename());
+        const bool member = std::ranges::any_of(set.members, [&](const SetMember& m) { return m.name == name; });
+        // The stand-in's rasters are no members of the set: they are in place before the switch.
+        if (member)
+            files.emplace_back(name, must(read_text_file(file)));
+        else
+            must(write_file(folder / to_path(name), must(read_text_file(file))));
+    }
+    for (uint64_t point = 1; !switch_recorded(folder, set); ++point) {
+        ASSERT_LT(point, 100U) << "the switch never wrote its journal";
+        must(recover_file_set(folder, set));
+        arm_file_faults({.fail_at = point, .and_after = true});
+        const auto cut = [&]() -> Result<> {
+            MARL_TRY(SetReplacement replacement, begin_replacement(folder, set));
+            for (const auto& [name, text] : files) MARL_TRY(replacement.write(name, text));
+            return std::move(replacement).switch_set();
+        }();
+        disarm_file_faults();
+        ASSERT_FALSE(cut);
+    }
+}
+
+constexpr const char* route_answers[] = {"apercu", "arbres", "rendu", "rendu/vegetation"};
+
+/// A reader finishes a switch that a killed writer cut short, as the start would, so that what it answers is of the
+/// route committed; while a job of any app holds the stage, or a brix the route folder, the set is none, and the
+/// answer says that the work at hand will finish it.
+TEST(SetReaders, FinishASwitchCutShortUnlessAJobAtWorkWill) {
+    std::map<std::string, std::string> wanted;
+    {
+        const RoutedApp fresh;
+        fresh.lay(second_route());
+        for (const char* name : {"apercu", "arbres"})
+            wanted[name] = fresh.call("GET", format("speciales/col/{}", name)).body;
+    }
+    const RoutedApp test;
+    test.lay(first_route());
+    const StageFolder stage = test.stage();
+    for (const char* name : route_answers)
+        ASSERT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name;
+
+    cut_route_switch(test, second_route());
+    const auto held_by = [&](const Path& folder, std::string_view lock_name, std::string_view holder) {
+        const auto held = must(lock_folder(folder, lock_name));
+        ASSERT_TRUE(held);
+        for (const char* name : route_answers) {
+            EXPECT_EQ(test.get(format("speciales/col/{}", name)).outcome(), "409 deja-en-cours") << name << holder;
+        }
+        EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 deja-en-cours") << holder;
+        EXPECT_EQ(test.get("speciales/col").body["route"]["erreur"], geo::interrupted_route_text) << holder;
+        EXPECT_EQ(file_set_state(stage.route_dir(), geo::route_file_set()), SetState::Interrupted) << holder;
+    };
+    held_by(stage.path, stage_lock_name, ", a job holding the stage");
+    held_by(stage.route_dir(), folder_lock_name, ", a brix holding the route folder");
+
+    for (const char* name : route_answers)
+        EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name << ", once free";
+    for (const auto& [name, body] : wanted)
+        EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).body, body) << name << " of the route committed";
+    EXPECT_EQ(file_set_state(stage.route_dir(), geo::route_file_set()), SetState::Whole);
+}
+
+TEST(SetReaders, TakeASetWhoseSwitchStandsForNoneWhileAJobHoldsTheStage) {
     const RoutedApp test;
     test.lay(first_route());
     const StageFolder stage = test.stage();
@@ -146,20 +219,21 @@ TEST(SetReaders, TakeASetWhoseSwitchStandsForNone) {
     write_container_files(test);
     test.folder.write("speciales/col/construit/objets.json", R"({"format":"brix-objets/1","objets":[1]})");
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
-    const char* route_answers[] = {"apercu", "arbres", "rendu", "rendu/vegetation"};
     for (const char* name : route_answers)
         ASSERT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name;
     ASSERT_NE(test.call("GET", "speciales/col/objets").body, none);
     ASSERT_EQ(test.get("speciales/col").body["relief_suivi"], false);
 
+    const auto held = must(lock_folder(stage.path, stage_lock_name));
+    ASSERT_TRUE(held);
     interrupt(stage.route_dir(), geo::route_file_set());
     interrupt(stage.build_dir(), build_file_set(stage));
     for (const char* name : route_answers) {
-        EXPECT_EQ(test.get(format("speciales/col/{}", name)).outcome(), "409 route-absente") << name;
+        EXPECT_EQ(test.get(format("speciales/col/{}", name)).outcome(), "409 deja-en-cours") << name;
     }
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none);
     EXPECT_EQ(test.get("speciales/col").body["relief_suivi"], true) << "as of a stage without a route";
-    EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 route-absente");
+    EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 deja-en-cours");
 }
 
 TEST(SetReaders, TakeSideFilesBesideNoContainerOrBehindALinkForNone) {

@@ -155,7 +155,8 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
 }
 
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
-    std::ignore = finish_cut_runs(library, stage);  // a route that stays cut is told by its summary
+    // A route that stays cut is told by its summary, which the page asks for again and again: it waits for nobody.
+    std::ignore = finish_cut_runs(library, stage, {});
     Json entry = speciale_summary(library, stage);
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));

@@ -1,5 +1,8 @@
 #include "brix-app/library/leftovers.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "brix-app/library/ids.hpp"
 #include "marl-base/file.hpp"
 #include "marl-geo/route/folder.hpp"
@@ -31,24 +34,34 @@ Result<bool> recover_if_free(const Path& folder, const FileSet& set) {
 
 void recover_unless_held(const Path& folder, const FileSet& set) { std::ignore = recover_if_free(folder, set); }
 
-LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage) {
+LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage, std::chrono::milliseconds wait) {
     const std::pair<Path, FileSet> runs[] = {{stage.route_dir(), geo::route_file_set()},
                                              {stage.build_dir(), build_file_set(stage)}};
     const auto cut = [](const std::pair<Path, FileSet>& run) {
         return file_set_state(run.first, run.second) == SetState::Interrupted;
     };
     if (std::ranges::none_of(runs, cut) || !refuse_foreign_folders(library, stage)) return {};
-    const std::lock_guard one_reader(library.cut_runs_lock);
-    // A job's run finishes the switch itself; the stage is free only where no job of any Stagewright holds it.
-    const auto stage_lock = lock_stage(library, stage);
-    if (!stage_lock) return library_error(stage_lock.error());
-    for (const auto& run : runs) {
-        if (!*stage_lock || !cut(run)) continue;
-        if (const auto done = recover_if_free(run.first, run.second); !done) {
-            return detailed_library_failure("bibliotheque", "bibliothèque", done.error().text());
+    // Another reader, of this app or of another, holds the stage only while it finishes the switch; a job holds it for
+    // its whole run, whose brix finishes the switch itself.
+    const auto given_up = std::chrono::steady_clock::now() + wait;
+    while (std::ranges::any_of(runs, cut)) {
+        const auto stage_lock = lock_stage(library, stage);
+        if (!stage_lock) return library_error(stage_lock.error());
+        if (*stage_lock) {
+            std::optional<std::string> failed;
+            for (const auto& run : runs) {
+                if (!cut(run)) continue;
+                // A journal that no switch wrote goes, and the set stands as its keys say: all that a reader needs.
+                auto done = recover_if_free(run.first, run.second);
+                if (!done && &run == &runs[0]) failed = done.error().text();
+            }
+            // A build that stays cut is none; a route, until the brix at work in its folder finishes it.
+            if (!cut(runs[0])) return {};
+            if (failed) return detailed_library_failure("bibliotheque", "bibliothèque", *failed);
         }
+        if (std::chrono::steady_clock::now() >= given_up) return cut(runs[0]) ? busy_stage_error() : LibraryResult<>{};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (cut(runs[0])) return busy_stage_error();
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "brix-app/library/library.hpp"
 #include "marl-base/file_set.hpp"
 
@@ -28,10 +30,12 @@ void remove_made_output(OutputFolders& held);
 [[nodiscard]] FileSet build_file_set(const StageFolder& stage);
 
 /// For a request that reads the stage's route or build: finishes or undoes first what a killed run left of them, as the
-/// start does, where no job of any Stagewright holds the stage and no `brix` the folder. A route set that stays cut is
-/// none for the reader, and refused "deja-en-cours": the work at hand finishes it. A stage behind a link, or in the
-/// game's folders, is no run's of ours: it is left as it stands.
-[[nodiscard]] LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage);
+/// start does, where no job of any Stagewright holds the stage and no `brix` the folder. Another reader holds them
+/// only a moment, which it waits for, up to `wait`. A route set that stays cut is none for the reader, and refused
+/// "deja-en-cours": the work at hand finishes it. A stage behind a link, or in the game's folders, is no run's of ours:
+/// it is left as it stands.
+[[nodiscard]] LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage,
+                                              std::chrono::milliseconds wait = std::chrono::seconds(1));
 
 /// At start, before anything is served: removes the folders of stage creations cut short, when no other Stagewright
 /// writes into the library, and finishes or undoes what killed runs left of each stage's build and route.

@@ -53,9 +53,6 @@ struct StageLibrary {
     std::mutex change_lock;
 
     std::mutex route_summaries_lock;
-    /// Held by a reader that finishes what a killed run cut short in a stage (`finish_cut_runs`), so that the others
-    /// wait for it rather than take the set for none.
-    mutable std::mutex cut_runs_lock;
     std::map<std::string, RouteSummary> route_summaries;
 };
 

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <map>
+#include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -202,11 +203,47 @@ TEST(SetReaders, FinishASwitchCutShortUnlessAJobAtWorkWill) {
     held_by(stage.path, stage_lock_name, ", a job holding the stage");
     held_by(stage.route_dir(), folder_lock_name, ", a brix holding the route folder");
 
+    // Another reader holds the stage only while it finishes the switch: a reader meanwhile waits for it.
+    {
+        auto held = must(lock_folder(stage.path, stage_lock_name));
+        ASSERT_TRUE(held);
+        auto answer = std::async(std::launch::async, [&] { return test.call("GET", "speciales/col/apercu"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.reset();
+        const Response waited = answer.get();
+        EXPECT_EQ(waited.status, 200) << waited.body;
+        EXPECT_EQ(waited.body, wanted["apercu"]);
+    }
     for (const char* name : route_answers)
         EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name << ", once free";
     for (const auto& [name, body] : wanted)
         EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).body, body) << name << " of the route committed";
     EXPECT_EQ(file_set_state(stage.route_dir(), geo::route_file_set()), SetState::Whole);
+}
+
+/// A journal that no switch wrote beside a whole set goes, and the answers are those of the set, as before it came.
+TEST(SetReaders, AnswerFromTheSetThatStandsBesideAJournalThatNoSwitchWrote) {
+    const RoutedApp test;
+    test.lay(first_route());
+    const StageFolder stage = test.stage();
+    write_container_files(test);
+    test.folder.write("speciales/col/construit/objets.json", R"({"format":"brix-objets/1","objets":[1]})");
+    std::map<std::string, std::string> before;
+    for (const char* name : {"apercu", "arbres", "objets"})
+        before[name] = test.call("GET", format("speciales/col/{}", name)).body;
+    const std::pair<Path, FileSet> sets[] = {{stage.route_dir(), geo::route_file_set()},
+                                             {stage.build_dir(), build_file_set(stage)}};
+    for (const auto& [folder, set] : sets) {
+        for (const std::string_view journal : {"{\"fichiers\":", "", "{}", "[]"}) {
+            const std::string row = format("{} in {}", journal, path_text(folder.filename()));
+            must(write_file(set_journal_path(folder, set), journal));
+            for (const char* name : route_answers)
+                EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).status, 200) << name << ", " << row;
+            for (const auto& [name, body] : before)
+                EXPECT_EQ(test.call("GET", format("speciales/col/{}", name)).body, body) << name << ", " << row;
+            EXPECT_FALSE(link_info(set_journal_path(folder, set))) << row;
+        }
+    }
 }
 
 TEST(SetReaders, TakeASetWhoseSwitchStandsForNoneWhileAJobHoldsTheStage) {

@@ -799,6 +799,7 @@ I18N.de = {};
     "raison.inachevee": (path) => `${path}: Bau nicht abgeschlossen`,
     "raison.lien-fichier": (path) => `${path}: ein Link, keine gewöhnliche Datei`,
     "raison.pas-fichier": (path) => `${path}: keine gewöhnliche Datei`,
+    "raison.trop-gros": (path, size, max) => `${path}: ${size} Bytes, höchstens ${max}`,
     "raison.lien-dossier": (path) => `${path}: ein Link, kein Ordner`,
     "raison.pas-dossier": (path) => `${path}: kein Ordner`,
     "raison.dans-le-jeu": (path) => `${path} liegt im Ordner des Spiels`,

@@ -794,6 +794,7 @@ I18N.en = {};
     "raison.inachevee": (path) => `${path}: build not finished`,
     "raison.lien-fichier": (path) => `${path}: a link, not a regular file`,
     "raison.pas-fichier": (path) => `${path}: not a regular file`,
+    "raison.trop-gros": (path, size, max) => `${path}: ${size} bytes, ${max} at most`,
     "raison.lien-dossier": (path) => `${path}: a link, not a folder`,
     "raison.pas-dossier": (path) => `${path}: not a folder`,
     "raison.dans-le-jeu": (path) => `${path} is inside the game’s folder`,

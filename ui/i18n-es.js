@@ -799,6 +799,7 @@ I18N.es = {};
     "raison.inachevee": (path) => `${path}: construcción sin terminar`,
     "raison.lien-fichier": (path) => `${path}: un enlace, no un archivo normal`,
     "raison.pas-fichier": (path) => `${path}: no es un archivo normal`,
+    "raison.trop-gros": (path, size, max) => `${path}: ${size} bytes, ${max} como máximo`,
     "raison.lien-dossier": (path) => `${path}: un enlace, no una carpeta`,
     "raison.pas-dossier": (path) => `${path}: no es una carpeta`,
     "raison.dans-le-jeu": (path) => `${path} está dentro de la carpeta del juego`,

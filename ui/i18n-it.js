@@ -796,6 +796,7 @@ I18N.it = {};
     "raison.inachevee": (path) => `${path}: costruzione non finita`,
     "raison.lien-fichier": (path) => `${path}: un collegamento, non un file normale`,
     "raison.pas-fichier": (path) => `${path}: non è un file normale`,
+    "raison.trop-gros": (path, size, max) => `${path}: ${size} byte, al massimo ${max}`,
     "raison.lien-dossier": (path) => `${path}: un collegamento, non una cartella`,
     "raison.pas-dossier": (path) => `${path}: non è una cartella`,
     "raison.dans-le-jeu": (path) => `${path} è nella cartella del gioco`,

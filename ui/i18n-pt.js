@@ -796,6 +796,7 @@ I18N.pt = {};
     "raison.inachevee": (path) => `${path}: construção inacabada`,
     "raison.lien-fichier": (path) => `${path}: um link, não um arquivo comum`,
     "raison.pas-fichier": (path) => `${path}: não é um arquivo comum`,
+    "raison.trop-gros": (path, size, max) => `${path}: ${size} bytes, no máximo ${max}`,
     "raison.lien-dossier": (path) => `${path}: um link, não uma pasta`,
     "raison.pas-dossier": (path) => `${path}: não é uma pasta`,
     "raison.dans-le-jeu": (path) => `${path} está dentro da pasta do jogo`,

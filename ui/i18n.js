@@ -798,6 +798,7 @@ window.I18N = { fr: {} };
     "raison.inachevee": (path) => `${path} : construction inachevée`,
     "raison.lien-fichier": (path) => `${path} : un lien, pas un fichier ordinaire`,
     "raison.pas-fichier": (path) => `${path} : pas un fichier ordinaire`,
+    "raison.trop-gros": (path, size, max) => `${path} : ${size} octets, ${max} au plus`,
     "raison.lien-dossier": (path) => `${path} : un lien, pas un dossier`,
     "raison.pas-dossier": (path) => `${path} : pas un dossier`,
     "raison.dans-le-jeu": (path) => `${path} est dans le dossier du jeu`,

@@ -37,21 +37,20 @@ void store_answer(const StageLibrary& library, const StageFolder& stage, const P
 }  // namespace
 
 ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage, const CachedAnswer& answer) {
-    const auto route = route_set_version(stage);
-    if (!route) return missing_route_error();
-    if (auto kept = kept_answer(answer.file, *route)) return Response{200, json_content_type, *std::move(kept)};
+    MARL_TRY(const uint64_t route, readable_route_set(stage));
+    if (auto kept = kept_answer(answer.file, route)) return Response{200, json_content_type, *std::move(kept)};
 
     const auto value = answer.make(stage.route_dir());
     // A switch of the route set that began meanwhile may have mixed two routes under the answer.
     const auto after = route_set_version(stage);
-    if (!after) return missing_route_error();
+    if (!after) return missing_route_error(stage);
     if (!value) {
         MARL_TRY(refuse_damaged_route(stage));
         return detailed_error(500, answer.error_code, answer.error_context, value.error());
     }
     Response response = ok_json(*value);
     // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
-    if (*after == *route) store_answer(library, stage, answer.file, *route, response.body);
+    if (*after == route) store_answer(library, stage, answer.file, route, response.body);
     return response;
 }
 

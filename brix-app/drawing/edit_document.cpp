@@ -31,7 +31,7 @@ ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view 
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
     auto file = read_edits_file(stage);
-    if (!file) return unreadable_retouches_error(file.error().text());
+    if (!file) return unreadable_retouches_error(stage, file.error());
     if (!file->document) return unreadable_retouches_error(file->document.error());
     return Response{200, json_content_type, std::move(file->text)};
 }
@@ -49,7 +49,6 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     MARL_TRY(const File library_lock, lock_library(library));
     // A stored list that stands but cannot be read is the user's edits all the same: the page, which could not read
     // it either, would put its own in their place.
-    if (const auto folder = refuse_folder_at(stage.edits_file()); !folder) return library_error(folder.error());
     MARL_TRY(const auto stored, retouches_for_job(stage));
     if (stored && edits->version < stored->version) {
         return api_error(409, "retouches-conflit",

@@ -227,7 +227,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
 ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     MARL_TRY(finish_cut_runs(library, stage));
-    if (!route_set_version(stage)) return missing_route_error();
+    MARL_TRY(readable_route_set(stage));
     MARL_TRY(const GameFiles files, require_game(game));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));

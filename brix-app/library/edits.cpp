@@ -25,7 +25,7 @@ std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFo
 LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage) {
     auto file = read_edits_file(stage);
     if (!file && file.error().not_found()) return std::nullopt;
-    if (!file) return unreadable_retouches_error(file.error().text());
+    if (!file) return unreadable_retouches_error(stage, file.error());
     if (!file->document) return unreadable_retouches_error(file->document.error());
     return *std::move(file->document);
 }
@@ -33,6 +33,14 @@ LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(cons
 LibraryFailure unreadable_retouches_error(std::string_view detail) {
     return library_conflict("retouches-illisibles", format("retouches.json illisible : {}", detail),
                             {std::string(detail)});
+}
+
+LibraryFailure unreadable_retouches_error(const StageFolder& stage, const IoError& error) {
+    auto damage = unopenable_damage(stage.edits_file(), retouche::max_retouches_bytes);
+    if (!damage) return unreadable_retouches_error(error.text());
+    LibraryFailure failure = unreadable_retouches_error(damage->text);
+    failure.error().reason = std::move(damage->reason);
+    return failure;
 }
 
 std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {

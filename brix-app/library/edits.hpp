@@ -22,6 +22,9 @@ namespace brix::app {
 
 /// How an edit document that is there but cannot be used is refused; `detail` is the reader's message.
 [[nodiscard]] LibraryFailure unreadable_retouches_error(std::string_view detail);
+/// How one that the read of the stage's list failed on is refused: in our words and by their reason where it cannot be
+/// opened as a plain file within its cap (`unopenable_damage`), in the system's otherwise.
+[[nodiscard]] LibraryFailure unreadable_retouches_error(const StageFolder& stage, const IoError& error);
 
 /// Of the object in a speciale.json.
 [[nodiscard]] inline bool has_generated_world(const Json& meta) { return meta["plan"]["monde"].is_object(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/library/reasons.hpp"
+#include "brix-app/library/set_version.hpp"
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
@@ -16,7 +17,6 @@
 namespace brix::app {
 namespace {
 
-constexpr uint64_t max_meta_bytes = 1 << 20;
 /// A writer holds the library's lock for a few milliseconds: a longer wait is for a program that is stuck.
 constexpr double max_library_wait_s = 10;
 constexpr double library_lock_pause_s = 0.005;
@@ -153,10 +153,14 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
 Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
-    if (const auto refused = refuse_folder_at(stage.meta_file()); !refused) return library_error(refused.error());
     const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
     if (!text && text.error().not_found()) return Json::object();
-    if (!text) return library_error(naming_once(stage.meta_file(), text.error()));
+    if (!text) {
+        if (auto damage = unopenable_damage(stage.meta_file(), max_meta_bytes)) {
+            return damaged_document_error("speciale.json", *std::move(damage));
+        }
+        return library_error(naming_once(stage.meta_file(), text.error()));
+    }
     auto meta = parse_json(*text);
     if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
     if (!meta->is_object()) return damaged_document_error("speciale.json", not_an_object());
@@ -165,11 +169,25 @@ LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
 
 LibraryResult<> refuse_damaged_route(const StageFolder& stage) {
     const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
-    if (!text) return {};
+    if (!text) return refuse_unopenable_route(stage);
     const auto route = parse_json(*text);
     if (!route) return damaged_document_error("route.json", json_damage(*text, route.error()));
     if (!route->is_object()) return damaged_document_error("route.json", not_an_object());
     return {};
+}
+
+LibraryResult<> refuse_unopenable_route(const StageFolder& stage) {
+    if (auto damage = unopenable_damage(stage.route_file(), geo::max_route_json_bytes)) {
+        return damaged_document_error("route.json", *std::move(damage));
+    }
+    return {};
+}
+
+LibraryResult<uint64_t> readable_route_set(const StageFolder& stage) {
+    const auto version = route_set_version(stage);
+    if (!version) return missing_route_error(stage);
+    MARL_TRY(refuse_unopenable_route(stage));
+    return *version;
 }
 
 IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
@@ -554,6 +572,16 @@ DocumentDamage json_damage(std::string_view text, const JsonError& error) {
 
 DocumentDamage not_an_object() { return as_damage(say(OwnReason::not_an_object)); }
 
+std::optional<DocumentDamage> unopenable_damage(const Path& document, uint64_t max_bytes) {
+    const auto info = link_info(document);
+    if (!info) return std::nullopt;
+    const std::string path = path_text(document);
+    if (info->kind == FileKind::Link) return as_damage(say(OwnReason::linked_file, {path}));
+    if (info->kind != FileKind::File) return as_damage(say(OwnReason::not_a_file, {path}));
+    if (info->size <= max_bytes) return std::nullopt;
+    return as_damage(say(OwnReason::too_large, {path, std::to_string(info->size), std::to_string(max_bytes)}));
+}
+
 LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage) {
     // Made first: C++ does not order a call's arguments, and the text is moved into the last one.
     std::string message = format("{} illisible : {}", name, damage.text);
@@ -573,7 +601,10 @@ LibraryFailure unknown_speciale_error() {
     return LibraryFailure(LibraryError{LibraryErrorKind::unknown_stage, "speciale-inconnue", "spéciale inconnue"});
 }
 
-LibraryFailure missing_route_error() { return library_conflict("route-absente", "la route n'est pas encore tirée"); }
+LibraryFailure missing_route_error(const StageFolder& stage) {
+    if (auto damaged = refuse_unopenable_route(stage); !damaged) return std::unexpected(std::move(damaged.error()));
+    return library_conflict("route-absente", "la route n'est pas encore tirée");
+}
 
 LibraryFailure busy_stage_error() {
     return library_conflict("deja-en-cours", "un travail est déjà en cours pour cette spéciale");

@@ -118,16 +118,25 @@ struct LibraryChange {
 /// Sorted by id; none when the library cannot be listed.
 [[nodiscard]] std::vector<StageFolder> list_stages(const StageLibrary& library);
 
+/// speciale.json may hold this many bytes, its plan included.
+inline constexpr uint64_t max_meta_bytes = 1 << 20;
 /// The object in speciale.json: an empty one when the file is missing, and, for the first, when it cannot be read or
-/// holds anything else. What reads it to write it back takes the second, which refuses a file that stands but cannot be
-/// read (a failure of the library) or is damaged (`damaged_document_error`): taken for an empty one, it would be
-/// written back as the one key that the request sets.
+/// holds anything else. What reads it to write it back takes the second, which refuses a file that stands but is
+/// damaged or cannot be opened as a plain file within `max_meta_bytes` (`damaged_document_error`), or that the system
+/// fails to read (a failure of the library): taken for an empty one, it would be written back as the one key that the
+/// request sets.
 [[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
 [[nodiscard]] LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage);
-/// Where the stage's route.json stands but is no JSON object, its refusal as a damaged document
-/// (`damaged_document_error`); nothing otherwise, where the readers of the route say in their own words what else is
-/// wrong. Asked once one of them has failed, so that a good route is parsed once.
+/// Where the stage's route.json stands but cannot be opened (`refuse_unopenable_route`) or is no JSON object, its
+/// refusal as a damaged document (`damaged_document_error`); nothing otherwise, where the readers of the route say in
+/// their own words what else is wrong. Asked once one of them has failed, so that a good route is parsed once.
 [[nodiscard]] LibraryResult<> refuse_damaged_route(const StageFolder& stage);
+/// Where the stage's route.json stands but cannot be opened as a plain file within `geo::max_route_json_bytes`
+/// (`unopenable_damage`), its refusal as a damaged document; nothing otherwise. A stat, and no read.
+[[nodiscard]] LibraryResult<> refuse_unopenable_route(const StageFolder& stage);
+/// The version of the stage's route set (`route_set_version`), where its readers can take it: the set whole and its
+/// route.json a plain file within its cap. Else refused as `missing_route_error` refuses.
+[[nodiscard]] LibraryResult<uint64_t> readable_route_set(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.
 [[nodiscard]] IoResult<> write_speciale_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta);
@@ -269,13 +278,21 @@ struct DocumentDamage {
 [[nodiscard]] DocumentDamage json_damage(std::string_view text, const JsonError& error);
 /// Of one that parses but is no object: "pas un objet JSON".
 [[nodiscard]] DocumentDamage not_an_object();
+/// Of a document that stands at `document` but cannot be opened as a plain file of at most `max_bytes`, each naming
+/// its path: a link, which is not followed ("lien-fichier"), anything else that is no plain file, a folder or a pipe
+/// ("pas-fichier"), or a file over the cap ("trop-gros"). None where such a file stands, or nothing does. These are
+/// states of the user's folder, which wait for the user, not failures of the system.
+[[nodiscard]] std::optional<DocumentDamage> unopenable_damage(const Path& document, uint64_t max_bytes);
 /// A document of ours that stands but is damaged: `name` and what is wrong with it, "{name} illisible : {detail}", with
 /// both as arguments. A conflict, since the file waits for the user: nothing is written over it.
 [[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage);
 
 [[nodiscard]] LibraryFailure library_error(const IoError& error);
 [[nodiscard]] LibraryFailure unknown_speciale_error();
-[[nodiscard]] LibraryFailure missing_route_error();
+/// The refusal of a request that needs the stage's route where none can be read: its route.json's as a damaged
+/// document where one stands that cannot be opened (`refuse_unopenable_route`), else "route-absente", as for a route
+/// not there yet or whose switch was cut short.
+[[nodiscard]] LibraryFailure missing_route_error(const StageFolder& stage);
 /// "un travail est déjà en cours pour cette spéciale".
 [[nodiscard]] LibraryFailure busy_stage_error();
 

@@ -33,6 +33,7 @@ enum class OwnReason {
     entry_not_ours,         ///< an entry of the marker's list that is no container of ours
     empty,                  ///< a document with nothing in it
     invalid_json,           ///< a document that does not parse, by where
+    too_large,              ///< a document over its size cap
 };
 
 /// The words of a reason: `pattern` takes the reason's values in order; `like` is what an I/O error that carries it
@@ -62,6 +63,7 @@ inline constexpr std::array reason_words = {
                 "l'entrée {} de « fichiers », {}, n'est pas un conteneur que l'app pose dans ~mods"},
     ReasonWords{OwnReason::empty, "vide", "vide"},
     ReasonWords{OwnReason::invalid_json, "json-invalide", "JSON invalide ligne {}, colonne {}"},
+    ReasonWords{OwnReason::too_large, "trop-gros", "{} : {} octets, {} au plus", std::errc::file_too_large},
 };
 
 [[nodiscard]] const ReasonWords& words_of(OwnReason reason);

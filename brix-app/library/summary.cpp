@@ -101,24 +101,32 @@ Json build_summary(const StageFolder& stage) {
     });
 }
 
+Json refusal_json(const LibraryError& error) {
+    Json refusal =
+        Json::object({{"erreur", error.message}, {"code", error.code}, {"args", Json::array_of(error.args)}});
+    if (const Reason& reason = error.reason; !reason.code.empty()) {
+        refusal.set("raison", Json::object({{"code", reason.code}, {"args", Json::array_of(reason.args)}}));
+    }
+    return refusal;
+}
+
 }  // namespace
 
 Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
     const auto read = try_read_speciale_meta(stage);
+    // A route.json that its readers cannot open, which they refuse in these words.
+    const auto route_read = refuse_unopenable_route(stage);
     Json meta = read.value_or(Json::object());
-    Json route = route_summary(library, stage);
+    Json route = route_read ? route_summary(library, stage) : Json::object({{"erreur", route_read.error().message}});
     const std::string_view name = meta["nom"].as_string().value_or(route["name"].as_string().value_or(stage.id));
     Json summary = Json::object({{"id", stage.id}, {"nom", name}});
     summary.set("meta", std::move(meta));
-    // The refusal that the stage's changes get, which the page shows as it shows a refusal: it names the file.
+    // The refusal that the stage's changes or its build get, which the page shows as it shows a refusal: it names the
+    // file.
     if (!read) {
-        Json refusal = Json::object({{"erreur", read.error().message},
-                                     {"code", read.error().code},
-                                     {"args", Json::array_of(read.error().args)}});
-        if (const Reason& reason = read.error().reason; !reason.code.empty()) {
-            refusal.set("raison", Json::object({{"code", reason.code}, {"args", Json::array_of(reason.args)}}));
-        }
-        summary.set("illisible", std::move(refusal));
+        summary.set("illisible", refusal_json(read.error()));
+    } else if (!route_read) {
+        summary.set("illisible", refusal_json(route_read.error()));
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));

@@ -55,30 +55,29 @@ TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint6
 
 LibraryResult<int64_t> route_version(const StageFolder& stage) {
     const auto info = file_info(stage.route_file());
-    if (!info) return missing_route_error();
+    if (!info) return missing_route_error(stage);
     return info->modified_ns / ns_per_ms;
 }
 
 LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFolder& stage) {
     MARL_TRY(const int64_t written_ms, route_version(stage));
-    if (written_ms < 0) return missing_route_error();
+    if (written_ms < 0) return missing_route_error(stage);
     const auto version = static_cast<uint64_t>(written_ms);
-    const auto route_set = route_set_version(stage);
-    if (!route_set) return missing_route_error();
+    MARL_TRY(const uint64_t route_set, readable_route_set(stage));
 
     const std::scoped_lock lock(lock_);
     for (const SharedRenderState& state : states_) {
-        if (state->stage.id == stage.id && state->route_set == *route_set) return state;
+        if (state->stage.id == stage.id && state->route_set == route_set) return state;
     }
-    const auto built = build_render_state(stage, version, *route_set);
+    const auto built = build_render_state(stage, version, route_set);
     if (!built) {
         MARL_TRY(refuse_damaged_route(stage));
         return detailed_library_failure("rendu", "rendu", built.error());
     }
     // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.
     const auto after = route_set_version(stage);
-    if (!after) return missing_route_error();
-    if (*after != *route_set) return *built;
+    if (!after) return missing_route_error(stage);
+    if (*after != route_set) return *built;
     std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
     states_.insert(states_.begin(), *built);
     if (states_.size() > kept_states) states_.pop_back();

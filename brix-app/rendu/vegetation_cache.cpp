@@ -37,9 +37,8 @@ struct VegetationCache::Inputs {
 
 LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const InstalledGame& game, const Path& cache_dir,
                                                                     const StageFolder& stage) {
-    const auto route_set = route_set_version(stage);
-    if (!route_set) return missing_route_error();
-    const Inputs inputs{stage, *route_set, host_.get([&] { return read_host_information(game); }),
+    MARL_TRY(const uint64_t route_set, readable_route_set(stage));
+    const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }),
                         read_edits_file(stage)};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;

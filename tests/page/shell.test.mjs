@@ -277,26 +277,52 @@ test("a damaged marker's reason is told in the page's language when the server g
 
 test("a refusal's reason is told in the page's language when the server gives its code", async (t) => {
   const moved = {
-    erreur: "bibliothèque : /d/lib : déplacé pendant le travail",
-    code: "bibliotheque",
-    args: ["/d/lib : déplacé pendant le travail"],
-    raison: { code: "deplace", args: ["/d/lib"] },
+    status: 500,
+    json: {
+      erreur: "bibliothèque : /d/lib : déplacé pendant le travail",
+      code: "bibliotheque",
+      args: ["/d/lib : déplacé pendant le travail"],
+      raison: { code: "deplace", args: ["/d/lib"] },
+    },
+  };
+  const tooLarge = {
+    status: 409,
+    json: {
+      erreur: "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
+      code: "document-illisible",
+      args: ["speciale.json", "/d/a/speciale.json : 1048577 octets, 1048576 au plus"],
+      raison: { code: "trop-gros", args: ["/d/a/speciale.json", "1048577", "1048576"] },
+    },
   };
   const said = {
-    "fr-FR": "bibliothèque : /d/lib : déplacé pendant le travail",
-    "en-GB": "library: /d/lib: moved while in use",
-    "de-DE": "Bibliothek: /d/lib: während der Arbeit verschoben",
-    "es-ES": "biblioteca: /d/lib: movida durante el trabajo",
-    "it-IT": "libreria: /d/lib: spostata durante il lavoro",
-    "pt-BR": "biblioteca: /d/lib: movida durante o trabalho",
+    "fr-FR": [
+      "bibliothèque : /d/lib : déplacé pendant le travail",
+      "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
+    ],
+    "en-GB": ["library: /d/lib: moved while in use", "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes"],
+    "de-DE": [
+      "Bibliothek: /d/lib: während der Arbeit verschoben",
+      "speciale.json unlesbar: /d/a/speciale.json: 1048577 Bytes",
+    ],
+    "es-ES": ["biblioteca: /d/lib: movida durante el trabajo", "speciale.json ilegible: /d/a/speciale.json: 1048577"],
+    "it-IT": ["libreria: /d/lib: spostata durante il lavoro", "speciale.json illeggibile: /d/a/speciale.json: 1048577"],
+    "pt-BR": ["biblioteca: /d/lib: movida durante o trabalho", "speciale.json ilegível: /d/a/speciale.json: 1048577"],
   };
-  for (const [locale, text] of Object.entries(said)) {
-    const page = await openPage(t, server, { locale, tolerate: /status of 500/ });
-    await page.route("**/api/speciales", (route) => route.fulfill({ status: 500, json: moved }));
-    await page.evaluate(() => REEL.reload());
-    await see(page, text);
-    if (!locale.startsWith("fr")) assert.equal(await page.getByText(/déplacé/).count(), 0, locale);
-    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/${locale}-deplace.png` });
+  for (const [locale, texts] of Object.entries(said)) {
+    const page = await openPage(t, server, { locale, tolerate: /status of (500|409)/ });
+    for (const [refusal, text] of [
+      [moved, texts[0]],
+      [tooLarge, texts[1]],
+    ]) {
+      await page.route("**/api/speciales", (route) => route.fulfill(refusal));
+      await page.evaluate(() => REEL.reload());
+      await see(page, text);
+      if (!locale.startsWith("fr")) assert.equal(await page.getByText(/déplacé|octets/).count(), 0, locale);
+      if (process.env.SHOTS) {
+        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.raison.code}.png` });
+      }
+      await page.unroute("**/api/speciales");
+    }
   }
 });
 

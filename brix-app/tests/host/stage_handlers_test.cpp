@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <cstdio>
@@ -6,21 +6,22 @@
 #include <map>
 #include <thread>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "brix-app/drawing/cached_answer.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "marl-retouche/edit_list_reader.hpp"
+#include "standin/route/routes.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/mounts.hpp"
 
 namespace brix::app {
 namespace {
+
+using testing::StartsWith;
 
 struct Stages : testing::Test, TestApp {
     static Json example(std::string_view name) { return json(must(read_text_file(source_file("examples") / name))); }
@@ -346,43 +347,32 @@ TEST_F(Stages, KeepTheLargestPlanThroughARename) {
 }
 
 TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
-    // A folder, or a pipe, where a document or its temporary file goes: each write of it fails, names it, and leaves
-    // the document as it was.
+    // A folder where a document's temporary file goes, or where plan.json, which is only written, goes: each write of
+    // it fails, names it, and leaves the document as it was. Where a document that is read stands so, its readers
+    // refuse it first, as damaged.
     struct Case {
         std::string_view name;
-        bool pipe;
         std::string_view call;
         std::string_view outcome;
     };
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
     const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
     const Case cases[] = {
-        {"speciale.json", false, "renommer", "500 bibliotheque"},
-        {"speciale.json", true, "renommer", "500 bibliotheque"},
-        {"speciale.json", false, "plan", "500 bibliotheque"},
-        {"speciale.json.tmp", false, "renommer", "500 bibliotheque"},
-        {"speciale.json.tmp", false, "lieu", "500 bibliotheque"},
-        {"plan.json", false, "route", "500 bibliotheque"},
-        {"plan.json.tmp", false, "route", "500 bibliotheque"},
-        {"plan.json.tmp", false, "plan", "500 bibliotheque"},
-        {"retouches.json", false, "retouches", "500 bibliotheque"},
-        {"retouches.json", true, "route", "409 retouches-illisibles"},
-        {"retouches.json.tmp", false, "retouches", "500 bibliotheque"},
+        {"speciale.json.tmp", "renommer", "500 bibliotheque"},
+        {"speciale.json.tmp", "lieu", "500 bibliotheque"},
+        {"plan.json", "route", "500 bibliotheque"},
+        {"plan.json.tmp", "route", "500 bibliotheque"},
+        {"plan.json.tmp", "plan", "500 bibliotheque"},
+        {"retouches.json.tmp", "retouches", "500 bibliotheque"},
     };
     create("a");
     must(write_file(folder / "speciales/a/retouches.json", edits.text()));
-    for (const auto& [name, pipe, call, outcome] : cases) {
-        if (pipe && on_windows) continue;
+    for (const auto& [name, call, outcome] : cases) {
         const Path at = folder / "speciales/a" / name;
         const Path document = folder / "speciales/a" / std::string_view(name).substr(0, name.find(".json") + 5);
         const std::string before = must(read_text_file(document));
         if (at == document) must(rename_file(document, folder / "kept"));
-#ifndef _WIN32
-        if (pipe) {
-            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
-        }
-#endif
-        if (!pipe) must(create_folders(at / "dedans"));
+        must(create_folders(at / "dedans"));
 
         const Json body = call == "plan"        ? plan
                           : call == "retouches" ? edits
@@ -392,12 +382,9 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
         EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(name), std::string_view::npos)
             << name << ", " << call << ": " << answer.body.text();
         // In our own words, which a folder gets from no call to the system.
-        if (!pipe) {
-            EXPECT_NE(
-                answer.body["erreur"].as_string().value_or("").find(path_text(at) + " : un dossier, pas un fichier"),
-                std::string_view::npos)
-                << name << ", " << call << ": " << answer.body.text();
-        }
+        EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(path_text(at) + " : un dossier, pas un fichier"),
+                  std::string_view::npos)
+            << name << ", " << call << ": " << answer.body.text();
         EXPECT_EQ(get("travaux").body.size(), 1U) << name << ", " << call << " queued a job";
 
         must(remove_tree(at));
@@ -424,13 +411,13 @@ TEST_F(Stages, ReadNoDocumentThroughALink) {
     EXPECT_EQ(get("speciales/a/retouches").outcome(), "409 retouches-illisibles");
 }
 
-TEST_F(Stages, AreNotOverwrittenWhenTheyCannotBeRead) {
-    const Path file = folder.write("speciales/a/speciale.json", "{}" + std::string(1 << 20, ' '));
-    EXPECT_EQ(post("speciales/a/lieu", json(R"({"lieu":"x"})")).outcome(), "500 bibliotheque");
-    EXPECT_EQ(post("speciales/a/plan", Json::object({{"plan", example("plan-2km.json")}})).outcome(),
-              "500 bibliotheque");
-    EXPECT_GT(must(file_info(file)).size, 1U << 20);
-    EXPECT_EQ(get("travaux").body.size(), 0U);
+/// Every file below `root`, with what it holds.
+std::map<std::string, std::string> files_below(const Path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files[path_text(entry.path())] = entry.is_regular_file() ? must(read_text_file(entry.path())) : "";
+    }
+    return files;
 }
 
 /// The ways a document of ours is found damaged: by hand, by a disk, by another program.
@@ -490,6 +477,105 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
     EXPECT_EQ(post("speciales/a/renommer", json(R"({"nom":"B"})")).body["meta"]["plan"], json(good)["plan"]);
 }
 
+/// What may stand at a document's name where no plain file of ours can be opened, and the reason that the refusal
+/// gives for it.
+struct Unopenable {
+    std::string_view what;
+    bool (*put)(const Path& document, const Path& good, uint64_t cap);
+    std::string_view reason;
+};
+const Unopenable unopenables[] = {
+    {"a folder", [](const Path& at, const Path&, uint64_t) { return stand(Standing::Folder, at / "dedans", {}); },
+     "pas-fichier"},
+    {"a pipe", [](const Path& at, const Path&, uint64_t) { return stand(Standing::Pipe, at, {}); }, "pas-fichier"},
+    {"a link to a good one",
+     [](const Path& at, const Path& good, uint64_t) { return stand(Standing::SymbolicLink, at, good); },
+     "lien-fichier"},
+    {"over its cap",
+     [](const Path& at, const Path& good, uint64_t cap) {
+         std::filesystem::copy_file(good, at);
+         std::filesystem::resize_file(at, cap + 1);
+         return true;
+     },
+     "trop-gros"},
+};
+
+TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItStands) {
+    // Each is a state of the user's folder that waits for the user, not a fault of the app: every request that reads
+    // the document says so, naming it, and nothing of the stage changes.
+    struct Document {
+        std::string_view name;
+        uint64_t cap;
+        std::string_view code;
+        std::vector<std::string_view> requests;  ///< "GET " alone is the stage's summary, which carries the refusal
+    };
+    const Document documents[] = {
+        {"speciale.json",
+         max_meta_bytes,
+         "document-illisible",
+         {"GET ", "POST renommer", "POST lieu", "POST plan", "POST route", "POST construire"}},
+        {"route/route.json",
+         geo::max_route_json_bytes,
+         "document-illisible",
+         {"GET ", "GET apercu", "GET arbres", "GET rendu", "GET rendu/arbres", "GET rendu/tuile/0/0/0",
+          "GET rendu/vegetation", "GET rendu/herbe/0/0", "POST construire"}},
+        {"retouches.json",
+         retouche::max_retouches_bytes,
+         "retouches-illisibles",
+         {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire"}},
+    };
+    create("a");
+    const Path at = folder / "speciales/a";
+    stage::Route route = standin::straight_route(100);
+    route.origin = {45, 4};
+    must(standin::write_route(route, at / "route"));
+    const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
+    must(write_file(at / "retouches.json", edits.text()));
+    const size_t jobs = get("travaux").body.size();
+
+    for (const auto& [name, cap, code, requests] : documents) {
+        const Path document = at / to_path(name);
+        const std::string file = path_text(document.filename());
+        for (const auto& [what, put, reason] : unopenables) {
+            const Path good = folder / "ailleurs" / file;
+            must(create_folders(good.parent_path()));
+            must(rename_file(document, good));
+            if (!put(document, good, cap)) {
+                must(rename_file(good, document));
+                continue;
+            }
+            const auto before = files_below(at);
+            for (const std::string_view request : requests) {
+                const std::string_view method = request.substr(0, request.find(' '));
+                const std::string_view call = request.substr(method.size() + 1);
+                const Json body = call == "plan"        ? Json::object({{"plan", example("plan-2km.json")}})
+                                  : call == "retouches" ? edits
+                                                        : Json::object({{"nom", "B"}, {"lieu", "L"}});
+                const Answer answer = method == "GET"
+                                          ? get(call.empty() ? "speciales/a" : "speciales/a/" + std::string(call))
+                                          : post(format("speciales/a/{}", call), body);
+                const std::string context = format("{}, {}, {}: {}", file, what, request, answer.body.text());
+                const Json& refusal = call.empty() ? answer.body["illisible"] : answer.body;
+                EXPECT_EQ(answer.status, call.empty() ? 200 : 409) << context;
+                EXPECT_EQ(refusal["code"], code) << context;
+                EXPECT_THAT(refusal["erreur"].as_string().value_or(""), StartsWith(file + " illisible : ")) << context;
+                if (code == "document-illisible") {
+                    EXPECT_EQ(refusal["args"][0], file) << context;
+                }
+                EXPECT_EQ(refusal["raison"]["code"], reason) << context;
+                EXPECT_EQ(files_below(at), before) << context;
+            }
+            EXPECT_EQ(get("travaux").body.size(), jobs) << file << ", " << what;
+            if (is_folder(document)) {
+                must(remove_tree(document));
+            } else {
+                std::ignore = remove_file(document);
+            }
+            must(rename_file(good, document));
+        }
+    }
+}
+
 TEST_F(Stages, WriteTheirPlanAgainFromTheirMetadataOverADamagedOne) {
     // plan.json is only ever a copy of the plan in speciale.json, written for `brix route`: a damaged one is replaced.
     create("a");
@@ -502,15 +588,6 @@ TEST_F(Stages, WriteTheirPlanAgainFromTheirMetadataOverADamagedOne) {
         finished_job(routed.body["travail"]);
         EXPECT_EQ(must(read_text_file(file)), good) << what;
     }
-}
-
-/// Every file below `root`, with what it holds.
-std::map<std::string, std::string> files_below(const Path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        files[path_text(entry.path())] = entry.is_regular_file() ? must(read_text_file(entry.path())) : "";
-    }
-    return files;
 }
 
 TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {

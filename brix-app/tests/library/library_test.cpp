@@ -179,7 +179,8 @@ TEST(Library, NamesItsOwnReasonsByACode) {
         EXPECT_EQ(&words_of(words.reason), &words) << words.code;
         const Said said = say(words.reason, {"/l/a", "7"});
         EXPECT_EQ(said.reason.code, words.code);
-        if (!words.pattern.starts_with("{}")) continue;
+        // An error of ours that carries a reason is of a path alone.
+        if (!words.pattern.starts_with("{}") || words.pattern.find("{}", 2) != std::string_view::npos) continue;
         const IoError error = reason_error(words.reason, "/l/a");
         EXPECT_EQ(error.message, said.text);
         EXPECT_TRUE(error.code == words.like) << words.code;
@@ -205,7 +206,8 @@ TEST(Library, NamesItsOwnReasonsByACode) {
 }
 
 #ifndef _WIN32
-/// A pipe at a stage's metadata is refused in the file layer's words, and the refusal still gives the page its code.
+/// A pipe at a stage's metadata is refused as damaged, in the file layer's words, and the refusal gives the page its
+/// code.
 TEST(Library, NamesTheFileLayersOwnReasonByItsCode) {
     const TempFolder folder;
     const StageFolder stage{"a", folder / "a"};
@@ -213,7 +215,9 @@ TEST(Library, NamesTheFileLayersOwnReasonByItsCode) {
     ASSERT_EQ(::mkfifo(stage.meta_file().c_str(), 0600), 0);
     const auto read = try_read_speciale_meta(stage);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().message, "bibliothèque : " + path_text(stage.meta_file()) + " : pas un fichier ordinaire");
+    EXPECT_EQ(read.error().code, "document-illisible");
+    EXPECT_EQ(read.error().message,
+              "speciale.json illisible : " + path_text(stage.meta_file()) + " : pas un fichier ordinaire");
     EXPECT_EQ(read.error().reason.code, "pas-fichier");
     EXPECT_EQ(read.error().reason.args, std::vector<std::string>{path_text(stage.meta_file())});
 }

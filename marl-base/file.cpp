@@ -139,10 +139,6 @@ void remove_unheld_temporaries(const Folder& folder, const std::function<bool(st
 
 IoResult<> replace_shared_file(const Path& path, ByteView bytes) {
     static std::atomic<uint64_t> writes = 0;
-    const std::string name = path_text(path.filename());
-    if (const auto folder = Folder::open(path.has_parent_path() ? path.parent_path() : Path("."))) {
-        remove_unheld_temporaries(*folder, [&](std::string_view entry) { return is_shared_temporary(entry, name); });
-    }
     const Path temporary = with_suffix(path, format(".{}-{}.tmp", own_process_id(), writes++));
     auto result = [&]() -> IoResult<> {
         MARL_TRY(File file, create_held_temporary_file(temporary));

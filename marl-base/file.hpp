@@ -65,7 +65,8 @@ void remove_unheld_temporaries(const Folder& folder, const std::function<bool(st
 /// As `replace_file`, of a file that other writers, in this process or another, may replace at the same time, as a
 /// cache entry: each write has a temporary name of its own, "{name}.{process}-{write}.tmp", so that no writer moves
 /// another's half-written file into place. The last move wins. Each write holds its temporary file until it is moved,
-/// and first takes away those of the same file that no writer holds, which writers killed meanwhile left.
+/// so that a sweep of the folder (`sweep_shared_temporaries`) takes away only those that writers killed meanwhile left.
+/// No write sweeps: a cache's folder may hold many thousands of entries, which each write would list.
 [[nodiscard]] IoResult<> replace_shared_file(const Path& path, ByteView bytes);
 [[nodiscard]] inline IoResult<> replace_shared_file(const Path& path, std::string_view text) {
     return replace_shared_file(path, as_bytes(text));

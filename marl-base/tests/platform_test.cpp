@@ -222,44 +222,23 @@ std::string write_cut_before_move(const Path& file) {
     return left.front();
 }
 
-TEST(File, ASharedFileTakesAwayTheTemporaryFilesThatNoWriterHolds) {
-    // The next write of the same file takes away its own file's; a sweep of the folder, any file's.
-    const std::string killed = "œuvre.bin.4242-7.tmp";
-    const std::string other_file = "autre.bin.12-0.tmp";
+TEST(File, ASweepTakesAwayTheTemporaryFilesOfSharedFilesThatNoWriterHolds) {
     const std::vector<std::string> strangers = {"œuvre.bin.tmp",      "œuvre.bin.12-3.tmp.old", "œuvre.bin.12-x.tmp",
                                                 "œuvre.bin.-3.tmp",   "œuvre.bin.12_3.tmp",     ".12-3.tmp",
                                                 "œuvre.bin.12-3.TMP", "œuvre.bin.12-3"};
-    struct Sweeper {
-        std::string_view name;
-        bool is_write = false;  ///< which takes away its own file's only, and writes that file
-        std::function<void(const Path& folder)> sweep;
-    };
-    const Sweeper sweepers[] = {
-        {"the next write", true,
-         [](const Path& folder) { must(replace_shared_file(folder / to_path("œuvre.bin"), "new")); }},
-        {"a sweep of the folder", false,
-         [](const Path& folder) { sweep_shared_temporaries(must(Folder::open(folder))); }},
-    };
-    for (const Sweeper& sweeper : sweepers) {
-        const TempFolder folder;
-        const Path file = folder / "cache/œuvre.bin";
-        must(create_folders(file.parent_path()));
-        const std::string cut = write_cut_before_move(file);
-        EXPECT_TRUE(is_shared_temporary(cut, "œuvre.bin")) << cut;
-        std::vector<std::string> killed_files = {killed};
-        std::vector<std::string> stranger_files = strangers;
-        (sweeper.is_write ? stranger_files : killed_files).push_back(other_file);
-        const LaidTemporaries laid(file.parent_path(), {.killed = killed_files,
-                                                        .live = "œuvre.bin.99-1.tmp",
-                                                        .strangers = stranger_files,
-                                                        .link = "œuvre.bin.5-5.tmp",
-                                                        .folder = "œuvre.bin.6-6.tmp"});
-        sweeper.sweep(file.parent_path());
-        std::vector<std::string> kept = laid.kept();
-        if (sweeper.is_write) kept.insert(std::ranges::lower_bound(kept, "œuvre.bin"), "œuvre.bin");
-        EXPECT_EQ(names_in(file.parent_path()), kept) << sweeper.name;
-        EXPECT_TRUE(laid.link_target_whole()) << sweeper.name;
-    }
+    const TempFolder folder;
+    const Path file = folder / "cache/œuvre.bin";
+    must(create_folders(file.parent_path()));
+    const std::string cut = write_cut_before_move(file);
+    EXPECT_TRUE(is_shared_temporary(cut, "œuvre.bin")) << cut;
+    const LaidTemporaries laid(file.parent_path(), {.killed = {"œuvre.bin.4242-7.tmp", "autre.bin.12-0.tmp"},
+                                                    .live = "œuvre.bin.99-1.tmp",
+                                                    .strangers = strangers,
+                                                    .link = "œuvre.bin.5-5.tmp",
+                                                    .folder = "œuvre.bin.6-6.tmp"});
+    sweep_shared_temporaries(must(Folder::open(file.parent_path())));
+    EXPECT_EQ(names_in(file.parent_path()), laid.kept());
+    EXPECT_TRUE(laid.link_target_whole());
 }
 
 TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {

@@ -7,7 +7,6 @@
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/data/fetch.hpp"
 #include "marl-geo/tests/services.hpp"
-#include "tests/support/temporaries.hpp"
 
 namespace marl::geo {
 namespace {
@@ -73,20 +72,6 @@ TEST_F(Cache, WritersOnSeveralThreadsLeaveOneWholeEntry) {
     }
     EXPECT_EQ(torn, 0u) << "a reader saw a part of an entry";
     EXPECT_EQ(cache_files().size(), 1u) << "no temporary file is left";
-}
-
-TEST_F(Cache, WritingAnEntryTakesAwayTheTemporaryFilesOfItThatNoWriterHolds) {
-    // A run killed before its move leaves the entry missing, so that the next fetch of that answer writes it again.
-    const LaidTemporaries laid(cache.path(), {.killed = {"osm_1.json.4242-0.tmp"},
-                                              .live = "osm_1.json.77-3.tmp",
-                                              .strangers = {"osm_1.json.tmp", "osm_2.json.4242-0.tmp"},
-                                              .link = "osm_1.json.5-5.tmp",
-                                              .folder = "osm_1.json.6-6.tmp"});
-    cache_put(context, "osm_1.json", as_bytes("1234"));
-    std::vector<std::string> kept = laid.kept();
-    kept.insert(std::ranges::lower_bound(kept, "osm_1.json"), "osm_1.json");
-    EXPECT_EQ(names_in(cache.path()), kept);
-    EXPECT_TRUE(laid.link_target_whole());
 }
 
 TEST_F(Cache, LivesUnderTheFirstVariableThatIsNotEmpty) {

@@ -55,5 +55,19 @@ TEST(AppFolder, TakesAwayTheTemporaryFilesOfItsStatesThatNoWriterHolds) {
     EXPECT_TRUE(laid.link_target_whole());
 }
 
+TEST(AppFolder, NamesEachFileOnceWhereAMoveFails) {
+    const TempFolder root;
+    FakeClock clock;
+    const AppFolder folder{root.path(), &clock};
+    const Path from = root / "absent.json";
+    const Path to = root / "là.json";
+    const auto moved = folder.rename_with_retries(from, to);
+    ASSERT_FALSE(moved);
+    const std::string cause = moved.error().args.at(1);
+    EXPECT_EQ(moved.error().message, format("{} → {} : {}", path_text(from), path_text(to), cause));
+    EXPECT_EQ(cause.find(path_text(from)), std::string::npos) << cause;
+    EXPECT_FALSE(cause.empty());
+}
+
 }  // namespace
 }  // namespace brix::update

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "brix-update/path_rule.hpp"
-#include "marl-base/flushed_file.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 
@@ -19,6 +19,22 @@ constexpr uint64_t max_state_bytes = 65536;
 IoResult<> change(const AppFolder& folder, const std::function<IoResult<>()>& operation) {
     MARL_TRY(folder.before_change());
     return operation();
+}
+
+/// A process id as `format` writes it: digits only.
+bool is_process_id(std::string_view text) {
+    constexpr size_t max_digits = 10;
+    return !text.empty() && text.size() <= max_digits &&
+           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Writes the temporary file whole, flushed, and keeps it in `held` until it is moved into place.
+IoResult<> write_held(const Path& temporary, ByteView bytes, std::optional<File>& held) {
+    MARL_TRY(File file, create_held_temporary_file(temporary));
+    MARL_TRY(file.write(bytes));
+    MARL_TRY(file.flush_to_disk());
+    held = std::move(file);
+    return {};
 }
 
 /// `path` with `names` below it, refused when a link stands at any of those names.
@@ -82,10 +98,27 @@ UpdateResult<> AppFolder::copy_file(const Path& from, const Path& to) const {
 
 UpdateResult<> AppFolder::write_file_atomic(const Path& path, std::string_view bytes) const {
     const Path temporary = Path(path).replace_extension(format("tmp{}", own_process_id()));
-    auto written = on_disk(path, change(*this, [&] { return write_and_flush(temporary, as_bytes(bytes)); }));
+    // Held until it is moved, so that the sweep of a start tells it from one that a killed writer left.
+    std::optional<File> held;
+    auto written = on_disk(path, change(*this, [&] { return write_held(temporary, as_bytes(bytes), held); }));
     if (written) written = rename_with_retries(temporary, path);
+    held.reset();
     if (!written) discard({temporary});
     return written;
+}
+
+void AppFolder::sweep_state_temporaries() const {
+    // Those that `write_file_atomic` writes.
+    const Path documents[] = {ready_file(),    journal_file(), trial_file(),  installed_file(),
+                              previous_file(), success_file(), failure_file()};
+    // "essai.tmp4242" of "essai.json", as `write_file_atomic` names it.
+    const auto is_temporary = [&](std::string_view name) {
+        return std::ranges::any_of(documents, [&](const Path& document) {
+            const std::string start = path_text(Path(document).replace_extension("tmp").filename());
+            return name.starts_with(start) && is_process_id(name.substr(start.size()));
+        });
+    };
+    if (const auto folder = Folder::open(maj())) remove_unheld_temporaries(*folder, is_temporary);
 }
 
 UpdateResult<> AppFolder::rename_with_retries(const Path& from, const Path& to) const {
@@ -93,7 +126,10 @@ UpdateResult<> AppFolder::rename_with_retries(const Path& from, const Path& to) 
         const auto renamed = change(*this, [&] { return rename_file(from, to); });
         if (renamed) return {};
         if (attempt == rename_attempts) {
-            const std::string& cause = renamed.error().text();
+            // The move's failure names both files already, as this message does first.
+            std::string cause = renamed.error().text();
+            const std::string named = path_text(renaming(from, to)) + " : ";
+            if (cause.starts_with(named)) cause.erase(0, named.size());
             return update_error("disque", format("{} → {} : {}", path_text(from), path_text(to), cause),
                                 {path_text(to), cause});
         }

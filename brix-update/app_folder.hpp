@@ -62,6 +62,9 @@ struct AppFolder {
     [[nodiscard]] UpdateResult<> copy_file(const Path& from, const Path& to) const;
     /// A reader finds the old content or the new, never a part.
     [[nodiscard]] UpdateResult<> write_file_atomic(const Path& path, std::string_view bytes) const;
+    /// Takes away the temporary files of the state documents that no writer holds: those that an application or a
+    /// relay left when it was killed before its move. At the start, once the application's lock is taken.
+    void sweep_state_temporaries() const;
     /// For about 20 seconds, since a program that has just ended, or a virus scanner, may still hold the target.
     [[nodiscard]] UpdateResult<> rename_with_retries(const Path& from, const Path& to) const;
 

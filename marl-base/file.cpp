@@ -100,9 +100,73 @@ IoResult<> replace_file(const Path& path, ByteView bytes, std::string_view tempo
     return result;
 }
 
+IoResult<File> create_held_temporary_file(const Path& path) {
+    MARL_TRY(File file, create_temporary_file(path));
+    MARL_TRY(const bool held, in_writing_to(path, file.try_lock_past_end()));
+    if (!held) return in_writing_to<File>(path, std::unexpected(io_error(std::errc::device_or_resource_busy)));
+    return file;
+}
+
+namespace {
+
+/// Removes the plain file `name` once it holds its lock, where the name still leads to the file that it holds: a writer
+/// may have put a file of its own there meanwhile, as a process of a reused id does.
+IoResult<> remove_if_unheld(const Folder& folder, std::string_view name) {
+    MARL_TRY(File file, folder.open_plain(name));
+    MARL_TRY(const bool taken, file.try_lock_past_end());
+    if (!taken) return {};
+    MARL_TRY(const auto held, file.identity());
+    MARL_TRY(const FileInfo standing, folder.info(name));
+    if (standing.kind != FileKind::File || standing.identity != held) return {};
+    // Windows lets a file that is open go, since ours are open for deletion too: it leaves once closed.
+    return folder.remove(name);
+}
+
+/// A decimal number as `format` writes a process id or a count: digits only, no sign.
+bool is_written_number(std::string_view text) {
+    constexpr size_t max_digits = 20;
+    return !text.empty() && text.size() <= max_digits &&
+           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void remove_unheld_temporaries(const Folder& folder, const std::function<bool(std::string_view)>& is_temporary) {
+    for (const std::string& name : folder.list().value_or(std::vector<std::string>())) {
+        if (is_temporary(name)) std::ignore = remove_if_unheld(folder, name);
+    }
+}
+
 IoResult<> replace_shared_file(const Path& path, ByteView bytes) {
     static std::atomic<uint64_t> writes = 0;
-    return replace_file(path, bytes, format(".{}-{}.tmp", own_process_id(), writes++));
+    const Path temporary = with_suffix(path, format(".{}-{}.tmp", own_process_id(), writes++));
+    auto result = [&]() -> IoResult<> {
+        MARL_TRY(File file, create_held_temporary_file(temporary));
+        MARL_TRY(file.write(bytes));
+        MARL_TRY(file.flush_to_disk());
+        // Moved while it is held, so that no sweep takes it first.
+        return rename_file(temporary, path);
+    }();
+    if (!result) std::ignore = remove_file(temporary);
+    return result;
+}
+
+bool is_shared_temporary(std::string_view name, std::optional<std::string_view> file) {
+    constexpr std::string_view suffix = ".tmp";
+    if (!name.ends_with(suffix)) return false;
+    name.remove_suffix(suffix.size());
+    const size_t dot = name.rfind('.');
+    if (dot == 0 || dot == name.npos) return false;
+    // "{process}-{write}"
+    const std::string_view stamp = name.substr(dot + 1);
+    const size_t dash = stamp.find('-');
+    if (dash == stamp.npos || !is_written_number(stamp.substr(0, dash)) || !is_written_number(stamp.substr(dash + 1)))
+        return false;
+    return !file || name.substr(0, dot) == *file;
+}
+
+void sweep_shared_temporaries(const Folder& folder) {
+    remove_unheld_temporaries(folder, [](std::string_view name) { return is_shared_temporary(name); });
 }
 
 IoResult<> copy_contents(const Path& from, const Path& to) {

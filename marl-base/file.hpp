@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 // Whole files and folders. Open files and the single calls to the system are in platform/filesystem.hpp.
 
 namespace marl {
+
+class Folder;
 
 inline constexpr uint64_t no_size_limit = UINT64_MAX;
 
@@ -46,13 +49,35 @@ inline constexpr uint64_t no_size_limit = UINT64_MAX;
     return replace_file(path, as_bytes(text), temporary_suffix);
 }
 
+/// As `create_temporary_file`, and held for as long as it is open (`File::try_lock_past_end`), so that a sweep
+/// (`remove_unheld_temporaries`) tells it from one that a writer killed before its move left. Its writer moves it into
+/// place before it closes it. Fails where another holds it already: a sweep that came between its making and its lock,
+/// and takes it away.
+[[nodiscard]] IoResult<File> create_held_temporary_file(const Path& path);
+
+/// Takes away the temporary files in `folder`, at the names that `is_temporary` accepts, that nobody holds as
+/// `create_held_temporary_file` holds them: those that writers killed before their move left, which nothing else would
+/// ever remove. Only plain files go: a link, never followed, a folder and whatever stands at another name stay, and so
+/// does a file that the name no longer leads to once its lock is taken. Best effort: what cannot be listed, opened or
+/// removed stays for the next sweep.
+void remove_unheld_temporaries(const Folder& folder, const std::function<bool(std::string_view)>& is_temporary);
+
 /// As `replace_file`, of a file that other writers, in this process or another, may replace at the same time, as a
-/// cache entry: each write has a temporary name of its own, so that no writer moves another's half-written file into
-/// place. The last move wins. A writer killed meanwhile leaves its temporary file, which nothing reads.
+/// cache entry: each write has a temporary name of its own, "{name}.{process}-{write}.tmp", so that no writer moves
+/// another's half-written file into place. The last move wins. Each write holds its temporary file until it is moved,
+/// so that a sweep of the folder (`sweep_shared_temporaries`) takes away only those that writers killed meanwhile left.
+/// No write sweeps: a cache's folder may hold many thousands of entries, which each write would list.
 [[nodiscard]] IoResult<> replace_shared_file(const Path& path, ByteView bytes);
 [[nodiscard]] inline IoResult<> replace_shared_file(const Path& path, std::string_view text) {
     return replace_shared_file(path, as_bytes(text));
 }
+
+/// Whether `name` is one that `replace_shared_file` gives a temporary file, of `file` or, without it, of any file.
+[[nodiscard]] bool is_shared_temporary(std::string_view name, std::optional<std::string_view> file = std::nullopt);
+
+/// Takes away the temporary files of `replace_shared_file` in the folder, of any file, that no writer holds
+/// (`remove_unheld_temporaries`): those of a file that is never written again stay until such a sweep.
+void sweep_shared_temporaries(const Folder& folder);
 
 /// Whether the two files hold the same bytes, read in pieces of a bounded size whatever theirs: the sizes first, then
 /// the last piece, where files of one writer tend to differ, then the rest from the start. A file that cannot be read

@@ -11,6 +11,7 @@
 #include "brix-app/library/steam.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/maj/startup.hpp"
+#include "brix-app/rendu/cache_temporaries.hpp"
 #include "brix-app/rendu/render_state.hpp"
 #include "brix-app/rendu/vegetation_cache.hpp"
 #include "marl-base/file.hpp"
@@ -91,6 +92,7 @@ TextResult<std::shared_ptr<StageLibrary>> open_library(const Options& options, c
     if (const auto held = hold_library(*library); !held) return refuse("bibliothèque : {}", held.error().text());
     library->game_paks = game.paks_dir;
     clear_library_leftovers(*library);
+    sweep_cache_temporaries(*library);
     return library;
 }
 

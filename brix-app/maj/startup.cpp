@@ -34,6 +34,7 @@ Result<std::shared_ptr<SharedUpdateState>, std::string> update_startup(std::vect
 
     auto lock = context.app_folder.take_app_lock(lock_wait_s);
     if (!lock) return refuse("{}", lock.error().message);
+    context.app_folder.sweep_state_temporaries();
     if (const auto trial = first_start_trial(context.app_folder); !trial) {
         const auto started = start_relay(context, RelayAction::Revenir, trial.error(), relaunch_args);
         if (!started) return refuse("retour à la version précédente : {}", started.error().message);

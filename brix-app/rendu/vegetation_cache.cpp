@@ -47,7 +47,7 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
     const std::scoped_lock working(*stage_work);
     // The request that held the lock may have been after the same one.
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
-    auto preview = load_or_compute(inputs, cache_dir / "vegetation" / to_path(stage.id + ".bin"));
+    auto preview = load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"));
     if (!preview) {
         MARL_TRY(refuse_damaged_route(stage));
         return detailed_library_failure("rendu", "végétation", preview.error());

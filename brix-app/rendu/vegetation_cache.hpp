@@ -15,6 +15,9 @@ namespace brix::app {
 
 using SharedVegetation = std::shared_ptr<const VegetationPreview>;
 
+/// The folder in the preview's cache that holds each stage's vegetation file.
+inline constexpr std::string_view vegetation_folder = "vegetation";
+
 /// Route states that may be in memory at once, lent to a request or kept: each can take gigabytes.
 inline constexpr size_t max_routes_in_memory = 1;
 

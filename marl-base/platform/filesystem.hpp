@@ -50,6 +50,10 @@ public:
 
     /// Takes the file's exclusive lock until it is closed; false when another open file holds it.
     [[nodiscard]] IoResult<bool> try_lock();
+    /// The same, of another lock, which keeps nobody from the file's bytes: Windows refuses others the bytes that a
+    /// lock covers, and this one covers a single byte past any end that a file reaches. For a file that others may read
+    /// while it is held, as a temporary file that is moved into place before it is closed.
+    [[nodiscard]] IoResult<bool> try_lock_past_end();
 
 private:
     friend class Folder;

@@ -170,6 +170,9 @@ IoResult<bool> File::try_lock() {
     return last_error();
 }
 
+// A lock of the whole file, which keeps nobody from its bytes here.
+IoResult<bool> File::try_lock_past_end() { return try_lock(); }
+
 IoResult<FileInfo> file_info(const Path& path) { return naming(path, info_at(path, 0)); }
 IoResult<FileInfo> link_info(const Path& path) { return naming(path, info_at(path, AT_SYMLINK_NOFOLLOW)); }
 

@@ -87,6 +87,16 @@ bool replace_open_file(const Path& from, const Path& to) {
                                       static_cast<DWORD>(request.size()));
 }
 
+/// An exclusive lock on the byte at `offset`, which a file need not reach.
+IoResult<bool> try_lock_byte(HANDLE file, uint64_t offset) {
+    OVERLAPPED start{};
+    start.Offset = static_cast<DWORD>(offset);
+    start.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return true;
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return false;
+    return last_error();
+}
+
 }  // namespace
 
 void close_handle(intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
@@ -208,11 +218,12 @@ void File::start_flush(uint64_t /*offset*/, uint64_t /*length*/) const {}
 
 void File::drop_cached_pages() const {}
 
-IoResult<bool> File::try_lock() {
-    OVERLAPPED start{};
-    if (LockFileEx(native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return true;
-    if (GetLastError() == ERROR_LOCK_VIOLATION) return false;
-    return last_error();
+IoResult<bool> File::try_lock() { return try_lock_byte(native(handle_), 0); }
+
+IoResult<bool> File::try_lock_past_end() {
+    // Far past any size that a file reaches, and below the largest offset that the system takes.
+    constexpr uint64_t past_any_end = uint64_t{1} << 62;
+    return try_lock_byte(native(handle_), past_any_end);
 }
 
 IoResult<FileInfo> file_info(const Path& path) { return naming(path, info_at(path, 0)); }

@@ -27,6 +27,7 @@
 #include "marl-base/image.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/parallel.hpp"
+#include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/https.hpp"
 #include "marl-base/platform/mounts.hpp"
@@ -36,6 +37,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/temporaries.hpp"
 
 namespace marl::test {
 namespace {
@@ -202,6 +204,43 @@ TEST(File, WritesNoTemporaryFileThroughALink) {
     }
 }
 
+/// Writes `file` again as a writer killed between its write and its move leaves it, and gives the temporary file's
+/// name: the same write is first counted in a folder of its own, then cut short at its last operation, the move.
+std::string write_cut_before_move(const Path& file) {
+    const TempFolder dry;
+    arm_file_faults({});
+    must(replace_shared_file(dry / "f", "new"));
+    const uint64_t move = file_operations_counted();
+    const auto before = names_in(file.parent_path());
+    arm_file_faults({.fail_at = move, .and_after = true});
+    const auto written = replace_shared_file(file, "new");
+    disarm_file_faults();
+    EXPECT_FALSE(written);
+    std::vector<std::string> left;
+    std::ranges::set_difference(names_in(file.parent_path()), before, std::back_inserter(left));
+    if (left.size() != 1) throw std::runtime_error("the write cut short left no single temporary file");
+    return left.front();
+}
+
+TEST(File, ASweepTakesAwayTheTemporaryFilesOfSharedFilesThatNoWriterHolds) {
+    const std::vector<std::string> strangers = {"œuvre.bin.tmp",      "œuvre.bin.12-3.tmp.old", "œuvre.bin.12-x.tmp",
+                                                "œuvre.bin.-3.tmp",   "œuvre.bin.12_3.tmp",     ".12-3.tmp",
+                                                "œuvre.bin.12-3.TMP", "œuvre.bin.12-3"};
+    const TempFolder folder;
+    const Path file = folder / "cache/œuvre.bin";
+    must(create_folders(file.parent_path()));
+    const std::string cut = write_cut_before_move(file);
+    EXPECT_TRUE(is_shared_temporary(cut, "œuvre.bin")) << cut;
+    const LaidTemporaries laid(file.parent_path(), {.killed = {"œuvre.bin.4242-7.tmp", "autre.bin.12-0.tmp"},
+                                                    .live = "œuvre.bin.99-1.tmp",
+                                                    .strangers = strangers,
+                                                    .link = "œuvre.bin.5-5.tmp",
+                                                    .folder = "œuvre.bin.6-6.tmp"});
+    sweep_shared_temporaries(must(Folder::open(file.parent_path())));
+    EXPECT_EQ(names_in(file.parent_path()), laid.kept());
+    EXPECT_TRUE(laid.link_target_whole());
+}
+
 TEST(File, MakesATemporaryFileOnlyWhereNothingStandsOnceItIsRemoved) {
     const TempFolder folder;
     const Path file = folder.write("œuvre.tmp", "old");
@@ -330,13 +369,24 @@ TEST(File, OpensForReadingOnlyAPlainFile) {
 }
 
 TEST(File, HasOneLockHolderAtATime) {
+    for (const auto lock : {&File::try_lock, &File::try_lock_past_end}) {
+        const TempFolder folder;
+        std::optional<File> first = must(File::append(folder / "verrou"));
+        File second = must(File::append(folder / "verrou"));
+        EXPECT_TRUE(must((*first.*lock)()));
+        EXPECT_FALSE(must((second.*lock)()));
+        first.reset();
+        EXPECT_TRUE(must((second.*lock)()));
+    }
+}
+
+TEST(File, HeldPastItsEndIsReadByOthers) {
+    // As a temporary file moved into place before its writer closes it is.
     const TempFolder folder;
-    std::optional<File> first = must(File::append(folder / "verrou"));
-    File second = must(File::append(folder / "verrou"));
-    EXPECT_TRUE(must(first->try_lock()));
-    EXPECT_FALSE(must(second.try_lock()));
-    first.reset();
-    EXPECT_TRUE(must(second.try_lock()));
+    const Path file = folder.write("œuvre.bin", "written");
+    File held = must(File::append(file));
+    ASSERT_TRUE(must(held.try_lock_past_end()));
+    EXPECT_EQ(must(read_text_file(file)), "written");
 }
 
 TEST(Process, ReceivesItsArgumentsAndEnvironmentUnchanged) {

@@ -16,9 +16,14 @@ std::optional<Path> cache_root() {
 
 void print_notice(std::string_view text) { eprintln("  {}", text); }
 
+std::optional<Path> geodata_cache_folder() {
+    const auto root = cache_root();
+    return root ? std::optional(*root / "brix") : std::nullopt;
+}
+
 GeoContext make_geo_context() {
     GeoContext context;
-    if (const auto root = cache_root()) context.cache_dir = *root / "brix";
+    context.cache_dir = geodata_cache_folder();
     context.agent = std::make_shared<HttpClient>("brix/0.1");
     context.services = environment("BRIX_SERVICES").value_or("");
     if (context.services.ends_with('/')) context.services.pop_back();

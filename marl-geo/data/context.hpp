@@ -42,6 +42,10 @@ struct GeoContext {
     std::shared_ptr<OverpassMemory> overpass_memory;
 };
 
+/// The cache folder that both programs share: "brix" in the first of XDG_CACHE_HOME, HOME's ".cache" and LOCALAPPDATA
+/// that is set; none without any. It may not exist.
+[[nodiscard]] std::optional<Path> geodata_cache_folder();
+
 /// The context of both programs: the user's cache folder, a new agent, and `BRIX_SERVICES`. Touches neither the disk
 /// nor the network.
 [[nodiscard]] GeoContext make_geo_context();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <thread>
 
 #ifndef _WIN32
@@ -14,6 +15,7 @@
 #include "tests/app/running_app.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/temporaries.hpp"
 
 namespace marl::test {
 namespace {
@@ -67,6 +69,42 @@ TEST(Start, TellsWhyItCannot) {
         process.kill_tree();  // it may be showing the error in a message box
         std::ignore = process.wait();
     }
+}
+
+TEST(Start, TakesAwayTheTemporaryFilesOfTheCachesThatNoWriterHolds) {
+    // Those of writers killed before their move, of either program: the name that one was writing may never be written
+    // again, and a vegetation file is megabytes.
+    const TempFolder home;
+    const Path previews = home / "Stagewright/cache";
+    const std::pair<Path, std::string> families[] = {
+        {home / "brix", "osm_0123456789abcdef.json"},  // the geodata, which both programs write
+        {previews / "vegetation", "col.bin"},
+        {previews / "rendu-jeu/1234", "couches.json"},
+        {previews / "rendu-jeu/1234/plantes", "m0.bin"},
+    };
+    std::list<LaidTemporaries> laid;
+    for (const auto& [folder, file] : families) {
+        laid.emplace_back(folder,
+                          TemporaryNames{.killed = {file + ".4242-0.tmp", "t3.png.4242-1.tmp"},
+                                         .live = file + ".77-3.tmp",
+                                         .strangers = {file + ".tmp", file + ".4242-0.tmp.old", file + ".4242.tmp"},
+                                         .link = file + ".5-5.tmp",
+                                         .folder = file + ".6-6.tmp"});
+    }
+    // A folder that a link leads to is nobody's cache.
+    const TempFolder elsewhere;
+    const Path foreign = elsewhere.write("couches.json.4242-0.tmp", "cut short");
+    if (links_are_links) set_trap(Trap::SymbolicLink, previews / "rendu-jeu/lien", elsewhere.path());
+
+    const RunningApp app(stagewright_command(home.path(), {"--sans-fenetre"}, {{"BRIX_CACHE", ""}}));
+    auto family = laid.begin();
+    for (const auto& [folder, file] : families) {
+        std::vector<std::string> kept = family->kept();
+        if (file == "couches.json") kept.insert(std::ranges::lower_bound(kept, "plantes"), "plantes");
+        EXPECT_EQ(names_in(folder), kept) << path_text(folder);
+        EXPECT_TRUE(family++->link_target_whole()) << path_text(folder);
+    }
+    EXPECT_TRUE(is_file(foreign));
 }
 
 /// The first error line of a start that must fail; the process is ended, for it may be showing the error in a message

@@ -19,6 +19,14 @@ void hold(const Path& path) {
     system_clock().wait(300);
 }
 
+/// Holds a temporary file as its writer holds it until it is moved, says so with a second file, and keeps it for as
+/// long as it lives.
+void hold_temporary(const Path& path) {
+    auto file = File::append(path);
+    if (file && file->try_lock_past_end().value_or(false)) std::ignore = replace_file(with_suffix(path, ".held"), "");
+    system_clock().wait(300);
+}
+
 /// Waits until something stands at `path`, as long as `hold` holds at most.
 void await(const Path& path) {
     for (const Stopwatch waited; !link_info(path) && waited.seconds() < 300;) system_clock().wait(0.01);
@@ -73,6 +81,7 @@ int perform(const std::vector<std::string>& words) {
         if (verb == "write") std::ignore = replace_file(to_path(operand), "new");  // as a writer of a set does
         if (verb == "fill") fill(to_path(operand));
         if (verb == "hold") hold(to_path(operand));
+        if (verb == "hold-temporary") hold_temporary(to_path(operand));
         if (verb == "await") await(to_path(operand));
         if (verb == "exit") return static_cast<int>(parse_u32(operand).value_or(0));
         if (verb == "child") return run_process({*own_executable(), {word + 1, words.end()}})->code;

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <csignal>
 
@@ -9,6 +9,7 @@
 #include "tests/app/running_app.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/temporaries.hpp"
 
 namespace marl::test {
 namespace {
@@ -143,6 +144,18 @@ TEST_F(Update, WhoseJournalCannotBeReadIsSetAsideAndNoLongerHoldsTheStartsBack) 
     EXPECT_FALSE(link_info(home / "app/maj/bascule.json"));
     EXPECT_EQ(read_text_file(home / "app/maj/bascule-illisible.json").value_or(""), damaged);
     EXPECT_TRUE(relay_log().contains("journal illisible")) << relay_log();
+}
+
+TEST_F(Update, StartTakesAwayTheTemporaryFilesOfItsStatesThatNoWriterHolds) {
+    first.reset();
+    const Path maj = home / "app/maj";
+    const LaidTemporaries laid(maj, {.killed = {"pret.tmp4242", "installe.tmp4242"},
+                                     .live = "echec.tmp77",
+                                     .strangers = {"pret.tmp", "pret.json.tmp4242"}});
+    first.emplace(command);
+    EXPECT_THAT(names_in(maj), testing::IsSupersetOf(laid.kept()));
+    EXPECT_FALSE(link_info(maj / "pret.tmp4242"));
+    EXPECT_FALSE(link_info(maj / "installe.tmp4242"));
 }
 
 TEST_F(Update, ThatCannotBeUndoneFailsVisiblyAndDoesNotLoop) {

@@ -66,7 +66,7 @@ LibraryResult<> prepare(const std::optional<std::string>& game_build, const Game
 Path game_layers_dir(const std::optional<std::string>& game_build, const Path& cache_dir) {
     std::string key = game_build.value_or("");
     std::erase_if(key, [](char c) { return !is_alphanumeric(c); });
-    return cache_dir / "rendu-jeu" / to_path(key.empty() ? "jeu" : key.substr(0, max_build_key_length));
+    return cache_dir / to_path(game_builds_folder) / to_path(key.empty() ? "jeu" : key.substr(0, max_build_key_length));
 }
 
 Json game_render_state(const InstalledGame& game, const Path& cache_dir) {

@@ -9,6 +9,8 @@
 
 namespace brix::app {
 
+/// The folder in the preview's cache that holds a folder for each build of the game.
+inline constexpr std::string_view game_builds_folder = "rendu-jeu";
 /// The ground layers' document, inside the folder of a build.
 inline constexpr std::string_view game_layers_name = "couches.json";
 /// The plant kit's folder, inside the folder of a build.

@@ -114,10 +114,13 @@ Json refusal_json(const LibraryError& error) {
 
 Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
     const auto read = try_read_speciale_meta(stage);
-    // A route.json that its readers cannot open, which they refuse in these words.
-    const auto route_read = refuse_unopenable_route(stage);
+    // A route.json that its readers cannot open or read, which they refuse in these words. Read whole only where its
+    // summary could not be made.
+    auto route_read = refuse_unopenable_route(stage);
+    Json route = route_read ? route_summary(library, stage) : Json();
+    if (route_read && route.contains("erreur")) route_read = refuse_damaged_route(stage);
+    if (!route_read) route = Json::object({{"erreur", route_read.error().message}});
     Json meta = read.value_or(Json::object());
-    Json route = route_read ? route_summary(library, stage) : Json::object({{"erreur", route_read.error().message}});
     const std::string_view name = meta["nom"].as_string().value_or(route["name"].as_string().value_or(stage.id));
     Json summary = Json::object({{"id", stage.id}, {"nom", name}});
     summary.set("meta", std::move(meta));

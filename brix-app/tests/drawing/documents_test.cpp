@@ -215,17 +215,27 @@ TEST_F(Documents, ARouteThatDoesNotParseIsRefusedAsDamaged) {
         {"empty", ""},
         {"binary", std::string("\x00\xff\xfe\x01", 4)},
     };
+    const size_t jobs = get("travaux").body.size();
     for (const auto& [what, text] : damaged) {
         folder.write("speciales/a/route/route.json", text);
-        for (const char* request : {"apercu", "arbres", "rendu", "rendu/arbres", "rendu/vegetation"}) {
-            const Answer answer = get(format("speciales/a/{}", request));
-            EXPECT_EQ(answer.outcome(), "409 document-illisible") << what << ", " << request;
+        // The stage's summary carries the refusal that its previews and its build get.
+        const Json summary = get("speciales/a").body;
+        for (const char* request :
+             {"", "apercu", "arbres", "rendu", "rendu/arbres", "rendu/vegetation", "construire"}) {
+            const std::string_view call = request;
+            const Answer answer = call == "construire" ? post("speciales/a/construire")
+                                  : call.empty()       ? Answer{409, summary["illisible"]}
+                                                       : get(format("speciales/a/{}", request));
+            EXPECT_EQ(answer.outcome(), "409 document-illisible")
+                << what << ", " << request << ": " << answer.body.text();
             EXPECT_EQ(answer.body["args"][0], "route.json") << what << ", " << request;
             EXPECT_THAT(answer.body["erreur"].as_string().value_or(""), testing::StartsWith("route.json illisible : "))
                 << what << ", " << request;
         }
+        EXPECT_EQ(summary["route"]["erreur"], summary["illisible"]["erreur"]) << what << ", in our words";
         EXPECT_EQ(must(read_text_file(file)), text) << what;
     }
+    EXPECT_EQ(get("travaux").body.size(), jobs) << "no build is queued over a damaged route";
 }
 
 TEST_F(Documents, ObjectsComeFromTheLastBuild) {

@@ -141,10 +141,23 @@ TEST(Build, OfAWholeSetIsTheSameForEveryReader) {
 /// named once and goes.
 TEST(Build, WhoseSwitchStandsIsBuiltForNoReader) {
     const BuiltScene scene;
-    const FileSet set = build_file_set(must(named_stage(*scene.app.stage_library, "a")));
+    const StageFolder stage = must(named_stage(*scene.app.stage_library, "a"));
+    const FileSet set = build_file_set(stage);
+    const std::string built = scene.call("GET", "speciales/a/objets").body;
+    ASSERT_NE(built, no_objects);
     must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
-    EXPECT_EQ(scene.get("speciales/a").body["construite"], Json());
-    EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, no_objects);
+    {
+        // While a job holds the stage, whose run finishes the switch.
+        const auto job = must(lock_folder(stage.path, stage_lock_name));
+        ASSERT_TRUE(job);
+        EXPECT_EQ(scene.get("speciales/a").body["construite"], Json());
+        EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, no_objects);
+    }
+    // Free, a reader finishes it, or takes away a journal that no switch wrote, as here.
+    EXPECT_EQ(scene.call("GET", "speciales/a/objets").body, built);
+    EXPECT_TRUE(scene.get("speciales/a").body["construite"].is_object());
+
+    must(write_file(set_journal_path(scene.build_dir(), set), "{}"));
     const Answer refused = scene.post("jeu/installer");
     EXPECT_EQ(refused.outcome(), "500 bibliotheque");
     EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains("bascule")) << refused.body.text();

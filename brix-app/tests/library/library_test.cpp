@@ -66,7 +66,7 @@ TEST(Summary, TellsOfTheRouteAndTheBuild) {
     EXPECT_EQ(test.get("speciales/a").body["route"], json(R"({"erreur":"route.json : axe vide"})"));
 }
 
-TEST(Summary, TakesASetWhoseSwitchWasCutShortForAbsent) {
+TEST(Summary, TakesASetWhoseSwitchWasCutShortForAbsentWhileAJobHoldsTheStage) {
     const TestApp test;
     test.folder.write("speciales/a/route/route.json", R"({"origin":{"lat":0,"lon":4},"center":[[0,0,0],[1,0,0]]})");
     for (const char* extension : {"ucas", "pak", "utoc"})
@@ -81,9 +81,18 @@ TEST(Summary, TakesASetWhoseSwitchWasCutShortForAbsent) {
     test.folder.write(
         path_text(set_journal_path(stage.route_dir(), geo::route_file_set()).lexically_relative(test.folder.path())),
         "{}");
+    {
+        // While a job holds the stage, whose runs finish the switches.
+        const auto job = must(lock_folder(stage.path, stage_lock_name));
+        ASSERT_TRUE(job);
+        const Json summary = test.get("speciales/a").body;
+        EXPECT_TRUE(summary["construite"].is_null()) << summary.pretty_text();
+        EXPECT_EQ(summary["route"], json(R"({"erreur":"route.json : écriture interrompue"})"));
+    }
+    // Free, the summary finishes them first, or takes away journals that no switch wrote, as here.
     const Json summary = test.get("speciales/a").body;
-    EXPECT_TRUE(summary["construite"].is_null()) << summary.pretty_text();
-    EXPECT_EQ(summary["route"], json(R"({"erreur":"route.json : écriture interrompue"})"));
+    EXPECT_TRUE(summary["construite"].is_object()) << summary.pretty_text();
+    EXPECT_FALSE(summary["route"].contains("erreur")) << summary.pretty_text();
 }
 
 TEST(Library, ReadsNothingButPlainFiles) {

@@ -18,6 +18,9 @@ IoResult<Folder> hold_work_folder(const Path& folder) {
 
 namespace {
 
+/// How many times its `wait` a reader waits at most for another whose finishing of a switch goes on changing the sets.
+constexpr int max_waits = 30;
+
 /// Whether no `brix` held the folder: what a run cut short there is then finished or undone.
 Result<bool> recover_if_free(const Path& folder, const FileSet& set) {
     // A folder that a run never made holds nothing to recover, and cannot be locked; one that is a link by now is no
@@ -41,9 +44,15 @@ LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& 
         return file_set_state(run.first, run.second) == SetState::Interrupted;
     };
     if (std::ranges::none_of(runs, cut) || !refuse_foreign_folders(library, stage)) return {};
-    // Another reader, of this app or of another, holds the stage only while it finishes the switch; a job holds it for
-    // its whole run, whose brix finishes the switch itself.
-    const auto given_up = std::chrono::steady_clock::now() + wait;
+    // Another reader, of this app or of another, holds the stage only while it finishes the switch, which changes the
+    // sets as it goes; a job holds it for its whole run, whose brix finishes the switch itself.
+    const auto looks = [&] {
+        return set_identity(runs[0].first, runs[0].second) ^ set_identity(runs[1].first, runs[1].second);
+    };
+    uint64_t seen = looks();
+    const auto start = std::chrono::steady_clock::now();
+    auto given_up = start + wait;
+    const auto last = start + max_waits * wait;
     while (std::ranges::any_of(runs, cut)) {
         const auto stage_lock = lock_stage(library, stage);
         if (!stage_lock) return library_error(stage_lock.error());
@@ -59,7 +68,14 @@ LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& 
             if (!cut(runs[0])) return {};
             if (failed) return detailed_library_failure("bibliotheque", "bibliothèque", *failed);
         }
-        if (std::chrono::steady_clock::now() >= given_up) return cut(runs[0]) ? busy_stage_error() : LibraryResult<>{};
+        const auto now = std::chrono::steady_clock::now();
+        if (const uint64_t looked = looks(); looked != seen) {
+            seen = looked;
+            given_up = now + wait;
+        }
+        if (now >= given_up || now >= last) {
+            return cut(runs[0]) ? busy_stage_error() : LibraryResult<>{};
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return {};

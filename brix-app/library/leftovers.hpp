@@ -31,9 +31,9 @@ void remove_made_output(OutputFolders& held);
 
 /// For a request that reads the stage's route or build: finishes or undoes first what a killed run left of them, as the
 /// start does, where no job of any Stagewright holds the stage and no `brix` the folder. Another reader holds them
-/// only a moment, which it waits for, up to `wait`. A route set that stays cut is none for the reader, and refused
-/// "deja-en-cours": the work at hand finishes it. A stage behind a link, or in the game's folders, is no run's of ours:
-/// it is left as it stands.
+/// only while it finishes them, which it waits for, up to `wait` after the sets last changed. A route set that stays
+/// cut is none for the reader, and refused "deja-en-cours": the work at hand finishes it. A stage behind a link, or in
+/// the game's folders, is no run's of ours: it is left as it stands.
 [[nodiscard]] LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& stage,
                                               std::chrono::milliseconds wait = std::chrono::seconds(1));
 

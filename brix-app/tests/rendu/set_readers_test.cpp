@@ -221,6 +221,34 @@ TEST(SetReaders, FinishASwitchCutShortUnlessAJobAtWorkWill) {
     EXPECT_EQ(file_set_state(stage.route_dir(), geo::route_file_set()), SetState::Whole);
 }
 
+/// Another reader that takes long to finish a switch, as on a slow disk, is waited for as long as it changes the set.
+TEST(SetReaders, WaitForAReaderThatFinishesASwitchSlowly) {
+    std::string wanted;
+    {
+        const RoutedApp fresh;
+        fresh.lay(second_route());
+        wanted = fresh.call("GET", "speciales/col/apercu").body;
+    }
+    const RoutedApp test;
+    test.lay(first_route());
+    const StageFolder stage = test.stage();
+    cut_route_switch(test, second_route());
+    auto held = must(lock_folder(stage.path, stage_lock_name));
+    ASSERT_TRUE(held);
+    auto answer = std::async(std::launch::async, [&] { return test.call("GET", "speciales/col/apercu"); });
+    // Its steps half a second apart, in all longer than a reader's wait.
+    const Path journal = set_journal_path(stage.route_dir(), geo::route_file_set());
+    for (int step = 0; step < 4; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        must(write_file(journal, must(read_text_file(journal)) + " "));
+    }
+    must(recover_file_set(stage.route_dir(), geo::route_file_set()));
+    held.reset();
+    const Response waited = answer.get();
+    EXPECT_EQ(waited.status, 200) << waited.body;
+    EXPECT_EQ(waited.body, wanted);
+}
+
 /// A journal that no switch wrote beside a whole set goes, and the answers are those of the set, as before it came.
 TEST(SetReaders, AnswerFromTheSetThatStandsBesideAJournalThatNoSwitchWrote) {
     const RoutedApp test;

@@ -21,13 +21,6 @@ IoResult<> change(const AppFolder& folder, const std::function<IoResult<>()>& op
     return operation();
 }
 
-/// A process id as `format` writes it: digits only.
-bool is_process_id(std::string_view text) {
-    constexpr size_t max_digits = 10;
-    return !text.empty() && text.size() <= max_digits &&
-           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 /// Writes the temporary file whole, flushed, and keeps it in `held` until it is moved into place.
 IoResult<> write_held(const Path& temporary, ByteView bytes, std::optional<File>& held) {
     MARL_TRY(File file, create_held_temporary_file(temporary));
@@ -115,7 +108,7 @@ void AppFolder::sweep_state_temporaries() const {
     const auto is_temporary = [&](std::string_view name) {
         return std::ranges::any_of(documents, [&](const Path& document) {
             const std::string start = path_text(Path(document).replace_extension("tmp").filename());
-            return name.starts_with(start) && is_process_id(name.substr(start.size()));
+            return name.starts_with(start) && is_written_unsigned(name.substr(start.size()));
         });
     };
     if (const auto folder = Folder::open(maj())) remove_unheld_temporaries(*folder, is_temporary);

@@ -7,6 +7,7 @@
 #include "marl-base/platform/folder.hpp"
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 
 namespace marl {
 namespace {
@@ -122,13 +123,6 @@ IoResult<> remove_if_unheld(const Folder& folder, std::string_view name) {
     return folder.remove(name);
 }
 
-/// A decimal number as `format` writes a process id or a count: digits only, no sign.
-bool is_written_number(std::string_view text) {
-    constexpr size_t max_digits = 20;
-    return !text.empty() && text.size() <= max_digits &&
-           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 void remove_unheld_temporaries(const Folder& folder, const std::function<bool(std::string_view)>& is_temporary) {
@@ -160,7 +154,8 @@ bool is_shared_temporary(std::string_view name, std::optional<std::string_view> 
     // "{process}-{write}"
     const std::string_view stamp = name.substr(dot + 1);
     const size_t dash = stamp.find('-');
-    if (dash == stamp.npos || !is_written_number(stamp.substr(0, dash)) || !is_written_number(stamp.substr(dash + 1)))
+    if (dash == stamp.npos || !is_written_unsigned(stamp.substr(0, dash)) ||
+        !is_written_unsigned(stamp.substr(dash + 1)))
         return false;
     return !file || name.substr(0, dot) == *file;
 }

@@ -225,4 +225,9 @@ std::optional<Bytes> from_hex(std::string_view digits) {
     return bytes;
 }
 
+bool is_written_unsigned(std::string_view text) {
+    constexpr size_t max_digits = 20;
+    return !text.empty() && text.size() <= max_digits && std::ranges::all_of(text, is_digit);
+}
+
 }  // namespace marl

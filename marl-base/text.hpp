@@ -35,6 +35,8 @@ void append_utf8(std::string& text, char32_t code_point);
 [[nodiscard]] constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 [[nodiscard]] constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 [[nodiscard]] constexpr bool is_alphanumeric(char c) { return is_digit(c) || is_lower(c) || is_upper(c); }
+/// Whether `text` is an unsigned integer as `format` writes one, a process id or a count: 1 to 20 digits, no sign.
+[[nodiscard]] bool is_written_unsigned(std::string_view text);
 
 [[nodiscard]] std::string_view trim(std::string_view text);
 [[nodiscard]] std::string_view trim_start(std::string_view text);

@@ -228,6 +228,8 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     MARL_TRY(finish_cut_runs(library, stage));
     MARL_TRY(readable_route_set(stage));
+    // Its brix would fail on a route.json that does not read: a good one is read once more.
+    MARL_TRY(refuse_damaged_route(stage));
     MARL_TRY(const GameFiles files, require_game(game));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));

@@ -186,7 +186,7 @@ LibraryResult<> refuse_unopenable_route(const StageFolder& stage) {
 LibraryResult<uint64_t> readable_route_set(const StageFolder& stage) {
     const auto version = route_set_version(stage);
     if (!version) return missing_route_error(stage);
-    MARL_TRY(refuse_damaged_route(stage));
+    MARL_TRY(refuse_unopenable_route(stage));
     return *version;
 }
 

@@ -135,8 +135,8 @@ inline constexpr uint64_t max_meta_bytes = 1 << 20;
 /// (`unopenable_damage`), its refusal as a damaged document; nothing otherwise. A stat, and no read.
 [[nodiscard]] LibraryResult<> refuse_unopenable_route(const StageFolder& stage);
 /// The version of the stage's route set (`route_set_version`), where its readers can take it: the set whole and its
-/// route.json a plain file within its cap that reads as a JSON object. Else refused as `missing_route_error` or
-/// `refuse_damaged_route` refuse. For a build, whose `brix` would fail on it: a good route is read once more.
+/// route.json a plain file within its cap. Else refused as `missing_route_error` refuses. A stat, and no read: each
+/// tile of the 3D preview asks it.
 [[nodiscard]] LibraryResult<uint64_t> readable_route_set(const StageFolder& stage);
 /// Creates the stage's folder when it is missing; refuses, as `refuse_unless_folder`, a link or
 /// anything else that is no folder at its name. Written in the folder of `hold_stage_folder`.

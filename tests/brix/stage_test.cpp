@@ -463,9 +463,10 @@ TEST_F(StageCommand, RefusesARouteReplacedWhileItReadsIt) {
     if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
     const std::string route = straight_route(1100);
     const Path log = folder / "strace.log";
-    // Held at its open of the terrain, the second of the two files traced, after route.json was read, for as long as
-    // the hold lasts. The route is replaced in that time but for a machine too busy to do it in a fraction of it: then
-    // the run says nothing of the case, and it is made again with a longer hold.
+    // Held at its open of the terrain, after route.json was read, for as long as the hold lasts. The route is replaced
+    // in that time but for a machine too busy to do it in a fraction of it: then the run says nothing of the case, and
+    // it is made again with a longer hold. Each open of either file is held, route.json's too, for the rasters may be
+    // opened by another thread than route.json, and a tracer counts a thread's calls apart.
     const Path terrain = to_path(route) / "terrain.raw";
     for (const int hold_s : {4, 30}) {
         std::filesystem::remove(log);
@@ -473,7 +474,7 @@ TEST_F(StageCommand, RefusesARouteReplacedWhileItReadsIt) {
         held.arguments.insert(
             held.arguments.begin(),
             {"-f", "-o", path_text(log), "-P", path_text(to_path(route) / "route.json"), "-P", path_text(terrain), "-e",
-             "trace=openat", "-e", format("inject=openat:delay_enter={}:when=2", hold_s * 1'000'000),
+             "trace=openat", "-e", format("inject=openat:delay_enter={}:when=1+", hold_s * 1'000'000),
              path_text(held.program)});
         held.program = "strace";
         Process process = must(Process::start(held));

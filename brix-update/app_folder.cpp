@@ -111,7 +111,8 @@ void AppFolder::sweep_state_temporaries() const {
             return name.starts_with(start) && is_written_unsigned(name.substr(start.size()));
         });
     };
-    if (const auto folder = Folder::open(maj())) remove_unheld_temporaries(*folder, is_temporary);
+    // A link at its name leads to somebody else's folder.
+    if (const auto folder = open_folder_itself(maj())) remove_unheld_temporaries(*folder, is_temporary);
 }
 
 UpdateResult<> AppFolder::rename_with_retries(const Path& from, const Path& to) const {

@@ -55,6 +55,18 @@ TEST(AppFolder, TakesAwayTheTemporaryFilesOfItsStatesThatNoWriterHolds) {
     EXPECT_TRUE(laid.link_target_whole());
 }
 
+TEST(AppFolder, TakesAwayNothingThroughALinkAtItsStatesFolder) {
+    if (!links_are_links) GTEST_SKIP() << "links cannot be made here";
+    const TempFolder root;
+    const TempFolder elsewhere;
+    const Path foreign = elsewhere.write("essai.tmp4242", "not ours");
+    FakeClock clock;
+    const AppFolder folder{root.path(), &clock};
+    set_trap(Trap::SymbolicLink, folder.maj(), elsewhere.path());
+    folder.sweep_state_temporaries();
+    EXPECT_TRUE(is_file(foreign));
+}
+
 TEST(AppFolder, NamesEachFileOnceWhereAMoveFails) {
     const TempFolder root;
     FakeClock clock;

@@ -416,6 +416,19 @@ IoResult<File> open_lock_file(const Folder& folder, std::string_view name) {
     return opened;
 }
 
+/// What stands at a lock's name and can hold no lock goes: a link, which would make the lock a file wherever it leads,
+/// a pipe or a device, which nobody can lock, or an empty folder. Lockers that meet it at once take it away one after
+/// the other, each looking again first, so that none takes away the lock file that another has made there since and
+/// holds.
+IoResult<> clear_lock_name(const Folder& folder, std::string_view name) {
+    MARL_TRY(const Handle alone, in_writing_to(folder / name, folder.lock_itself()));
+    const auto standing = folder.info(name);
+    if (!standing) return {};
+    if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) return folder.remove(name);
+    if (standing->kind == FileKind::Folder) return folder.remove_empty_folder(name);
+    return {};
+}
+
 /// A lock file with a second name, as a backup by links leaves one, is also the lock of the folder where that name
 /// lies, so that whoever holds either would keep the other out. Its holder puts a file of its own at the name and takes
 /// that, keeping the shared one until then: whoever opened the shared file meanwhile finds it no longer at the name and
@@ -437,11 +450,8 @@ File own_lock_file(const Folder& folder, std::string_view name, File shared) {
 
 IoResult<std::optional<File>> lock_folder(const Folder& folder, std::string_view name) {
     const Path path = folder / name;
-    // What stands at the name and can hold no lock goes: a link, which would make the lock a file wherever it leads, a
-    // pipe or a device, which nobody can lock, or an empty folder.
-    if (const auto standing = folder.info(name)) {
-        if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) MARL_TRY(folder.remove(name));
-        if (standing->kind == FileKind::Folder) MARL_TRY(folder.remove_empty_folder(name));
+    if (const auto standing = folder.info(name); standing && standing->kind != FileKind::File) {
+        MARL_TRY(clear_lock_name(folder, name));
     }
     // A holder may remove the lock file on its way out, after this process opened it: a lock on a file that the name no
     // longer leads to holds nobody back, so it is taken again on the file that stands there now.

@@ -63,6 +63,10 @@ public:
     [[nodiscard]] IoResult<> flush() const;
     /// The names it holds, sorted.
     [[nodiscard]] IoResult<std::vector<std::string>> list() const;
+    /// Waits for the folder's own lock and keeps it until the hold is let go, which keeps every other caller out
+    /// meanwhile, in any process: for the few steps that must not interleave with another's same steps. Windows locks
+    /// no folder; there the hold keeps nobody out.
+    [[nodiscard]] IoResult<Handle> lock_itself() const;
 
 private:
     Folder(Handle handle, Path path, Path real = {})

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,14 @@ IoResult<Folder> Folder::open_folder(std::string_view name, Links links) const {
     MARL_TRY(Handle handle,
              naming(*this / name, open_at(descriptor(handle_), name, O_RDONLY | O_DIRECTORY | not_followed)));
     return Folder(std::move(handle), *this / name);
+}
+
+IoResult<Handle> Folder::lock_itself() const {
+    // A description of its own, which the lock goes with: another hold on this folder's would keep it.
+    Handle own(uninterrupted([&] { return ::openat(descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!own) return naming<Handle>(path_, last_error());
+    MARL_TRY(naming(path_, checked(uninterrupted([&] { return ::flock(descriptor(own), LOCK_EX); }))));
+    return own;
 }
 
 IoResult<Folder> Folder::parent() const {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "marl-base/file.hpp"
 #include "marl-base/platform/file_faults.hpp"
@@ -443,6 +445,44 @@ TEST(FolderLock, IsTakenOverWhateverWasLeftAtItsNameAndWritesNothing) {
         first.reset();
         EXPECT_EQ(must(read_text_file(victim)), "untouched") << what;
         must(remove_file(lock));
+    }
+}
+
+/// Lockers that meet the same thing at the lock's name at once each take it away: the one that finds it gone already
+/// takes the lock or finds it held, and none fails.
+TEST(FolderLock, IsTakenOverByOneOfLockersThatMeetWhatWasLeftAtItsNameAtOnce) {
+    const TempFolder folder;
+    const Path lock = folder / ".verrou";
+    const std::pair<std::string_view, std::function<void()>> cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"empty folder", [&] { must(create_folders(lock)); }},
+        {"dangling link", [&] { ASSERT_EQ(::symlink("absent", lock.c_str()), 0); }},
+    };
+    constexpr int lockers = 8;
+    for (const auto& [what, plant] : cases) {
+        for (int round = 0; round < 100; ++round) {
+            plant();
+            std::atomic<int> ready = 0;
+            std::vector<IoResult<std::optional<File>>> taken(lockers);
+            {
+                std::vector<std::jthread> threads;
+                for (int locker = 0; locker < lockers; ++locker) {
+                    threads.emplace_back([&, locker] {
+                        ++ready;
+                        while (ready < lockers) std::this_thread::yield();
+                        taken[locker] = lock_folder(folder.path(), ".verrou");
+                    });
+                }
+            }
+            int holders = 0;
+            for (const auto& result : taken) {
+                ASSERT_TRUE(result) << what << ": " << result.error().text();
+                holders += result->has_value() ? 1 : 0;
+            }
+            EXPECT_LE(holders, 1) << what;
+            taken.clear();
+            must(remove_file(lock));
+        }
     }
 }
 

@@ -192,7 +192,8 @@ window.ECRAN_BIBLIO = (() => {
   }
 
   function identity(t, stage) {
-    const origin = t(stage.a || stage.fromMap ? "lib.fromMapP" : "lib.created");
+    // Of a damaged stage, the note below says what is known; the road may be there, only unreadable.
+    const origin = stage.damaged ? "" : t(stage.a || stage.fromMap ? "lib.fromMapP" : "lib.created");
     const name = ECRANS.attrs({ value: stage.name, "data-id": stage.id, "aria-label": t("lib.rename") });
     return `
       <section class="sect tight">

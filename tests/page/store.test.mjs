@@ -240,3 +240,16 @@ test("a stage whose speciale.json is damaged names the file, and a rename leaves
   await english.click(`[data-lib="${id}"]`);
   await see(english, "speciale.json unreadable: invalid JSON at line 2, column 21", "#libside");
 });
+
+test("a stage whose route.json is damaged is not said to have no road yet", async (t) => {
+  const id = await server.createStage("Route abîmée");
+  const file = path.join(server.library, id, "route", "route.json");
+  const whole = fs.readFileSync(file, "utf8");
+  fs.writeFileSync(file, whole.slice(0, whole.length / 2));
+  // Where no region is found, the line under the name says where the stage comes from.
+  const page = await openPage(t, server, { answers: { reverse: 500 }, tolerate: /status of (409|500)/ });
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "route.json illisible : JSON invalide ligne", "#libside");
+  assert.doesNotMatch(await page.textContent("#libside"), /pas encore tirée/);
+  if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/damaged-route.png` });
+});

@@ -183,9 +183,13 @@ test("a stage whose road is being drawn shows no length, surface or draft word o
   });
   await fakeJobs(page, [job]);
   await page.evaluate(() => REEL.reload());
-  const card = page.locator('[data-lib="en-trace"]');
   await see(page, "Route en cours", '[data-lib="en-trace"]');
-  assert.deepEqual(await card.locator(".card-line").allInnerTexts(), ["sans lieu réel\n—", ""]);
+  // Read as drawn, in one go: the library is drawn again as answers come, and a line not drawn yet reads as its source.
+  const lines = await page.waitForFunction(() => {
+    const drawn = [...document.querySelectorAll('[data-lib="en-trace"] .card-line')];
+    return drawn.length && drawn.every((line) => line.checkVisibility()) && drawn.map((line) => line.innerText);
+  });
+  assert.deepEqual(await lines.jsonValue(), ["sans lieu réel\n—", ""]);
   await see(page, "Brouillon", '.card:not([data-lib="en-trace"])');
 });
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
 #include "marl-base/json.hpp"
@@ -419,9 +420,16 @@ IoResult<File> open_lock_file(const Folder& folder, std::string_view name) {
 /// What stands at a lock's name and can hold no lock goes: a link, which would make the lock a file wherever it leads,
 /// a pipe or a device, which nobody can lock, or an empty folder. Lockers that meet it at once take it away one after
 /// the other, each looking again first, so that none takes away the lock file that another has made there since and
-/// holds.
+/// holds. Each holds the folder's own lock only for that look and that removal: a folder that another program keeps
+/// locked for longer is cleared without it, as it would be where folders have no lock.
 IoResult<> clear_lock_name(const Folder& folder, std::string_view name) {
-    MARL_TRY(const Handle alone, in_writing_to(folder / name, folder.lock_itself()));
+    constexpr int max_tries = 500;
+    constexpr double pause_s = 0.002;
+    std::optional<Handle> alone;
+    for (int tries = 0; tries < max_tries && !alone; ++tries) {
+        if (tries > 0) system_clock().wait(pause_s);
+        MARL_TRY(alone, in_writing_to(folder / name, folder.try_lock_itself()));
+    }
     const auto standing = folder.info(name);
     if (!standing) return {};
     if (standing->kind == FileKind::Link || standing->kind == FileKind::Other) return folder.remove(name);

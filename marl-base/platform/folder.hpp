@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +64,10 @@ public:
     [[nodiscard]] IoResult<> flush() const;
     /// The names it holds, sorted.
     [[nodiscard]] IoResult<std::vector<std::string>> list() const;
-    /// Waits for the folder's own lock and keeps it until the hold is let go, which keeps every other caller out
-    /// meanwhile, in any process: for the few steps that must not interleave with another's same steps. Windows locks
-    /// no folder; there the hold keeps nobody out.
-    [[nodiscard]] IoResult<Handle> lock_itself() const;
+    /// Takes the folder's own lock, where nobody holds it, and keeps it until the hold is let go, which keeps every
+    /// other taker out meanwhile, in any process: for the few steps that must not interleave with another's same steps.
+    /// None where another holds it. Windows locks no folder; there the hold keeps nobody out.
+    [[nodiscard]] IoResult<std::optional<Handle>> try_lock_itself() const;
 
 private:
     Folder(Handle handle, Path path, Path real = {})

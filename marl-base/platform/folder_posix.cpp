@@ -104,12 +104,14 @@ IoResult<Folder> Folder::open_folder(std::string_view name, Links links) const {
     return Folder(std::move(handle), *this / name);
 }
 
-IoResult<Handle> Folder::lock_itself() const {
+IoResult<std::optional<Handle>> Folder::try_lock_itself() const {
     // A description of its own, which the lock goes with: another hold on this folder's would keep it.
     Handle own(uninterrupted([&] { return ::openat(descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!own) return naming<Handle>(path_, last_error());
-    MARL_TRY(naming(path_, checked(uninterrupted([&] { return ::flock(descriptor(own), LOCK_EX); }))));
-    return own;
+    if (!own) return naming<std::optional<Handle>>(path_, last_error());
+    if (uninterrupted([&] { return ::flock(descriptor(own), LOCK_EX | LOCK_NB); }) == 0)
+        return std::optional(std::move(own));
+    if (errno == EWOULDBLOCK) return std::nullopt;
+    return naming<std::optional<Handle>>(path_, last_error());
 }
 
 IoResult<Folder> Folder::parent() const {

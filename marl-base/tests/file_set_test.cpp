@@ -10,11 +10,13 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
 #include "marl-base/file.hpp"
 #include "marl-base/platform/file_faults.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -484,6 +486,21 @@ TEST(FolderLock, IsTakenOverByOneOfLockersThatMeetWhatWasLeftAtItsNameAtOnce) {
             must(remove_file(lock));
         }
     }
+}
+
+/// Another program that keeps the folder itself locked holds nobody back for long.
+TEST(FolderLock, IsTakenOverWhatWasLeftAtItsNameWhileAnotherKeepsTheFolderLocked) {
+    const TempFolder folder;
+    const Path lock = folder / ".verrou";
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    const Folder held = must(Folder::open(folder.path()));
+    auto other = must(held.try_lock_itself());
+    ASSERT_TRUE(other);
+    auto taking = std::async(std::launch::async, [&] { return lock_folder(folder.path(), ".verrou"); });
+    const bool ended = taking.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    other.reset();
+    EXPECT_TRUE(ended) << "it waited for the other's lock";
+    EXPECT_TRUE(must(taking.get()));
 }
 
 /// Two folders whose lock files are one file under two names, as a backup by links leaves them: each folder still has

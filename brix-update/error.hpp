@@ -38,7 +38,11 @@ using UpdateFailure = std::unexpected<UpdateError>;
 }
 
 [[nodiscard]] inline UpdateFailure disk_error(const Path& path, const IoError& error) {
-    return update_error("disque", format("{} : {}", path_text(path), error.text()), {path_text(path), error.text()});
+    // The file operations name their path already, as this message does first.
+    std::string cause = error.text();
+    const std::string named = path_text(path) + " : ";
+    if (cause.starts_with(named)) cause.erase(0, named.size());
+    return update_error("disque", format("{} : {}", path_text(path), cause), {path_text(path), cause});
 }
 
 /// The outcome of a file operation on `path`, with a failure as `disk_error`.

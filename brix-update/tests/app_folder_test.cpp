@@ -67,6 +67,29 @@ TEST(AppFolder, TakesAwayNothingThroughALinkAtItsStatesFolder) {
     EXPECT_TRUE(is_file(foreign));
 }
 
+TEST(AppFolder, NamesTheFileOnceWhereAnOperationOnItFails) {
+    const TempFolder root;
+    FakeClock clock;
+    const AppFolder folder{root.path(), &clock};
+    root.write("maj", "a file where the folder goes");
+    const auto lock = [&]() -> UpdateResult<> {
+        MARL_TRY(const File held, folder.take_app_lock(0));
+        return {};
+    };
+    const std::pair<std::string_view, UpdateResult<>> cases[] = {
+        {"lock", lock()},
+        {"write", folder.write_file_atomic(folder.trial_file(), "{}")},
+        {"folder", folder.make_folder(folder.maj() / "ancien")},
+    };
+    for (const auto& [what, failed] : cases) {
+        ASSERT_FALSE(failed) << what;
+        const std::string& message = failed.error().message;
+        EXPECT_TRUE(message.starts_with(path_text(root / "maj"))) << what << ": " << message;
+        const std::string named = message.substr(0, message.find(" : "));
+        EXPECT_FALSE(message.contains(named + " : " + named)) << what << ": " << message;
+    }
+}
+
 TEST(AppFolder, NamesEachFileOnceWhereAMoveFails) {
     const TempFolder root;
     FakeClock clock;

@@ -120,10 +120,7 @@ UpdateResult<> AppFolder::rename_with_retries(const Path& from, const Path& to) 
         const auto renamed = change(*this, [&] { return rename_file(from, to); });
         if (renamed) return {};
         if (attempt == rename_attempts) {
-            // The move's failure names both files already, as this message does first.
-            std::string cause = renamed.error().text();
-            const std::string named = path_text(renaming(from, to)) + " : ";
-            if (cause.starts_with(named)) cause.erase(0, named.size());
+            const std::string cause = cause_after(path_text(renaming(from, to)), renamed.error());
             return update_error("disque", format("{} → {} : {}", path_text(from), path_text(to), cause),
                                 {path_text(to), cause});
         }

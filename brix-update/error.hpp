@@ -37,11 +37,17 @@ using UpdateFailure = std::unexpected<UpdateError>;
     return update_error(code, marl::format(pattern, value), {std::string(value)});
 }
 
-[[nodiscard]] inline UpdateFailure disk_error(const Path& path, const IoError& error) {
-    // The file operations name their path already, as this message does first.
+/// The system's words of a failed file operation, without the path that they begin with, "{named} : ": the messages
+/// here name that path first themselves.
+[[nodiscard]] inline std::string cause_after(std::string_view named, const IoError& error) {
     std::string cause = error.text();
-    const std::string named = path_text(path) + " : ";
-    if (cause.starts_with(named)) cause.erase(0, named.size());
+    const std::string prefix = std::string(named) + " : ";
+    if (cause.starts_with(prefix)) cause.erase(0, prefix.size());
+    return cause;
+}
+
+[[nodiscard]] inline UpdateFailure disk_error(const Path& path, const IoError& error) {
+    const std::string cause = cause_after(path_text(path), error);
     return update_error("disque", format("{} : {}", path_text(path), cause), {path_text(path), cause});
 }
 

@@ -145,6 +145,13 @@ window.DESSIN = (() => {
     return picture(viewBox, mapInner(route, { ...options, px: viewBox[2] / (options.w ?? 520) }));
   }
 
+  const PAPER_VIEW = [20, 0, 420, 300];
+
+  function squares() {
+    const grid = UTILES.each(UTILES.multiples(24, 0, 480), (at) => `M${at} 0V300M0 ${at}H480`);
+    return `<path class="m-line m-contour" d="${grid}"/>`;
+  }
+
   /** A road being drawn on squared paper: stands in for a map that is not there yet. */
   function free() {
     // prettier-ignore
@@ -158,14 +165,18 @@ window.DESSIN = (() => {
       return `Q${x} ${y} ${(x + nextX) / 2} ${(y + nextY) / 2}`;
     });
     const road = `M${points[0]}${curves}L${points.at(-1)}`;
-    const grid = UTILES.each(UTILES.multiples(24, 0, 480), (at) => `M${at} 0V300M0 ${at}H480`);
     const content = `
-      <path class="m-line m-contour" d="${grid}"/>
+      ${squares()}
       <path class="m-line m-casing" d="${road}" stroke-width="8"/>
       <path class="m-line m-route" d="${road}" stroke-width="4"/>
       ${UTILES.each(inner, ([x, y]) => `<rect class="m-handle" x="${x - 3}" y="${y - 3}" width="6" height="6"/>`)}
       ${UTILES.each([points[0], points.at(-1)], ([x, y]) => `<circle class="m-handle" cx="${x}" cy="${y}" r="10"/>`)}`;
-    return picture([20, 0, 420, 300], content, "meet");
+    return picture(PAPER_VIEW, content, "meet");
+  }
+
+  /** The same squared paper with no road on it: for a road that cannot be read, where any road drawn would be false. */
+  function paper() {
+    return picture(PAPER_VIEW, squares(), "meet");
   }
 
   function spark(values, reversed) {
@@ -192,5 +203,5 @@ window.DESSIN = (() => {
     return SURFACE_COLOURS[surface] ?? "var(--sg)";
   }
 
-  return { line, area, bbox, frame, mapInner, map, free, spark, showReading, surfVar };
+  return { line, area, bbox, frame, mapInner, map, free, paper, spark, showReading, surfVar };
 })();

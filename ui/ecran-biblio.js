@@ -50,6 +50,23 @@ window.ECRAN_BIBLIO = (() => {
     );
   }
 
+  /**
+   * The stage's route map. Squared paper stands in while its road is coming, with a road being drawn on it; where
+   * the road is there but cannot be read, the paper stays blank.
+   */
+  function routeMap(stage, options) {
+    const preview = REEL.preview(stage.id);
+    if (preview) return DESSIN.map(preview, options);
+    return stage.unreadable || REEL.st.failed.has(stage.id) ? DESSIN.paper() : DESSIN.free();
+  }
+
+  /** The road's length in metres, or null where it is not known: until the road is drawn, or when it cannot be read. */
+  function lengthOf(stage) {
+    return REEL.preview(stage.id)?.length ?? (stage.route && !stage.unreadable ? stage.len : null);
+  }
+
+  const lengthText = (stage) => (lengthOf(stage) === null ? "—" : UTILES.km(lengthOf(stage)));
+
   // The gallery
 
   function header(t) {
@@ -99,16 +116,15 @@ window.ECRAN_BIBLIO = (() => {
       "data-search": searchText(stage),
       "aria-pressed": `${selected}`,
     });
-    // Until its road is drawn a stage has no length or surface to show.
-    const known = preview || stage.route;
-    const length = known ? UTILES.km(preview?.length ?? stage.len) : "—";
-    const figures = UTILES.dotted(length, preview && `+${UTILES.m(preview.stats.up)}`);
+    // Until its road is drawn, or when it cannot be read, a stage has no length or surface to show.
+    const known = lengthOf(stage) !== null;
+    const figures = UTILES.dotted(lengthText(stage), preview && `+${UTILES.m(preview.stats.up)}`);
     const surfaces = known ? UTILES.dotted(...stage.surf.map(([kind]) => t(`surf.${kind}`))) : "";
     const lastWord = preview ? t("spec.hp", preview.stats.hairpins) : stage.status === "draft" ? t("st.draft") : "";
     return `
       <button class="card" ${attributes}>
         <span class="card-map">
-          ${preview ? DESSIN.map(preview, { aspect: 1.5, w: 300, thin: true }) : DESSIN.free()}${statusBadge(t, stage)}
+          ${routeMap(stage, { aspect: 1.5, w: 300, thin: true })}${statusBadge(t, stage)}
         </span>
         <b class="card-name">${UTILES.esc(stage.name)}</b>
         <span class="card-line"><span>${UTILES.esc(stage.region) || t("lib.noplace")}</span><b>${figures}</b></span>
@@ -182,7 +198,7 @@ window.ECRAN_BIBLIO = (() => {
   function facts(t, stage, preview) {
     const stats = preview?.stats;
     return ECRANS.props([
-      [t("map.len"), UTILES.km(preview?.length ?? stage.len), true],
+      [t("map.len"), lengthText(stage), true],
       [t("map.climb"), stats ? `+${UTILES.m(stats.up)}` : "—", true],
       [t("map.grade"), stats ? `${UTILES.n(stats.grade)} %` : "—", true],
       [t("map.hp"), stats ? UTILES.n(stats.hairpins) : "—", true],
@@ -207,12 +223,12 @@ window.ECRAN_BIBLIO = (() => {
     if (!stage) return ECRANS.empty("pointer", t("lib.none.t"), t("lib.none.p"));
     const preview = REEL.preview(stage.id);
     return `
-      <div class="side-map">${preview ? DESSIN.map(preview, { aspect: 1.6, w: 380, ticks: true }) : DESSIN.free()}</div>
+      <div class="side-map">${routeMap(stage, { aspect: 1.6, w: 380, ticks: true })}</div>
       ${identity(t, stage)}
       ${stage.damaged ? ECRANS.note("err", UTILES.esc(stage.damaged)) : ""}
       ${ECRANS.section("", stateBlock(S, t, stage) + secondaryActions(t, stage))}
       ${preview ? heightProfile(t, preview) : ""}
-      ${ECRANS.section("", facts(t, stage, preview) + ECRANS.surfBar(t, stage.surf))}`;
+      ${ECRANS.section("", facts(t, stage, preview) + (lengthOf(stage) === null ? "" : ECRANS.surfBar(t, stage.surf)))}`;
   }
 
   function library(S, t) {

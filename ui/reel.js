@@ -50,6 +50,8 @@ window.REEL = (() => {
       region: meta.lieu ?? "",
       event: meta.epreuve ?? "",
       status: statusOf(summary),
+      // A route.json that is there but cannot be summarised: its length and surfaces are not known.
+      unreadable: Boolean(route?.erreur),
       len: length,
       // Getters, to follow the language and the server's state, which may come after the library.
       get surf() {

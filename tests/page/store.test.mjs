@@ -257,3 +257,40 @@ test("a stage whose route.json is damaged is not said to have no road yet", asyn
   assert.doesNotMatch(await page.textContent("#libside"), /pas encore tirée/);
   if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/damaged-route.png` });
 });
+
+test("a stage whose road cannot be read draws none, and one whose road is coming is drawn as coming", async (t) => {
+  const cut = await server.createStage("Coupée");
+  const file = path.join(server.library, cut, "route", "route.json");
+  const whole = fs.readFileSync(file, "utf8");
+  fs.writeFileSync(file, whole.slice(0, whole.length / 2));
+  const refused = await server.createStage("Aperçu refusé");
+  const coming = await server.createStage("En chemin");
+  const km = async (id) =>
+    `${((await server.api(`speciales/${id}`)).route.length / 1000).toFixed(2).replace(".", ",")} km`;
+  const cases = [
+    // stage, whether a road is drawn, the length shown
+    { id: cut, road: false, length: "—" },
+    { id: refused, road: false, length: await km(refused) },
+    { id: coming, road: true, length: await km(coming) },
+  ];
+
+  const page = await openPage(t, server, { answers: { reverse: 500 }, tolerate: /status of (409|500)/ });
+  await page.route(`**/api/speciales/${refused}/apercu`, (route) => route.fulfill({ status: 500, json: {} }));
+  await page.route(`**/api/speciales/${coming}/apercu`, () => {}); // an answer that never comes
+  // Those previews may have come before the answers above were set.
+  await page.evaluate((ids) => ids.forEach((id) => REEL.st.fetched.delete(id)) || REEL.reload(), [refused, coming]);
+  await page.waitForFunction((ids) => ids.every((id) => REEL.st.failed.has(id)), [cut, refused]);
+  for (const { id, road, length: shown } of cases) {
+    await page.click(`[data-lib="${id}"]`);
+    await page.waitForFunction((stage) => document.querySelector("#libside")?.dataset.shows === stage, id);
+    const drawn = await page.evaluate(
+      (stage) => [`[data-lib="${stage}"] .m-route`, "#libside .m-route"].map((s) => Boolean(document.querySelector(s))),
+      id,
+    );
+    assert.deepEqual(drawn, [road, road], id);
+    const figures = await page.textContent(`[data-lib="${id}"] .card-line b`);
+    assert.equal(figures.trim(), shown, id);
+    assert.doesNotMatch(await page.textContent("#libside"), /0,00 km/, id);
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/road-${id}.png` });
+  }
+});

@@ -73,12 +73,17 @@ window.ECRAN_JEU = (() => {
     return ECRANS.lamps(rows.filter(Boolean), "stacked");
   }
 
-  function notes(t, game) {
+  /** An install or an uninstall under way: this page's own, or one that the server was running when it was opened. */
+  function changing(S, game) {
+    return S.gameBusy || Boolean(game.installation);
+  }
+
+  function notes(S, t, game) {
     const build = (id) => UTILES.esc(id ?? "?");
     const lacksMappings = game.trouve && !game.usmap?.trouve;
     const shown = [
       !game.trouve && ECRANS.note("err", t("g.r.missingHow")),
-      game.installation && ECRANS.note("run", t("g.r.installing")),
+      changing(S, game) && ECRANS.note("run", t("g.r.installing")),
       REEL.active() && ECRANS.note("warn", t("g.r.busy")),
       game.alerte && ECRANS.note("warn", alertText(t, game.alerte)),
       takenByUpdate(game) && ECRANS.note("warn", t("g.r.regGoneHow", build(game.installe.build), build(game.build))),
@@ -88,9 +93,8 @@ window.ECRAN_JEU = (() => {
   }
 
   function buttons(S, t, game) {
-    // This page's own install, or one that the server was running when the page was opened.
-    const changing = S.gameBusy || game.installation;
-    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !changing;
+    const busy = changing(S, game);
+    const possible = game.trouve && !game.jeuLance && game.built.length && !REEL.active() && !busy;
     const useful = game.toInstall || !game.installe || game.registryGone;
     const install = ECRANS.btn({
       act: "gInstall",
@@ -102,7 +106,7 @@ window.ECRAN_JEU = (() => {
     const uninstall = { act: "gUninstall", icon: "trash", label: t("g.r.uninstall"), kind: "wide" };
     // Also the way out that an alert names: of a damaged marker, of a switch cut short, of files that may be ours.
     const removable = game.installe || game.alerte;
-    return install + (removable ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || changing }) : "");
+    return install + (removable ? ECRANS.btn({ ...uninstall, disabled: game.jeuLance || busy }) : "");
   }
 
   function folders(t, game) {
@@ -121,7 +125,7 @@ window.ECRAN_JEU = (() => {
         <header class="plate-head ${HEADLINE_TONES[state]}">
           <span class="kick">${t("g.ready")}</span><h2>${t(`g.r.h.${state}`, game.toInstall)}</h2>
         </header>
-        ${ECRANS.section("", lamps(t, game) + notes(t, game) + buttons(S, t, game))}
+        ${ECRANS.section("", lamps(t, game) + notes(S, t, game) + buttons(S, t, game))}
         ${ECRANS.section("", folders(t, game))}
       </section>`;
   }

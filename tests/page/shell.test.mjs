@@ -158,6 +158,45 @@ test("the game's buttons wait for the install under way", async (t) => {
   assert.ok(await install.isEnabled());
 });
 
+test("this page's own install or uninstall is said on the game screen while it runs", async (t) => {
+  const installing = "Une installation tourne : attends qu’elle finisse.";
+  const installe = {
+    date: 1,
+    speciales: [{ speciale: "x", id: "BrixX", nom: "X", date: 1 }],
+    build: "7",
+    registre: true,
+  };
+  const game = { trouve: true, jeuLance: false, usmap: { trouve: true }, installe, conteneurs: [], build: "7" };
+  const cases = [
+    { button: "Mettre à jour le jeu", request: "installer", json: { speciales: 1 }, done: "1 spéciale dans le jeu" },
+    { button: "Désinstaller mes spéciales", request: "desinstaller", json: { retires: 3 }, done: "3 fichiers retirés" },
+  ];
+  for (const { button, request, json, done } of cases) {
+    const page = await openPage(t, server, { screen: "lanceur" });
+    await page.route("**/api/jeu", (route) => route.fulfill({ json: game }));
+    await page.route("**/api/speciales", async (route) => {
+      const response = await route.fetch();
+      const [first, ...others] = await response.json();
+      route.fulfill({ response, json: [{ ...first, construite: { date: 5, octets: 1e6 } }, ...others] });
+    });
+    let answer;
+    const answered = new Promise((resolve) => (answer = resolve));
+    await page.route(`**/api/jeu/${request}`, (route) => answered.then(() => route.fulfill({ json })));
+    await page.evaluate(() => Promise.all([REEL.reload(), REEL.loadGame()]));
+    assert.equal(await page.getByText(installing).count(), 0, button);
+    await page.getByRole("button", { name: button }).click();
+    await see(page, installing, "#gameplate");
+    // Long after the toast that it began has gone.
+    await page.evaluate(() => document.querySelector(".toasts")?.replaceChildren());
+    await page.evaluate(() => REEL.loadGame());
+    await see(page, installing, "#gameplate");
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/game-${request}.png` });
+    answer();
+    await see(page, done, ".toasts");
+    await page.waitForFunction((text) => !document.querySelector("#gameplate").innerText.includes(text), installing);
+  }
+});
+
 test("a page opened during an install shows it, and follows it until it ends", async (t) => {
   const page = await openPage(t, server, { screen: "lanceur" });
   const installe = {

@@ -246,6 +246,13 @@
     else renderRail();
   }
 
+  /** What only this page holds, and leaving it would lose: the browser asks the user first. */
+  function askBeforeLeaving(event) {
+    if (!ECRAN_NOUVELLE.isUnsaved()) return;
+    event.preventDefault();
+    event.returnValue = ""; // older engines ask only when a return value is set
+  }
+
   // Start
 
   function onPointerRelease() {
@@ -280,6 +287,7 @@
       module.init(app);
     CLAVIER.init(app, (press) => SCREENS[route()].key?.(press, app));
 
+    addEventListener("beforeunload", askBeforeLeaving);
     addEventListener("hashchange", () => {
       COMMANDES.close();
       render();

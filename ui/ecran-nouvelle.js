@@ -61,6 +61,11 @@ window.ECRAN_NOUVELLE = (() => {
     return pts.length >= 2 && trace !== null && !busy && !err && !saving;
   }
 
+  /** A drawing of a new stage: it lives only in this page until it is stored, so a reload would lose it. */
+  function isUnsaved() {
+    return nw().edit === null && nw().pts.length > 0;
+  }
+
   /** "real", "world" or "blank". */
   function placeKind() {
     if (!nw().monde) return "real";
@@ -283,7 +288,7 @@ window.ECRAN_NOUVELLE = (() => {
   // prettier-ignore
   return {
     bind: (shell) => (app = shell),
-    S0, nw, isSelected, canSave, placeKind, refresh,
+    S0, nw, isSelected, canSave, isUnsaved, placeKind, refresh,
     placeOf, namePlaces, lieu, proposed, title, startNew, propose,
     screen, setup,
   };

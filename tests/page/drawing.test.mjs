@@ -253,3 +253,24 @@ test("a new stage starts a new drawing, from wherever it is asked for, after the
   await waitForDrawing(page);
   assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().pts.length), 3);
 });
+
+test("leaving the page asks first while a drawing that is not yet a stage has points", async (t) => {
+  const page = await openPage(t, server, { screen: "carte", tolerate: /^dialog: / });
+  const asked = [];
+  page.on("dialog", (dialog) => asked.push(dialog.type())); // the harness says no: the page stays
+  await drawOnWorld(page);
+  await page.fill("#nwname", "Pas encore gardée");
+  await page.evaluate(() => location.reload());
+  await page.waitForFunction(() => document.readyState === "complete");
+  assert.deepEqual(asked, ["beforeunload"]);
+  assert.equal(await page.evaluate(() => ECRAN_NOUVELLE.nw().pts.length), 3);
+  await see(page, "Pas encore gardée", ".head h1");
+  if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/drawing-kept.png` });
+
+  // Once it is a stage, what it was drawn from is in the library.
+  await press(page, "Tirer la route");
+  await see(page, "Terminé", ".job-state");
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded);
+  assert.deepEqual(asked, ["beforeunload"]);
+});

@@ -275,9 +275,12 @@ test("a stage whose road cannot be read draws none, and one whose road is coming
   ];
 
   const page = await openPage(t, server, { answers: { reverse: 500 }, tolerate: /status of (409|500)/ });
+  // The previews are asked for as the page starts: once they have come, two are asked for again, and answered so.
+  await page.waitForFunction(() =>
+    ECRANS.STAGES.every(({ id, route }) => !route || REEL.st.fetched.has(id) || REEL.st.failed.has(id)),
+  );
   await page.route(`**/api/speciales/${refused}/apercu`, (route) => route.fulfill({ status: 500, json: {} }));
   await page.route(`**/api/speciales/${coming}/apercu`, () => {}); // an answer that never comes
-  // Those previews may have come before the answers above were set.
   await page.evaluate((ids) => ids.forEach((id) => REEL.st.fetched.delete(id)) || REEL.reload(), [refused, coming]);
   await page.waitForFunction((ids) => ids.every((id) => REEL.st.failed.has(id)), [cut, refused]);
   for (const { id, road, length: shown } of cases) {

@@ -52,12 +52,13 @@ window.ECRAN_BIBLIO = (() => {
 
   /**
    * The stage's route map. Squared paper stands in while its road is coming, with a road being drawn on it; where
-   * the road is there but cannot be read, the paper stays blank.
+   * the road is there but cannot be read, the paper stays blank, until a route job draws it again.
    */
   function routeMap(stage, options) {
     const preview = REEL.preview(stage.id);
     if (preview) return DESSIN.map(preview, options);
-    return stage.unreadable || REEL.st.failed.has(stage.id) ? DESSIN.paper() : DESSIN.free();
+    const unreadable = stage.unreadable || REEL.st.failed.has(stage.id);
+    return unreadable && stage.job?.type !== "route" ? DESSIN.paper() : DESSIN.free();
   }
 
   /** The road's length in metres, or null where it is not known: until the road is drawn, or when it cannot be read. */

@@ -260,9 +260,12 @@ test("a stage whose route.json is damaged is not said to have no road yet", asyn
 
 test("a stage whose road cannot be read draws none, and one whose road is coming is drawn as coming", async (t) => {
   const cut = await server.createStage("Coupée");
-  const file = path.join(server.library, cut, "route", "route.json");
-  const whole = fs.readFileSync(file, "utf8");
-  fs.writeFileSync(file, whole.slice(0, whole.length / 2));
+  const redrawn = await server.createStage("Retracée");
+  for (const id of [cut, redrawn]) {
+    const file = path.join(server.library, id, "route", "route.json");
+    const whole = fs.readFileSync(file, "utf8");
+    fs.writeFileSync(file, whole.slice(0, whole.length / 2));
+  }
   const refused = await server.createStage("Aperçu refusé");
   const coming = await server.createStage("En chemin");
   const km = async (id) =>
@@ -272,6 +275,7 @@ test("a stage whose road cannot be read draws none, and one whose road is coming
     { id: cut, road: false, length: "—" },
     { id: refused, road: false, length: await km(refused) },
     { id: coming, road: true, length: await km(coming) },
+    { id: redrawn, road: true, length: "—" },
   ];
 
   const page = await openPage(t, server, { answers: { reverse: 500 }, tolerate: /status of (409|500)/ });
@@ -281,6 +285,13 @@ test("a stage whose road cannot be read draws none, and one whose road is coming
   );
   await page.route(`**/api/speciales/${refused}/apercu`, (route) => route.fulfill({ status: 500, json: {} }));
   await page.route(`**/api/speciales/${coming}/apercu`, () => {}); // an answer that never comes
+  const job = { id: 78, type: "route", speciale: redrawn, titre: "Retracée", etat: "en-cours", cree: 1, journal: [] };
+  await page.route("**/api/speciales", async (route) => {
+    const response = await route.fetch();
+    const stages = await response.json();
+    stages.find(({ id }) => id === redrawn).travail = job;
+    route.fulfill({ response, json: stages });
+  });
   await page.evaluate((ids) => ids.forEach((id) => REEL.st.fetched.delete(id)) || REEL.reload(), [refused, coming]);
   await page.waitForFunction((ids) => ids.every((id) => REEL.st.failed.has(id)), [cut, refused]);
   for (const { id, road, length: shown } of cases) {

@@ -257,3 +257,17 @@ test("a stage whose route.json is damaged is not said to have no road yet", asyn
   assert.doesNotMatch(await page.textContent("#libside"), /pas encore tirée/);
   if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/damaged-route.png` });
 });
+
+test("a stage whose road was laid from an earlier plan says so, and laying it again ends that", async (t) => {
+  const id = await server.createStage("Autre plan");
+  // A plan change whose route job was killed leaves the new plan.json beside the earlier road.
+  const plan = path.join(server.library, id, "plan.json");
+  fs.writeFileSync(plan, fs.readFileSync(plan, "utf8").replace("900", "901"));
+  const page = await openPage(t, server);
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "La route a été tirée d’un autre plan que celui de la spéciale", "#libside");
+  if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/other-plan.png` });
+  await page.click(`#libside [data-act="reroute"]`);
+  await page.waitForFunction((stage) => REEL.st.jobs.some((job) => job.speciale === stage && job.fin), id);
+  await page.waitForFunction(() => !document.querySelector("#libside").textContent.includes("autre plan"));
+});

@@ -263,11 +263,15 @@ test("a stage whose road was laid from an earlier plan says so, and laying it ag
   // A plan change whose route job was killed leaves the new plan.json beside the earlier road.
   const plan = path.join(server.library, id, "plan.json");
   fs.writeFileSync(plan, fs.readFileSync(plan, "utf8").replace("900", "901"));
-  const page = await openPage(t, server);
+  // The stage of the test before, whose route.json is damaged, is refused its preview.
+  const page = await openPage(t, server, { tolerate: /status of 409/ });
   await page.click(`[data-lib="${id}"]`);
   await see(page, "La route a été tirée d’un autre plan que celui de la spéciale", "#libside");
   if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/other-plan.png` });
   await page.click(`#libside [data-act="reroute"]`);
-  await page.waitForFunction((stage) => REEL.st.jobs.some((job) => job.speciale === stage && job.fin), id);
-  await page.waitForFunction(() => !document.querySelector("#libside").textContent.includes("autre plan"));
+  await page.waitForFunction((stage) => ECRANS.stage(stage)?.planSuivi === true, id);
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "Jamais construite", "#libside");
+  assert.doesNotMatch(await page.textContent("#libside"), /autre plan/);
 });

@@ -151,6 +151,9 @@ window.ECRAN_BIBLIO = (() => {
 
   function stateBlock(S, t, stage) {
     const mainButton = (options) => ECRANS.btn({ kind: "primary wide", data: { id: stage.id }, ...options });
+    const reroute = () => mainButton({ act: "reroute", icon: "route", label: t("a.reroute") });
+    if (stage.planSuivi === false && stage.status !== "building")
+      return ECRANS.note("warn", t("lib.otherPlan")) + reroute();
     switch (stage.status) {
       case "built":
         return `
@@ -170,9 +173,7 @@ window.ECRAN_BIBLIO = (() => {
           ${mainButton({ href: "#construction", icon: "eye", label: t("a.watch") })}`;
       }
       case "failed":
-        return (
-          ECRANS.note("err", t("lib.routeFail")) + mainButton({ act: "reroute", icon: "route", label: t("a.reroute") })
-        );
+        return ECRANS.note("err", t("lib.routeFail")) + reroute();
       default:
         return `
           <p class="hint">${t("lib.never")}</p>

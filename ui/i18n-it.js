@@ -178,6 +178,8 @@ I18N.it = {};
     "lib.created": "Creata nell’editor, senza luogo reale",
     "lib.never": "Mai costruita",
     "lib.routeFail": "Non è stato possibile tracciare la strada: vedi il registro.",
+    "lib.otherPlan":
+      "La strada è stata tracciata da un piano diverso da quello della prova: tracciala di nuovo prima di costruire.",
     "lib.instSoon": "Per guidarla, installala da «Gioco e mod».",
     "lib.state": "Stato",
     "lib.k.built": "Costruita il",
@@ -766,6 +768,8 @@ I18N.it = {};
     "err.deja-en-cours": "c’è già un lavoro in corso per questa prova",
     "err.sans-a-b": "prova senza A né B: non viene dalla mappa",
     "err.route-absente": "la strada non è ancora tracciata",
+    "err.route-autre-plan":
+      "la strada è stata tracciata da un altro piano: traccia di nuovo la strada prima di costruire",
     "err.jeu-introuvable": "gioco non trovato: manca la cartella Paks",
     "err.apercu": (reason) => `anteprima: ${reason}`,
     "err.reseau": (reason) => `rete: ${reason}`,

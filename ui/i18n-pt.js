@@ -178,6 +178,8 @@ I18N.pt = {};
     "lib.created": "Criada no editor, sem lugar real",
     "lib.never": "Nunca construída",
     "lib.routeFail": "Não foi possível traçar a estrada: veja o registro.",
+    "lib.otherPlan":
+      "A estrada foi traçada a partir de um plano diferente do da especial: trace-a de novo antes de construir.",
     "lib.instSoon": "Para pilotar, instale-a em “Jogo e mods”.",
     "lib.state": "Estado",
     "lib.k.built": "Construída em",
@@ -766,6 +768,7 @@ I18N.pt = {};
     "err.deja-en-cours": "já há uma tarefa em andamento para esta especial",
     "err.sans-a-b": "especial sem A nem B: ela não vem do mapa",
     "err.route-absente": "a estrada ainda não foi traçada",
+    "err.route-autre-plan": "a estrada foi traçada a partir de outro plano: trace a estrada de novo antes de construir",
     "err.jeu-introuvable": "jogo não encontrado: falta a pasta Paks",
     "err.apercu": (reason) => `prévia: ${reason}`,
     "err.reseau": (reason) => `rede: ${reason}`,

@@ -179,6 +179,8 @@ window.I18N = { fr: {} };
     "lib.created": "Créée dans l’éditeur, sans lieu réel",
     "lib.never": "Jamais construite",
     "lib.routeFail": "La route n’a pas pu être tirée : voir le journal.",
+    "lib.otherPlan":
+      "La route a été tirée d’un autre plan que celui de la spéciale : tire-la à nouveau avant de construire.",
     "lib.instSoon": "Pour rouler, installe-la depuis « Jeu et mods ».",
     "lib.state": "État",
     "lib.k.built": "Construite le",
@@ -768,6 +770,7 @@ window.I18N = { fr: {} };
     "err.deja-en-cours": "un travail est déjà en cours pour cette spéciale",
     "err.sans-a-b": "spéciale sans A ni B : elle ne vient pas de la carte",
     "err.route-absente": "la route n’est pas encore tirée",
+    "err.route-autre-plan": "la route a été tirée d’un autre plan : tire la route à nouveau avant de construire",
     "err.jeu-introuvable": "jeu introuvable : dossier Paks absent",
     "err.apercu": (reason) => `aperçu : ${reason}`,
     "err.reseau": (reason) => `réseau : ${reason}`,

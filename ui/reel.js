@@ -70,6 +70,8 @@ window.REEL = (() => {
       fromMap: Boolean(meta.a),
       world: Boolean(meta.plan?.monde),
       reliefSuivi: summary.relief_suivi ?? null,
+      // False when its road was laid from an earlier plan, which the build refuses.
+      planSuivi: summary.plan_suivi ?? null,
       // The refusal that its changes get, naming the damaged file.
       damaged: summary.illisible ? API.refusalMessage(summary.illisible) : "",
     };

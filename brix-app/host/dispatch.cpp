@@ -13,6 +13,7 @@
 #include "brix-app/library/host_timing.hpp"
 #include "brix-app/library/install.hpp"
 #include "brix-app/library/library.hpp"
+#include "brix-app/library/route_plan.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/rendu/cache_dir.hpp"
 #include "marl-base/file.hpp"
@@ -51,8 +52,9 @@ struct Call {
 
 enum class Method { Get, Post, PostJson, Any };
 
-/// Whether a route's handler reads or writes the library, or the caches beside it.
-enum class Reach { Elsewhere, Library };
+/// Whether a route's handler reads or writes the library, or the caches beside it; and whether what it answers is
+/// made from the stage's route, of which the answer then says whether it is of the stage's plan.
+enum class Reach { Elsewhere, Library, StageRoute };
 
 struct Route {
     Method method;
@@ -221,15 +223,15 @@ constexpr Route routes[] = {
     {PostJson, "trace",                  [](const Call& c) { return ok(post_trace(c.body)); }},
     {PostJson, "profil",                 [](const Call& c) { return ok(post_profile(c.body)); }},
     {PostJson, "monde",                  [](const Call& c) { return ok(post_world(c.body)); }},
-    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(c.library(), c.id); }, Library},
-    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(c.library(), c.id); }, Library},
-    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(c.library(), c.id)); }, Library},
+    {Get,      "speciales/*/apercu",     [](const Call& c) { return get_preview(c.library(), c.id); }, StageRoute},
+    {Get,      "speciales/*/arbres",     [](const Call& c) { return get_trees(c.library(), c.id); }, StageRoute},
+    {Get,      "speciales/*/objets",     [](const Call& c) { return ok(get_objects(c.library(), c.id)); }, StageRoute},
     {Get,      "speciales/*/retouches",  [](const Call& c) { return get_retouches(c.library(), c.id); }, Library},
     {Post,     "speciales/*/retouches",  [](const Call& c) { return ok(post_retouches(c.library(), c.id, c.request)); }, Library},
 
-    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.library(), *c.app.vegetation_cache, c.app.game, c.id); }, Library},
-    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.library(), *c.app.vegetation_cache, c.app.game, c.id, c.rest); }, Library},
-    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.library(), *c.app.render_cache, c.id, c.rest); }, Library},
+    {Get,      "speciales/*/rendu/vegetation", [](const Call& c) { return get_vegetation(c.library(), *c.app.vegetation_cache, c.app.game, c.id); }, StageRoute},
+    {Get,      "speciales/*/rendu/herbe/**",   [](const Call& c) { return get_grass(c.library(), *c.app.vegetation_cache, c.app.game, c.id, c.rest); }, StageRoute},
+    {Get,      "speciales/*/rendu/**",         [](const Call& c) { return get_render(c.library(), *c.app.render_cache, c.id, c.rest); }, StageRoute},
 
     {Get,      "jeu",                    [](const Call& c) { return ok(get_game(c.app.game)); }},
     {Post,     "jeu/installer",          post_install, Library},
@@ -260,18 +262,29 @@ bool match(std::string_view pattern, Segments segments, Call& call) {
     return segments.empty() || pattern.ends_with("**");
 }
 
+/// An answer made from the stage's route, with "X-Brix-Plan-Suivi" saying whether that route is of the stage's plan
+/// ("true" or "false"; absent where it cannot be told, `route_follows_plan`).
+Answer telling_route_plan(const Call& call, Answer answer) {
+    if (!answer) return answer;
+    const auto stage = named_stage(call.library(), call.id);
+    const auto follows = stage ? route_follows_plan(*stage) : std::nullopt;
+    if (!follows) return answer;
+    return std::move(*answer).with_header("X-Brix-Plan-Suivi", *follows ? "true" : "false");
+}
+
 Answer route_request(const AppState& app, const Request& request) {
     const auto segments = split(std::string_view(request.path).substr(api_prefix.size()), '/');
     Call call{app, request};
     for (const Route& route : routes) {
         if (!accepts(route.method, request) || !match(route.pattern, segments, call)) continue;
         // Once for the whole request: whatever it reads or writes, it does in the library that the start checked.
-        if (route.reach == Library) {
+        if (route.reach != Elsewhere) {
             if (const auto placed = refuse_moved_library(call.library()); !placed) return library_error(placed.error());
         }
         if (route.method == PostJson) {
             MARL_TRY(call.body, read_json_body(request));
         }
+        if (route.reach == StageRoute) return telling_route_plan(call, route.handle(call));
         return route.handle(call);
     }
     return request.is_get() || request.is_post() ? unknown_path_error() : method_error();

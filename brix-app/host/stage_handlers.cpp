@@ -7,6 +7,7 @@
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
+#include "brix-app/library/route_plan.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "brix-app/library/summary.hpp"
 #include "marl-base/clock.hpp"
@@ -160,6 +161,7 @@ Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& st
     Json entry = speciale_summary(library, stage);
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
+    entry.set("plan_suivi", route_follows_plan(stage));
     return entry;
 }
 
@@ -230,6 +232,8 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(readable_route_set(stage));
     // Its brix would fail on a route.json that does not read: a good one is read once more.
     MARL_TRY(refuse_damaged_route(stage));
+    // It would put the road of the earlier plan in the game.
+    MARL_TRY(refuse_route_of_other_plan(stage));
     MARL_TRY(const GameFiles files, require_game(game));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));

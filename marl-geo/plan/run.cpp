@@ -15,7 +15,13 @@ constexpr size_t max_plan_bytes = 1 << 20;
 
 bool is_too_large(const IoError& error) { return error.code == std::errc::file_too_large; }
 
-GeoResult<PlanDocument> read_plan_file(const Path& path) {
+/// The plan, and the fingerprint of the very bytes it was read from.
+struct PlanFile {
+    PlanDocument plan;
+    std::string fingerprint;
+};
+
+GeoResult<PlanFile> read_plan_file(const Path& path) {
     const auto text = read_file_capped(path, max_plan_bytes);
     if (!text && is_too_large(text.error()))
         return geo_message(plan_error(path, format("plus de {} octets", max_plan_bytes)));
@@ -24,7 +30,7 @@ GeoResult<PlanDocument> read_plan_file(const Path& path) {
     if (!document) return geo_message(plan_error(path, document.error().text()));
     auto plan = parse_plan_file(*document, path);
     if (!plan) return geo_message(plan.error());
-    return *std::move(plan);
+    return PlanFile{*std::move(plan), plan_fingerprint(*text)};
 }
 
 GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
@@ -42,7 +48,8 @@ GeoResult<RetouchesDocument> read_edits_file(const Path& path) {
 }  // namespace
 
 GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run) {
-    MARL_TRY(const PlanDocument plan, read_plan_file(run.plan));
+    MARL_TRY(const PlanFile file, read_plan_file(run.plan));
+    const PlanDocument& plan = file.plan;
     std::optional<RetouchesDocument> edits;
     if (run.retouches && plan.monde) {
         MARL_TRY(edits, read_edits_file(*run.retouches));
@@ -51,11 +58,12 @@ GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run)
     }
 
     MARL_TRY(DesignedRoute route, design_plan(context, plan, run.name, edits ? &*edits : nullptr));
-    const auto fingerprint = edits ? std::optional(retouche::relief_fingerprint(*edits)) : std::nullopt;
+    const PlanRecord record{file.fingerprint,
+                            edits ? std::optional(retouche::relief_fingerprint(*edits)) : std::nullopt};
     if (run.held_out) {
-        MARL_TRY(write_planned_route_folder(*run.held_out, route, fingerprint));
+        MARL_TRY(write_planned_route_folder(*run.held_out, route, record));
     } else {
-        MARL_TRY(write_planned_route_folder(run.out, route, fingerprint));
+        MARL_TRY(write_planned_route_folder(run.out, route, record));
     }
     return route;
 }

@@ -21,9 +21,9 @@ struct PlanRun {
     const Folder* held_out = nullptr;
 };
 
-/// Designs the plan's road and writes its route folder, the fingerprint of its relief edits (`relief_fingerprint_file`)
-/// in the same switch, or taken away in it when the road was laid on none: a route and the fingerprint of another
-/// never stand together.
+/// Designs the plan's road and writes its route folder, the fingerprint of the plan file's bytes
+/// (`plan_fingerprint_file`) and that of its relief edits (`relief_fingerprint_file`) in the same switch, the latter
+/// taken away in it when the road was laid on none: a route and the fingerprint of another never stand together.
 [[nodiscard]] GeoResult<DesignedRoute> run_plan(const GeoContext& context, const PlanRun& run);
 
 }  // namespace marl::geo

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "marl-base/file.hpp"
+#include "marl-base/fnv.hpp"
 #include "marl-base/rounding.hpp"
 #include "marl-base/text.hpp"
 #include "marl-geo/data/forest.hpp"
@@ -109,23 +110,29 @@ GeoError geo_error(const ReadError& error) {
     return GeoError(GeoError::Kind::Message, error.text());
 }
 
-/// What a route's switch does with its fingerprint: leaves it, or writes it or takes it away with the route.
-struct Fingerprint {
-    bool switches = false;
-    std::optional<std::string> text;
+/// What a route's switch does with its fingerprints. A road drawn from no plan leaves the relief's and takes the plan's
+/// away; a planned one writes the plan's, and writes the relief's or takes it away.
+struct Fingerprints {
+    std::optional<std::string> plan;
+    bool relief_switches = false;
+    std::optional<std::string> relief;
 };
 
-GeoResult<> write_route_set(const Folder& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
+IoResult<> write_or_remove(SetReplacement& replacement, std::string_view name, const std::optional<std::string>& text,
+                           bool switches) {
+    if (text) return replacement.write(name, *text);
+    if (switches) replacement.remove(name);
+    return {};
+}
+
+GeoResult<> write_route_set(const Folder& folder, const DesignedRoute& route, const Fingerprints& fingerprints) {
     auto replacement = begin_replacement(folder, route_file_set());
     if (!replacement) return std::unexpected(geo_error(replacement.error()));
     for (const RasterFile& file : raster_files(route)) {
         if (file.area) MARL_TRY(replacement->write(file.name, file.bytes));
     }
-    if (fingerprint.text) {
-        MARL_TRY(replacement->write(relief_fingerprint_file, *fingerprint.text));
-    } else if (fingerprint.switches) {
-        replacement->remove(relief_fingerprint_file);
-    }
+    MARL_TRY(write_or_remove(*replacement, relief_fingerprint_file, fingerprints.relief, fingerprints.relief_switches));
+    MARL_TRY(write_or_remove(*replacement, plan_fingerprint_file, fingerprints.plan, true));
     MARL_TRY(replacement->write("route.json", route_json_text(route)));
     // The raster files of an earlier run whose rasters the route lacks stay: route.json names none of them.
     if (auto switched = std::move(*replacement).switch_set(SetReplacement::UnwrittenMembers::Keep); !switched) {
@@ -134,10 +141,14 @@ GeoResult<> write_route_set(const Folder& folder, const DesignedRoute& route, co
     return {};
 }
 
-GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, const Fingerprint& fingerprint) {
+GeoResult<> write_route_set(const Path& folder, const DesignedRoute& route, const Fingerprints& fingerprints) {
     MARL_TRY(create_folders(folder));
     MARL_TRY(const Folder held, in_writing_to(folder, Folder::open(folder)));
-    return write_route_set(held, route, fingerprint);
+    return write_route_set(held, route, fingerprints);
+}
+
+Fingerprints planned(const PlanRecord& record) {
+    return {.plan = record.plan, .relief_switches = true, .relief = record.relief};
 }
 
 }  // namespace
@@ -146,7 +157,8 @@ FileSet route_file_set() {
     FileSet set{"route", {}, {"route.json"}};
     // The rasters move first; route.json, which makes the folder a route, last.
     for (const RasterFile& file : raster_files(DesignedRoute{})) set.members.push_back({file.name, file.name + ".tmp"});
-    set.members.push_back({std::string(relief_fingerprint_file), std::string(relief_fingerprint_file) + ".tmp"});
+    for (const std::string_view fingerprint : {relief_fingerprint_file, plan_fingerprint_file})
+        set.members.push_back({std::string(fingerprint), std::string(fingerprint) + ".tmp"});
     set.members.push_back({"route.json", "route.json.tmp"});
     return set;
 }
@@ -165,15 +177,15 @@ GeoResult<> write_route_folder(const Folder& folder, const DesignedRoute& route)
     return write_route_set(folder, route, {});
 }
 
-GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route,
-                                       const std::optional<std::string>& relief_fingerprint) {
-    return write_route_set(folder, route, {.switches = true, .text = relief_fingerprint});
+GeoResult<> write_planned_route_folder(const Path& folder, const DesignedRoute& route, const PlanRecord& record) {
+    return write_route_set(folder, route, planned(record));
 }
 
-GeoResult<> write_planned_route_folder(const Folder& folder, const DesignedRoute& route,
-                                       const std::optional<std::string>& relief_fingerprint) {
-    return write_route_set(folder, route, {.switches = true, .text = relief_fingerprint});
+GeoResult<> write_planned_route_folder(const Folder& folder, const DesignedRoute& route, const PlanRecord& record) {
+    return write_route_set(folder, route, planned(record));
 }
+
+std::string plan_fingerprint(std::string_view plan_bytes) { return format("{:016x}", fnv1a(plan_bytes)); }
 
 std::string route_json_text(const DesignedRoute& route) {
     std::vector<std::string> members;

@@ -11,6 +11,7 @@
 
 #include "marl-base/platform/socket.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-geo/route/folder.hpp"
 #include "standin/game/game.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/mounts.hpp"
@@ -49,6 +50,30 @@ TEST(Start, WithoutAGameServesAndSaysWhatIsMissing) {
                                    {"jeu", json(R"({"paks":null,"trouve":false,"usmap":false})")},
                                    {"travaux", Json::array()}}));
     EXPECT_EQ(app.get("maj").text(), R"({"actif":false,"version":"0.1.0"})");
+}
+
+/// A stage whose route is of an earlier plan, as a plan change whose route job was killed leaves it, is named with what
+/// to run again; one whose route is of its plan, or that no record tells, is not.
+TEST(Start, NamesTheStagesWhoseRouteIsOfAnotherPlan) {
+    const TempFolder home;
+    const auto stage = [&](std::string_view id, std::string_view plan, std::string_view drawn_from) {
+        home.write(format("Stagewright/speciales/{}/speciale.json", id), R"({"nom":"Col"})");
+        home.write(format("Stagewright/speciales/{}/plan.json", id), plan);
+        home.write(format("Stagewright/speciales/{}/route/route.json", id), "{}");
+        if (!drawn_from.empty()) {
+            home.write(format("Stagewright/speciales/{}/route/{}", id, geo::plan_fingerprint_file),
+                       geo::plan_fingerprint(drawn_from));
+        }
+    };
+    stage("a-jour", R"({"points":[]})", R"({"points":[]})");
+    stage("ancienne", R"({"points":[]})", "");
+    stage("col", R"({"points":[[45,4]]})", R"({"points":[]})");
+    const RunningApp app(stagewright_command(home.path(), {"--sans-fenetre"}));
+    EXPECT_TRUE(app.status_lines.contains(
+        "\n  plan         col : la route a été tirée d'un autre plan, à tirer à nouveau\n  interface    "))
+        << app.status_lines;
+    EXPECT_FALSE(app.status_lines.contains("a-jour")) << app.status_lines;
+    EXPECT_FALSE(app.status_lines.contains("ancienne")) << app.status_lines;
 }
 
 TEST(Start, TellsWhyItCannot) {

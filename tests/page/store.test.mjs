@@ -308,3 +308,21 @@ test("a stage whose road cannot be read draws none, and one whose road is coming
     if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/road-${id}.png` });
   }
 });
+
+test("a stage whose road was laid from an earlier plan says so, and laying it again ends that", async (t) => {
+  const id = await server.createStage("Autre plan");
+  // A plan change whose route job was killed leaves the new plan.json beside the earlier road.
+  const plan = path.join(server.library, id, "plan.json");
+  fs.writeFileSync(plan, fs.readFileSync(plan, "utf8").replace("900", "901"));
+  // The stage of the test before, whose route.json is damaged, is refused its preview.
+  const page = await openPage(t, server, { tolerate: /status of 409/ });
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "La route a été tirée d’un autre plan que celui de la spéciale", "#libside");
+  if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/other-plan.png` });
+  await page.click(`#libside [data-act="reroute"]`);
+  await page.waitForFunction((stage) => ECRANS.stage(stage)?.planSuivi === true, id);
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${id}"]`);
+  await see(page, "Jamais construite", "#libside");
+  assert.doesNotMatch(await page.textContent("#libside"), /autre plan/);
+});

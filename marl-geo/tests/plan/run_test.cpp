@@ -66,9 +66,23 @@ TEST_F(RunPlan, WritesTheSameBytesWithAnyNumberOfThreads) {
         return files;
     };
     const auto alone = folder_bytes(1);
-    EXPECT_EQ(alone.size(), 10u);
+    EXPECT_EQ(alone.size(), 11u);
     EXPECT_TRUE(folder_bytes(7) == alone);
     set_worker_count(0);
+}
+
+// The figures come from a separate calculation of FNV-1a 64 over the file's bytes.
+TEST_F(RunPlan, RecordsThePlanFileThatTheRoadWasDrawnFrom) {
+    must(run_plan(context, run));
+    EXPECT_EQ(written(plan_fingerprint_file), "4f75a7b34dd051bb");
+    // One byte more, which the plan's reader does not see, is another file all the same.
+    run.plan = folder.write("plan.json", must(read_text_file(run.plan)) + " ");
+    must(run_plan(context, run));
+    EXPECT_EQ(written(plan_fingerprint_file), "d53d90ad38faaa61");
+    // A failed run leaves the route and the plan it was drawn from.
+    folder.write("plan.json", "{}");
+    EXPECT_FALSE(run_plan(context, run));
+    EXPECT_EQ(written(plan_fingerprint_file), "d53d90ad38faaa61");
 }
 
 TEST_F(RunPlan, AFailedWriteLeavesTheOldFingerprint) {
@@ -96,6 +110,7 @@ TEST_F(RunPlan, SwitchesTheFingerprintWithItsRoute) {
     EXPECT_EQ(plain.second, std::nullopt);
     ASSERT_NE(plain.first, edited.first);
 
+    const std::string plan = written(plan_fingerprint_file);
     size_t cuts = 0;
     for (const auto& [from, to, route, fingerprint] :
          {std::tuple{&edited, &plain, &on_none, std::optional<std::string>()},
@@ -108,7 +123,7 @@ TEST_F(RunPlan, SwitchesTheFingerprintWithItsRoute) {
             must(remove_tree(run.out));
             std::filesystem::copy(kept, run.out);
             arm_file_faults({.fail_at = point, .and_after = true});
-            const auto written = write_planned_route_folder(run.out, *route, fingerprint);
+            const auto written = write_planned_route_folder(run.out, *route, {plan, fingerprint});
             disarm_file_faults();
             if (written) break;
             ++cuts;

@@ -81,6 +81,17 @@ TEST(RouteFolder, HoldsRawRasters) {
     EXPECT_EQ(must(list_folder(folder / "a/b")).size(), 3u);
 }
 
+/// A road drawn from no plan is of none: the plan fingerprint of an earlier road goes with it, the relief's stays.
+TEST(RouteFolder, RecordsThePlanOfAPlannedRoadOnly) {
+    const TempFolder folder;
+    must(write_planned_route_folder(folder.path(), small_route(), {"0123456789abcdef", "fedcba9876543210"}));
+    EXPECT_EQ(must(read_text_file(folder.path() / to_path(plan_fingerprint_file))), "0123456789abcdef");
+    EXPECT_EQ(must(read_text_file(folder.path() / to_path(relief_fingerprint_file))), "fedcba9876543210");
+    must(write_route_folder(folder.path(), small_route()));
+    EXPECT_FALSE(link_info(folder.path() / to_path(plan_fingerprint_file)));
+    EXPECT_EQ(must(read_text_file(folder.path() / to_path(relief_fingerprint_file))), "fedcba9876543210");
+}
+
 TEST(RouteFolder, KeepsTheEarlierRouteWholeWhenARasterCannotBeWritten) {
     const TempFolder folder;
     folder.write("route.json", "an older route");

@@ -332,9 +332,15 @@ TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
     ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
 
     const size_t kills = sweep("route", "speciales/col/route", earlier, newer,
-                               [&](RunningApp& app, const Path&, const std::string& name) {
-                                   const Json summary = app.get("speciales/col")["route"];
+                               [&](RunningApp& app, const Path& folder, const std::string& name) {
+                                   const Json entry = app.get("speciales/col");
+                                   const Json& summary = entry["route"];
                                    EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+                                   // The earlier route is of the earlier plan, beside the new plan.json.
+                                   const bool of_earlier =
+                                       set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
+                                   EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
+                                   EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
                                });
     EXPECT_GT(kills, 8U);
     std::printf("%zu kills of a route\n", kills);

@@ -391,8 +391,8 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
     keep_earlier();
     ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
     sweep.newer = files_of(out);
-    ASSERT_THAT(sweep.earlier, SizeIs(10));
-    ASSERT_THAT(sweep.newer, SizeIs(9));
+    ASSERT_THAT(sweep.earlier, SizeIs(11));
+    ASSERT_THAT(sweep.newer, SizeIs(10));
     for (const auto& [name, hash] : sweep.newer) EXPECT_NE(sweep.earlier.at(name), hash) << name;
 
     const SweepCounts counts = kill_at_every_change(sweep, folder.path());

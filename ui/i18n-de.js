@@ -834,6 +834,7 @@ I18N.de = {};
     "err.plan": (reason) => `Plan abgelehnt: ${reason}`,
     "err.monde": (reason) => `erfundene Welt: ${reason}`,
     "err.trop-court": (metres) => `Straße zu kurz (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `Straße zu kurz: ${timed} m mit Zeitnahme, mindestens ${least}`,
     "err.troncon-vide": (number) => `Abschnitt ${number}: Beide Enden liegen an derselben Stelle`,
     "err.trop-long": (km, max) => `Gezeichnete Straße zu lang: ${km} km, höchstens ${max}`,
     "err.document-illisible": (file, reason) => `${file} unlesbar: ${reason}`,

@@ -829,6 +829,7 @@ I18N.en = {};
     "err.plan": (reason) => `plan refused: ${reason}`,
     "err.monde": (reason) => `invented world: ${reason}`,
     "err.trop-court": (metres) => `road too short (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `road too short: ${timed} m timed, at least ${least}`,
     "err.troncon-vide": (number) => `section ${number}: both ends are at the same place`,
     "err.trop-long": (km, max) => `drawn road too long: ${km} km, ${max} at most`,
     "err.document-illisible": (file, reason) => `${file} unreadable: ${reason}`,

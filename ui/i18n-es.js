@@ -834,6 +834,7 @@ I18N.es = {};
     "err.plan": (reason) => `plan rechazado: ${reason}`,
     "err.monde": (reason) => `mundo inventado: ${reason}`,
     "err.trop-court": (metres) => `carretera demasiado corta (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `carretera demasiado corta: ${timed} m cronometrados, al menos ${least}`,
     "err.troncon-vide": (number) => `sección ${number}: sus dos extremos están en el mismo sitio`,
     "err.trop-long": (km, max) => `carretera dibujada demasiado larga: ${km} km, ${max} como máximo`,
     "err.document-illisible": (file, reason) => `${file} ilegible: ${reason}`,

@@ -831,6 +831,7 @@ I18N.pt = {};
     "err.plan": (reason) => `plano recusado: ${reason}`,
     "err.monde": (reason) => `mundo inventado: ${reason}`,
     "err.trop-court": (metres) => `estrada curta demais (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `estrada curta demais: ${timed} m cronometrados, pelo menos ${least}`,
     "err.troncon-vide": (number) => `trecho ${number}: as duas pontas estão no mesmo lugar`,
     "err.trop-long": (km, max) => `estrada desenhada longa demais: ${km} km, no máximo ${max}`,
     "err.document-illisible": (file, reason) => `${file} ilegível: ${reason}`,

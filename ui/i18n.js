@@ -834,6 +834,7 @@ window.I18N = { fr: {} };
     "err.plan": (reason) => `plan refusé : ${reason}`,
     "err.monde": (reason) => `monde inventé : ${reason}`,
     "err.trop-court": (metres) => `route trop courte (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `route trop courte : ${timed} m chronométrés, ${least} au moins`,
     "err.troncon-vide": (number) => `tronçon ${number} : ses deux bouts sont au même endroit`,
     "err.trop-long": (km, max) => `route dessinée trop longue : ${km} km, ${max} au plus`,
     "err.document-illisible": (file, reason) => `${file} illisible : ${reason}`,

@@ -302,7 +302,7 @@ I18N.de = {};
     "nwp.profNone": "Setze A und B, um das Profil zu sehen.",
     "nwp.profBusy": "Gelände entlang der Strecke…",
     "nwp.gradeMax": (grade) => `max. Steigung ${grade} %`,
-    "nwp.gradeSol": (grade) => `Boden bis ${grade} %, Straße auf 15 % begrenzt`,
+    "nwp.gradeSol": (grade, kept) => `Boden bis ${grade} %, Straße auf ${kept} % begrenzt`,
   });
 
   // Track import and real rallies

@@ -299,7 +299,7 @@ I18N.en = {};
     "nwp.profNone": "Place A and B to see the profile.",
     "nwp.profBusy": "Terrain along the route…",
     "nwp.gradeMax": (grade) => `steepest grade ${grade}%`,
-    "nwp.gradeSol": (grade) => `ground up to ${grade}%, road held to 15%`,
+    "nwp.gradeSol": (grade, kept) => `ground up to ${grade}%, road held to ${kept}%`,
   });
 
   // Track import and real rallies

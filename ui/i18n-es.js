@@ -302,7 +302,7 @@ I18N.es = {};
     "nwp.profNone": "Pon A y B para ver el perfil.",
     "nwp.profBusy": "Relieve a lo largo del trazado…",
     "nwp.gradeMax": (grade) => `pendiente máx. ${grade} %`,
-    "nwp.gradeSol": (grade) => `suelo hasta ${grade} %, carretera limitada al 15 %`,
+    "nwp.gradeSol": (grade, kept) => `suelo hasta ${grade} %, carretera limitada al ${kept} %`,
   });
 
   // Track import and real rallies

@@ -301,7 +301,7 @@ I18N.it = {};
     "nwp.profNone": "Posa A e B per vedere il profilo.",
     "nwp.profBusy": "Rilievo lungo il tracciato…",
     "nwp.gradeMax": (grade) => `pendenza max ${grade}%`,
-    "nwp.gradeSol": (grade) => `terreno fino al ${grade}%, strada limitata al 15%`,
+    "nwp.gradeSol": (grade, kept) => `terreno fino al ${grade}%, strada limitata al ${kept}%`,
   });
 
   // Track import and real rallies

@@ -302,7 +302,7 @@ I18N.pt = {};
     "nwp.profNone": "Marque A e B para ver o perfil.",
     "nwp.profBusy": "Relevo ao longo do traçado…",
     "nwp.gradeMax": (grade) => `rampa máx. ${grade}%`,
-    "nwp.gradeSol": (grade) => `solo até ${grade}%, estrada limitada a 15%`,
+    "nwp.gradeSol": (grade, kept) => `solo até ${grade}%, estrada limitada a ${kept}%`,
   });
 
   // Track import and real rallies

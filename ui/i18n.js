@@ -303,7 +303,7 @@ window.I18N = { fr: {} };
     "nwp.profNone": "Pose A et B pour voir le profil.",
     "nwp.profBusy": "Relief le long du tracé…",
     "nwp.gradeMax": (grade) => `pente max ${grade} %`,
-    "nwp.gradeSol": (grade) => `sol jusqu’à ${grade} %, route ramenée à 15 %`,
+    "nwp.gradeSol": (grade, kept) => `sol jusqu’à ${grade} %, route ramenée à ${kept} %`,
   });
 
   // Track import and real rallies

@@ -303,7 +303,7 @@ I18N.de = {};
     "nwp.profNone": "Setze A und B, um das Profil zu sehen.",
     "nwp.profBusy": "Gelände entlang der Strecke…",
     "nwp.gradeMax": (grade) => `max. Steigung ${grade} %`,
-    "nwp.gradeSol": (grade) => `Boden bis ${grade} %, Straße auf 15 % begrenzt`,
+    "nwp.gradeSol": (grade, kept) => `Boden bis ${grade} %, Straße auf ${kept} % begrenzt`,
   });
 
   // Track import and real rallies
@@ -836,6 +836,7 @@ I18N.de = {};
     "err.plan": (reason) => `Plan abgelehnt: ${reason}`,
     "err.monde": (reason) => `erfundene Welt: ${reason}`,
     "err.trop-court": (metres) => `Straße zu kurz (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `Straße zu kurz: ${timed} m mit Zeitnahme, mindestens ${least}`,
     "err.troncon-vide": (number) => `Abschnitt ${number}: Beide Enden liegen an derselben Stelle`,
     "err.trop-long": (km, max) => `Gezeichnete Straße zu lang: ${km} km, höchstens ${max}`,
     "err.document-illisible": (file, reason) => `${file} unlesbar: ${reason}`,

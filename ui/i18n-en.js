@@ -300,7 +300,7 @@ I18N.en = {};
     "nwp.profNone": "Place A and B to see the profile.",
     "nwp.profBusy": "Terrain along the route…",
     "nwp.gradeMax": (grade) => `steepest grade ${grade}%`,
-    "nwp.gradeSol": (grade) => `ground up to ${grade}%, road held to 15%`,
+    "nwp.gradeSol": (grade, kept) => `ground up to ${grade}%, road held to ${kept}%`,
   });
 
   // Track import and real rallies
@@ -831,6 +831,7 @@ I18N.en = {};
     "err.plan": (reason) => `plan refused: ${reason}`,
     "err.monde": (reason) => `invented world: ${reason}`,
     "err.trop-court": (metres) => `road too short (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `road too short: ${timed} m timed, at least ${least}`,
     "err.troncon-vide": (number) => `section ${number}: both ends are at the same place`,
     "err.trop-long": (km, max) => `drawn road too long: ${km} km, ${max} at most`,
     "err.document-illisible": (file, reason) => `${file} unreadable: ${reason}`,

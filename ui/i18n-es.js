@@ -303,7 +303,7 @@ I18N.es = {};
     "nwp.profNone": "Pon A y B para ver el perfil.",
     "nwp.profBusy": "Relieve a lo largo del trazado…",
     "nwp.gradeMax": (grade) => `pendiente máx. ${grade} %`,
-    "nwp.gradeSol": (grade) => `suelo hasta ${grade} %, carretera limitada al 15 %`,
+    "nwp.gradeSol": (grade, kept) => `suelo hasta ${grade} %, carretera limitada al ${kept} %`,
   });
 
   // Track import and real rallies
@@ -836,6 +836,7 @@ I18N.es = {};
     "err.plan": (reason) => `plan rechazado: ${reason}`,
     "err.monde": (reason) => `mundo inventado: ${reason}`,
     "err.trop-court": (metres) => `carretera demasiado corta (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `carretera demasiado corta: ${timed} m cronometrados, al menos ${least}`,
     "err.troncon-vide": (number) => `sección ${number}: sus dos extremos están en el mismo sitio`,
     "err.trop-long": (km, max) => `carretera dibujada demasiado larga: ${km} km, ${max} como máximo`,
     "err.document-illisible": (file, reason) => `${file} ilegible: ${reason}`,

@@ -303,7 +303,7 @@ I18N.it = {};
     "nwp.profNone": "Posa A e B per vedere il profilo.",
     "nwp.profBusy": "Rilievo lungo il tracciato…",
     "nwp.gradeMax": (grade) => `pendenza max ${grade}%`,
-    "nwp.gradeSol": (grade) => `terreno fino al ${grade}%, strada limitata al 15%`,
+    "nwp.gradeSol": (grade, kept) => `terreno fino al ${grade}%, strada limitata al ${kept}%`,
   });
 
   // Track import and real rallies
@@ -835,6 +835,7 @@ I18N.it = {};
     "err.plan": (reason) => `piano rifiutato: ${reason}`,
     "err.monde": (reason) => `mondo inventato: ${reason}`,
     "err.trop-court": (metres) => `strada troppo corta (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `strada troppo corta: ${timed} m cronometrati, almeno ${least}`,
     "err.troncon-vide": (number) => `tratto ${number}: i due estremi sono nello stesso punto`,
     "err.trop-long": (km, max) => `strada disegnata troppo lunga: ${km} km, al massimo ${max}`,
     "err.document-illisible": (file, reason) => `${file} illeggibile: ${reason}`,

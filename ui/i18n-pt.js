@@ -304,7 +304,7 @@ I18N.pt = {};
     "nwp.profNone": "Marque A e B para ver o perfil.",
     "nwp.profBusy": "Relevo ao longo do traçado…",
     "nwp.gradeMax": (grade) => `rampa máx. ${grade}%`,
-    "nwp.gradeSol": (grade) => `solo até ${grade}%, estrada limitada a 15%`,
+    "nwp.gradeSol": (grade, kept) => `solo até ${grade}%, estrada limitada a ${kept}%`,
   });
 
   // Track import and real rallies
@@ -834,6 +834,7 @@ I18N.pt = {};
     "err.plan": (reason) => `plano recusado: ${reason}`,
     "err.monde": (reason) => `mundo inventado: ${reason}`,
     "err.trop-court": (metres) => `estrada curta demais (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `estrada curta demais: ${timed} m cronometrados, pelo menos ${least}`,
     "err.troncon-vide": (number) => `trecho ${number}: as duas pontas estão no mesmo lugar`,
     "err.trop-long": (km, max) => `estrada desenhada longa demais: ${km} km, no máximo ${max}`,
     "err.document-illisible": (file, reason) => `${file} ilegível: ${reason}`,

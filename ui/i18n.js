@@ -305,7 +305,7 @@ window.I18N = { fr: {} };
     "nwp.profNone": "Pose A et B pour voir le profil.",
     "nwp.profBusy": "Relief le long du tracé…",
     "nwp.gradeMax": (grade) => `pente max ${grade} %`,
-    "nwp.gradeSol": (grade) => `sol jusqu’à ${grade} %, route ramenée à 15 %`,
+    "nwp.gradeSol": (grade, kept) => `sol jusqu’à ${grade} %, route ramenée à ${kept} %`,
   });
 
   // Track import and real rallies
@@ -837,6 +837,7 @@ window.I18N = { fr: {} };
     "err.plan": (reason) => `plan refusé : ${reason}`,
     "err.monde": (reason) => `monde inventé : ${reason}`,
     "err.trop-court": (metres) => `route trop courte (${metres} m)`,
+    "err.trop-court-chrono": (timed, least) => `route trop courte : ${timed} m chronométrés, ${least} au moins`,
     "err.troncon-vide": (number) => `tronçon ${number} : ses deux bouts sont au même endroit`,
     "err.trop-long": (km, max) => `route dessinée trop longue : ${km} km, ${max} au plus`,
     "err.document-illisible": (file, reason) => `${file} illisible : ${reason}`,

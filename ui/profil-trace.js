@@ -17,7 +17,9 @@ window.PROFIL_TRACE = (() => {
   function grades(t, { profil, secs }) {
     if (!profil) return "";
     const tamed = secs.some(({ mode }) => mode === "dessin") && profil.pente_sol > 100 * PLAN.drawnGrade();
-    const warning = tamed ? ECRANS.chip(t("nwp.gradeSol", UTILES.n(profil.pente_sol)), "warn") : "";
+    // The grade that the design reached, which may be more than the usual one where the ends of a run ask it.
+    const kept = t("nwp.gradeSol", UTILES.n(profil.pente_sol), UTILES.n(profil.pente_ramenee));
+    const warning = tamed ? ECRANS.chip(kept, "warn") : "";
     return ECRANS.chip(t("nwp.gradeMax", UTILES.n(profil.pente_max, 1))) + warning;
   }
 

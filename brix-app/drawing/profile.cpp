@@ -95,6 +95,8 @@ geo::GeoResult<Json> drawing_preview(const geo::GeoContext& context, const geo::
         {"route", sampled([&](size_t i) { return profile.elevation[i]; })},
         {"pente_max", two_decimals(steepest_grade(profile.elevation, axis.step) * 100)},
         {"pente_sol", two_decimals(profile.drawn_ground_slope * 100)},
+        // What the journal says that the road was brought to: the usual grade, or more where the ends ask it.
+        {"pente_ramenee", two_decimals(profile.drawn_grade_limit * 100)},
         {"ypp_p95", two_decimals(geo::ypp_stats(profile.elevation, axis.step).p95 * 1000)},
         {"troncons", troncon_starts(axis, plan.troncons.size())},
         {"longueur", std::round(axis.curve.length)},

@@ -149,8 +149,8 @@ Json build_rules(const AppState& app) {
                                                               {"fin_m", MarkerMap::tail_room / cm_per_m}})}})},
         {"nom_max", max_meta_text_chars},
     });
-    const auto shortest = app.shortest_timed_road->get([&] { return shortest_timed_road(app.game); });
-    if (shortest) {
+    const auto& host = host_markers(app);
+    if (const auto shortest = host ? shortest_timed_road(*host) : std::nullopt) {
         rules.set("chrono", Json::object({{"chronometre_m", marl::stage::min_timed_length_cm / marl::stage::cm_per_m},
                                           {"route_min_m", *shortest}}));
     }
@@ -214,7 +214,7 @@ constexpr Route routes[] = {
     {Get,      "speciales",              [](const Call& c) { return ok(list_speciales(c.library(), c.jobs())); }, Library},
     {PostJson, "speciales",              [](const Call& c) { return created(post_create_speciale(c.library(), c.jobs(), c.body)); }, Library},
     {Get,      "speciales/*",            [](const Call& c) { return ok(speciale_entry(c.library(), c.jobs(), c.id)); }, Library},
-    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.library(), c.jobs(), c.app.game, c.id)); }, Library},
+    {Post,     "speciales/*/construire", [](const Call& c) { return created(post_build(c.library(), c.jobs(), c.app.game, host_markers(c.app), c.id)); }, Library},
     {PostJson, "speciales/*/plan",       [](const Call& c) { return created(post_plan(c.library(), c.jobs(), c.id, c.body)); }, Library},
     {Post,     "speciales/*/route",      [](const Call& c) { return created(post_reroute(c.library(), c.jobs(), c.id)); }, Library},
     {PostJson, "speciales/*/renommer",   [](const Call& c) { return ok(set_speciale_text(c.library(), c.id, c.body, "nom")); }, Library},

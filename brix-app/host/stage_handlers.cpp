@@ -6,6 +6,7 @@
 #include "brix-app/api/stage_input.hpp"
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
+#include "brix-app/library/host_timing.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/route_plan.hpp"
 #include "brix-app/library/set_version.hpp"
@@ -155,6 +156,15 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
     return job;
 }
 
+/// A build that is sure to fail on what the game would time of its road is not queued: refused with the build's own
+/// words and figures. A route made again first may change, and is left to the build.
+ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<stage::HostMarkers>& host) {
+    const auto shortfall = host ? build_timing_shortfall(stage, *host) : std::nullopt;
+    if (!shortfall) return {};
+    return api_error(409, "trop-court-chrono", to_string(*shortfall),
+                     {format("{:.0f}", shortfall->timed), format("{:.0f}", shortfall->least)});
+}
+
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
     // A route that stays cut is told by its summary, which the page asks for again and again: it waits for nobody.
     std::ignore = finish_cut_runs(library, stage, {});
@@ -226,7 +236,8 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
     return Json::object({{"travail", job}});
 }
 
-ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game, std::string_view id) {
+ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const InstalledGame& game,
+                           const std::optional<stage::HostMarkers>& host, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     MARL_TRY(finish_cut_runs(library, stage));
     MARL_TRY(readable_route_set(stage));
@@ -241,9 +252,11 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     // Whether the route must be made again first is told by the plan in speciale.json.
     MARL_TRY(read_speciale_meta_to_change(library, stage));
     const Json summary = speciale_summary(library, stage);
+    const bool routed_again = relief_follows_edits(stage, summary["meta"]) == false;
+    if (!routed_again) MARL_TRY(refuse_untimed_road(stage, host));
     MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
     MARL_TRY(build.stage_lock, claim_stage(library, stage));
-    if (relief_follows_edits(stage, summary["meta"]) == false) {
+    if (routed_again) {
         MARL_TRY(const auto plan, check_plan(summary["meta"]));
         MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, summary["meta"]));
         MARL_TRY(build.waits_for,

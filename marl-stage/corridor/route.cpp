@@ -187,13 +187,18 @@ std::optional<RouteOrigin> read_origin(const Json& entry) {
     return RouteOrigin{*lat, *lon};
 }
 
-Result<Route> read_route_files(const Path& folder) {
-    MARL_TRY(const geo::RouteJson route_json, as_route_fault(geo::read_route_json(folder)));
+Result<geo::RouteJson> read_route_document(const Path& folder) {
+    MARL_TRY(geo::RouteJson route_json, as_route_fault(geo::read_route_json(folder)));
     const Json& document = route_json.root;
     if (document["format"].as_string() != "brix-route/1") {
         return invalid(what, "format {} inconnu", document["format"].text());
     }
+    return route_json;
+}
 
+Result<Route> read_route_files(const Path& folder) {
+    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder));
+    const Json& document = route_json.root;
     Route route;
     MARL_TRY(read_centre_line(document, route));
     MARL_TRY(read_rasters(route_json, route));
@@ -216,6 +221,14 @@ Result<Route> read_route(const Path& folder) {
     MARL_TRY(Route route, read_route_files(folder));
     // A route written meanwhile may have given rasters of another route than route.json's: one whole route, or none.
     if (set_identity(folder, set) != before) return invalid(what, "{}", geo::interrupted_route_text);
+    return route;
+}
+
+Result<Route> read_route_line(const Path& folder) {
+    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder));
+    Route route;
+    MARL_TRY(read_centre_line(route_json.root, route));
+    route.origin = read_origin(route_json.root["origin"]);
     return route;
 }
 

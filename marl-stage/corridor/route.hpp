@@ -67,6 +67,10 @@ struct Route {
 /// that a writer replaced while it was read.
 [[nodiscard]] Result<Route> read_route(const Path& folder);
 
+/// `read_route` of `route.json` alone: the centre line and the origin, without the rasters and the roads that meet the
+/// stage. What a request tells of a stage's build before that reads the rest.
+[[nodiscard]] Result<Route> read_route_line(const Path& folder);
+
 /// The OpenStreetMap surface values that the game makes asphalt; it makes every other road gravel.
 inline constexpr std::array<std::string_view, 11> paved_surfaces = {
     "sett",     "wood",        "paved",         "metal",          "asphalt",        "concrete",

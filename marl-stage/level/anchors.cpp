@@ -40,10 +40,15 @@ Result<Anchors> compute_anchors(const uasset::GameIndex& game, uasset::Schema& s
     return anchors_of(map);
 }
 
-Result<double> shortest_timed_road(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path) {
+Result<HostMarkers> read_host_markers(const uasset::GameIndex& game, uasset::Schema& schema,
+                                      std::string_view cell_path) {
     MARL_TRY(const auto cell, open_game_package(game, schema, cell_path));
     MARL_TRY(const auto spline, read_host_spline(cell, schema, "cellule de jeu"));
-    MARL_TRY(const auto host, locate_host_markers(cell, schema, spline));
+    return locate_host_markers(cell, schema, spline);
+}
+
+Result<double> shortest_timed_road(const uasset::GameIndex& game, uasset::Schema& schema, std::string_view cell_path) {
+    MARL_TRY(const auto host, read_host_markers(game, schema, cell_path));
     return shortest_timed_road_m(host);
 }
 

@@ -39,6 +39,10 @@ struct Anchors {
                                               std::string_view cell_path, double road_length_m,
                                               const WantedMarkers& wanted);
 
+/// Where the markers of the game cell at `cell_path` lie along the host's road.
+[[nodiscard]] Result<HostMarkers> read_host_markers(const uasset::GameIndex& game, uasset::Schema& schema,
+                                                    std::string_view cell_path);
+
 /// The shortest road that the markers of the game cell at `cell_path` time, in metres: what a stage must at least
 /// measure for its build to pass.
 [[nodiscard]] Result<double> shortest_timed_road(const uasset::GameIndex& game, uasset::Schema& schema,

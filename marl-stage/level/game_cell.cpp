@@ -33,12 +33,8 @@ Result<> move_race(Asset& cell, const Schema& schema, const HostSpline& spline, 
     if (host != map.host) return invalid(what, "repères autres que ceux de la cellule du jeu");
     report.refusal = map.refusal;
 
+    if (const auto shortfall = timing_shortfall(map)) return invalid(what, "{}", to_string(*shortfall));
     const TimedStretch timed = map.timed();
-    if (timed.length() < min_timed_length_cm) {
-        // A start beyond the stop times nothing.
-        return invalid(what, "route trop courte : {:.0f} m chronométrés, {:.0f} au moins",
-                       max_of(timed.length(), 0.0) / cm_per_m, min_timed_length_cm / cm_per_m);
-    }
     report.timed_start = timed.start / cm_per_m;
     report.timed_end = timed.end / cm_per_m;
 

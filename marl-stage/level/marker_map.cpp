@@ -83,11 +83,20 @@ TimedStretch MarkerMap::timed() const {
     return {.start = host.start_trigger - host.start_target + layout.control, .end = layout.stop};
 }
 
+std::optional<TimingShortfall> timing_shortfall(const MarkerMap& map) {
+    const double timed_cm = map.timed().length();
+    if (timed_cm >= min_timed_length_cm) return std::nullopt;
+    // A start beyond the stop times nothing.
+    return TimingShortfall{.timed = max_of(timed_cm, 0.0) / cm_per_m, .least = min_timed_length_cm / cm_per_m};
+}
+
+std::string to_string(const TimingShortfall& shortfall) {
+    return format("route trop courte : {:.0f} m chronométrés, {:.0f} au moins", shortfall.timed, shortfall.least);
+}
+
 double shortest_timed_road_m(const HostMarkers& host) {
     // The timed length grows with the road's, so the least road is bracketed, then halved down to a centimetre.
-    const auto is_timed = [&](double length) {
-        return MarkerMap::fit(host, length, {}).timed().length() >= min_timed_length_cm;
-    };
+    const auto is_timed = [&](double length) { return !timing_shortfall(MarkerMap::fit(host, length, {})); };
     constexpr double longest_cm = 1e10;
     double too_short = 0;
     double long_enough = min_timed_length_cm;

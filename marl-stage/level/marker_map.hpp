@@ -76,7 +76,20 @@ struct MarkerMap {
     [[nodiscard]] TimedStretch timed() const;
 };
 
-/// The shortest road, in metres and whole centimetres, on which the default layout times `min_timed_length_cm`;
+/// What the game would time of a road that the build refuses, in metres: less than `least`.
+struct TimingShortfall {
+    double timed = 0;  ///< never below zero
+    double least = 0;
+};
+
+/// The one rule on what the game must time: the build's refusal, its check before a build is queued and the least road
+/// that the page tells of all ask it. None where `map` times enough.
+[[nodiscard]] std::optional<TimingShortfall> timing_shortfall(const MarkerMap& map);
+
+/// "route trop courte : 116 m chronométrés, 500 au moins"
+[[nodiscard]] std::string to_string(const TimingShortfall& shortfall);
+
+/// The shortest road, in metres and whole centimetres, on which the default layout passes `timing_shortfall`;
 /// infinity when none does.
 [[nodiscard]] double shortest_timed_road_m(const HostMarkers& host);
 

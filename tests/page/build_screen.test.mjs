@@ -4,7 +4,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import test, { after } from "node:test";
-import { openPage, press, see, show, useStagewright } from "./harness.mjs";
+import { SHORT_PLAN, openPage, press, see, show, useStagewright } from "./harness.mjs";
 
 // A build announces its third step and then waits, so that it runs for as long as a test needs.
 const scripts = fs.mkdtempSync(path.join(os.tmpdir(), "stagewright-hold-"));
@@ -60,4 +60,16 @@ test("a reload or a second tab of the build screen shows the build that runs", a
       await see(page, "Route « Première »", ".job-state");
     });
   }
+});
+
+test("a build that the game would time too short is refused at once, with the figures of the build", async (t) => {
+  // About 470 m on an invented world.
+  const plan = { points: [SHORT_PLAN.points[0], [45, 4.006]], troncons: [{ mode: "dessin" }], monde: SHORT_PLAN.monde };
+  const id = await server.createStage("Trop courte", plan);
+  const jobs = (await server.api("travaux")).length;
+  const page = await openPage(t, server, { tolerate: /409/ });
+  await page.click(`[data-lib="${id}"]`);
+  await press(page, "Construire");
+  await see(page, /^Impossible : route trop courte : \d+ m chronométrés, 500 au moins$/, ".toast");
+  assert.equal((await server.api("travaux")).length, jobs);
 });

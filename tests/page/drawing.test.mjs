@@ -274,3 +274,27 @@ test("leaving the page asks first while a drawing that is not yet a stage has po
   await page.waitForFunction(() => REEL.st.loaded);
   assert.deepEqual(asked, ["beforeunload"]);
 });
+
+test("the profile says the grade that the road was brought to, as the route's journal does", async (t) => {
+  // 220 m drawn straight up the side of a high hill, whose ends alone ask more than the usual grade.
+  const plan = {
+    points: [
+      [45, 4],
+      [45.002, 4],
+    ],
+    troncons: [{ mode: "dessin" }],
+    monde: { graine: 7, hauteur: 600, taille: 1000, relief: 0.5, foret: 0.35 },
+  };
+  const { id, travail } = await server.api("speciales", { nom: "Raidillon", plan });
+  const { journal } = await server.waitForJob(travail);
+  const [, ground, kept] = journal
+    .map((line) => /sol .* : (\d+) % au plus, ramenée à (\d+) %/.exec(line))
+    .find(Boolean);
+  assert.notEqual(kept, "15");
+
+  const page = await openPage(t, server, { screen: "bibliotheque" });
+  await page.click(`[data-lib="${id}"]`);
+  await press(page, "Modifier le tracé");
+  await waitForDrawing(page);
+  await see(page, `sol jusqu’à ${ground} %, route ramenée à ${kept} %`, ".dock");
+});

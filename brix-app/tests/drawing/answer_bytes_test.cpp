@@ -62,15 +62,15 @@ TEST(DraggedRoadAnswers, KeepTheirBytes) {
     // Trace and profile of the 10 km plan; of the 10 km road, fetched then kept; of a part of it; of the road again.
     const std::vector<std::string> recorded{
         "e009d111560b50c0b42cd4abe65e3cfa075061d292dfd2f0b8b826db71d1f2e3",
-        "9f41c3ad97a0fc4a7c9ce662ae6d7be0ab38cc341e0aae7c3700603b79008411",
+        "b5089d521dd0d3ad0664d76e57d48f05c6d62f19c99cb62868a52da6480dd108",
         "2a8e391158e12c8e597a708274b6c213cd6b04ad2d9e57fb8dad96dc0aaa1000",
-        "2546f1968a0bfca68a8e24ffc5cc49299f4ee74faa32d4ce42048477d6fdf694",
+        "c7c01448e90019f1c26712a07224c7f2d045a260035ed78b530a8a0c304b195a",
         "a90715bc9a4cbdb14318c45a0bb3350301a19c037787c83e7ea112db2065d5ce",
-        "2546f1968a0bfca68a8e24ffc5cc49299f4ee74faa32d4ce42048477d6fdf694",
+        "c7c01448e90019f1c26712a07224c7f2d045a260035ed78b530a8a0c304b195a",
         "4b9d6e1b405b0ab2739033c60396c4fe5f64a88191b17e1fbed06552e8cc8a7e",
-        "047587a8a7567d6d792a58f0f5a6ed09a9dafdaba3d065e53027c504507c7030",
+        "f3d3cc54a0a318d87dfc3ba695aea7f53a512cce30270f931ec2d0326d48bdf1",
         "a90715bc9a4cbdb14318c45a0bb3350301a19c037787c83e7ea112db2065d5ce",
-        "2546f1968a0bfca68a8e24ffc5cc49299f4ee74faa32d4ce42048477d6fdf694",
+        "c7c01448e90019f1c26712a07224c7f2d045a260035ed78b530a8a0c304b195a",
     };
     EXPECT_EQ(digests, recorded) << "the drawing answers changed: if on purpose, record the new digests here and say "
                                     "why in the commit";

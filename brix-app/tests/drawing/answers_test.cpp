@@ -5,6 +5,7 @@
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
+#include "marl-geo/plan/vertical_profile.hpp"
 #include "marl-geo/plan/world.hpp"
 
 namespace brix::app {
@@ -83,6 +84,28 @@ TEST(ProfilePreview, NotesSteepGroundOnceAndUnrounded) {
     plan.monde->hauteur = 10;
     must(drawing_preview(context, plan));
     EXPECT_EQ(journal.size(), 1U);
+}
+
+TEST(ProfilePreview, TellsTheGradeThatTheDesignBroughtTheRoadToAsItsJournalDoes) {
+    // Drawn north up the side of a hill: a long way up a low one, held to the usual grade, and a short way up a high
+    // one, whose ends alone ask more.
+    const struct {
+        double height_m, size_m, north_deg;
+        bool beyond_usual;
+    } cases[] = {{300, 1500, 0.004, false}, {600, 1000, 0.002, true}};
+    for (const auto& [height_m, size_m, north_deg, beyond_usual] : cases) {
+        std::vector<std::string> journal;
+        const geo::GeoContext context{.notice = [&](std::string_view line) { journal.emplace_back(line); }};
+        const geo::PlanDocument plan{.points = {{45, 4}, {45 + north_deg, 4}},
+                                     .troncons = {{geo::TronconMode::Dessin}},
+                                     .monde = geo::Monde{7, height_m, size_m, 0.5, 0.35}};
+        const Json answer = must(drawing_preview(context, plan));
+        ASSERT_EQ(journal.size(), 1U) << height_m;
+        const auto kept = strip_suffix(split_once(journal[0], ", ramenée à ").value().second, " %");
+        const double figure = answer["pente_ramenee"].as_f64().value_or(NAN);
+        EXPECT_NEAR(figure, parse_f64(kept.value()).value(), 0.005) << journal[0];
+        EXPECT_EQ(figure > 100 * geo::drawn_grade, beyond_usual) << figure;
+    }
 }
 
 TEST(ProfilePreview, ARoadLongerThanItsPointsShowIsRefusedBeforeItsGround) {

@@ -340,6 +340,8 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
     if (held.folder) {
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
         MARL_TRY(recover_mods(*held.folder));
+        // A damaged marker is refused before the registry and its list are written anew in the library.
+        MARL_TRY(read_usable_marker(*held.folder));
         MARL_TRY(claim_library_copies(*held.folder, library));
         ours = claimed_containers(*held.folder);
     }

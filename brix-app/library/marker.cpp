@@ -107,6 +107,11 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const 
     if (!object["fichiers"].is_array()) {
         return damaged_marker(*text, own_reason(OwnReason::no_file_list));
     }
+    // Taken for its fallback, a field of another type would have ~mods left, or the game's list shown, other than the
+    // install left them.
+    if (auto damage = wrongly_typed(object, marker_fields)) {
+        return damaged_marker(*text, {.text = std::move(damage->text), .reason = std::move(damage->reason)});
+    }
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
     for (const auto& [key, records] :

@@ -1656,5 +1656,42 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
     }
 }
 
+/// A marker whose every field but one is as the install wrote it: the one of another type is damage, as a cut is. The
+/// install refuses, naming it, the game's state tells it, the start's re-install leaves it, and none of them changes
+/// anything; the uninstall, which is the way out that the refusal tells, removes what it shows as ours.
+TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
+    for (const UsedField& field : marker_fields) {
+        const WrongValue& wrong = wrong_value_for(field.type);
+        const std::string context(field.key);
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
+        const Path marker = scene.in_mods(install_marker_name);
+        Json text = json(must(read_text_file(marker)));
+        text.set(field.key, json(wrong.value));
+        must(write_file(marker, text.pretty_text()));
+        const Path library = scene.folder / "speciales";
+        const auto library_before = tree_below(library);
+        const auto mods_before = tree_below(*scene.app.game.mods_dir);
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << context << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["args"][0], path_text(marker)) << context;
+        EXPECT_EQ(refused.body["raison"]["code"], wrong.reason) << context << ": " << refused.body.text();
+        const Json game = scene.get("jeu").body;
+        EXPECT_TRUE(game["installe"].is_null()) << context << ": " << game.text();
+        EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << context;
+        EXPECT_EQ(game["alerte"]["raison"], refused.body["raison"]) << context;
+        scene.app.game.game_build = "103";
+        EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << context;
+        EXPECT_EQ(tree_below(library), library_before) << context;
+        EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;
+        EXPECT_EQ(scene.get("travaux").body.size(), 0U) << context;
+
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+        EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << context;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << context;
+    }
+}
+
 }  // namespace
 }  // namespace brix::app

@@ -1657,8 +1657,8 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
 }
 
 /// A marker whose every field but one is as the install wrote it: the one of another type is damage, as a cut is. The
-/// install refuses, naming it, the game's state tells it, the start's re-install leaves it, and none of them changes
-/// anything; the uninstall, which is the way out that the refusal tells, removes what it shows as ours.
+/// install refuses, naming it, the game's state tells it, the start's recovery and re-install leave it, and none of
+/// them changes anything; the uninstall, which is the way out that the refusal tells, removes what it shows as ours.
 TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
     for (const UsedField& field : marker_fields) {
         const WrongValue& wrong = wrong_value_for(field.type);
@@ -1682,6 +1682,7 @@ TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
         EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << context;
         EXPECT_EQ(game["alerte"]["raison"], refused.body["raison"]) << context;
         scene.app.game.game_build = "103";
+        EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt) << context;
         EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << context;
         EXPECT_EQ(tree_below(library), library_before) << context;
         EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;

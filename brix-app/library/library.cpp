@@ -144,7 +144,7 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
     return stages;
 }
 
-Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
+Json speciale_meta_to_show(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
     MARL_TRY(auto meta, read_stage_document(stage, meta_document));

@@ -117,9 +117,14 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const 
     for (const auto& [key, records] :
          {std::pair("octets", &marker.octets), std::pair("empreintes", &marker.empreintes)}) {
         for (const Json::Member& record : object[key].members()) {
-            if (const auto value = record.value.as_u64(); value && is_our_container_file(record.key)) {
-                records->emplace(record.key, *value);
+            if (!is_our_container_file(record.key)) continue;
+            const auto value = record.value.as_u64();
+            // What tells our copy from a file put at its name: taken for none, it would tell nothing.
+            if (!value) {
+                Said said = say(OwnReason::field_not_number, {format("{} › {}", key, record.key)});
+                return damaged_marker(*text, {.text = std::move(said.text), .reason = std::move(said.reason)});
             }
+            records->emplace(record.key, *value);
         }
     }
     for (const Json& name : object["inconnus"].items()) {

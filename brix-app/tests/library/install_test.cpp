@@ -1660,14 +1660,27 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
 /// install refuses, naming it, the game's state tells it, the start's recovery and re-install leave it, and none of
 /// them changes anything; the uninstall, which is the way out that the refusal tells, removes what it shows as ours.
 TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
+    struct Case {
+        std::string context;
+        std::string_view key;
+        std::string value;
+        std::string_view reason;
+    };
+    std::vector<Case> cases;
     for (const UsedField& field : marker_fields) {
         const WrongValue& wrong = wrong_value_for(field.type);
-        const std::string context(field.key);
+        cases.push_back({std::string(field.key), field.key, std::string(wrong.value), wrong.reason});
+    }
+    // And the size or the fingerprint of one of our files, by which its copy is told.
+    for (const std::string_view key : {"octets", "empreintes"}) {
+        cases.push_back({format("{} of a file", key), key, R"({"brix_s_brixa_P.utoc":"abc"})", "champ-pas-nombre"});
+    }
+    for (const auto& [context, key, value, reason] : cases) {
         InstallScene scene;
         ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
         const Path marker = scene.in_mods(install_marker_name);
         Json text = json(must(read_text_file(marker)));
-        text.set(field.key, json(wrong.value));
+        text.set(key, json(value));
         must(write_file(marker, text.pretty_text()));
         const Path library = scene.folder / "speciales";
         const auto library_before = tree_below(library);
@@ -1676,7 +1689,7 @@ TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), "409 liste-abimee") << context << ": " << refused.body.text();
         EXPECT_EQ(refused.body["args"][0], path_text(marker)) << context;
-        EXPECT_EQ(refused.body["raison"]["code"], wrong.reason) << context << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
         const Json game = scene.get("jeu").body;
         EXPECT_TRUE(game["installe"].is_null()) << context << ": " << game.text();
         EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << context;

@@ -805,6 +805,11 @@ I18N.de = {};
     "raison.lien-dossier": (path) => `${path}: ein Link, kein Ordner`,
     "raison.pas-dossier": (path) => `${path}: kein Ordner`,
     "raison.dans-le-jeu": (path) => `${path} liegt im Ordner des Spiels`,
+    "raison.champ-pas-texte": (key) => `„${key}“ ist kein Text`,
+    "raison.champ-pas-nombre": (key) => `„${key}“ ist keine Zahl`,
+    "raison.champ-pas-objet": (key) => `„${key}“ ist kein Objekt`,
+    "raison.champ-pas-liste": (key) => `„${key}“ ist keine Liste`,
+    "raison.champ-pas-booleen": (key) => `„${key}“ ist weder wahr noch falsch`,
     "err.installation-interrompue":
       "eine Installation oder Deinstallation ändert ~mods oder wurde abgebrochen: Die nächste beendet sie",
     "err.reprise": (reason) => `Wiederaufnahme von ~mods: ${reason}`,

@@ -800,6 +800,11 @@ I18N.en = {};
     "raison.lien-dossier": (path) => `${path}: a link, not a folder`,
     "raison.pas-dossier": (path) => `${path}: not a folder`,
     "raison.dans-le-jeu": (path) => `${path} is inside the game’s folder`,
+    "raison.champ-pas-texte": (key) => `“${key}” is not a text`,
+    "raison.champ-pas-nombre": (key) => `“${key}” is not a number`,
+    "raison.champ-pas-objet": (key) => `“${key}” is not an object`,
+    "raison.champ-pas-liste": (key) => `“${key}” is not a list`,
+    "raison.champ-pas-booleen": (key) => `“${key}” is neither true nor false`,
     "err.installation-interrompue":
       "an install or an uninstall is changing ~mods, or was cut short: the next one finishes it",
     "err.reprise": (reason) => `resuming ~mods: ${reason}`,

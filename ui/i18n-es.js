@@ -805,6 +805,11 @@ I18N.es = {};
     "raison.lien-dossier": (path) => `${path}: un enlace, no una carpeta`,
     "raison.pas-dossier": (path) => `${path}: no es una carpeta`,
     "raison.dans-le-jeu": (path) => `${path} está dentro de la carpeta del juego`,
+    "raison.champ-pas-texte": (key) => `«${key}» no es un texto`,
+    "raison.champ-pas-nombre": (key) => `«${key}» no es un número`,
+    "raison.champ-pas-objet": (key) => `«${key}» no es un objeto`,
+    "raison.champ-pas-liste": (key) => `«${key}» no es una lista`,
+    "raison.champ-pas-booleen": (key) => `«${key}» no es ni verdadero ni falso`,
     "err.installation-interrompue":
       "una instalación o desinstalación está cambiando ~mods, o se cortó: la siguiente la termina",
     "err.reprise": (reason) => `reanudación de ~mods: ${reason}`,

@@ -804,6 +804,11 @@ I18N.it = {};
     "raison.lien-dossier": (path) => `${path}: un collegamento, non una cartella`,
     "raison.pas-dossier": (path) => `${path}: non è una cartella`,
     "raison.dans-le-jeu": (path) => `${path} è nella cartella del gioco`,
+    "raison.champ-pas-texte": (key) => `«${key}» non è un testo`,
+    "raison.champ-pas-nombre": (key) => `«${key}» non è un numero`,
+    "raison.champ-pas-objet": (key) => `«${key}» non è un oggetto`,
+    "raison.champ-pas-liste": (key) => `«${key}» non è un elenco`,
+    "raison.champ-pas-booleen": (key) => `«${key}» non è né vero né falso`,
     "err.installation-interrompue":
       "un’installazione o una disinstallazione sta cambiando ~mods, o è stata interrotta: la prossima la finisce",
     "err.reprise": (reason) => `ripresa di ~mods: ${reason}`,

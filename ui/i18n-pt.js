@@ -803,6 +803,11 @@ I18N.pt = {};
     "raison.lien-dossier": (path) => `${path}: um link, não uma pasta`,
     "raison.pas-dossier": (path) => `${path}: não é uma pasta`,
     "raison.dans-le-jeu": (path) => `${path} está dentro da pasta do jogo`,
+    "raison.champ-pas-texte": (key) => `“${key}” não é um texto`,
+    "raison.champ-pas-nombre": (key) => `“${key}” não é um número`,
+    "raison.champ-pas-objet": (key) => `“${key}” não é um objeto`,
+    "raison.champ-pas-liste": (key) => `“${key}” não é uma lista`,
+    "raison.champ-pas-booleen": (key) => `“${key}” não é nem verdadeiro nem falso`,
     "err.installation-interrompue":
       "uma instalação ou desinstalação está mudando ~mods, ou foi interrompida: a próxima a termina",
     "err.reprise": (reason) => `retomada de ~mods: ${reason}`,

@@ -805,6 +805,11 @@ window.I18N = { fr: {} };
     "raison.lien-dossier": (path) => `${path} : un lien, pas un dossier`,
     "raison.pas-dossier": (path) => `${path} : pas un dossier`,
     "raison.dans-le-jeu": (path) => `${path} est dans le dossier du jeu`,
+    "raison.champ-pas-texte": (key) => `« ${key} » n’est pas un texte`,
+    "raison.champ-pas-nombre": (key) => `« ${key} » n’est pas un nombre`,
+    "raison.champ-pas-objet": (key) => `« ${key} » n’est pas un objet`,
+    "raison.champ-pas-liste": (key) => `« ${key} » n’est pas une liste`,
+    "raison.champ-pas-booleen": (key) => `« ${key} » n’est ni vrai ni faux`,
     "err.installation-interrompue":
       "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit",
     "err.reprise": (reason) => `reprise de ~mods : ${reason}`,

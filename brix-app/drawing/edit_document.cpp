@@ -69,7 +69,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     return Json::object({
         {"version", version},
         {"retouches", edits->retouches.size()},
-        {"relief_suivi", relief_follows_edits(stage, read_speciale_meta(stage))},
+        {"relief_suivi", relief_follows_edits(stage, speciale_meta_to_show(stage))},
     });
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "brix-app/api/stage_input.hpp"
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/host_timing.hpp"
@@ -168,7 +169,7 @@ ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<st
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
     // A route that stays cut is told by its summary, which the page asks for again and again: it waits for nobody.
     std::ignore = finish_cut_runs(library, stage, {});
-    Json entry = speciale_summary(library, stage);
+    Json entry = speciale_display_summary(library, stage).into_answer();
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
     entry.set("plan_suivi", route_follows_plan(stage));
@@ -241,8 +242,8 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     MARL_TRY(finish_cut_runs(library, stage));
     MARL_TRY(readable_route_set(stage));
-    // Its brix would fail on a route.json that does not read: a good one is read once more.
-    MARL_TRY(refuse_damaged_route(stage));
+    // Its brix would fail on a route.json that does not read; the job is named from a good one.
+    MARL_TRY(const auto routed, read_stage_document(stage, route_document));
     // It would put the road of the earlier plan in the game.
     MARL_TRY(refuse_route_of_other_plan(stage));
     MARL_TRY(const GameFiles files, require_game(game));
@@ -250,17 +251,16 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const LibraryChange change, begin_library_change(library));
     MARL_TRY(require_idle(jobs, id));
     // Whether the route must be made again first is told by the plan in speciale.json.
-    MARL_TRY(read_speciale_meta_to_change(library, stage));
-    const Json summary = speciale_summary(library, stage);
-    const bool routed_again = relief_follows_edits(stage, summary["meta"]) == false;
+    MARL_TRY(const Json meta, read_speciale_meta_to_change(library, stage));
+    const std::string name = stage_name(stage, meta, routed);
+    const bool routed_again = relief_follows_edits(stage, meta) == false;
     if (!routed_again) MARL_TRY(refuse_untimed_road(stage, host));
-    MARL_TRY(JobSpec build, build_job(library, stage, name_in(summary, stage), files));
+    MARL_TRY(JobSpec build, build_job(library, stage, name, files));
     MARL_TRY(build.stage_lock, claim_stage(library, stage));
     if (routed_again) {
-        MARL_TRY(const auto plan, check_plan(summary["meta"]));
-        MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, summary["meta"]));
-        MARL_TRY(build.waits_for,
-                 enqueue_route_job(jobs, library, stage, name_in(summary, stage), plan, with_edits, build.stage_lock));
+        MARL_TRY(const auto plan, check_plan(meta));
+        MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
+        MARL_TRY(build.waits_for, enqueue_route_job(jobs, library, stage, name, plan, with_edits, build.stage_lock));
     }
     const auto route = build.waits_for;
     const auto job = queued(jobs.enqueue_job(std::move(build)));
@@ -278,7 +278,7 @@ ApiResult<Json> set_speciale_text(StageLibrary& library, std::string_view id, co
     MARL_TRY(Json meta, read_speciale_meta_to_change(library, stage));
     meta.set(key, text);
     MARL_TRY(save_meta(library, stage, meta));
-    return speciale_summary(library, stage);
+    return speciale_display_summary(library, stage).into_answer();
 }
 
 }  // namespace brix::app

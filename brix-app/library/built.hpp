@@ -25,7 +25,8 @@ struct WholeBuild {
 /// link, a pipe or a folder there is nothing that a build wrote; a second name, which a backup by links gives every
 /// file, leaves the very bytes at the first, and nothing writes through it, since each build and install writes a new
 /// file and renames it. A side file that is missing or no plain file is read as missing (`read_side_file`), as
-/// menu.json is after a build without a menu: the build stands without it.
+/// menu.json is after a build without a menu: the build stands without it. The install, which puts menu.json in the
+/// game's menus, reads it as a document (`read_library_document`) and refuses one that stands damaged.
 [[nodiscard]] std::optional<WholeBuild> whole_build(const StageFolder& stage);
 
 /// The text of a side file of `build`, such as "objets.json": none when it is missing, no plain file or larger than

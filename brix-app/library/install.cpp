@@ -5,6 +5,7 @@
 #include <map>
 
 #include "brix-app/library/built.hpp"
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/game.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/mods_set.hpp"
@@ -19,7 +20,6 @@
 namespace brix::app {
 namespace {
 
-constexpr uint64_t max_menu_bytes = 65536;
 /// The registry reads the game's tables and every mod's in a few seconds: a run that takes this long is stuck (on a
 /// file that never answers, a disk that hangs) and would hold every install and build back.
 constexpr double registry_time_limit_s = 300;
@@ -38,17 +38,22 @@ Json place_of(const Json& meta) {
     return place ? Json::object({{"cle", place_key(*place)}, {"nom", *place}}) : Json();
 }
 
-/// A stage as the registry's list and the marker hold it.
-Json stage_list_entry(StageLibrary& library, const StageFolder& stage, const WholeBuild& build) {
-    const Json summary = speciale_summary(library, stage);
-    auto menu = parse_json(read_side_file(stage, build, "menu.json", max_menu_bytes).value_or(""));
-    const auto length_m = summary["route"]["length"].as_f64();
+/// A stage as the registry's list and the marker hold it, from its documents as the one reader gives them: one that
+/// stands damaged refuses the install, naming it, rather than put defaults in the game's menus.
+LibraryResult<Json> stage_list_entry(const StageFolder& stage, const WholeBuild& build) {
+    MARL_TRY(const auto meta, read_library_document(stage, meta_document));
+    MARL_TRY(const auto route, read_library_document(stage, route_document));
+    MARL_TRY(auto menu, read_library_document(stage, menu_document));
+    const Json no_meta = Json::object();
+    const Json& fields = meta ? *meta : no_meta;
+    // Rounded to the metre first, as the stage's summary shows it.
+    const auto length_m = route ? (*route)["length"].as_f64() : std::nullopt;
     return Json::object({
         {"id", game_speciale_id(stage.id)},
-        {"nom", summary["nom"]},
-        {"km", length_m ? Json(std::round(*length_m / 100) / 10) : Json()},
-        {"lieu", place_of(summary["meta"])},
-        {"menu", menu && menu->is_object() ? *std::move(menu) : Json()},
+        {"nom", stage_name(stage, fields, route)},
+        {"km", length_m ? Json(std::round(std::round(*length_m) / 100) / 10) : Json()},
+        {"lieu", place_of(fields)},
+        {"menu", menu ? *std::move(menu) : Json()},
         {"speciale", stage.id},
         {"date", file_date(build.table)},
     });
@@ -196,7 +201,8 @@ LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<
         MARL_TRY(auto build, readable_build(stage, held));
         if (!build) continue;
         MARL_TRY(claim_container(claimed, stage));
-        delivery.speciales.push(stage_list_entry(library, stage, build->build));
+        MARL_TRY(Json entry, stage_list_entry(stage, build->build));
+        delivery.speciales.push(std::move(entry));
         for (const Path& file : build->build.container) {
             delivery.files.push_back(build->folder.reach(path_text(file.filename())));
         }
@@ -334,6 +340,8 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
     if (held.folder) {
         MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
         MARL_TRY(recover_mods(*held.folder));
+        // A damaged marker is refused before the registry and its list are written anew in the library.
+        MARL_TRY(read_usable_marker(*held.folder));
         MARL_TRY(claim_library_copies(*held.folder, library));
         ours = claimed_containers(*held.folder);
     }

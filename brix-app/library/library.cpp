@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/reasons.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/clock.hpp"
@@ -20,13 +21,6 @@ namespace {
 /// A writer holds the library's lock for a few milliseconds: a longer wait is for a program that is stuck.
 constexpr double max_library_wait_s = 10;
 constexpr double library_lock_pause_s = 0.005;
-
-/// The failure of a read of `path`, which names it once: some of the reader's failures name it already.
-IoError naming_once(const Path& path, IoError error) {
-    const std::string name = path_text(path);
-    if (!error.message.starts_with(name)) error.message = format("{} : {}", name, error.message);
-    return error;
-}
 
 DocumentDamage as_damage(Said said) { return {std::move(said.text), std::move(said.reason)}; }
 
@@ -150,29 +144,17 @@ std::vector<StageFolder> list_stages(const StageLibrary& library) {
     return stages;
 }
 
-Json read_speciale_meta(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
+Json speciale_meta_to_show(const StageFolder& stage) { return try_read_speciale_meta(stage).value_or(Json::object()); }
 
 LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
-    const auto text = read_plain_file_capped(stage.meta_file(), max_meta_bytes);
-    if (!text && text.error().not_found()) return Json::object();
-    if (!text) {
-        if (auto damage = unopenable_damage(stage.meta_file(), max_meta_bytes)) {
-            return damaged_document_error("speciale.json", *std::move(damage));
-        }
-        return library_error(naming_once(stage.meta_file(), text.error()));
-    }
-    auto meta = parse_json(*text);
-    if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
-    if (!meta->is_object()) return damaged_document_error("speciale.json", not_an_object());
-    return *std::move(meta);
+    MARL_TRY(auto meta, read_stage_document(stage, meta_document));
+    return meta ? *std::move(meta) : Json::object();
 }
 
 LibraryResult<> refuse_damaged_route(const StageFolder& stage) {
-    const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
-    if (!text) return refuse_unopenable_route(stage);
-    const auto route = parse_json(*text);
-    if (!route) return damaged_document_error("route.json", json_damage(*text, route.error()));
-    if (!route->is_object()) return damaged_document_error("route.json", not_an_object());
+    const auto route = read_stage_document(stage, route_document);
+    // What the system fails at, the readers of the route say in their own words.
+    if (!route && route.error().code == "document-illisible") return std::unexpected(route.error());
     return {};
 }
 

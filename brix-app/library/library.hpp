@@ -121,11 +121,12 @@ struct LibraryChange {
 /// speciale.json may hold this many bytes, its plan included.
 inline constexpr uint64_t max_meta_bytes = 1 << 20;
 /// The object in speciale.json: an empty one when the file is missing, and, for the first, when it cannot be read or
-/// holds anything else. What reads it to write it back takes the second, which refuses a file that stands but is
-/// damaged or cannot be opened as a plain file within `max_meta_bytes` (`damaged_document_error`), or that the system
-/// fails to read (a failure of the library): taken for an empty one, it would be written back as the one key that the
-/// request sets.
-[[nodiscard]] Json read_speciale_meta(const StageFolder& stage);
+/// holds anything else, which only an answer to show may take. What decides or writes takes the second, the stage's
+/// document as `read_stage_document` reads it, which refuses a file that stands but is damaged, cannot be opened as a
+/// plain file within `max_meta_bytes` or holds a used field of another type (`damaged_document_error`), or that the
+/// system fails to read (a failure of the library): taken for an empty one, it would be written back as the one key
+/// that the request sets.
+[[nodiscard]] Json speciale_meta_to_show(const StageFolder& stage);
 [[nodiscard]] LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage);
 /// Where the stage's route.json stands but cannot be opened (`refuse_unopenable_route`) or is no JSON object, its
 /// refusal as a damaged document (`damaged_document_error`); nothing otherwise, where the readers of the route say in

@@ -107,14 +107,24 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const 
     if (!object["fichiers"].is_array()) {
         return damaged_marker(*text, own_reason(OwnReason::no_file_list));
     }
+    // Taken for its fallback, a field of another type would have ~mods left, or the game's list shown, other than the
+    // install left them.
+    if (auto damage = wrongly_typed(object, marker_fields)) {
+        return damaged_marker(*text, {.text = std::move(damage->text), .reason = std::move(damage->reason)});
+    }
 
     InstallMarker marker{object["cree"] == true, {}, object["speciales"], object["date"], object["build"]};
     for (const auto& [key, records] :
          {std::pair("octets", &marker.octets), std::pair("empreintes", &marker.empreintes)}) {
         for (const Json::Member& record : object[key].members()) {
-            if (const auto value = record.value.as_u64(); value && is_our_container_file(record.key)) {
-                records->emplace(record.key, *value);
+            if (!is_our_container_file(record.key)) continue;
+            const auto value = record.value.as_u64();
+            // What tells our copy from a file put at its name: taken for none, it would tell nothing.
+            if (!value) {
+                Said said = say(OwnReason::field_not_number, {format("{} › {}", key, record.key)});
+                return damaged_marker(*text, {.text = std::move(said.text), .reason = std::move(said.reason)});
             }
+            records->emplace(record.key, *value);
         }
     }
     for (const Json& name : object["inconnus"].items()) {

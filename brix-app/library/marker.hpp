@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/library.hpp"
 #include "marl-base/platform/folder.hpp"
 
@@ -28,6 +29,16 @@ inline constexpr std::array<std::string_view, 3> container_extensions = {".ucas"
 struct MarkerDamage {
     std::string text;
     Reason reason;  ///< none for the parser's and the system's messages
+};
+
+/// The marker's fields that an install, an uninstall or the game's state takes a value from, by the type that each must
+/// have: one of another type makes the marker damaged, as one that does not parse. Its list of files, which all of them
+/// go by, has words of its own (`no_file_list`).
+inline constexpr std::array marker_fields = {
+    UsedField{"cree", FieldType::boolean},  UsedField{"speciales", FieldType::list},
+    UsedField{"date", FieldType::number},   UsedField{"build", FieldType::text},
+    UsedField{"octets", FieldType::object}, UsedField{"empreintes", FieldType::object},
+    UsedField{"inconnus", FieldType::list},
 };
 
 struct InstallMarker {

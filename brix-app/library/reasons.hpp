@@ -34,6 +34,11 @@ enum class OwnReason {
     empty,                  ///< a document with nothing in it
     invalid_json,           ///< a document that does not parse, by where
     too_large,              ///< a document over its size cap
+    field_not_text,         ///< a field of a document that holds something else than a text
+    field_not_number,       ///< the same, of a number
+    field_not_object,       ///< of an object
+    field_not_list,         ///< of a list
+    field_not_boolean,      ///< of true or false
 };
 
 /// The words of a reason: `pattern` takes the reason's values in order; `like` is what an I/O error that carries it
@@ -64,6 +69,11 @@ inline constexpr std::array reason_words = {
     ReasonWords{OwnReason::empty, "vide", "vide"},
     ReasonWords{OwnReason::invalid_json, "json-invalide", "JSON invalide ligne {}, colonne {}"},
     ReasonWords{OwnReason::too_large, "trop-gros", "{} : {} octets, {} au plus", std::errc::file_too_large},
+    ReasonWords{OwnReason::field_not_text, "champ-pas-texte", "« {} » n'est pas un texte"},
+    ReasonWords{OwnReason::field_not_number, "champ-pas-nombre", "« {} » n'est pas un nombre"},
+    ReasonWords{OwnReason::field_not_object, "champ-pas-objet", "« {} » n'est pas un objet"},
+    ReasonWords{OwnReason::field_not_list, "champ-pas-liste", "« {} » n'est pas une liste"},
+    ReasonWords{OwnReason::field_not_boolean, "champ-pas-booleen", "« {} » n'est ni vrai ni faux"},
 };
 
 [[nodiscard]] const ReasonWords& words_of(OwnReason reason);

@@ -112,7 +112,7 @@ Json refusal_json(const LibraryError& error) {
 
 }  // namespace
 
-Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
+DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage) {
     const auto read = try_read_speciale_meta(stage);
     // A route.json that its readers cannot open or read, which they refuse in these words. Read whole only where its
     // summary could not be made.
@@ -133,7 +133,7 @@ Json speciale_summary(StageLibrary& library, const StageFolder& stage) {
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));
-    return summary;
+    return DisplaySummary(std::move(summary));
 }
 
 uint64_t file_date(const FileInfo& info) { return std::max<int64_t>(info.modified_ns, 0) / 1'000'000'000; }

@@ -5,9 +5,21 @@
 
 namespace brix::app {
 
-/// A stage at a glance: "id", "nom", "meta", "route" and "construite". A file that is missing gives a null, and a
-/// route.json that is unusable an object with "erreur". That file is read again only once it has changed.
-[[nodiscard]] Json speciale_summary(StageLibrary& library, const StageFolder& stage);
+/// A stage at a glance, for the page to show and for nothing else. Lenient, it shows what it can of a damaged stage
+/// (an empty "meta", a route with "erreur") and tells the refusal beside it in "illisible": so it gives its JSON only
+/// as an answer, and what decides or writes reads the stage's documents through `read_stage_document` instead.
+class DisplaySummary {
+public:
+    explicit DisplaySummary(Json shown) : shown_(std::move(shown)) {}
+    [[nodiscard]] Json into_answer() && { return std::move(shown_); }
+
+private:
+    Json shown_;
+};
+
+/// "id", "nom", "meta", "route" and "construite". A file that is missing gives a null, and a route.json that is
+/// unusable an object with "erreur". That file is read again only once it has changed.
+[[nodiscard]] DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage);
 
 /// When a file was last written, in whole seconds since 1970; 0 before.
 [[nodiscard]] uint64_t file_date(const FileInfo& info);

@@ -163,5 +163,54 @@ TEST_F(Installs, TakeBackWhatARemovalWithoutTheLibraryLeftAfterAnotherModCame) {
     EXPECT_TRUE(is_file(mods / "MoreStages_P.utoc"));
 }
 
+/// Every entry below `root` by what stands there: a file by its bytes, anything else by its kind.
+std::map<std::string, std::string> entries_below(const Path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const auto status = entry.symlink_status();
+        entries[path_text(entry.path())] = std::filesystem::is_regular_file(status) ? must(read_text_file(entry.path()))
+                                           : std::filesystem::is_directory(status)  ? "folder"
+                                                                                    : "other";
+    }
+    return entries;
+}
+
+/// The stage renamed and placed, built and installed, then one of its documents cut short: the install refuses, naming
+/// the file, rather than put the route's name and no place in the game's menus, and the game and the library stay as
+/// they stand. Mended, the stage installs again.
+TEST_F(Installs, RefuseADamagedStageDocumentNamingItAndChangeNothing) {
+    RunningApp app(start());
+    build_example_stage(app);
+    std::ignore = app.post("speciales/col-d-ete/renommer", Json::object({{"nom", "Mon Nom"}}));
+    std::ignore = app.post("speciales/col-d-ete/lieu", Json::object({{"lieu", "Vosges"}}));
+    ASSERT_EQ(app.post("jeu/installer")["speciales"], 1);
+    const Path library = home / "Stagewright/speciales";
+    const Json listed = json(must(read_text_file(library / ".jeu/speciales.json")))[0];
+    EXPECT_EQ(listed["nom"], "Mon Nom");
+    EXPECT_EQ(listed["lieu"]["nom"], "Vosges");
+
+    for (const std::string_view name : {"speciale.json", "route/route.json"}) {
+        const Path file = library / "col-d-ete" / to_path(name);
+        const std::string good = must(read_text_file(file));
+        must(write_file(file, good.substr(0, good.size() / 2)));
+        const auto mods_before = entries_below(mods);
+        const auto library_before = entries_below(library);
+        const size_t jobs = app.get("travaux").size();
+
+        const HttpReply refused = must(app.request("jeu/installer", Json::object()));
+        const Json answer = json(as_text(refused.body));
+        EXPECT_EQ(refused.status, 409) << name << ": " << answer.text();
+        EXPECT_EQ(answer["code"], "document-illisible") << name << ": " << answer.text();
+        EXPECT_EQ(answer["args"][0], path_text(file)) << name;
+        EXPECT_EQ(answer["raison"]["code"], "json-invalide") << name;
+        EXPECT_TRUE(entries_below(mods) == mods_before) << name;
+        EXPECT_TRUE(entries_below(library) == library_before) << name;
+        EXPECT_EQ(app.get("travaux").size(), jobs) << name;
+        must(write_file(file, good));
+    }
+    EXPECT_EQ(app.post("jeu/installer")["speciales"], 1);
+    EXPECT_EQ(json(must(read_text_file(library / ".jeu/speciales.json")))[0]["nom"], "Mon Nom");
+}
+
 }  // namespace
 }  // namespace marl::test

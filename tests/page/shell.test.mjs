@@ -333,30 +333,60 @@ test("a refusal's reason is told in the page's language when the server gives it
       raison: { code: "trop-gros", args: ["/d/a/speciale.json", "1048577", "1048576"] },
     },
   };
+  const wrongType = {
+    status: 409,
+    json: {
+      erreur: "/d/a/speciale.json illisible : « nom » n'est pas un texte",
+      code: "document-illisible",
+      args: ["/d/a/speciale.json", "« nom » n'est pas un texte"],
+      raison: { code: "champ-pas-texte", args: ["nom"] },
+    },
+  };
   const said = {
     "fr-FR": [
       "bibliothèque : /d/lib : déplacé pendant le travail",
       "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
+      "/d/a/speciale.json illisible : « nom » n’est pas un texte",
     ],
-    "en-GB": ["library: /d/lib: moved while in use", "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes"],
+    "en-GB": [
+      "library: /d/lib: moved while in use",
+      "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes",
+      "/d/a/speciale.json unreadable: “nom” is not a text",
+    ],
     "de-DE": [
       "Bibliothek: /d/lib: während der Arbeit verschoben",
       "speciale.json unlesbar: /d/a/speciale.json: 1048577 Bytes",
+      "/d/a/speciale.json unlesbar: „nom“ ist kein Text",
     ],
-    "es-ES": ["biblioteca: /d/lib: movida durante el trabajo", "speciale.json ilegible: /d/a/speciale.json: 1048577"],
-    "it-IT": ["libreria: /d/lib: spostata durante il lavoro", "speciale.json illeggibile: /d/a/speciale.json: 1048577"],
-    "pt-BR": ["biblioteca: /d/lib: movida durante o trabalho", "speciale.json ilegível: /d/a/speciale.json: 1048577"],
+    "es-ES": [
+      "biblioteca: /d/lib: movida durante el trabajo",
+      "speciale.json ilegible: /d/a/speciale.json: 1048577",
+      "/d/a/speciale.json ilegible: «nom» no es un texto",
+    ],
+    "it-IT": [
+      "libreria: /d/lib: spostata durante il lavoro",
+      "speciale.json illeggibile: /d/a/speciale.json: 1048577",
+      "/d/a/speciale.json illeggibile: «nom» non è un testo",
+    ],
+    "pt-BR": [
+      "biblioteca: /d/lib: movida durante o trabalho",
+      "speciale.json ilegível: /d/a/speciale.json: 1048577",
+      "/d/a/speciale.json ilegível: “nom” não é um texto",
+    ],
   };
   for (const [locale, texts] of Object.entries(said)) {
     const page = await openPage(t, server, { locale, tolerate: /status of (500|409)/ });
     for (const [refusal, text] of [
       [moved, texts[0]],
       [tooLarge, texts[1]],
+      [wrongType, texts[2]],
     ]) {
       await page.route("**/api/speciales", (route) => route.fulfill(refusal));
       await page.evaluate(() => REEL.reload());
       await see(page, text);
-      if (!locale.startsWith("fr")) assert.equal(await page.getByText(/déplacé|octets/).count(), 0, locale);
+      if (!locale.startsWith("fr")) {
+        assert.equal(await page.getByText(/déplacé|octets|pas un texte/).count(), 0, locale);
+      }
       if (process.env.SHOTS) {
         await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.raison.code}.png` });
       }

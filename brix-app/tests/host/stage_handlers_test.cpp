@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "brix-app/drawing/cached_answer.hpp"
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
@@ -453,8 +454,26 @@ TEST_F(Stages, AreNeverWrittenOverWhenTheirMetadataIsDamaged) {
     const std::string good = must(read_text_file(file));
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
     const size_t jobs = get("travaux").body.size();
-    for (const auto& [what, of, reason] : damages) {
-        const std::string damaged = of(good);
+    // And each field that a request takes a value from, of another type: taken for none, it would be written back.
+    std::vector<std::tuple<std::string, std::string, std::string_view>> cases;
+    for (const auto& [what, of, reason] : damages) cases.emplace_back(std::string(what), of(good), reason);
+    struct Wrong {
+        FieldType type;
+        std::string_view value;
+        std::string_view reason;
+    };
+    const Wrong wrong[] = {
+        {FieldType::text, "777", "champ-pas-texte"},    {FieldType::number, R"("douze")", "champ-pas-nombre"},
+        {FieldType::object, "5", "champ-pas-objet"},    {FieldType::list, R"("a")", "champ-pas-liste"},
+        {FieldType::boolean, "1", "champ-pas-booleen"},
+    };
+    for (const UsedField& field : meta_fields) {
+        const auto& [type, value, reason] = *std::ranges::find(wrong, field.type, &Wrong::type);
+        Json document = json(good);
+        document.set(field.key, json(value));
+        cases.emplace_back(format("« {} » of another type", field.key), document.pretty_text(), reason);
+    }
+    for (const auto& [what, damaged, reason] : cases) {
         must(write_file(file, damaged));
         const Json summary = get("speciales/a").body;
         EXPECT_EQ(summary["illisible"]["code"], "document-illisible") << what << ": " << summary.text();

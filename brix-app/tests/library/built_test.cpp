@@ -103,8 +103,13 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
             EXPECT_EQ(objects, with_objects ? std::string(objects_text) : no_objects) << name;
 
             // A build without one of its files is not built; one where something else stands is not read, and
-            // the install says so rather than take the stage out of the game.
+            // the install says so rather than take the stage out of the game. Nor does it put a menu.json that it
+            // cannot read in the game's menus as none.
             const Answer installed = scene.post("jeu/installer");
+            if (missing_side_file && member == "menu.json" && damage.name != "missing") {
+                EXPECT_EQ(installed.outcome(), "409 document-illisible") << name << ": " << installed.body.text();
+                continue;
+            }
             if (!whole) {
                 EXPECT_EQ(installed.outcome(), damage.name == "missing" ? "409 rien-a-installer" : "500 bibliotheque")
                     << name;

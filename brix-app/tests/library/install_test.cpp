@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/library/marker.hpp"
 #include "brix-app/library/mods_set.hpp"
@@ -1213,7 +1214,8 @@ TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
 }
 
 /// A stage's container is installed only when its files are plain files; beside it, a side file that is none is read
-/// as one that cannot be read, and the stage is installed without its menu.
+/// as one that cannot be read: the install goes on without objets.json, which it does not need, and refuses a menu.json
+/// that it cannot read.
 TEST(BuiltStage, IsInstalledOnlyWhenItsContainersFilesArePlainFiles) {
     for (const std::string_view member : {"menu.json", "objets.json", "brix_s_brixa_P.pak"}) {
         for (auto& [kind, plant] : odd_files()) {
@@ -1222,6 +1224,15 @@ TEST(BuiltStage, IsInstalledOnlyWhenItsContainersFilesArePlainFiles) {
             std::ignore = remove_file(file);
             plant(file);
             const std::string name = format("{} {}", member, kind);
+            // The install does not read objets.json; it reads menu.json into the game's menus, and refuses one that
+            // it cannot read, naming it, rather than take it for none.
+            if (member == "menu.json") {
+                const Answer refused = scene.post("jeu/installer");
+                EXPECT_EQ(refused.outcome(), "409 document-illisible") << name;
+                EXPECT_EQ(refused.body["args"][0], path_text(file)) << name;
+                EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
+                continue;
+            }
             if (member.ends_with(".json")) {
                 EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1) << name;
                 EXPECT_TRUE(InstallScene::container_reads(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
@@ -1511,6 +1522,189 @@ TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
     EXPECT_GT(tried, 10U);
     RecordProperty("points", static_cast<int>(tried));
     std::printf("%zu points tried\n", tried);
+}
+
+/// Every entry below `root` by what stands there: a file by its bytes, and a link, a folder or anything else by its
+/// kind, read through nothing.
+std::map<std::string, std::string> tree_below(const Path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const auto status = entry.symlink_status();
+        std::string held = std::filesystem::is_symlink(status)     ? "link"
+                           : std::filesystem::is_directory(status) ? "folder"
+                           : !std::filesystem::is_regular_file(status)
+                               ? "other"
+                               : format("{}", std::hash<std::string>()(must(read_text_file(entry.path()))));
+        tree[path_text(entry.path())] = std::move(held);
+    }
+    return tree;
+}
+
+/// A value of another type than the field's, and the reason that the refusal gives for it.
+struct WrongValue {
+    FieldType type;
+    std::string_view value;
+    std::string_view reason;
+};
+constexpr WrongValue wrong_values[] = {
+    {FieldType::text, "777", "champ-pas-texte"},           {FieldType::number, R"("douze")", "champ-pas-nombre"},
+    {FieldType::object, "5", "champ-pas-objet"},           {FieldType::list, R"("a")", "champ-pas-liste"},
+    {FieldType::boolean, R"("oui")", "champ-pas-booleen"},
+};
+
+const WrongValue& wrong_value_for(FieldType type) { return *std::ranges::find(wrong_values, type, &WrongValue::type); }
+
+/// A damage of a document: what it is, how it is made of the good file at `at` (kept at `good`), and its reason.
+struct DocumentHarm {
+    std::string what;
+    std::function<void(const Path& at, const Path& good, uint64_t cap)> make;
+    std::string reason;
+};
+
+/// Every way a document of `fields` is found damaged: by a cut, a disk, a hand, another program, and, for each field
+/// that is used, a value of another type.
+std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
+    const auto text_of = [](std::string text) {
+        return [text](const Path& at, const Path&, uint64_t) { must(write_file(at, text)); };
+    };
+    std::vector<DocumentHarm> harms = {
+        {"cut short",
+         [](const Path& at, const Path& good, uint64_t) {
+             const std::string text = must(read_text_file(good));
+             must(write_file(at, text.substr(0, text.size() / 2)));
+         },
+         "json-invalide"},
+        {"not JSON", text_of(std::string("\x00\xff\xfe\x01", 4)), "json-invalide"},
+        {"not an object", text_of(R"(["nom"])"), "pas-un-objet"},
+        {"empty", text_of(""), "vide"},
+        {"a folder", [](const Path& at, const Path&, uint64_t) { must(create_folders(at / "dedans")); }, "pas-fichier"},
+        {"over its cap",
+         [](const Path& at, const Path& good, uint64_t cap) {
+             std::filesystem::copy_file(good, at);
+             std::filesystem::resize_file(at, cap + 1);
+         },
+         "trop-gros"},
+    };
+    if (!on_windows) {
+        harms.push_back({"a link to a good one",
+                         [](const Path& at, const Path& good, uint64_t) { std::filesystem::create_symlink(good, at); },
+                         "lien-fichier"});
+    }
+    for (const UsedField& field : fields) {
+        const WrongValue& wrong = wrong_value_for(field.type);
+        harms.push_back({format("« {} » of another type", field.key),
+                         [key = std::string(field.key), value = std::string(wrong.value)](const Path& at,
+                                                                                          const Path& good, uint64_t) {
+                             Json document = json(must(read_text_file(good)));
+                             document.set(key, json(value));
+                             must(write_file(at, document.pretty_text()));
+                         },
+                         std::string(wrong.reason)});
+    }
+    return harms;
+}
+
+/// A stage renamed, placed, routed and built, then installed: what its documents say is in the game's menus. Then one
+/// of them is damaged. The install and the start's re-install read every one of them to make the game's list: each
+/// refuses, naming the file and what is wrong with it, rather than put defaults in the game's menus, and changes
+/// nothing in the library or in the game.
+TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNothing) {
+    for (const StageDocument* document : stage_documents_read) {
+        for (const auto& [what, make, reason] : harms_of(document->fields)) {
+            const std::string context = format("{}, {}", document->name, what);
+            InstallScene scene;
+            const Path library = scene.folder / "speciales";
+            const StageFolder stage{"a", library / "a"};
+            scene.folder.write("speciales/a/speciale.json",
+                               R"({"nom":"Mon Nom","lieu":"Vosges","plan":{"format":"brix-plan/1"}})");
+            scene.folder.write("speciales/a/route/route.json",
+                               R"({"name":"Col Bleu","length":12350,"origin":{"lat":0,"lon":0},)"
+                               R"("center":[[0,0,0],[1,1,1]]})");
+            scene.folder.write("speciales/a/construit/menu.json", R"({"depart":"Mairie"})");
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
+            const Json listed = json(must(read_text_file(library / ".jeu/speciales.json")))[0];
+            EXPECT_EQ(listed["nom"], "Mon Nom") << context;
+            EXPECT_EQ(listed["lieu"]["nom"], "Vosges") << context;
+            EXPECT_EQ(listed["km"], json("12.4")) << context;
+            EXPECT_EQ(listed["menu"], json(R"({"depart":"Mairie"})")) << context;
+
+            const Path file = document->file(stage);
+            const Path good = scene.folder / "ailleurs" / file.filename();
+            must(create_folders(good.parent_path()));
+            must(rename_file(file, good));
+            make(file, good, document->max_bytes);
+            const auto library_before = tree_below(library);
+            const auto mods_before = tree_below(*scene.app.game.mods_dir);
+
+            const Answer refused = scene.post("jeu/installer");
+            EXPECT_EQ(refused.outcome(), "409 document-illisible") << context << ": " << refused.body.text();
+            EXPECT_EQ(refused.body["args"][0], path_text(file)) << context << ": " << refused.body.text();
+            EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
+            EXPECT_EQ(tree_below(library), library_before) << context;
+            EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;
+            EXPECT_EQ(scene.get("travaux").body.size(), 0U) << context;
+
+            // Redone at the start for a new build of the game, the install is refused alike: the registry made for
+            // the last build leaves the game, and the stage's container stays, as for any stage it cannot read.
+            scene.app.game.game_build = "103";
+            const std::string redone = refresh_after_game_update(scene.app).value_or("");
+            EXPECT_TRUE(redone.contains("registre retiré") && redone.contains(path_text(file)))
+                << context << ": " << redone;
+            EXPECT_EQ(tree_below(library), library_before) << context;
+            EXPECT_TRUE(scene.marker().claims(speciale_container_name("a") + ".utoc")) << context;
+        }
+    }
+}
+
+/// A marker whose every field but one is as the install wrote it: the one of another type is damage, as a cut is. The
+/// install refuses, naming it, the game's state tells it, the start's recovery and re-install leave it, and none of
+/// them changes anything; the uninstall, which is the way out that the refusal tells, removes what it shows as ours.
+TEST(DamagedMarker, WithAFieldOfAnotherTypeIsRefusedByEveryRequestThatReadsIt) {
+    struct Case {
+        std::string context;
+        std::string_view key;
+        std::string value;
+        std::string_view reason;
+    };
+    std::vector<Case> cases;
+    for (const UsedField& field : marker_fields) {
+        const WrongValue& wrong = wrong_value_for(field.type);
+        cases.push_back({std::string(field.key), field.key, std::string(wrong.value), wrong.reason});
+    }
+    // And the size or the fingerprint of one of our files, by which its copy is told.
+    for (const std::string_view key : {"octets", "empreintes"}) {
+        cases.push_back({format("{} of a file", key), key, R"({"brix_s_brixa_P.utoc":"abc"})", "champ-pas-nombre"});
+    }
+    for (const auto& [context, key, value, reason] : cases) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
+        const Path marker = scene.in_mods(install_marker_name);
+        Json text = json(must(read_text_file(marker)));
+        text.set(key, json(value));
+        must(write_file(marker, text.pretty_text()));
+        const Path library = scene.folder / "speciales";
+        const auto library_before = tree_below(library);
+        const auto mods_before = tree_below(*scene.app.game.mods_dir);
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << context << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["args"][0], path_text(marker)) << context;
+        EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
+        const Json game = scene.get("jeu").body;
+        EXPECT_TRUE(game["installe"].is_null()) << context << ": " << game.text();
+        EXPECT_EQ(game["alerte"]["code"], "liste-abimee") << context;
+        EXPECT_EQ(game["alerte"]["raison"], refused.body["raison"]) << context;
+        scene.app.game.game_build = "103";
+        EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt) << context;
+        EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << context;
+        EXPECT_EQ(tree_below(library), library_before) << context;
+        EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;
+        EXPECT_EQ(scene.get("travaux").body.size(), 0U) << context;
+
+        scene.folder.write("Paks/~mods/theirs.pak", "theirs");
+        EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6) << context;
+        EXPECT_EQ(scene.mods_listing(), "theirs.pak") << context;
+    }
 }
 
 }  // namespace

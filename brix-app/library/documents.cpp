@@ -1,0 +1,87 @@
+#include "brix-app/library/documents.hpp"
+
+#include "brix-app/library/reasons.hpp"
+#include "marl-base/file.hpp"
+#include "marl-base/text.hpp"
+
+namespace brix::app {
+namespace {
+
+/// The failure of a read of `path`, which names it once: some of the reader's failures name it already.
+IoError naming_once(const Path& path, IoError error) {
+    const std::string name = path_text(path);
+    if (!error.message.starts_with(name)) error.message = format("{} : {}", name, error.message);
+    return error;
+}
+
+bool has_type(const Json& value, FieldType type) {
+    switch (type) {
+        case FieldType::text: return value.is_string();
+        case FieldType::number: return value.is_number();
+        case FieldType::object: return value.is_object();
+        case FieldType::list: return value.is_array();
+        case FieldType::boolean: return value.is_bool();
+    }
+    return false;
+}
+
+OwnReason reason_of_type(FieldType type) {
+    switch (type) {
+        case FieldType::text: return OwnReason::field_not_text;
+        case FieldType::number: return OwnReason::field_not_number;
+        case FieldType::object: return OwnReason::field_not_object;
+        case FieldType::list: return OwnReason::field_not_list;
+        case FieldType::boolean: return OwnReason::field_not_boolean;
+    }
+    return OwnReason::field_not_text;
+}
+
+LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
+                                                 const StageDocument& document) {
+    const auto text = read_plain_file_capped(file, document.max_bytes);
+    if (!text && text.error().not_found()) return std::nullopt;
+    if (!text) {
+        if (auto damage = unopenable_damage(file, document.max_bytes)) {
+            return damaged_document_error(name, *std::move(damage));
+        }
+        return library_error(naming_once(file, text.error()));
+    }
+    auto parsed = parse_json(*text);
+    if (!parsed) return damaged_document_error(name, json_damage(*text, parsed.error()));
+    if (!parsed->is_object()) return damaged_document_error(name, not_an_object());
+    if (auto damage = wrongly_typed(*parsed, document.fields)) return damaged_document_error(name, *std::move(damage));
+    return std::optional<Json>(*std::move(parsed));
+}
+
+}  // namespace
+
+DocumentDamage wrong_type(std::string_view key, FieldType type) {
+    Said said = say(reason_of_type(type), {std::string(key)});
+    return {std::move(said.text), std::move(said.reason)};
+}
+
+std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields) {
+    for (const UsedField& field : fields) {
+        const Json& value = object[field.key];
+        if (value.is_null() || has_type(value, field.type)) continue;
+        return wrong_type(field.key, field.type);
+    }
+    return std::nullopt;
+}
+
+LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage, const StageDocument& document) {
+    return read_document(document.file(stage), document.name, document);
+}
+
+LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stage, const StageDocument& document) {
+    const Path file = document.file(stage);
+    return read_document(file, path_text(file), document);
+}
+
+std::string stage_name(const StageFolder& stage, const Json& meta, const std::optional<Json>& route) {
+    if (const auto name = meta["nom"].as_string()) return std::string(*name);
+    if (const auto name = route ? (*route)["name"].as_string() : std::nullopt) return std::string(*name);
+    return stage.id;
+}
+
+}  // namespace brix::app

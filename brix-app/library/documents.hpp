@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "brix-app/library/library.hpp"
+#include "marl-geo/route/folder_reader.hpp"
+
+// The one reader of the documents in a stage's folder that a decision or a write takes values from: the object that
+// stands, none where nothing does, or the refusal that names the file and says what is wrong with it. A damaged one is
+// never taken for defaults, which would put them in the game's menus or write them back over the user's.
+
+namespace brix::app {
+
+enum class FieldType { text, number, object, list, boolean };
+
+/// A key that some decision or write takes a value from, and the type that it must have where it stands: a value of
+/// another type makes the document damaged. A null is none, as a key left out is.
+struct UsedField {
+    std::string_view key;
+    FieldType type;
+};
+
+/// Where a field of `type` holds another: "« {key} » n'est pas un texte" and so on, with the key as the one argument.
+[[nodiscard]] DocumentDamage wrong_type(std::string_view key, FieldType type);
+/// The first of `fields` that `object` holds with another type than its own.
+[[nodiscard]] std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields);
+
+struct StageDocument {
+    std::string_view name;                   ///< the file's name, as a refusal on the stage names it
+    Path (*file)(const StageFolder& stage);  ///< where it stands
+    uint64_t max_bytes;                      ///< its cap
+    std::span<const UsedField> fields;       ///< what is taken from it
+};
+
+inline constexpr std::array meta_fields = {
+    UsedField{"nom", FieldType::text},
+    UsedField{"epreuve", FieldType::text},
+    UsedField{"lieu", FieldType::text},
+    UsedField{"plan", FieldType::object},
+};
+inline constexpr std::array route_fields = {
+    UsedField{"name", FieldType::text},
+    UsedField{"length", FieldType::number},
+};
+
+/// The most of menu.json that is read: the menu's data is a few hundred bytes.
+inline constexpr uint64_t max_menu_bytes = 65536;
+
+inline constexpr StageDocument meta_document{
+    "speciale.json", [](const StageFolder& stage) { return stage.meta_file(); }, max_meta_bytes, meta_fields};
+inline constexpr StageDocument route_document{"route.json", [](const StageFolder& stage) { return stage.route_file(); },
+                                              geo::max_route_json_bytes, route_fields};
+/// A side file of the build, which the registry copies into the game's menus whole.
+inline constexpr StageDocument menu_document{
+    "menu.json", [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; }, max_menu_bytes, {}};
+
+/// Every document of a stage that this reader reads, which the install reads all of.
+inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&meta_document, &route_document,
+                                                                             &menu_document};
+
+/// The document in the stage's folder: none where nothing stands at its name. Refused as damaged
+/// (`damaged_document_error`, named by its `name`) where what stands cannot be opened as a plain file within its cap,
+/// is empty, does not parse, is no object or holds a used field of another type; a failure of the library, naming it,
+/// where the system fails to read it.
+[[nodiscard]] LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage,
+                                                                     const StageDocument& document);
+/// The same, for a request on the whole library, whose refusal names the file by its whole path: its name alone would
+/// not tell the stage.
+[[nodiscard]] LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stage,
+                                                                       const StageDocument& document);
+
+/// The name of a stage: the "nom" of its speciale.json, else the "name" of its route, else its id. Of documents that
+/// `read_stage_document` gave.
+[[nodiscard]] std::string stage_name(const StageFolder& stage, const Json& meta, const std::optional<Json>& route);
+
+}  // namespace brix::app

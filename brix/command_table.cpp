@@ -97,7 +97,7 @@ const CommandRow commands[] = {
     {"check", cmd_check, "brix check <f.utoc>", true, {}, 1, 1, nullptr, {}, {&container_at_first, 1}},
     {"dump", cmd_dump, "brix dump <conteneur.utoc> <asset> [options]",
      true, "brix dump <f.utoc> <asset> [--usmap f] [--export texte] [--full]", 0, SIZE_MAX, nullptr,
-     {dump_options_with_value, dump_switches}, dump_reads},
+     {dump_options_with_value, dump_switches}, dump_reads, {}, nullptr, true},
     {"repack", cmd_repack, "brix repack <f.utoc> <dossier>", true, {}, 2, 2, nullptr,
      {}, {&container_at_first, 1}, repack_writes, repack_over_input},
     {"schema", cmd_schema, "brix schema <Structure>", false, {}, 0, SIZE_MAX, nullptr,

@@ -73,6 +73,8 @@ struct CommandRow {
     std::span<const WrittenPaths> writes = {};
     /// The refusal of a written file that is also one of the inputs, in the command's words when it has its own.
     Failure (*over_input)(const Path& written) = nullptr;
+    /// Whether the run still succeeds when the reader of its standard output closed it before the end.
+    bool output_may_close = false;
 };
 
 /// Every command, in the order in which the general usage line names the listed ones.

@@ -3,6 +3,7 @@
 
 #include "brix/command_table.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-base/standard_output.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix {
@@ -49,7 +50,13 @@ int run_cli(int argc, char** argv) try {
     const Arguments arguments = Arguments(*line).subspan(1);
     if (auto checked = check_not_over_inputs(*command, arguments); !checked) return report(checked.error().text());
     const Result<> result = command->run(arguments, command->usage);
-    return result ? exit_success : report(result.error().text());
+    if (!result) return report(result.error().text());
+    // The report is the result: lost on the way, it must not pass for success.
+    if (const auto failure = standard_output_failure();
+        failure && !(command->output_may_close && *failure == std::errc::broken_pipe)) {
+        return report(format("écriture impossible : sortie standard : {}", io_error(*failure).message));
+    }
+    return exit_success;
 } catch (const std::bad_alloc&) {
     return report("mémoire insuffisante");
 }

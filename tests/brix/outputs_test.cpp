@@ -357,5 +357,56 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
     EXPECT_GE(cases, 100U);
 }
 
+/// A report lost on the way is no success: each command, with its standard output on a full disk, fails and says so.
+TEST(Outputs, AFullStandardOutputFailsEveryCommand) {
+    if (on_windows || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const CommandLines lines;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        const auto words = lines.of(row.word);
+        if (!words) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        const TempFolder work;
+        std::vector<std::string> line = with_output(*words, work / "out");
+        if (!row.writes.empty()) std::filesystem::create_directories(work / "out");
+        line.insert(line.begin(), std::string(row.word));
+        const std::vector<std::pair<std::string, std::string>> environment{{"BRIX_USMAP", path_text(lines.game.usmap)}};
+        const Finished sound = run("brix", line, environment);
+        ASSERT_EQ(sound.code, 0) << join(line, " ") << "\n" << sound.errors;
+        ASSERT_NE(sound.output, "") << join(line, " ");
+
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", path_text(program("brix"))};
+        shell.insert(shell.end(), line.begin(), line.end());
+        const Finished full = must(run_process({"sh", shell, environment}));
+        EXPECT_EQ(full.code, 1) << join(line, " ");
+        // The route's notices come first.
+        EXPECT_THAT(full.errors, EndsWith("erreur : écriture impossible : sortie standard : No space left on device\n"))
+            << join(line, " ");
+    }
+}
+
+/// A reader of the dump may stop early and close the pipe; a copy of a file's bytes is lost then.
+TEST(Outputs, AClosedPipeFailsOnlyTheCommandsThatDoNotAllowIt) {
+    const auto python = run_process({"python3", {"--version"}});
+    if (on_windows || !python || python->code != 0) GTEST_SKIP() << "python3 is missing";
+    const CommandLines lines;
+    // Standard output is a pipe whose reading end is closed before the command starts.
+    const std::string closed_pipe =
+        "import os, sys\nr, w = os.pipe()\nos.close(r)\nos.dup2(w, 1)\nos.execv(sys.argv[1], sys.argv[1:])";
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"dump", ""},
+        {"cat", "erreur : écriture impossible : sortie standard : Broken pipe\n"},
+    };
+    for (const auto& [word, errors] : cases) {
+        std::vector<std::string> arguments{"-c", closed_pipe, path_text(program("brix")), std::string(word)};
+        const auto words = *lines.of(word);
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const Finished brix = must(run_process({"python3", arguments, {{"BRIX_USMAP", path_text(lines.game.usmap)}}}));
+        EXPECT_EQ(brix.errors, errors) << word;
+        EXPECT_EQ(brix.code, errors.empty() ? 0 : 1) << word;
+    }
+}
+
 }  // namespace
 }  // namespace marl::test

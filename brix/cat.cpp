@@ -1,6 +1,3 @@
-#include <cerrno>
-#include <cstdio>
-
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-iostore/container.hpp"
@@ -11,9 +8,8 @@ Result<> cmd_cat(Arguments arguments, std::string_view /*usage*/) {
     MARL_TRY(finish_cut_container_switch(to_path(arguments[0])));
     MARL_TRY(const auto container, iostore::Container::open(to_path(arguments[0])));
     MARL_TRY(const Bytes bytes, container.read_file(arguments[1]));
-    // Here the output is the result, so a full disk or a closed pipe must not pass for success.
+    // Here the output is the result, so a full disk or a closed pipe fails the run (in the dispatcher).
     write_output(as_text(bytes));
-    if (std::ferror(stdout)) return Failure(io_error(std::errc{errno}));
     return {};
 }
 

@@ -16,7 +16,7 @@ using namespace marl::stage;
 
 constexpr size_t max_leftovers_shown = 12;
 
-constexpr std::string_view options[] = {"--id", "--cells"};
+constexpr auto& options = clone_options_with_value;
 
 /// Every option, known or not, takes the argument after it.
 bool takes_value(std::string_view option) { return option.starts_with("--"); }

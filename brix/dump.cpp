@@ -1,8 +1,5 @@
 #include "marl-uasset/asset/dump.hpp"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
@@ -20,9 +17,7 @@ struct DumpArguments {
     uasset::DumpOptions options;
 };
 
-constexpr std::string_view options_with_value[] = {"--usmap", "--game", "--export", "--max-array", "--hex"};
-constexpr std::string_view switches[] = {"--full"};
-constexpr ArgumentRules rules{.with_value = options_with_value, .switches = switches};
+constexpr ArgumentRules rules{.with_value = dump_options_with_value, .switches = dump_switches};
 
 Result<size_t> number_value(std::string_view option, const std::string& text) {
     const auto number = parse_u64(text);
@@ -96,9 +91,9 @@ Result<> cmd_dump(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto bytes, container.read_chunk(entry));
     MARL_TRY(const auto dump, uasset::dump_package(game, schema, bytes, parsed.options));
 
-    // A reader may stop early and close the pipe, but a full disk must not pass for success.
+    // A reader may stop early and close the pipe (the command's row says so), but a full disk must not pass for
+    // success: the dispatcher fails the run on it.
     write_output(dump.pretty_text() + '\n');
-    if (std::ferror(stdout) && errno != EPIPE) return Failure(io_error(std::errc{errno}));
     return {};
 }
 

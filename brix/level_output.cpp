@@ -34,20 +34,6 @@ Result<> check_level_id(std::string_view id, size_t max_size) {
     return {};
 }
 
-Result<> check_not_over_inputs(const Folder& folder, std::span<const std::string> names, std::span<const Path> inputs) {
-    for (const Path& input : inputs) {
-        const auto read = file_info(input);
-        if (!read) continue;  // nothing there to lose
-        for (const std::string& name : names) {
-            const auto written = folder.info(name, Folder::Links::Follow);
-            if (written && written->identity == read->identity) {
-                return invalid("sortie", "{} est aussi une entrée de la commande", path_text(folder / name));
-            }
-        }
-    }
-    return {};
-}
-
 std::vector<std::string> member_names(const FileSet& set) {
     std::vector<std::string> names;
     for (const SetMember& member : set.members) names.push_back(member.name);

@@ -31,11 +31,6 @@ namespace brix {
     return iostore::check_written_outside_game(folder, paks, refusal);
 }
 
-/// And none of the files `names` that it replaces in `folder` is one of its `inputs`, by identity: a link there or a
-/// second name of an input is that input. A writer that replaced it would lose what it read.
-[[nodiscard]] Result<> check_not_over_inputs(const Folder& folder, std::span<const std::string> names,
-                                             std::span<const Path> inputs);
-
 /// The names of the members of `set`, which its replacement writes.
 [[nodiscard]] std::vector<std::string> member_names(const FileSet& set);
 

@@ -1,5 +1,3 @@
-#include <array>
-
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
@@ -18,8 +16,7 @@ struct MappingsOptions {
     std::optional<std::string> compared;
 };
 
-constexpr std::string_view options_with_value[] = {"-o", "--compare"};
-constexpr ArgumentRules rules{.with_value = options_with_value, .max_positionals = 1};
+constexpr ArgumentRules rules{.with_value = mappings_options_with_value, .max_positionals = 1};
 
 Result<MappingsOptions> parse_mappings_options(Arguments arguments, std::string_view usage) {
     SplitArguments split = split_arguments(arguments, rules, usage);
@@ -37,24 +34,21 @@ Result<ReflectionScan> scan_file(const Path& executable) {
 
 constexpr std::string_view inside_game = "les correspondances s'écrivent hors du dossier du jeu";
 
-/// `output`, as the folder `folder` that holds it stands now, lies outside any game and is not the executable.
-Result<> check_output(const Path& executable, const Path& output, const Folder& folder) {
+/// `output`, as the folder `folder` that holds it stands now, lies outside any game.
+Result<> check_output(const Path& output, const Folder& folder) {
     MARL_TRY(const Path canonical, naming(folder.path(), folder.canonical()));
-    MARL_TRY(check_output_outside_game(canonical / output.filename(), std::nullopt, inside_game));
-    return check_not_over_inputs(folder, std::array{path_text(output.filename())}, std::array{executable});
+    return check_output_outside_game(canonical / output.filename(), std::nullopt, inside_game);
 }
 
 /// Scans the executable and writes its mappings at `output`: never into a game, whose executable or containers that
-/// would replace, nor over the executable read. Checked by the path first, then as the folder made and held is.
+/// would replace. Checked by the path first, then as the folder made and held is. The dispatcher has made sure that
+/// none of the files written is one that the command reads.
 Result<ReflectionScan> scan_and_write(const Path& executable, const Path& output) {
     MARL_TRY(check_output_outside_game(output, std::nullopt, inside_game));
-    if (same_file(output, executable)) {
-        return invalid("sortie", "{} est aussi une entrée de la commande", path_text(output));
-    }
     MARL_TRY(auto scan, scan_executable_file(executable));
     const Path folder = output.has_parent_path() ? output.parent_path() : to_path(".");
     MARL_TRY(MadeFolders made, naming(folder, create_and_hold_folders(folder)));
-    if (auto checked = check_output(executable, output, made.folder); !checked) {
+    if (auto checked = check_output(output, made.folder); !checked) {
         std::ignore = remove_made_folders(std::move(made));
         return std::unexpected(checked.error());
     }

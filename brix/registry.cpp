@@ -19,9 +19,14 @@ namespace {
 
 using namespace marl::registry;
 
-constexpr std::string_view options_with_value[] = {"--mods", "--stages", "--hors-mods", "--test-km", "--test-level"};
-constexpr std::string_view options[] = {"--mods",    "--stages",     "--hors-mods",
-                                        "--test-km", "--test-level", "--test-stage"};
+constexpr auto& options_with_value = registry_options_with_value;
+
+/// The options, for the refusal of one written with "=" and its value.
+std::vector<std::string_view> every_option() {
+    std::vector<std::string_view> all(std::begin(options_with_value), std::end(options_with_value));
+    all.insert(all.end(), std::begin(registry_switches), std::end(registry_switches));
+    return all;
+}
 
 bool takes_value(std::string_view option) { return std::ranges::count(options_with_value, option) > 0; }
 
@@ -90,20 +95,11 @@ Result<> add_stages(RegistryTables& tables, std::span<const StageEntry> stages) 
     return {};
 }
 
-/// The files that the run reads, beside the game's and the mods' containers.
-std::vector<Path> registry_inputs(Arguments arguments, const Path& usmap) {
-    std::vector<Path> inputs{usmap};
-    for (const std::string_view option : {"--stages", "--hors-mods"}) {
-        if (const auto file = first_option_value(arguments, option)) inputs.push_back(to_path(*file));
-    }
-    return inputs;
-}
-
 }  // namespace
 
 Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto mods, path_option(arguments, "--mods", usage));
-    MARL_TRY(const auto folders, positional_paths(arguments, takes_value, options));
+    MARL_TRY(const auto folders, positional_paths(arguments, takes_value, every_option()));
     if (folders.size() != 2) return usage_error(usage);
     const Path& paks = folders[0];
     const Path& output = folders[1];
@@ -115,8 +111,6 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     MARL_TRY(auto left_out, not_mods(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");
     if (!usmap) return invalid("usmap", "donner BRIX_USMAP");
-    MARL_TRY(check_not_over_inputs(existing_output, member_names(iostore::container_file_set(registry_container_name)),
-                                   registry_inputs(arguments, to_path(*usmap))));
 
     MARL_TRY(const auto schema, uasset::read_schema_file(to_path(*usmap)));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));

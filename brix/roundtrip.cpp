@@ -9,9 +9,8 @@
 namespace brix {
 namespace {
 
-constexpr std::string_view switches[] = {"--exports"};
 /// The switch may stand anywhere; every other argument is positional, and those after the filter are ignored.
-constexpr ArgumentRules rules{.switches = switches};
+constexpr ArgumentRules rules{.switches = roundtrip_switches};
 constexpr std::string_view default_filter = "/Content/Data/";
 constexpr size_t max_differences_shown = 40;
 constexpr size_t max_unreadable_shown = 10;

@@ -21,8 +21,6 @@ namespace {
 
 using namespace marl::geo;
 
-constexpr std::string_view option_names[] = {"--way",  "--from",      "--to",  "--via",
-                                             "--plan", "--retouches", "--out", "--name"};
 constexpr size_t max_ways = 200;
 
 struct RouteOptions {
@@ -96,7 +94,7 @@ Failure unknown_option_error(std::string_view word, std::string_view usage) {
 
 /// Each argument is one of the options, and each option takes the next argument: "--out=o" is none of them either.
 constexpr ArgumentRules rules{
-    .with_value = option_names,
+    .with_value = route_options_with_value,
     .max_positionals = 0,
     .refuse_extra = unknown_option_error,
     .refuse_missing_value =
@@ -203,15 +201,10 @@ GeoResult<> make_route_folder(const RouteOptions& options, const Folder& out) {
 
 constexpr std::string_view inside_game = "la route s'écrit hors du dossier du jeu";
 
-/// The folder held, as it is now, lies outside any game, and the run replaces none of the files that it reads there.
+/// The folder held, as it is now, lies outside any game.
 Result<> check_held_output(const RouteOptions& options, const Folder& folder) {
     MARL_TRY(const Path canonical, naming(*options.out, folder.canonical()));
-    MARL_TRY(check_output_outside_game(canonical, std::nullopt, inside_game));
-    std::vector<Path> inputs;
-    for (const auto& input : {options.plan, options.retouches}) {
-        if (input) inputs.push_back(*input);
-    }
-    return check_not_over_inputs(folder, member_names(route_file_set()), inputs);
+    return check_output_outside_game(canonical, std::nullopt, inside_game);
 }
 
 /// Locks the output folder for the run, making it when it is missing outside any game, and finishes or undoes what a

@@ -29,10 +29,9 @@ void print_slots(const uasset::SlotTable& slots) {
     }
 }
 
-constexpr std::string_view options_with_value[] = {"--usmap"};
 /// "--usmap" as the last argument takes away the file that BRIX_USMAP names; a later name replaces an earlier one.
 constexpr ArgumentRules rules{
-    .with_value = options_with_value,
+    .with_value = schema_options_with_value,
     .refuse_missing_value = [](std::string_view, std::string_view) { return missing_usmap_error(); },
 };
 

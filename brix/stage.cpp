@@ -22,9 +22,9 @@ namespace {
 
 using namespace marl::stage;
 
-constexpr std::string_view id_option = "--id";
-constexpr std::string_view edits_option = "--retouches";
-constexpr std::string_view options[] = {id_option, edits_option};
+constexpr std::string_view id_option = stage_options_with_value[0];
+constexpr std::string_view edits_option = stage_options_with_value[1];
+constexpr auto& options = stage_options_with_value;
 constexpr size_t max_id_size = 48;
 
 struct StageOptions {
@@ -89,14 +89,6 @@ StepListener step_printer() {
     };
 }
 
-/// The files that the build reads: the route's, the edit list and the type mappings.
-std::vector<Path> stage_inputs(const StageOptions& options, const Path& usmap) {
-    std::vector<Path> inputs{usmap};
-    for (const std::string& name : member_names(geo::route_file_set())) inputs.push_back(options.route / to_path(name));
-    if (options.edit_list) inputs.push_back(to_path(*options.edit_list));
-    return inputs;
-}
-
 /// `output` is the folder written, `options.output` the one named.
 Result<> print_container(const StageOptions& options, const Folder& output) {
     const std::string name = stage_container_name(options.id);
@@ -132,12 +124,9 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
     const auto canonical = naming(options.output, made.folder.canonical());
     auto outside = canonical ? check_output_outside_game(*canonical, options.paks, inside_game) : Result<>();
-    if (canonical && outside)
-        outside = check_not_over_inputs(made.folder, member_names(stage_file_set(options.id)),
-                                        stage_inputs(options, to_path(*usmap)));
     if (!canonical || !outside) {
         // A parent turned into a link since the first check may have led the folders made into the game, and a folder
-        // reached through another's descriptor may lie anywhere. Nor does the build replace a file that it read.
+        // reached through another's descriptor may lie anywhere.
         std::ignore = remove_made_folders(std::move(made));
         if (!canonical) return std::unexpected(canonical.error());
         return std::unexpected(outside.error());

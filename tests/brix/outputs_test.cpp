@@ -4,8 +4,10 @@
 #include <functional>
 #include <map>
 
+#include "brix/command_table.hpp"
 #include "marl-base/fnv.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"
@@ -170,6 +172,239 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
                 EXPECT_EQ(tree_of(folder.path()), before) << label;
             }
         }
+    }
+}
+
+/// What a command line of each command is given to read, outside any game, and where it writes: "{out}" stands for the
+/// output folder.
+struct CommandLines {
+    TempFolder folder;
+    standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
+    Path plan = folder / "plan/plan.json";
+    Path edits = folder / "plan/edits.json";
+    Path route = folder / "route";
+    Path executable = folder / "copy/marl.exe";
+    Path container = folder / "mod/pakchunk1-Windows.utoc";
+
+    CommandLines() {
+        std::filesystem::create_directories(folder / "plan");
+        std::filesystem::copy_file(source_file("examples/plan-2km.json"), plan);
+        std::filesystem::copy_file(source_file("examples/edits.json"), edits);
+        must(standin::write_route(standin::straight_route(720), route));
+        std::filesystem::create_directories(executable.parent_path());
+        std::filesystem::copy_file(game.executable, executable);
+        std::filesystem::create_directories(container.parent_path());
+        for (const std::string_view extension : {".utoc", ".ucas", ".pak"}) {
+            std::filesystem::copy_file(game.paks / to_path(format("pakchunk1-Windows{}", extension)),
+                                       Path(container).replace_extension(extension));
+        }
+    }
+
+    /// A line of the command that succeeds, with the words after the command word; none for a command unknown here.
+    [[nodiscard]] std::optional<std::vector<std::string>> of(std::string_view word) const {
+        const std::string paks = path_text(game.paks);
+        const std::string utoc = path_text(container);
+        if (word == "toc" || word == "check" || word == "ls") return std::vector{utoc};
+        if (word == "paks") return std::vector{paks};
+        if (word == "cat" || word == "dump") return std::vector{utoc, first_file(word == "dump")};
+        if (word == "schema") return std::vector<std::string>{"Actor"};
+        if (word == "roundtrip") return std::vector{paks};
+        if (word == "repack") return std::vector<std::string>{utoc, "{out}"};
+        if (word == "route") return std::vector<std::string>{"--plan", path_text(plan), "--out", "{out}"};
+        if (word == "stage") return std::vector<std::string>{paks, path_text(route), "{out}"};
+        if (word == "clone") return std::vector<std::string>{paks, "{out}", "--cells", "none"};
+        if (word == "registry") return std::vector<std::string>{paks, "{out}"};
+        if (word == "mappings") return std::vector<std::string>{path_text(executable), "-o", "{out}/marl.usmap"};
+        return std::nullopt;
+    }
+
+    /// The bytes of what a line reads at `read`: those of the file that the line names there, or of one that it could.
+    [[nodiscard]] Bytes bytes_read(const brix::ReadPath& read, const std::vector<std::string>& values) const {
+        if (!values.empty() && is_file(to_path(values[0]))) return must(read_file(to_path(values[0])));
+        if (read.at.name == "--retouches") return must(read_file(edits));
+        if (read.at.name == "--stages" || read.at.name == "--hors-mods") return {'[', ']'};
+        return must(read_file(game.usmap));
+    }
+
+    /// The first file that `brix ls` lists in the container, or its first package.
+    [[nodiscard]] std::string first_file(bool package) const {
+        const Finished ls = run("brix", {"ls", path_text(container)});
+        for (const std::string_view line : split(ls.output, '\n')) {
+            const std::string_view path = trim(line.substr(std::min(line.size(), size_t{14})));
+            if (!path.empty() && (!package || path.ends_with(".uasset") || path.ends_with(".umap"))) {
+                return std::string(path);
+            }
+        }
+        ADD_FAILURE() << "no file in " << path_text(container) << ":\n" << ls.output;
+        return {};
+    }
+};
+
+std::vector<std::string> with_output(std::vector<std::string> line, const Path& out) {
+    for (std::string& word : line) word = replace_all(word, "{out}", path_text(out));
+    return line;
+}
+
+/// How a command's input names a file that the command writes or removes.
+enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink };
+constexpr std::pair<Naming, std::string_view> namings[] = {{Naming::SamePath, "the same path"},
+                                                           {Naming::ThroughDotDot, "a path through '..'"},
+                                                           {Naming::SymbolicLink, "a link to it"},
+                                                           {Naming::HardLink, "a second name of it"}};
+
+/// For every path that a command reads, as its row declares it, named in each way as one of the files that the row
+/// says the command writes or removes, temporary files, journal and lock included: the run is refused before it
+/// touches anything.
+TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
+    if (on_windows) GTEST_SKIP() << "making a link takes a right there that tests do not have";
+    const CommandLines lines;
+    size_t cases = 0;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        if (row.writes.empty()) continue;
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        for (const brix::ReadPath& read : row.reads) {
+            const bool in_folder = read.kind == brix::ReadPath::Kind::folder;
+            // The files of the game and of other mods that are read are guarded by the rule that keeps writes out of
+            // the game (above), and the registry reads none of its own.
+            if (in_folder && !read.members) continue;
+            const brix::WrittenPaths& writes = row.writes.front();
+            const std::vector<std::string> names =
+                writes.names(with_output(*base, "out"), writes.is_file ? "marl.usmap" : "");
+            // Every name written, each named in the next way, and every way at least once. No member of a folder read
+            // is written, so that none is at the same path.
+            const size_t first_way = in_folder ? 1 : 0;
+            const size_t ways = std::size(namings) - first_way;
+            for (size_t i = 0; i < std::max(names.size(), ways); ++i, ++cases) {
+                const auto& [naming, naming_name] = namings[first_way + i % ways];
+                const std::string& name = names[i % names.size()];
+                const TempFolder work;
+                const Path out = work / "out";
+                std::filesystem::create_directories(out);
+                std::vector<std::string> line = with_output(*base, out);
+                const Path written = out / to_path(name);
+                // What the input holds, so that a run that is not refused goes on as far as it would.
+                const std::vector<std::string> values = brix::argument_values(row, line, read.at);
+                must(write_file(written, lines.bytes_read(read, values)));
+
+                // The path given: for a container, under its own name, which names the copy.
+                Path given;
+                const std::string own_name = values.empty() ? "input" : path_text(to_path(values[0]).filename());
+                if (in_folder) {
+                    const Path folder = work / "read";
+                    std::filesystem::copy(lines.route, folder, std::filesystem::copy_options::recursive);
+                    const std::vector<std::string> members = read.members();
+                    const Path member = folder / to_path(members[i % members.size()]);
+                    if (std::filesystem::exists(member)) std::filesystem::rename(member, written);
+                    if (naming == Naming::SymbolicLink) {
+                        std::filesystem::create_symlink(written, member);
+                    } else {
+                        std::filesystem::create_hard_link(written, member);
+                    }
+                    given = naming == Naming::ThroughDotDot ? work / "read/../read" : folder;
+                } else if (naming == Naming::SamePath || naming == Naming::ThroughDotDot) {
+                    const Path at = read.kind == brix::ReadPath::Kind::container ? out / to_path(own_name) : written;
+                    if (at != written) std::filesystem::create_hard_link(written, at);
+                    given = naming == Naming::SamePath ? at : work / "out/../out" / at.filename();
+                } else {
+                    given = work / "in" / to_path(own_name);
+                    std::filesystem::create_directories(given.parent_path());
+                    if (naming == Naming::SymbolicLink) {
+                        std::filesystem::create_symlink(written, given);
+                    } else {
+                        std::filesystem::create_hard_link(written, given);
+                    }
+                }
+
+                std::vector<std::pair<std::string, std::string>> environment{
+                    {"BRIX_USMAP", path_text(lines.game.usmap)}};
+                const brix::PathArgument& at = read.at;
+                if (at.kind == brix::PathArgument::Kind::setting) {
+                    environment = {{std::string(at.name), path_text(given)}};
+                } else if (values.empty()) {
+                    line.insert(line.end(), {std::string(at.name), path_text(given)});
+                } else {
+                    *std::ranges::find(line, values[0]) = path_text(given);
+                }
+                line.insert(line.begin(), std::string(row.word));
+                const std::string label =
+                    format("brix {}, {} given as {} of {}", join(line, " "),
+                           at.kind == brix::PathArgument::Kind::positional ? format("positional {}", at.index)
+                                                                           : std::string(at.name),
+                           naming_name, name);
+                const auto before = tree_of(work.path());
+
+                const Finished brix = run("brix", line, environment);
+                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
+                if (row.word == "repack") {
+                    EXPECT_EQ(brix.errors,
+                              "erreur : repack invalide : le dossier de sortie doit être différent de celui du "
+                              "conteneur\n")
+                        << label;
+                } else {
+                    EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {} est aussi une entrée de la commande\n",
+                                                  path_text(written)))
+                        << label;
+                }
+                EXPECT_EQ(tree_of(work.path()), before) << label;
+            }
+        }
+    }
+    // mappings, route, stage, registry and repack each read at least one such file.
+    EXPECT_GE(cases, 100U);
+}
+
+/// A report lost on the way is no success: each command, with its standard output on a full disk, fails and says so.
+TEST(Outputs, AFullStandardOutputFailsEveryCommand) {
+    if (on_windows || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const CommandLines lines;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        const auto words = lines.of(row.word);
+        if (!words) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        const TempFolder work;
+        std::vector<std::string> line = with_output(*words, work / "out");
+        if (!row.writes.empty()) std::filesystem::create_directories(work / "out");
+        line.insert(line.begin(), std::string(row.word));
+        const std::vector<std::pair<std::string, std::string>> environment{{"BRIX_USMAP", path_text(lines.game.usmap)}};
+        const Finished sound = run("brix", line, environment);
+        ASSERT_EQ(sound.code, 0) << join(line, " ") << "\n" << sound.errors;
+        ASSERT_NE(sound.output, "") << join(line, " ");
+
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", path_text(program("brix"))};
+        shell.insert(shell.end(), line.begin(), line.end());
+        const Finished full = must(run_process({"sh", shell, environment}));
+        EXPECT_EQ(full.code, 1) << join(line, " ");
+        // The route's notices come first.
+        EXPECT_THAT(full.errors, EndsWith("erreur : écriture impossible : sortie standard : No space left on device\n"))
+            << join(line, " ");
+    }
+}
+
+/// A reader of the dump may stop early and close the pipe; a copy of a file's bytes is lost then.
+TEST(Outputs, AClosedPipeFailsOnlyTheCommandsThatDoNotAllowIt) {
+    const auto python = run_process({"python3", {"--version"}});
+    if (on_windows || !python || python->code != 0) GTEST_SKIP() << "python3 is missing";
+    const CommandLines lines;
+    // Standard output is a pipe whose reading end is closed before the command starts.
+    const std::string closed_pipe =
+        "import os, sys\nr, w = os.pipe()\nos.close(r)\nos.dup2(w, 1)\nos.execv(sys.argv[1], sys.argv[1:])";
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"dump", ""},
+        {"cat", "erreur : écriture impossible : sortie standard : Broken pipe\n"},
+    };
+    for (const auto& [word, errors] : cases) {
+        std::vector<std::string> arguments{"-c", closed_pipe, path_text(program("brix")), std::string(word)};
+        const auto words = *lines.of(word);
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const Finished brix = must(run_process({"python3", arguments, {{"BRIX_USMAP", path_text(lines.game.usmap)}}}));
+        EXPECT_EQ(brix.errors, errors) << word;
+        EXPECT_EQ(brix.code, errors.empty() ? 0 : 1) << word;
     }
 }
 

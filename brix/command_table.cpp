@@ -1,0 +1,207 @@
+#include "brix/command_table.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "brix/commands.hpp"
+#include "brix/level_output.hpp"
+#include "marl-base/file_set.hpp"
+#include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/system.hpp"
+#include "marl-geo/route/folder.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-registry/container.hpp"
+#include "marl-stage/stage.hpp"
+#include "marl-stage/stage_folder.hpp"
+
+namespace brix {
+namespace {
+
+using Kind = PathArgument::Kind;
+using Read = ReadPath::Kind;
+
+constexpr PathArgument positional(size_t index) { return {Kind::positional, index, {}}; }
+constexpr PathArgument option(std::string_view word) { return {Kind::option, 0, word}; }
+constexpr PathArgument setting(std::string_view variable) { return {Kind::setting, 0, variable}; }
+
+constexpr ReadPath usmap_setting{setting("BRIX_USMAP")};
+constexpr ReadPath container_at_first{positional(0), Read::container};
+constexpr ReadPath paks_at_first{positional(0), Read::folder};
+
+/// What a replacement of `set` writes or removes in its folder, and the lock that it takes there.
+std::vector<std::string> set_names(const FileSet& set) {
+    std::vector<std::string> names = member_names(set);
+    const std::vector<std::string> temporaries = set_temporary_names(set);
+    names.insert(names.end(), temporaries.begin(), temporaries.end());
+    names.emplace_back(output_lock_name);
+    return names;
+}
+
+std::vector<std::string> route_members() { return member_names(geo::route_file_set()); }
+
+std::vector<std::string> route_names(Arguments, std::string_view) { return set_names(geo::route_file_set()); }
+
+std::vector<std::string> stage_names(Arguments arguments, std::string_view) {
+    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixStage")));
+}
+
+std::vector<std::string> clone_names(Arguments arguments, std::string_view) {
+    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixHafrenClone")));
+}
+
+std::vector<std::string> registry_names(Arguments, std::string_view) {
+    return set_names(iostore::container_file_set(registry::registry_container_name));
+}
+
+/// The copy takes the name of the container copied.
+std::vector<std::string> repack_names(Arguments arguments, std::string_view) {
+    return set_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
+}
+
+/// The mappings go under a temporary name first.
+std::vector<std::string> mappings_names(Arguments, std::string_view file_name) {
+    return {std::string(file_name), std::string(file_name) + ".part"};
+}
+
+Failure repack_over_input(const Path&) {
+    return invalid("repack", "le dossier de sortie doit être différent de celui du conteneur");
+}
+
+constexpr ReadPath dump_reads[] = {
+    container_at_first, {option("--usmap")}, usmap_setting, {option("--game"), Read::folder}};
+constexpr ReadPath schema_reads[] = {{option("--usmap")}, usmap_setting};
+constexpr ReadPath roundtrip_reads[] = {paks_at_first, usmap_setting};
+constexpr ReadPath route_reads[] = {{option("--plan")}, {option("--retouches")}};
+constexpr ReadPath stage_reads[] = {
+    paks_at_first, {positional(1), Read::folder, route_members}, {option("--retouches")}, usmap_setting};
+constexpr ReadPath registry_reads[] = {
+    paks_at_first, {option("--mods"), Read::folder}, {option("--stages")}, {option("--hors-mods")}, usmap_setting};
+constexpr ReadPath mappings_reads[] = {{positional(0)}, {option("--compare")}};
+
+const WrittenPaths repack_writes[] = {{positional(1), false, repack_names}};
+const WrittenPaths route_writes[] = {{option("--out"), false, route_names}};
+const WrittenPaths stage_writes[] = {{positional(2), false, stage_names}};
+const WrittenPaths clone_writes[] = {{positional(1), false, clone_names}};
+const WrittenPaths registry_writes[] = {{positional(1), false, registry_names}};
+const WrittenPaths mappings_writes[] = {{option("-o"), true, mappings_names}};
+
+using Dashed = LineShape::Dashed;
+
+// The general usage line names the listed commands in the order of their rows.
+// clang-format off
+const CommandRow commands[] = {
+    {"toc", cmd_toc, "brix toc <f.utoc>", true, {}, 1, 1, nullptr, {}, {&container_at_first, 1}},
+    {"ls", cmd_ls, "brix ls <f.utoc> [filtre]", true, {}, 1, 2, nullptr, {}, {&container_at_first, 1}},
+    {"paks", cmd_paks, "brix paks <dossier>", true, {}, 1, 1, nullptr, {}, {&paks_at_first, 1}},
+    {"cat", cmd_cat, "brix cat <f.utoc> <chemin>", true, {}, 2, 2, nullptr, {}, {&container_at_first, 1}},
+    {"check", cmd_check, "brix check <f.utoc>", true, {}, 1, 1, nullptr, {}, {&container_at_first, 1}},
+    {"dump", cmd_dump, "brix dump <conteneur.utoc> <asset> [options]",
+     true, "brix dump <f.utoc> <asset> [--usmap f] [--export texte] [--full]", 0, SIZE_MAX, nullptr,
+     {dump_options_with_value, dump_switches}, dump_reads, {}, nullptr, true},
+    {"repack", cmd_repack, "brix repack <f.utoc> <dossier>", true, {}, 2, 2, nullptr,
+     {}, {&container_at_first, 1}, repack_writes, repack_over_input},
+    {"schema", cmd_schema, "brix schema <Structure>", false, {}, 0, SIZE_MAX, nullptr,
+     {schema_options_with_value}, schema_reads},
+    {"roundtrip", cmd_roundtrip, {}, false, {}, 1, 3, roundtrip_has_folder, {{}, roundtrip_switches}, roundtrip_reads},
+    {"route", cmd_route,
+     R"(brix route (--way <id>[,<id>…] | --from <lat,lon> [--via "<lat,lon> …"] --to <lat,lon> | )"
+     "--plan <plan.json> [--retouches <retouches.json>]) --out <dossier> [--name <texte>]",
+     false, {}, 0, SIZE_MAX, nullptr, {route_options_with_value}, route_reads, route_writes},
+    {"stage", cmd_stage,
+     "brix stage <dossier Paks> <dossier route> <dossier de sortie> [--id <Id>] [--retouches <retouches.json>]",
+     false, {}, 0, SIZE_MAX, nullptr, {stage_options_with_value, {}, Dashed::skipped}, stage_reads, stage_writes},
+    {"clone", cmd_clone, "brix clone <dossier Paks> <dossier de sortie> [--id <Id>] [--cells all|none|<préfixe>]",
+     false, {}, 0, SIZE_MAX, nullptr, {clone_options_with_value, {}, Dashed::take_values}, {&paks_at_first, 1},
+     clone_writes},
+    {"registry", cmd_registry,
+     "brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] [--stages <fichier.json>] "
+     "[--hors-mods <fichier.json>] [--test-stage]",
+     false, {}, 0, SIZE_MAX, nullptr, {registry_options_with_value, registry_switches, Dashed::skipped},
+     registry_reads, registry_writes},
+    {"mappings", cmd_mappings, "brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]",
+     false, {}, 0, SIZE_MAX, nullptr, {mappings_options_with_value}, mappings_reads, mappings_writes},
+};
+// clang-format on
+
+bool among(std::span<const std::string_view> words, std::string_view word) { return std::ranges::count(words, word); }
+
+/// The files that the run reads, by what they are now; a path that leads nowhere holds nothing to lose.
+std::set<std::array<uint64_t, 2>> read_identities(const CommandRow& row, Arguments arguments) {
+    std::set<std::array<uint64_t, 2>> identities;
+    const auto add = [&](const Path& path) {
+        if (const auto info = file_info(path)) identities.insert(info->identity);
+    };
+    for (const ReadPath& read : row.reads) {
+        for (const std::string& value : argument_values(row, arguments, read.at)) {
+            const Path path = to_path(value);
+            switch (read.kind) {
+                case Read::file: add(path); break;
+                case Read::container:
+                    add(path);
+                    add(Path(path).replace_extension(".ucas"));
+                    break;
+                case Read::folder:
+                    if (read.members) {
+                        for (const std::string& member : read.members()) add(path / to_path(member));
+                    }
+                    break;
+            }
+        }
+    }
+    return identities;
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() { return commands; }
+
+std::vector<std::string> argument_values(const CommandRow& row, Arguments arguments, const PathArgument& at) {
+    std::vector<std::string> values;
+    if (at.kind == Kind::setting) {
+        if (auto value = environment(at.name)) values.push_back(*std::move(value));
+        return values;
+    }
+    const LineShape& shape = row.shape;
+    size_t positionals = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        const bool dashed = word.starts_with("--");
+        if (among(shape.with_value, word) || (dashed && shape.dashed_words == LineShape::Dashed::take_values)) {
+            if (i + 1 < arguments.size() && at.kind == Kind::option && word == at.name)
+                values.push_back(arguments[i + 1]);
+            ++i;
+        } else if (among(shape.switches, word) || (dashed && shape.dashed_words == LineShape::Dashed::skipped)) {
+            continue;
+        } else if (at.kind == Kind::positional && positionals++ == at.index) {
+            values.push_back(word);
+        }
+    }
+    return values;
+}
+
+Result<> check_not_over_inputs(const CommandRow& row, Arguments arguments) {
+    if (row.writes.empty()) return {};
+    const auto inputs = read_identities(row, arguments);
+    if (inputs.empty()) return {};
+    for (const WrittenPaths& writes : row.writes) {
+        for (const std::string& value : argument_values(row, arguments, writes.at)) {
+            const Path named = to_path(value);
+            const std::string file_name = writes.is_file ? path_text(named.filename()) : std::string();
+            for (const std::string& name : writes.names(arguments, file_name)) {
+                Path written = to_path(name);
+                if (!writes.is_file) {
+                    written = named / written;
+                } else if (named.has_parent_path()) {
+                    written = named.parent_path() / written;
+                }
+                const auto info = file_info(written);
+                if (!info || !inputs.contains(info->identity)) continue;
+                if (row.over_input) return row.over_input(written);
+                return invalid("sortie", "{} est aussi une entrée de la commande", path_text(written));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace brix

@@ -244,8 +244,6 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(readable_route_set(stage));
     // Its brix would fail on a route.json that does not read; the job is named from a good one.
     MARL_TRY(const auto routed, read_stage_document(stage, route_document));
-    // It would put the road of the earlier plan in the game.
-    MARL_TRY(refuse_route_of_other_plan(stage));
     MARL_TRY(const GameFiles files, require_game(game));
 
     MARL_TRY(const LibraryChange change, begin_library_change(library));
@@ -254,7 +252,12 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     MARL_TRY(const Json meta, read_speciale_meta_to_change(library, stage));
     const std::string name = stage_name(stage, meta, routed);
     const bool routed_again = relief_follows_edits(stage, meta) == false;
-    if (!routed_again) MARL_TRY(refuse_untimed_road(stage, host));
+    if (!routed_again) {
+        // It would put the road of the earlier plan in the game, or one that the game cannot time. A route drawn
+        // first is of the stage's plan, and is judged by its own build.
+        MARL_TRY(refuse_route_of_other_plan(stage));
+        MARL_TRY(refuse_untimed_road(stage, host));
+    }
     MARL_TRY(JobSpec build, build_job(library, stage, name, files));
     MARL_TRY(build.stage_lock, claim_stage(library, stage));
     if (routed_again) {

@@ -78,6 +78,8 @@ TEST_F(Stages, RefuseWorkThatTheyAreNotReadyFor) {
     EXPECT_EQ(post("speciales/b/renommer", json(R"({"nom":"x"})")).outcome(), "404 speciale-inconnue");
 
     folder.write("speciales/a/route/route.json", "{}");
+    // A route of another plan that the job at work draws again is that job's to tell of.
+    folder.write("speciales/a/route/plan-empreinte.txt", "0000000000000000\n");
     block_jobs("a");
     for (const char* action : {"construire", "route", "plan"}) {
         const Json body = Json::object({{"plan", example("plan-2km.json")}});
@@ -96,6 +98,8 @@ TEST_F(Stages, AreRoutedAgainBeforeABuildWhenTheirReliefEditsChanged) {
 
     folder.write("speciales/a/retouches.json", example("edits.json").text());
     EXPECT_EQ(get("speciales/a").body["relief_suivi"], false);
+    // The route that the build draws first is of the stage's plan, whatever plan the one that stands was drawn from.
+    folder.write("speciales/a/route/plan-empreinte.txt", "0000000000000000\n");
     EXPECT_EQ(post("speciales/a/construire").body["travail"], 4);
     EXPECT_TRUE(command_of(3).starts_with("$ brix route ") && command_of(3).ends_with("retouches.json"));
     EXPECT_TRUE(command_of(4).ends_with("retouches.json"));

@@ -94,7 +94,7 @@ struct LevelCommand : Test {
         return must(run_process(command));
     }
 
-    /// The command under strace -f with its `words`, on one processor, where brix makes each call on one thread.
+    /// The command under strace -f with its `words`.
     static Command under_strace(Command command, std::vector<std::string> words) {
         words.insert(words.begin(), "-f");
         words.push_back(path_text(command.program));
@@ -102,7 +102,7 @@ struct LevelCommand : Test {
         command.program = "strace";
         // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
         command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-        return on_one_processor(std::move(command));
+        return command;
     }
 
     /// The files of an earlier build.

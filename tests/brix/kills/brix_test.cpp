@@ -63,30 +63,42 @@ Files without(Files files, const std::vector<std::string>& names) {
     return files;
 }
 
-Command under_strace(Command command, std::vector<std::string> options) {
+/// The command under strace with `options`, on one processor when `one_processor` says so.
+Command under_strace(Command command, std::vector<std::string> options, bool one_processor = false) {
     options.push_back(path_text(command.program));
     command.arguments.insert(command.arguments.begin(), options.begin(), options.end());
     command.program = "strace";
     // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
     command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    // On one processor, brix makes each call on one thread, and each point counted comes in every run.
-    return on_one_processor(std::move(command));
+    return one_processor ? on_one_processor(std::move(command)) : command;
 }
 
-/// The most calls of `call` that one thread makes in a whole run, which must all come from one thread: the tracer
-/// counts each thread's calls apart, and a point of calls on several threads may come in one run and not another.
-uint64_t calls_made(const Command& command, std::string_view call, const Path& log) {
-    const Finished traced = must(run_process(under_strace(
-        command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"})));
-    EXPECT_EQ(traced.code, 0) << traced.errors;
-    const std::string text = must(read_text_file(log));
-    uint64_t count = 0;
-    for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
-         at = text.find(format("{}(", call), at + 1))
-        ++count;
-    const uint64_t last = most_calls_of_one_thread(text, call);
-    EXPECT_EQ(last, count) << call << ": made on several threads";
-    return last;
+/// The points of a system call in a whole run.
+struct CallPoints {
+    uint64_t last = 0;           ///< the most calls that one thread makes: the tracer counts each thread's calls apart
+    bool one_processor = false;  ///< the run is traced on one processor, where it makes them all on one thread
+};
+
+/// Calls made on several threads may come in another order in each run, and a point of them in one run and not in
+/// another: those are counted, and killed at, with the run on one processor, where brix makes them all on one thread.
+/// Each point up to the last then comes in every run.
+CallPoints calls_made(const Command& command, std::string_view call, const Path& log) {
+    CallPoints points;
+    for (const bool one_processor : {false, true}) {
+        const Finished traced = must(run_process(under_strace(
+            command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"},
+            one_processor)));
+        EXPECT_EQ(traced.code, 0) << traced.errors;
+        const std::string text = must(read_text_file(log));
+        uint64_t count = 0;
+        for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
+             at = text.find(format("{}(", call), at + 1))
+            ++count;
+        points = {most_calls_of_one_thread(text, call), one_processor};
+        if (points.last == count) return points;
+    }
+    ADD_FAILURE() << call << ": made on several threads, even on one processor";
+    return points;
 }
 
 /// Every point when there are few; otherwise the first ones, some spread between, and the last ones, where the
@@ -147,22 +159,25 @@ void start_from_earlier(const Sweep& sweep, const Path& out) {
     }
 }
 
-/// A point of a sweep over several runs: the run's index among them, the call, and which of its calls.
+/// A point of a sweep over several runs: the run's index among them, the call, which of its calls, and whether the run
+/// is on one processor.
 struct KillPoint {
     size_t run = 0;
     std::string call;
     uint64_t point = 0;
+    bool one_processor = false;
 };
 
-std::string point_text(const KillPoint& point) { return format("{} {} {}", point.run, point.call, point.point); }
+std::string point_text(const KillPoint& point) {
+    return format("{} {} {} {}", point.run, point.call, point.point, point.one_processor ? 1 : 0);
+}
 
 KillPoint point_of(const std::string& text) {
     const std::vector<std::string_view> words = split(text, ' ');
-    if (words.size() != 3) throw std::runtime_error(format("not a kill point: {}", text));
-    const auto run = parse_u64(words[0]);
-    const auto point = parse_u64(words[2]);
+    const auto run = words.size() == 4 ? parse_u64(words[0]) : std::nullopt;
+    const auto point = words.size() == 4 ? parse_u64(words[2]) : std::nullopt;
     if (!run || !point) throw std::runtime_error(format("not a kill point: {}", text));
-    return {.run = *run, .call = std::string(words[1]), .point = *point};
+    return {.run = *run, .call = std::string(words[1]), .point = *point, .one_processor = words[3] == "1"};
 }
 
 /// The points of the calls `calls` in the run of `sweep`, the `run`th of a sweep over several, killed at `chosen` of
@@ -173,10 +188,11 @@ std::vector<std::string> points_of(const Sweep& sweep, size_t run, std::span<con
     std::vector<std::string> points;
     for (const char* call : calls) {
         start_from_earlier(sweep, out);
-        const uint64_t count = calls_made(sweep.run(out), call, work / "strace.log");
+        const auto [count, one_processor] = calls_made(sweep.run(out), call, work / "strace.log");
         const std::vector<uint64_t> taken = chosen(count);
-        for (const uint64_t point : taken) points.push_back(point_text({run, call, point}));
-        std::printf("%zu %s: %zu of %llu calls\n", run, call, taken.size(), static_cast<unsigned long long>(count));
+        for (const uint64_t point : taken) points.push_back(point_text({run, call, point, one_processor}));
+        std::printf("%zu %s: %zu of %llu calls%s\n", run, call, taken.size(), static_cast<unsigned long long>(count),
+                    one_processor ? ", on one processor" : "");
     }
     return points;
 }
@@ -221,9 +237,11 @@ std::vector<SweepCounts> kill_at(std::span<const Sweep> sweeps, const std::vecto
                     const KillPoint& killed = points[index];
                     const Sweep& sweep = sweeps[killed.run];
                     start_from_earlier(sweep, out);
-                    const Finished run = must(run_process(under_strace(
-                        sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", killed.call), "-e",
-                                         format("inject={}:signal=KILL:when={}", killed.call, killed.point)})));
+                    const Finished run = must(run_process(
+                        under_strace(sweep.run(out),
+                                     {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", killed.call), "-e",
+                                      format("inject={}:signal=KILL:when={}", killed.call, killed.point)},
+                                     killed.one_processor)));
                     const std::string name = format("{} {}", killed.call, killed.point);
                     if (run.code == 0) {
                         ADD_FAILURE() << name << ": ran to its end, short of a point counted";
@@ -499,9 +517,11 @@ std::optional<size_t> at_each_point_of_the_switch(const Sweep& sweep, const Path
     for (const std::string& text : sweep_points([&] { return points_of(sweep, 0, switches, work, every_one); })) {
         const KillPoint point = point_of(text);
         start_from_earlier(sweep, out);
-        const Finished killed = must(run_process(
-            under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", point.call), "-e",
-                                          format("inject={}:signal=KILL:when={}", point.call, point.point)})));
+        const Finished killed =
+            must(run_process(under_strace(sweep.run(out),
+                                          {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", point.call), "-e",
+                                           format("inject={}:signal=KILL:when={}", point.call, point.point)},
+                                          point.one_processor)));
         const std::string name = format("{} {}", point.call, point.point);
         if (killed.code == 0) {
             ADD_FAILURE() << name << ": ran to its end, short of a point counted";
@@ -639,7 +659,7 @@ TEST_F(KilledOverAStage, CloneCutShortIsFinishedByEachReaderHoweverItReachesTheC
     for (const char* call : {"fsync", "unlinkat", "renameat", "rename"}) {
         must(remove_tree(out));
         std::filesystem::copy(earlier_copy, out);
-        const uint64_t count = calls_made(clone("all", out), call, folder / "strace.log");
+        const uint64_t count = calls_made(clone("all", out), call, folder / "strace.log").last;
         for (uint64_t point = 1; point <= count && cuts.size() < 2; ++point) {
             must(remove_tree(out));
             std::filesystem::copy(earlier_copy, out);

@@ -79,25 +79,36 @@ struct CallPoints {
     bool one_processor = false;  ///< the run is traced on one processor, where it makes them all on one thread
 };
 
-/// Calls made on several threads may come in another order in each run, and a point of them in one run and not in
-/// another: those are counted, and killed at, with the run on one processor, where brix makes them all on one thread.
-/// Each point up to the last then comes in every run.
-CallPoints calls_made(const Command& command, std::string_view call, const Path& log) {
-    CallPoints points;
+/// The points of each of `calls` in a run of `command`, traced once, after `reset`. Calls made on several threads may
+/// come in another order in each run, and a point of them in one run and not in another: those are counted again,
+/// and killed at, with the run on one processor, where brix makes them all on one thread. Each point up to the last
+/// then comes in every run.
+std::map<std::string, CallPoints> calls_made(const Command& command, std::span<const char* const> calls,
+                                             const Path& log, const std::function<void()>& reset) {
+    std::map<std::string, CallPoints> points;
+    std::vector<std::string> left(calls.begin(), calls.end());
     for (const bool one_processor : {false, true}) {
+        if (left.empty()) break;
+        reset();
         const Finished traced = must(run_process(under_strace(
-            command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"},
+            command,
+            {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", join(left, ",")), "-e", "signal=none"},
             one_processor)));
         EXPECT_EQ(traced.code, 0) << traced.errors;
         const std::string text = must(read_text_file(log));
-        uint64_t count = 0;
-        for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
-             at = text.find(format("{}(", call), at + 1))
-            ++count;
-        points = {most_calls_of_one_thread(text, call), one_processor};
-        if (points.last == count) return points;
+        std::vector<std::string> several;
+        for (const std::string& call : left) {
+            uint64_t count = 0;
+            // Each line "1234  call(" or "1234  <... call resumed>": the first kind once a call.
+            for (size_t at = text.find(format(" {}(", call)); at != std::string::npos;
+                 at = text.find(format(" {}(", call), at + 1))
+                ++count;
+            points[call] = {most_calls_of_one_thread(text, call), one_processor};
+            if (points[call].last != count) several.push_back(call);
+        }
+        left = several;
     }
-    ADD_FAILURE() << call << ": made on several threads, even on one processor";
+    for (const std::string& call : left) ADD_FAILURE() << call << ": made on several threads, even on one processor";
     return points;
 }
 
@@ -186,9 +197,9 @@ std::vector<std::string> points_of(const Sweep& sweep, size_t run, std::span<con
                                    const std::function<std::vector<uint64_t>(uint64_t)>& chosen) {
     const Path out = work / "out";
     std::vector<std::string> points;
+    const auto made = calls_made(sweep.run(out), calls, work / "strace.log", [&] { start_from_earlier(sweep, out); });
     for (const char* call : calls) {
-        start_from_earlier(sweep, out);
-        const auto [count, one_processor] = calls_made(sweep.run(out), call, work / "strace.log");
+        const auto [count, one_processor] = made.at(call);
         const std::vector<uint64_t> taken = chosen(count);
         for (const uint64_t point : taken) points.push_back(point_text({run, call, point, one_processor}));
         std::printf("%zu %s: %zu of %llu calls%s\n", run, call, taken.size(), static_cast<unsigned long long>(count),
@@ -659,7 +670,8 @@ TEST_F(KilledOverAStage, CloneCutShortIsFinishedByEachReaderHoweverItReachesTheC
     for (const char* call : {"fsync", "unlinkat", "renameat", "rename"}) {
         must(remove_tree(out));
         std::filesystem::copy(earlier_copy, out);
-        const uint64_t count = calls_made(clone("all", out), call, folder / "strace.log").last;
+        const char* const calls[] = {call};
+        const uint64_t count = calls_made(clone("all", out), calls, folder / "strace.log", [] {}).at(call).last;
         for (uint64_t point = 1; point <= count && cuts.size() < 2; ++point) {
             must(remove_tree(out));
             std::filesystem::copy(earlier_copy, out);

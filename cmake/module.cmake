@@ -61,6 +61,38 @@ function(marl_tests name folder)
     endforeach()
 endfunction()
 
+# marl_sweep(PROGRAM.SUITE.CASE SHARDS COUNT COST SECONDS): a case of a program of MARL_TESTS_ONE_A_CASE that kills at
+# many points, run as a step that counts the points (the case's own test), COUNT shards that each kill at every
+# COUNTth of them side by side, and a last step that adds up what they saw; tests/support/sweep.hpp reads the parts.
+# SECONDS is about what a shard takes under the sanitizers, so that CTest starts the longest first; each part may
+# take several times that on a busy machine. On Windows, where the sweeps that trace do not run, the case stays whole.
+function(marl_sweep case)
+    cmake_parse_arguments(arg "" "SHARDS;COST" "" ${ARGN})
+    if(WIN32)
+        return()
+    endif()
+    string(FIND ${case} . dot)
+    string(SUBSTRING ${case} 0 ${dot} program)
+    math(EXPR dot "${dot} + 1")
+    string(SUBSTRING ${case} ${dot} -1 filter)
+    set(list ${CMAKE_CURRENT_BINARY_DIR}/sweeps/${case}.points)
+    set(limit 2400)
+    math(EXPR count_cost "${arg_COST} + 1")
+    set_tests_properties(${case} PROPERTIES ENVIRONMENT "MARL_SWEEP=count/${arg_SHARDS};MARL_SWEEP_LIST=${list}"
+        FIXTURES_SETUP ${case} COST ${count_cost} TIMEOUT ${limit})
+    math(EXPR last "${arg_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${case}.shard-${shard} COMMAND ${program} --gtest_filter=${filter} --gtest_brief=1)
+        set_tests_properties(${case}.shard-${shard} PROPERTIES
+            ENVIRONMENT "MARL_SWEEP=${shard}/${arg_SHARDS};MARL_SWEEP_LIST=${list}"
+            ENVIRONMENT_MODIFICATION GTEST_OUTPUT=string_append:${case}.shard-${shard}.xml
+            FIXTURES_REQUIRED ${case} COST ${arg_COST} TIMEOUT ${limit})
+    endforeach()
+    add_test(NAME ${case}.total COMMAND ${program} --gtest_filter=${filter} --gtest_brief=1)
+    set_tests_properties(${case}.total PROPERTIES ENVIRONMENT "MARL_SWEEP=total/${arg_SHARDS};MARL_SWEEP_LIST=${list}"
+        ENVIRONMENT_MODIFICATION GTEST_OUTPUT=string_append:${case}.total.xml FIXTURES_CLEANUP ${case} TIMEOUT ${limit})
+endfunction()
+
 # marl_module(NAME [FOLDER folder] [USES library...] [TESTS_USE library...])
 # A static library of every source under the folder but its main.cpp, and the tests of its tests/.
 function(marl_module name)

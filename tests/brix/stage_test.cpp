@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "marl-base/number.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/container_set.hpp"
@@ -24,6 +25,8 @@
 #include "tests/support/files.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/sweep.hpp"
+#include "tests/support/tracing.hpp"
 
 namespace marl::test {
 namespace {
@@ -89,6 +92,17 @@ struct LevelCommand : Test {
         // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
         command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
         return must(run_process(command));
+    }
+
+    /// The command under strace -f with its `words`.
+    static Command under_strace(Command command, std::vector<std::string> words) {
+        words.insert(words.begin(), "-f");
+        words.push_back(path_text(command.program));
+        command.arguments.insert(command.arguments.begin(), words.begin(), words.end());
+        command.program = "strace";
+        // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
+        command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        return command;
     }
 
     /// The files of an earlier build.
@@ -898,35 +912,60 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
     ASSERT_EQ(stage(route).code, 0);
     const Bytes newer = must(read_file(utoc));
 
-    size_t tried = 0;
-    for (const char* call : {"unlinkat", "renameat", "fsync"}) {
-        for (int point = 1;; ++point) {
-            ASSERT_LT(point, 1000) << call << ": the build never ran to its end";
+    // Every point of each call, and one past the last, at which the build must run to its end: else the count missed
+    // some.
+    const auto points = sweep_points([&] {
+        std::vector<std::string> all;
+        for (const char* call : {"unlinkat", "renameat", "fsync"}) {
             must(remove_tree(out));
             std::filesystem::copy(kept, out);
-            Command killed = stage_command(route);
-            killed.arguments.insert(killed.arguments.begin(),
-                                    {"-f", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
-                                     format("inject={}:signal=KILL:when={}", call, point), path_text(killed.program)});
-            killed.program = "strace";
-            // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
-            killed.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-            const Finished run_out = must(run_process(killed));
-            if (run_out.code == 0) break;
-            ++tried;
-            const std::string name = format("{} {}", call, point);
-            if (const auto toc = read_file(utoc)) {
-                EXPECT_TRUE(*toc == newer ||
-                            contents_of(out).at("brix_s_brixstage_P.utoc") == earlier.at("brix_s_brixstage_P.utoc"))
-                    << name;
-                EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0) << name;
-            }
-            EXPECT_EQ(stage(route).code, 0) << name << " then again";
-            EXPECT_EQ(must(read_file(utoc)), newer) << name;
+            const Path log = folder / "strace.log";
+            const Finished counted = must(run_process(
+                under_strace(stage_command(route), {"-o", path_text(log), "-e", format("trace={}", call)})));
+            EXPECT_EQ(counted.code, 0) << call << "\n" << counted.errors;
+            const uint64_t last = most_calls_of_one_thread(must(read_text_file(log)), call);
+            for (uint64_t point = 1; point <= last + 1; ++point) all.push_back(format("{} {} {}", call, point, last));
         }
+        return all;
+    });
+    size_t tried = 0;
+    size_t reached = 0;
+    for (const std::string& text : points) {
+        const std::vector<std::string_view> words = split(text, ' ');
+        ASSERT_EQ(words.size(), 3U) << text;
+        const std::string call(words[0]);
+        const uint64_t point = parse_u64(words[1]).value_or(0);
+        const bool past_the_last = point > parse_u64(words[2]).value_or(0);
+        const std::string name = format("{} {}", call, point);
+        must(remove_tree(out));
+        std::filesystem::copy(kept, out);
+        const Finished run_out = must(
+            run_process(under_strace(stage_command(route), {"-o", "/dev/null", "-e", format("trace={}", call), "-e",
+                                                            format("inject={}:signal=KILL:when={}", call, point)})));
+        if (past_the_last) {
+            EXPECT_EQ(run_out.code, 0) << name << ": killed past the last point counted";
+            reached += run_out.code == 0;
+            continue;
+        }
+        if (run_out.code == 0) {
+            ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+            continue;
+        }
+        ++reached;
+        ++tried;
+        if (const auto toc = read_file(utoc)) {
+            EXPECT_TRUE(*toc == newer ||
+                        contents_of(out).at("brix_s_brixstage_P.utoc") == earlier.at("brix_s_brixstage_P.utoc"))
+                << name;
+            EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0) << name;
+        }
+        EXPECT_EQ(stage(route).code, 0) << name << " then again";
+        EXPECT_EQ(must(read_file(utoc)), newer) << name;
     }
-    EXPECT_GT(tried, 8U);
-    std::printf("%zu points tried\n", tried);
+    const auto totals = sweep_totals(reached, {{"tried", tried}});
+    if (!totals) return;
+    EXPECT_GT(totals->at("tried"), 8U);
+    std::printf("%zu points tried\n", totals->at("tried"));
 }
 
 TEST_F(StageCommand, TellsWhatTheEditsDidBeforeItBuilds) {

@@ -1,10 +1,16 @@
 #include "tests/support/tracing.hpp"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "marl-base/number.hpp"
+#include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
@@ -43,6 +49,25 @@ Process attach_tracer(uint32_t id, std::vector<std::string> options) {
         throw std::runtime_error(format("strace never traced every thread of {}", id));
     }
     return tracer;
+}
+
+Command on_one_processor(Command command) {
+    std::vector<int> processors;
+#ifdef __linux__
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+            if (CPU_ISSET(processor, &set)) processors.push_back(processor);
+        }
+    }
+#endif
+    if (processors.empty()) return command;
+    // From this process's own id, so that the shards of a sweep, which start together, spread over the processors.
+    static std::atomic<size_t> turn = own_process_id();
+    const int processor = processors[turn++ % processors.size()];
+    command.arguments.insert(command.arguments.begin(), {"-c", format("{}", processor), path_text(command.program)});
+    command.program = "taskset";
+    return command;
 }
 
 uint64_t most_calls_of_one_thread(std::string_view log, std::string_view call) {

@@ -20,11 +20,13 @@
 #include "brix-app/library/mods_set.hpp"
 #include "brix-app/library/uninstall.hpp"
 #include "brix-app/tests/test_app.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "tests/support/sweep.hpp"
 
 namespace brix::app {
 namespace {
@@ -1281,39 +1283,63 @@ void expect_sound(const InstallScene& scene, std::string_view point) {
     EXPECT_EQ(refresh_after_game_update(scene.app), std::nullopt) << point;
 }
 
-/// Cuts the operation at its first point, its second, and so on until it runs to its end without meeting the fault;
-/// each time alone, then with every later point failing too, as a kill would. A success despite the fault (at a point
-/// whose failure does not matter) must have done the whole work. `finish` runs the operation again, which must
-/// complete it. Gives the number of points tried.
-size_t sweep(const std::function<void(InstallScene&)>& prepare, std::string_view api_path,
-             const std::function<void(const InstallScene&)>& expect_done) {
-    size_t tried = 0;
-    for (const bool and_after : {false, true}) {
-        for (uint64_t point = 1;; ++point) {
-            InstallScene scene;
-            prepare(scene);
-            arm_file_faults({.fail_at = point, .and_after = and_after});
-            const Answer answer = scene.post(api_path);
-            const uint64_t counted = file_operations_counted();
-            disarm_file_faults();
-            const std::string name = format("{} {}{}", api_path, point, and_after ? "+" : "");
-            if (point > counted) {
-                EXPECT_EQ(answer.status, 200) << name << " " << answer.body.text();
-                break;
-            }
-            ++tried;
-            expect_sound(scene, name);
-            if (answer.status == 200) {
-                expect_done(scene);
-            } else {
-                const Answer again = scene.post(api_path);
-                EXPECT_EQ(again.status, 200) << name << " " << again.body.text();
-            }
-            expect_sound(scene, name + " then again");
-            expect_done(scene);
+/// Cuts the operation at its first point, its second, and so on to the last that a run without the fault counts, and
+/// one past it, at which it must run to its end; each time alone, then with every later point failing too, as a kill
+/// would. A success despite the fault (at a point whose failure does not matter) must have done the whole work.
+/// `finish` runs the operation again, which must complete it. Gives the number of points tried once the sweep is whole.
+std::optional<size_t> sweep(const std::function<void(InstallScene&)>& prepare, std::string_view api_path,
+                            const std::function<void(const InstallScene&)>& expect_done) {
+    const auto points = marl::test::sweep_points([&] {
+        InstallScene scene;
+        prepare(scene);
+        arm_file_faults({});
+        EXPECT_EQ(scene.post(api_path).status, 200) << api_path << " without a fault";
+        const uint64_t last = file_operations_counted();
+        disarm_file_faults();
+        std::vector<std::string> all;
+        for (const char* cut : {"", "+"}) {
+            for (uint64_t point = 1; point <= last + 1; ++point) all.push_back(format("{}{} {}", point, cut, last));
         }
+        return all;
+    });
+    size_t tried = 0;
+    size_t reached = 0;
+    for (const std::string& text : points) {
+        const auto [at, last] = split_once(text, " ").value_or(std::pair<std::string_view, std::string_view>());
+        const bool and_after = at.ends_with('+');
+        const uint64_t point = parse_u64(and_after ? at.substr(0, at.size() - 1) : at).value_or(0);
+        InstallScene scene;
+        prepare(scene);
+        arm_file_faults({.fail_at = point, .and_after = and_after});
+        const Answer answer = scene.post(api_path);
+        const uint64_t counted = file_operations_counted();
+        disarm_file_faults();
+        const std::string name = format("{} {}", api_path, at);
+        if (point > parse_u64(last).value_or(0)) {
+            EXPECT_LT(counted, point) << name << ": met past the last point counted";
+            EXPECT_EQ(answer.status, 200) << name << " " << answer.body.text();
+            reached += counted < point && answer.status == 200;
+            continue;
+        }
+        if (point > counted) {
+            ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+            continue;
+        }
+        ++reached;
+        ++tried;
+        expect_sound(scene, name);
+        if (answer.status == 200) {
+            expect_done(scene);
+        } else {
+            const Answer again = scene.post(api_path);
+            EXPECT_EQ(again.status, 200) << name << " " << again.body.text();
+        }
+        expect_sound(scene, name + " then again");
+        expect_done(scene);
     }
-    return tried;
+    const auto totals = marl::test::sweep_totals(reached, {{"tried", tried}});
+    if (!totals) return std::nullopt;
+    return totals->at("tried");
 }
 
 /// An install that replaces one stage, adds one and drops one.
@@ -1326,7 +1352,7 @@ void prepare_changes(InstallScene& scene) {
 }
 
 TEST(InstallCutShort, LeavesEveryStageWholeOrAbsent) {
-    const size_t tried = sweep(prepare_changes, "jeu/installer", [](const InstallScene& scene) {
+    const auto tried = sweep(prepare_changes, "jeu/installer", [](const InstallScene& scene) {
         EXPECT_EQ(scene.marker().speciales.size(), 2U);
         for (const std::string_view id : {"a", "b"}) {
             for (const auto extension : container_extensions) {
@@ -1336,20 +1362,22 @@ TEST(InstallCutShort, LeavesEveryStageWholeOrAbsent) {
             }
         }
     });
-    EXPECT_GT(tried, 40U);
-    RecordProperty("points", static_cast<int>(tried));
-    std::printf("%zu points tried\n", tried);
+    if (!tried) return;
+    EXPECT_GT(*tried, 40U);
+    RecordProperty("points", static_cast<int>(*tried));
+    std::printf("%zu points tried\n", *tried);
 }
 
 TEST(InstallCutShort, TheFirstLeavesAllOrNothing) {
-    const size_t tried = sweep([](InstallScene&) {}, "jeu/installer",
-                               [](const InstallScene& scene) {
-                                   EXPECT_EQ(scene.marker().speciales.size(), 1U);
-                                   EXPECT_EQ(must(read_file(scene.in_mods("brix_s_brixa_P.utoc"))),
-                                             must(read_file(scene.built("a", ".utoc"))));
-                               });
-    EXPECT_GT(tried, 20U);
-    std::printf("%zu points tried\n", tried);
+    const auto tried = sweep([](InstallScene&) {}, "jeu/installer",
+                             [](const InstallScene& scene) {
+                                 EXPECT_EQ(scene.marker().speciales.size(), 1U);
+                                 EXPECT_EQ(must(read_file(scene.in_mods("brix_s_brixa_P.utoc"))),
+                                           must(read_file(scene.built("a", ".utoc"))));
+                             });
+    if (!tried) return;
+    EXPECT_GT(*tried, 20U);
+    std::printf("%zu points tried\n", *tried);
 }
 
 #ifndef _WIN32
@@ -1514,14 +1542,15 @@ TEST(UninstallCutShort, LeavesEveryStageWholeOrAbsent) {
         scene.build("b");
         EXPECT_EQ(scene.post("jeu/installer").status, 200);
     };
-    const size_t tried = sweep(installed, "jeu/desinstaller", [](const InstallScene& scene) {
+    const auto tried = sweep(installed, "jeu/desinstaller", [](const InstallScene& scene) {
         EXPECT_FALSE(read_install_marker(*scene.app.game.mods_dir));
         // The folder itself stays when it could not be removed, which the uninstall does not count as a failure.
         EXPECT_EQ(list_folder(*scene.app.game.mods_dir).value_or(std::vector<Path>()), std::vector<Path>());
     });
-    EXPECT_GT(tried, 10U);
-    RecordProperty("points", static_cast<int>(tried));
-    std::printf("%zu points tried\n", tried);
+    if (!tried) return;
+    EXPECT_GT(*tried, 10U);
+    RecordProperty("points", static_cast<int>(*tried));
+    std::printf("%zu points tried\n", *tried);
 }
 
 /// Every entry below `root` by what stands there: a file by its bytes, and a link, a folder or anything else by its

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <memory>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "tests/app/running_app.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/sweep.hpp"
 #include "tests/support/tracing.hpp"
 
 // Stagewright killed at each change that its jobs and its own handlers make to the library, then started again: what
@@ -78,12 +78,6 @@ std::optional<uint64_t> stopped_thread(const Path& log) {
     if (at == std::string::npos) return std::nullopt;
     const size_t line = text.rfind('\n', at) + 1;                            // 0 on the first line
     return parse_u64(trim(std::string_view(text).substr(line, at - line)));  // padded to the widest id
-}
-
-/// Lowers `at` to `value` unless another thread has already lowered it further.
-void lower_to(std::atomic<int>& at, int value) {
-    for (int seen = at; value < seen && !at.compare_exchange_weak(seen, value);) {
-    }
 }
 
 /// An app's home with a game of its own, into which a sweep copies its library: a sweep kills a few apps at once, each
@@ -191,9 +185,9 @@ struct JobKills : testing::Test {
 
     /// Kills the app at each rename and removal in turn, and at some of the writes, for `action`, which changes the
     /// folder `within` the library from `earlier` to what `newer` holds; a few kills at once, each in a place of its
-    /// own with a copy of this library. Gives the count of kills.
-    size_t sweep(std::string_view action, const Path& within, const Path& earlier, const Contents& newer,
-                 const StatusCheck& check_status) const {
+    /// own with a copy of this library. Gives the count of kills once the sweep is whole.
+    std::optional<size_t> sweep(std::string_view action, const Path& within, const Path& earlier, const Contents& newer,
+                                const StatusCheck& check_status) const {
         // A place's own copy of the library, with the earlier set in the folder under sweep.
         const auto reset = [&](const Place& place) {
             const Path library = place.home / "Stagewright";
@@ -228,49 +222,61 @@ struct JobKills : testing::Test {
 
         std::vector<std::unique_ptr<Place>> places;
         for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>(number));
-        std::atomic<size_t> kills = 0;
         // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
-        const std::pair<std::string_view, std::vector<int>> points[] = {{"rename", {}},
-                                                                        {"renameat", {}},
-                                                                        {"unlink", {}},
-                                                                        {"unlinkat", {}},
-                                                                        {"write", {1, 10, 100, 1000, 10000, 30000}}};
-        // The points that the job has: a run traced to its end, with no stop.
-        std::ignore = reset(*places.front());
-        const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
-        for (const auto& [call, chosen] : points) {
-            const auto last = static_cast<int>(most_calls_of_one_thread(counted, call));
-            // Every point up to the last, and one past it, which the job must run to its end.
-            const int indices = chosen.empty() ? last + 1 : static_cast<int>(chosen.size());
-            const int reachable =
-                chosen.empty()
-                    ? last
-                    : static_cast<int>(std::ranges::count_if(chosen, [&](int point) { return point <= last; }));
-            // Points are taken in order; once the job ends before one, it ends before every later one too.
-            std::atomic<int> next = 1;
-            std::atomic<int> ended_at = std::numeric_limits<int>::max();
-            const auto work = [&](const Place& place) {
-                try {
-                    for (int index = next++; index < ended_at && index <= indices; index = next++) {
-                        const int point = chosen.empty() ? index : chosen[index - 1];
-                        if (kill_and_start(place, call, point)) {
-                            ++kills;
-                        } else {
-                            lower_to(ended_at, index);
-                        }
+        const std::pair<std::string_view, std::vector<int>> calls[] = {{"rename", {}},
+                                                                       {"renameat", {}},
+                                                                       {"unlink", {}},
+                                                                       {"unlinkat", {}},
+                                                                       {"write", {1, 10, 100, 1000, 10000, 30000}}};
+        // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
+        // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
+        const std::vector<std::string> points = sweep_points([&] {
+            std::ignore = reset(*places.front());
+            const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
+            std::vector<std::string> all;
+            for (const auto& [call, chosen] : calls) {
+                const auto last = static_cast<int>(most_calls_of_one_thread(counted, call));
+                if (chosen.empty()) {
+                    for (int point = 1; point <= last + 1; ++point)
+                        all.push_back(format("{} {} {}", call, point, last));
+                } else {
+                    // Once the job ends before one, it ends before every later one too.
+                    for (const int point : chosen) {
+                        all.push_back(format("{} {} {}", call, point, last));
+                        if (point > last) break;
                     }
-                } catch (const std::exception& error) {
-                    ADD_FAILURE() << action << " " << call << ": " << error.what();
                 }
-            };
-            {
-                std::vector<std::jthread> workers;
-                for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
             }
-            EXPECT_EQ(std::min(ended_at.load(), indices + 1) - 1, reachable)
-                << action << " " << call << ": stopped at fewer or more points than the " << last << " counted";
+            return all;
+        });
+        std::atomic<size_t> kills = 0;
+        std::atomic<size_t> reached = 0;
+        std::atomic<size_t> next = 0;
+        const auto work = [&](const Place& place) {
+            for (size_t index = next++; index < points.size(); index = next++) {
+                try {
+                    const std::vector<std::string_view> words = split(points[index], ' ');
+                    if (words.size() != 3) throw std::runtime_error("not a kill point: " + points[index]);
+                    const std::string call(words[0]);
+                    const auto point = static_cast<int>(parse_u64(words[1]).value_or(0));
+                    const bool must_stop = point <= static_cast<int>(parse_u64(words[2]).value_or(0));
+                    const bool stopped = kill_and_start(place, call, point);
+                    kills += stopped;
+                    reached += stopped == must_stop;
+                    EXPECT_EQ(stopped, must_stop) << action << " " << call << " " << point << " of the " << words[2]
+                                                  << " counted: " << (stopped ? "stopped" : "ran to its end");
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << action << " " << points[index] << ": " << error.what();
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
         }
-        return kills;
+        const auto totals = sweep_totals(reached, {{"kills", kills}});
+        if (!totals) return std::nullopt;
+        return totals->at("kills");
     }
 
     /// As many as the sweep runs at once: each is an app and a brix, which keeps a few cores busy.
@@ -302,7 +308,7 @@ TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
     const Contents newer = folder_contents(built);
     ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
 
-    const size_t kills = sweep(
+    const auto kills = sweep(
         "construire", "speciales/col/construit", earlier, newer,
         [&](RunningApp& app, const Path& folder, const std::string& name) {
             const Json summary = app.get("speciales/col")["construite"];
@@ -311,8 +317,9 @@ TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
             EXPECT_EQ(summary.is_null(), !has_utoc) << name << "\n" << summary.pretty_text();
             EXPECT_EQ(run("brix", {"check", path_text(folder / "brix_s_brixcol_P.utoc")}).code == 0, has_utoc) << name;
         });
-    EXPECT_GT(kills, 8U);
-    std::printf("%zu kills of a build\n", kills);
+    if (!kills) return;
+    EXPECT_GT(*kills, 8U);
+    std::printf("%zu kills of a build\n", *kills);
 }
 
 TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
@@ -331,19 +338,20 @@ TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
     const Contents newer = folder_contents(route);
     ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
 
-    const size_t kills = sweep("route", "speciales/col/route", earlier, newer,
-                               [&](RunningApp& app, const Path& folder, const std::string& name) {
-                                   const Json entry = app.get("speciales/col");
-                                   const Json& summary = entry["route"];
-                                   EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
-                                   // The earlier route is of the earlier plan, beside the new plan.json.
-                                   const bool of_earlier =
-                                       set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
-                                   EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
-                                   EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
-                               });
-    EXPECT_GT(kills, 8U);
-    std::printf("%zu kills of a route\n", kills);
+    const auto kills = sweep("route", "speciales/col/route", earlier, newer,
+                             [&](RunningApp& app, const Path& folder, const std::string& name) {
+                                 const Json entry = app.get("speciales/col");
+                                 const Json& summary = entry["route"];
+                                 EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+                                 // The earlier route is of the earlier plan, beside the new plan.json.
+                                 const bool of_earlier =
+                                     set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
+                                 EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
+                                 EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
+                             });
+    if (!kills) return;
+    EXPECT_GT(*kills, 8U);
+    std::printf("%zu kills of a route\n", *kills);
 }
 
 /// A change of the library that a handler makes itself, and what the restarted app must show of it: the earlier state

@@ -5,10 +5,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <numeric>
+#include <span>
 #include <thread>
 
 #include "marl-base/file_set.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-base/text.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-iostore/container_set.hpp"
 #include "marl-registry/container.hpp"
@@ -17,6 +21,7 @@
 #include "standin/route/routes.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
+#include "tests/support/sweep.hpp"
 #include "tests/support/tracing.hpp"
 
 // `brix stage` over an earlier build and `brix route` over an earlier route, killed at each call that changes a file,
@@ -58,32 +63,53 @@ Files without(Files files, const std::vector<std::string>& names) {
     return files;
 }
 
-Command under_strace(Command command, std::vector<std::string> options) {
+/// The command under strace with `options`, on one processor when `one_processor` says so.
+Command under_strace(Command command, std::vector<std::string> options, bool one_processor = false) {
     options.push_back(path_text(command.program));
     command.arguments.insert(command.arguments.begin(), options.begin(), options.end());
     command.program = "strace";
     // The leak check of a sanitized build refuses to run under a tracer, and would fail every run.
     command.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    return command;
+    return one_processor ? on_one_processor(std::move(command)) : command;
 }
 
 /// The points of a system call in a whole run.
 struct CallPoints {
-    uint64_t last = 0;        ///< the most calls that one thread makes: the tracer counts each thread's calls apart
-    bool one_thread = false;  ///< all are made by one thread, and so each point up to the last comes in every run
+    uint64_t last = 0;           ///< the most calls that one thread makes: the tracer counts each thread's calls apart
+    bool one_processor = false;  ///< the run is traced on one processor, where it makes them all on one thread
 };
 
-CallPoints calls_made(const Command& command, std::string_view call, const Path& log) {
-    const Finished traced = must(run_process(under_strace(
-        command, {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", call), "-e", "signal=none"})));
-    EXPECT_EQ(traced.code, 0) << traced.errors;
-    const std::string text = must(read_text_file(log));
-    uint64_t count = 0;
-    for (size_t at = text.find(format("{}(", call)); at != std::string::npos;
-         at = text.find(format("{}(", call), at + 1))
-        ++count;
-    const uint64_t last = most_calls_of_one_thread(text, call);
-    return {last, last == count};
+/// The points of each of `calls` in a run of `command`, traced once, after `reset`. Calls made on several threads may
+/// come in another order in each run, and a point of them in one run and not in another: those are counted again,
+/// and killed at, with the run on one processor, where brix makes them all on one thread. Each point up to the last
+/// then comes in every run.
+std::map<std::string, CallPoints> calls_made(const Command& command, std::span<const char* const> calls,
+                                             const Path& log, const std::function<void()>& reset) {
+    std::map<std::string, CallPoints> points;
+    std::vector<std::string> left(calls.begin(), calls.end());
+    for (const bool one_processor : {false, true}) {
+        if (left.empty()) break;
+        reset();
+        const Finished traced = must(run_process(under_strace(
+            command,
+            {"-f", "-qq", "-o", path_text(log), "-e", format("trace={}", join(left, ",")), "-e", "signal=none"},
+            one_processor)));
+        EXPECT_EQ(traced.code, 0) << traced.errors;
+        const std::string text = must(read_text_file(log));
+        std::vector<std::string> several;
+        for (const std::string& call : left) {
+            uint64_t count = 0;
+            // Each line "1234  call(" or "1234  <... call resumed>": the first kind once a call.
+            for (size_t at = text.find(format(" {}(", call)); at != std::string::npos;
+                 at = text.find(format(" {}(", call), at + 1))
+                ++count;
+            points[call] = {most_calls_of_one_thread(text, call), one_processor};
+            if (points[call].last != count) several.push_back(call);
+        }
+        left = several;
+    }
+    for (const std::string& call : left) ADD_FAILURE() << call << ": made on several threads, even on one processor";
+    return points;
 }
 
 /// Every point when there are few; otherwise the first ones, some spread between, and the last ones, where the
@@ -99,12 +125,6 @@ std::vector<uint64_t> kill_points(uint64_t count) {
     }
     return points;
 }
-
-struct SweepCounts {
-    size_t killed = 0;
-    size_t earlier = 0;  ///< left the earlier set once recovered
-    size_t newer = 0;
-};
 
 /// The run into a folder, the set that it replaces there, and a run that recovers the folder and then fails.
 struct Sweep {
@@ -150,34 +170,94 @@ void start_from_earlier(const Sweep& sweep, const Path& out) {
     }
 }
 
+/// A point of a sweep over several runs: the run's index among them, the call, which of its calls, and whether the run
+/// is on one processor.
 struct KillPoint {
+    size_t run = 0;
     std::string call;
     uint64_t point = 0;
-    bool must_come = false;  ///< every run reaches it
+    bool one_processor = false;
 };
 
+std::string point_text(const KillPoint& point) {
+    return format("{} {} {} {}", point.run, point.call, point.point, point.one_processor ? 1 : 0);
+}
+
+KillPoint point_of(const std::string& text) {
+    const std::vector<std::string_view> words = split(text, ' ');
+    const auto run = words.size() == 4 ? parse_u64(words[0]) : std::nullopt;
+    const auto point = words.size() == 4 ? parse_u64(words[2]) : std::nullopt;
+    if (!run || !point) throw std::runtime_error(format("not a kill point: {}", text));
+    return {.run = *run, .call = std::string(words[1]), .point = *point, .one_processor = words[3] == "1"};
+}
+
+/// The points of the calls `calls` in the run of `sweep`, the `run`th of a sweep over several, killed at `chosen` of
+/// each call's count.
+std::vector<std::string> points_of(const Sweep& sweep, size_t run, std::span<const char* const> calls, const Path& work,
+                                   const std::function<std::vector<uint64_t>(uint64_t)>& chosen) {
+    const Path out = work / "out";
+    std::vector<std::string> points;
+    const auto made = calls_made(sweep.run(out), calls, work / "strace.log", [&] { start_from_earlier(sweep, out); });
+    for (const char* call : calls) {
+        const auto [count, one_processor] = made.at(call);
+        const std::vector<uint64_t> taken = chosen(count);
+        for (const uint64_t point : taken) points.push_back(point_text({run, call, point, one_processor}));
+        std::printf("%zu %s: %zu of %llu calls%s\n", run, call, taken.size(), static_cast<unsigned long long>(count),
+                    one_processor ? ", on one processor" : "");
+    }
+    return points;
+}
+
+/// The calls that change a file.
+constexpr const char* changes[] = {"rename", "renameat", "unlink", "unlinkat", "fsync", "write"};
+
+/// What the kills of a run saw, by the run's index.
+struct SweepCounts {
+    size_t killed = 0;
+    size_t earlier = 0;  ///< left the earlier set once recovered
+    size_t newer = 0;
+};
+
+/// The points of each of `sweeps` at every change that its run makes, as `sweep_points` parts them.
+std::vector<KillPoint> points_of_every_change(std::span<const Sweep> sweeps, const Path& work) {
+    std::vector<KillPoint> points;
+    for (const std::string& point : sweep_points([&] {
+             std::vector<std::string> all;
+             for (size_t run = 0; run < sweeps.size(); ++run) {
+                 std::ranges::move(points_of(sweeps[run], run, changes, work, kill_points), std::back_inserter(all));
+             }
+             return all;
+         }))
+        points.push_back(point_of(point));
+    return points;
+}
+
 /// Kills the run at every point of `points` in turn, a few runs at a time, each in a folder of its own under `work`.
-SweepCounts kill_at(const Sweep& sweep, const std::vector<KillPoint>& points, const Path& work) {
+/// A point at which the run ends unkilled is not reached: each run makes it in one thread, and the count holds.
+std::vector<SweepCounts> kill_at(std::span<const Sweep> sweeps, const std::vector<KillPoint>& points,
+                                 const Path& work) {
     constexpr size_t runs_at_once = 3;
     std::atomic<size_t> next = 0;
-    std::atomic<size_t> killed = 0, earlier = 0, newer = 0;
+    std::mutex counts_lock;
+    std::vector<SweepCounts> counts(sweeps.size());
     {
         std::vector<std::jthread> workers;
         for (size_t worker = 0; worker < runs_at_once; ++worker) {
             workers.emplace_back([&, out = work / to_path(format("out-{}", worker))] {
                 for (size_t index = next++; index < points.size(); index = next++) {
-                    const auto& [call, point, must_come] = points[index];
+                    const KillPoint& killed = points[index];
+                    const Sweep& sweep = sweeps[killed.run];
                     start_from_earlier(sweep, out);
                     const Finished run = must(run_process(
-                        under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call),
-                                                      "-e", format("inject={}:signal=KILL:when={}", call, point)})));
-                    const std::string name = format("{} {}", call, point);
-                    // A point of a call that several threads make may come in one run and not in another.
+                        under_strace(sweep.run(out),
+                                     {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", killed.call), "-e",
+                                      format("inject={}:signal=KILL:when={}", killed.call, killed.point)},
+                                     killed.one_processor)));
+                    const std::string name = format("{} {}", killed.call, killed.point);
                     if (run.code == 0) {
-                        if (must_come) ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+                        ADD_FAILURE() << name << ": ran to its end, short of a point counted";
                         continue;
                     }
-                    ++killed;
                     expect_sides(sweep, out, name);
 
                     const Finished recovered = must(run_process(sweep.recovery(out)));
@@ -185,30 +265,46 @@ SweepCounts kill_at(const Sweep& sweep, const std::vector<KillPoint>& points, co
                     const Files left = files_of(out);
                     EXPECT_THAT(left, AnyOf(Eq(sweep.earlier), Eq(sweep.newer))) << name << " then recovered";
                     EXPECT_EQ(file_set_state(out, sweep.set), SetState::Whole) << name;
-                    earlier += left == sweep.earlier;
-                    newer += left == sweep.newer;
+                    const std::scoped_lock held(counts_lock);
+                    ++counts[killed.run].killed;
+                    counts[killed.run].earlier += left == sweep.earlier;
+                    counts[killed.run].newer += left == sweep.newer;
                 }
             });
         }
     }
-    return {killed, earlier, newer};
+    for (size_t run = 0; run < sweeps.size(); ++run) {
+        const Path out = work / "out";
+        start_from_earlier(sweeps[run], out);
+        EXPECT_EQ(must(run_process(sweeps[run].run(out))).code, 0);
+        EXPECT_EQ(files_of(out), sweeps[run].newer);
+    }
+    return counts;
 }
 
-SweepCounts kill_at_every_change(const Sweep& sweep, const Path& work) {
-    const Path out = work / "out";
-    std::vector<KillPoint> points;
-    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "fsync", "write"}) {
-        start_from_earlier(sweep, out);
-        const auto [count, one_thread] = calls_made(sweep.run(out), call, work / "strace.log");
-        const std::vector<uint64_t> chosen = kill_points(count);
-        for (const uint64_t point : chosen) points.push_back({call, point, one_thread});
-        std::printf("%s: %zu of %llu calls\n", call, chosen.size(), static_cast<unsigned long long>(count));
+/// Kills each of `sweeps` at every change that its run makes, and gives what they saw, each under its name, once the
+/// sweep is whole: in a whole run or the last step of a sweep in shards.
+std::optional<Tallies> kill_at_every_change(std::span<const Sweep> sweeps, std::span<const std::string> names,
+                                            const Path& work) {
+    const std::vector<KillPoint> points = points_of_every_change(sweeps, work);
+    const std::vector<SweepCounts> counts = kill_at(sweeps, points, work);
+    Tallies tallies;
+    size_t reached = 0;
+    for (size_t run = 0; run < sweeps.size(); ++run) {
+        tallies[names[run] + " killed"] = counts[run].killed;
+        tallies[names[run] + " earlier"] = counts[run].earlier;
+        tallies[names[run] + " newer"] = counts[run].newer;
+        reached += counts[run].killed;
     }
-    const SweepCounts counts = kill_at(sweep, points, work);
-    start_from_earlier(sweep, out);
-    EXPECT_EQ(must(run_process(sweep.run(out))).code, 0);
-    EXPECT_EQ(files_of(out), sweep.newer);
-    return counts;
+    return sweep_totals(reached, tallies);
+}
+
+/// Of one run.
+std::optional<SweepCounts> kill_at_every_change(const Sweep& sweep, const Path& work) {
+    const std::string name = "run";
+    const auto totals = kill_at_every_change(std::span(&sweep, 1), std::span(&name, 1), work);
+    if (!totals) return std::nullopt;
+    return SweepCounts{totals->at("run killed"), totals->at("run earlier"), totals->at("run newer")};
 }
 
 bool has_strace() {
@@ -274,11 +370,12 @@ TEST_F(KilledOverAStage, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFi
         }
     }
 
-    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
-    EXPECT_GT(counts.killed, 40U);
-    EXPECT_GT(counts.newer, 5U);
-    std::printf("brix stage: killed at %zu points, then %zu earlier and %zu new builds\n", counts.killed,
-                counts.earlier, counts.newer);
+    const auto counts = kill_at_every_change(sweep, folder.path());
+    if (!counts) return;
+    EXPECT_GT(counts->killed, 40U);
+    EXPECT_GT(counts->newer, 5U);
+    std::printf("brix stage: killed at %zu points, then %zu earlier and %zu new builds\n", counts->killed,
+                counts->earlier, counts->newer);
 }
 
 /// Every command that writes a stage's container, over a build of that stage with its side files and over a clone
@@ -305,6 +402,9 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
         {"a build", stage(route(900), out)},
         {"a clone", clone("none", out)},
     };
+    // Each writer over each earlier set, made first: a shard of the sweep kills at points of any of them.
+    std::vector<Sweep> sweeps;
+    std::vector<std::string> names;
     for (const Writer& writer : writers) {
         for (const auto& [what, earlier] : earlier_sets) {
             // The stage over its own build has a sweep of its own.
@@ -331,13 +431,20 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
             must(remove_tree(out));
             EXPECT_EQ(sweep.newer, files_of(alone)) << name << ": what the command writes alone";
             EXPECT_NE(sweep.newer, sweep.earlier) << name;
-
-            const SweepCounts counts = kill_at_every_change(sweep, work);
-            EXPECT_GT(counts.killed, 20U) << name;
-            EXPECT_GT(counts.newer, 2U) << name;
-            std::printf("brix %s: killed at %zu points, then %zu earlier and %zu new sets\n", name.c_str(),
-                        counts.killed, counts.earlier, counts.newer);
+            sweeps.push_back(std::move(sweep));
+            names.push_back(name);
         }
+    }
+
+    const Path work = folder / "sweep";
+    must(create_folders(work));
+    const auto totals = kill_at_every_change(sweeps, names, work);
+    if (!totals) return;
+    for (const std::string& name : names) {
+        EXPECT_GT(totals->at(name + " killed"), 20U) << name;
+        EXPECT_GT(totals->at(name + " newer"), 2U) << name;
+        std::printf("brix %s: killed at %zu points, then %zu earlier and %zu new sets\n", name.c_str(),
+                    totals->at(name + " killed"), totals->at(name + " earlier"), totals->at(name + " newer"));
     }
 }
 
@@ -365,9 +472,10 @@ TEST_F(KilledOverAStage, RegistryLeavesTheEarlierRegistryOrTheNewOneWhole) {
     ASSERT_THAT(sweep.earlier, SizeIs(3));
     EXPECT_NE(sweep.newer, sweep.earlier);
 
-    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
-    EXPECT_GT(counts.killed, 20U);
-    std::printf("brix registry: killed at %zu points\n", counts.killed);
+    const auto counts = kill_at_every_change(sweep, folder.path());
+    if (!counts) return;
+    EXPECT_GT(counts->killed, 20U);
+    std::printf("brix registry: killed at %zu points\n", counts->killed);
 }
 
 TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
@@ -395,39 +503,49 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
     ASSERT_THAT(sweep.newer, SizeIs(10));
     for (const auto& [name, hash] : sweep.newer) EXPECT_NE(sweep.earlier.at(name), hash) << name;
 
-    const SweepCounts counts = kill_at_every_change(sweep, folder.path());
-    EXPECT_GT(counts.killed, 40U);
-    EXPECT_GT(counts.newer, 5U);
-    std::printf("brix route: killed at %zu points, then %zu earlier and %zu new routes\n", counts.killed,
-                counts.earlier, counts.newer);
+    const auto counts = kill_at_every_change(sweep, folder.path());
+    if (!counts) return;
+    EXPECT_GT(counts->killed, 40U);
+    EXPECT_GT(counts->newer, 5U);
+    std::printf("brix route: killed at %zu points, then %zu earlier and %zu new routes\n", counts->killed,
+                counts->earlier, counts->newer);
 }
 
 /// Kills the run at each call that renames or removes a file, in turn, which is where its switch lies, from the earlier
 /// set each time. Hands `cut` the name of each point that left the journal standing, and `whole` that of each other
-/// point at which it was killed. Gives the number of points of the first kind.
-size_t at_each_point_of_the_switch(const Sweep& sweep, const Path& out, const Path& work,
-                                   const std::function<void(const std::string& name)>& cut,
-                                   const std::function<void(const std::string& name)>& whole) {
+/// point at which it was killed. Gives the number of points of the first kind once the sweep is whole.
+std::optional<size_t> at_each_point_of_the_switch(const Sweep& sweep, const Path& out, const Path& work,
+                                                  const std::function<void(const std::string& name)>& cut,
+                                                  const std::function<void(const std::string& name)>& whole) {
+    constexpr const char* switches[] = {"rename", "renameat", "unlink", "unlinkat"};
+    const auto every_one = [](uint64_t count) {
+        std::vector<uint64_t> points(count);
+        std::iota(points.begin(), points.end(), 1);
+        return points;
+    };
     size_t cuts = 0;
-    for (const char* call : {"rename", "renameat", "unlink", "unlinkat"}) {
+    size_t reached = 0;
+    for (const std::string& text : sweep_points([&] { return points_of(sweep, 0, switches, work, every_one); })) {
+        const KillPoint point = point_of(text);
         start_from_earlier(sweep, out);
-        const auto [count, one_thread] = calls_made(sweep.run(out), call, work / "strace.log");
-        for (uint64_t point = 1; point <= count; ++point) {
-            start_from_earlier(sweep, out);
-            const Finished killed = must(run_process(
-                under_strace(sweep.run(out), {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", call), "-e",
-                                              format("inject={}:signal=KILL:when={}", call, point)})));
-            const std::string name = format("{} {}", call, point);
-            if (killed.code == 0) {
-                if (one_thread) ADD_FAILURE() << name << ": ran to its end, short of a point counted";
-                continue;
-            }
-            const bool in_switch = file_set_state(out, sweep.set) == SetState::Interrupted;
-            cuts += in_switch;
-            (in_switch ? cut : whole)(name);
+        const Finished killed =
+            must(run_process(under_strace(sweep.run(out),
+                                          {"-f", "-qq", "-o", "/dev/null", "-e", format("trace={}", point.call), "-e",
+                                           format("inject={}:signal=KILL:when={}", point.call, point.point)},
+                                          point.one_processor)));
+        const std::string name = format("{} {}", point.call, point.point);
+        if (killed.code == 0) {
+            ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+            continue;
         }
+        ++reached;
+        const bool in_switch = file_set_state(out, sweep.set) == SetState::Interrupted;
+        cuts += in_switch;
+        (in_switch ? cut : whole)(name);
     }
-    return cuts;
+    const auto totals = sweep_totals(reached, {{"cuts", cuts}});
+    if (!totals) return std::nullopt;
+    return totals->at("cuts");
 }
 
 /// A reader of a folder whose switch was cut short: while the test holds the folder's lock, it refuses with
@@ -477,7 +595,7 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
         "erreur : route invalide : route.json : écriture interrompue : un autre brix écrit dans {} et la finira : "
         "attends qu'il finisse\n",
         path_text(out));
-    const size_t cuts = at_each_point_of_the_switch(
+    const auto cuts = at_each_point_of_the_switch(
         sweep, out, folder.path(),
         [&](const std::string& name) {
             expect_finished_by_reader(
@@ -488,8 +606,9 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
         [&](const std::string& name) {
             EXPECT_THAT(route_line(stage_reads(out)), AnyOf(Eq(earlier_line), Eq(newer_line))) << name;
         });
-    EXPECT_GT(cuts, 3U);
-    std::printf("brix route: cut %zu times in its switch, each finished by the stage that read it\n", cuts);
+    if (!cuts) return;
+    EXPECT_GT(*cuts, 3U);
+    std::printf("brix route: cut %zu times in its switch, each finished by the stage that read it\n", *cuts);
 }
 
 /// `brix stage` over an earlier build, cut short in its switch; then `brix check` reads the container, having
@@ -510,15 +629,16 @@ TEST_F(KilledOverAStage, BuildCutShortIsFinishedByTheCheckThatReadsIt) {
         "erreur : conteneur invalide : {} : écriture interrompue : un autre brix écrit dans {} et la finira : "
         "attends qu'il finisse\n",
         path_text(utoc), path_text(out));
-    const size_t cuts = at_each_point_of_the_switch(
+    const auto cuts = at_each_point_of_the_switch(
         sweep, out, folder.path(),
         [&](const std::string& name) {
             expect_finished_by_reader(sweep, out, name, check, refusal);
             EXPECT_EQ(check().code, 0) << name;
         },
         [&](const std::string&) {});
-    EXPECT_GT(cuts, 3U);
-    std::printf("brix stage: cut %zu times in its switch, each finished by the check that read it\n", cuts);
+    if (!cuts) return;
+    EXPECT_GT(*cuts, 3U);
+    std::printf("brix stage: cut %zu times in its switch, each finished by the check that read it\n", *cuts);
 }
 
 /// `brix clone` over an earlier clone, killed in its switch once with the earlier `.utoc` still standing and once with
@@ -550,7 +670,8 @@ TEST_F(KilledOverAStage, CloneCutShortIsFinishedByEachReaderHoweverItReachesTheC
     for (const char* call : {"fsync", "unlinkat", "renameat", "rename"}) {
         must(remove_tree(out));
         std::filesystem::copy(earlier_copy, out);
-        const uint64_t count = calls_made(clone("all", out), call, folder / "strace.log").last;
+        const char* const calls[] = {call};
+        const uint64_t count = calls_made(clone("all", out), calls, folder / "strace.log", [] {}).at(call).last;
         for (uint64_t point = 1; point <= count && cuts.size() < 2; ++point) {
             must(remove_tree(out));
             std::filesystem::copy(earlier_copy, out);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A kill sweep parted into shards that run side by side. CTest runs a sweep's case as a step that counts its points
+// and writes them down, as shards that each kill at every nth point of that list, and as a last step that adds up what
+// the shards saw (`marl_sweep` in cmake/module.cmake): MARL_SWEEP tells a run which it is, "count/N", "K/N" or
+// "total/N", and MARL_SWEEP_LIST names the list. Run without them, a case counts its points and kills at each itself.
+
+namespace marl::test {
+
+/// What a sweep saw, by name: kills, sets left, and so on.
+using Tallies = std::map<std::string, size_t>;
+
+/// The points at which this run kills, of those that `count` finds: each one in a whole run; every nth one of the
+/// counting step's list in a shard; none in the counting step, which writes the list, nor in the last step. A point is
+/// a line of text, which the sweep makes and reads back.
+[[nodiscard]] std::vector<std::string> sweep_points(const std::function<std::vector<std::string>()>& count);
+
+/// Ends this run's part of the sweep, of which `reached` points came: fails unless that is every point that
+/// `sweep_points` gave it, and adds `tallies` to those of the other shards. Gives the sweep's totals where they are
+/// whole, in a whole run and in the last step, which also fails unless the shards together reached each point of the
+/// list; none in the other steps.
+[[nodiscard]] std::optional<Tallies> sweep_totals(size_t reached, const Tallies& tallies = {});
+
+}  // namespace marl::test

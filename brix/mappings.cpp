@@ -52,8 +52,7 @@ Result<ReflectionScan> scan_and_write(const Path& executable, const Path& output
         std::ignore = remove_made_folders(std::move(made));
         return std::unexpected(checked.error());
     }
-    MARL_TRY(
-        replace_file(made.folder, path_text(output.filename()), as_text(uasset::write_usmap(scan.schema)), ".part"));
+    MARL_TRY(write_usmap(made.folder, path_text(output.filename()), scan.schema));
     return scan;
 }
 

@@ -483,6 +483,31 @@ IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view n
     return lock_folder(held, name);
 }
 
+IoResult<std::optional<File>> wait_for_folder_lock(const Folder& folder, std::string_view name, double max_wait_s) {
+    constexpr double pause_s = 0.02;
+    const double until = system_clock().now() + max_wait_s;
+    for (;;) {
+        MARL_TRY(auto lock, lock_folder(folder, name));
+        if (lock || system_clock().now() >= until) return lock;
+        system_clock().wait(pause_s);
+    }
+}
+
+void let_go_of_folder_lock(const Folder& folder, std::string_view name, File lock) {
+    std::ignore = remove_if_present(folder, name);
+    const File released = std::move(lock);
+}
+
+IoResult<bool> replace_file_alone(const Folder& folder, std::string_view name, ByteView bytes,
+                                  std::string_view temporary_suffix) {
+    MARL_TRY(auto lock, wait_for_folder_lock(folder, folder_lock_name, file_writer_wait_s));
+    if (!lock) return false;
+    const auto written = replace_file(folder, name, as_text(bytes), temporary_suffix);
+    let_go_of_folder_lock(folder, folder_lock_name, *std::move(lock));
+    if (!written) return std::unexpected(written.error());
+    return true;
+}
+
 Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set, std::string_view lock_name) {
     MARL_TRY(const Folder folder, naming(path, Folder::open(path)));
     const auto lock = lock_folder(folder, lock_name);

@@ -153,4 +153,22 @@ private:
 [[nodiscard]] IoResult<std::optional<File>> lock_folder(const Path& folder, std::string_view name);
 [[nodiscard]] IoResult<std::optional<File>> lock_folder(const Folder& folder, std::string_view name);
 
+/// As `lock_folder`, waiting up to `max_wait_s` on `system_clock` for another holder to let it go.
+[[nodiscard]] IoResult<std::optional<File>> wait_for_folder_lock(const Folder& folder, std::string_view name,
+                                                                 double max_wait_s);
+
+/// Lets the lock go and takes its file away first, while it is held, so that no other process takes a lock file that
+/// is on its way out: for a folder where no lock file of ours should be left behind.
+void let_go_of_folder_lock(const Folder& folder, std::string_view name, File lock);
+
+/// How long a writer of one file waits for the folder's lock: another writer of a file holds it only while it writes.
+inline constexpr double file_writer_wait_s = 10;
+
+/// Replaces the file `name` in `folder` as `replace_file` does, under the folder's lock (`folder_lock_name`), waited
+/// for as `wait_for_folder_lock` waits and let go as `let_go_of_folder_lock` does. Every writer into the folder takes
+/// that lock, so the temporary file is this writer's alone: no other writer moves it into place half-written, nor takes
+/// it away. False, with nothing written, when another still holds the lock.
+[[nodiscard]] IoResult<bool> replace_file_alone(const Folder& folder, std::string_view name, ByteView bytes,
+                                                std::string_view temporary_suffix = ".tmp");
+
 }  // namespace marl

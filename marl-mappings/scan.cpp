@@ -4,7 +4,7 @@
 #include <set>
 
 #include "marl-base/file.hpp"
-#include "marl-base/flushed_file.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
 #include "marl-mappings/enums.hpp"
 #include "marl-mappings/intrinsics.hpp"
@@ -174,13 +174,19 @@ Result<ReflectionScan> scan_executable_file(const Path& executable) {
     return scan_game_exe(bytes);
 }
 
+Result<> write_usmap(const Folder& folder, std::string_view name, const uasset::Schema& schema) {
+    MARL_TRY(const bool written, replace_file_alone(folder, name, uasset::write_usmap(schema), ".part"));
+    if (written) return {};
+    return invalid("sortie", "un autre programme écrit déjà dans {} : attends qu'il finisse", path_text(folder.path()));
+}
+
 Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usmap) {
     MARL_TRY(auto scan, scan_executable_file(executable));
 
-    if (usmap.has_parent_path()) MARL_TRY(create_folders(usmap.parent_path()));
-    const Path temporary = Path(usmap).replace_extension(".usmap.part");
-    MARL_TRY(write_and_flush(temporary, uasset::write_usmap(scan.schema)));
-    MARL_TRY(rename_file(temporary, usmap));
+    const Path parent = usmap.has_parent_path() ? usmap.parent_path() : to_path(".");
+    MARL_TRY(create_folders(parent));
+    MARL_TRY(const Folder folder, naming(parent, Folder::open(parent)));
+    MARL_TRY(write_usmap(folder, path_text(usmap.filename()), scan.schema));
     return scan;
 }
 

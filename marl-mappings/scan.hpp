@@ -4,6 +4,7 @@
 
 #include "marl-base/bytes.hpp"
 #include "marl-base/path.hpp"
+#include "marl-base/platform/folder.hpp"
 #include "marl-uasset/property/schema.hpp"
 
 namespace marl::mappings {
@@ -29,8 +30,12 @@ struct ReflectionScan {
 /// Scans an executable of at most 1 GiB.
 [[nodiscard]] Result<ReflectionScan> scan_executable_file(const Path& executable);
 
-/// Scans an executable of at most 1 GiB and writes its `.usmap`, making the folder if need be.
-/// An earlier file stays whole until the new one is; a failure may leave a ".usmap.part" beside it.
+/// Writes the `.usmap` of `schema` as the file `name` in `folder`, through "{name}.part", under the folder's lock
+/// (`replace_file_alone`): two writers of one file, of either program, take turns, and neither moves or takes away the
+/// other's temporary file. An earlier file stays whole until the new one is.
+[[nodiscard]] Result<> write_usmap(const Folder& folder, std::string_view name, const uasset::Schema& schema);
+
+/// Scans an executable of at most 1 GiB and writes its `.usmap` as `write_usmap` does, making the folder if need be.
 [[nodiscard]] Result<ReflectionScan> write_usmap_file(const Path& executable, const Path& usmap);
 
 /// Six lines, the last without its line end.

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "marl-base/file.hpp"
+#include "marl-base/file_set.hpp"
 #include "marl-base/platform/desktop.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -22,14 +23,19 @@ std::optional<Path> find_game_executable(const Path& paks) {
     return content.has_filename() && is_file(executable) ? std::optional(executable) : std::nullopt;
 }
 
-/// Those of earlier builds, and what an interrupted start left behind.
+/// Those of earlier builds, and what an interrupted start left behind. Under the lock that every writer of the folder
+/// holds while it writes (`write_usmap`), so that a temporary file that stands is no live writer's.
 void remove_other_usmaps(const Path& kept) {
-    for (const Path& file : list_folder(kept.parent_path()).value_or(std::vector<Path>())) {
-        const std::string name = path_text(file.filename());
+    const auto folder = Folder::open(kept.parent_path());
+    if (!folder) return;
+    auto lock = wait_for_folder_lock(*folder, folder_lock_name, file_writer_wait_s);
+    if (!lock || !*lock) return;
+    for (const std::string& name : folder->list().value_or(std::vector<std::string>())) {
         const bool is_ours =
             name.starts_with(usmap_prefix) && (name.ends_with(".usmap") || name.ends_with(".usmap.part"));
-        if (is_ours && file.filename() != kept.filename()) std::ignore = remove_file(file);
+        if (is_ours && to_path(name) != kept.filename()) std::ignore = folder->remove(name);
     }
+    let_go_of_folder_lock(*folder, folder_lock_name, **std::move(lock));
 }
 
 }  // namespace

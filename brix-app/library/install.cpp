@@ -305,6 +305,7 @@ LibraryResult<Registry> write_registry(const Path& brix_exe, const GameFiles& ga
 }
 
 struct Placed {
+    size_t count = 0;  ///< stages
     uint64_t copied = 0;
     std::string journal;
 };
@@ -315,6 +316,7 @@ struct HeldMods {
     std::optional<Folder> folder;
     std::vector<MadeFolder> made;
     bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
+    bool stood = false;      ///< ~mods stood before the install, with whatever other mods it holds
     std::optional<File> lock;
 };
 
@@ -330,34 +332,43 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
     return confirm_mods(mods, *held.folder);
 }
 
-/// Has `brix` write the registry, then places it and the stages under the lock of ~mods, which it takes as soon as
-/// there is a folder to take it in: another Stagewright on the same game is told at once.
+/// Holds ~mods, made where it is missing, and takes its lock: from the install's first step every other install and
+/// uninstall, of any app or uninstaller, is told that one is under way, long before its marker stands.
+LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
+    held.stood = is_folder(mods);
+    if (held.stood) {
+        MARL_TRY(held.folder, hold_mods(mods, paks));
+    } else {
+        MARL_TRY(make_mods(mods, paks, held));
+    }
+    MARL_TRY(held.lock, lock_mods(*held.folder, "installation déjà en cours"));
+    return {};
+}
+
+/// Has `brix` write the registry, then places it and the stages in ~mods, held under its lock.
 LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& files, const Path& mods,
                                       const StageLibrary& library, Delivery delivery, HeldMods& held) {
-    constexpr std::string_view busy = "installation déjà en cours";
-    const bool make = !held.folder;
     std::vector<std::string> ours;
-    if (held.folder) {
-        MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
+    if (held.stood) {
         MARL_TRY(recover_mods(*held.folder));
         // A damaged marker is refused before the registry and its list are written anew in the library.
         MARL_TRY(read_usable_marker(*held.folder));
         MARL_TRY(claim_library_copies(*held.folder, library));
         ours = claimed_containers(*held.folder);
     }
-    MARL_TRY(Registry registry, write_registry(brix_exe, files, mods, held.folder, delivery.speciales, ours, library));
+    // A ~mods that the install made holds no mod for the registry to read.
+    const std::optional<Folder> none;
+    MARL_TRY(Registry registry,
+             write_registry(brix_exe, files, mods, held.stood ? held.folder : none, delivery.speciales, ours, library));
     for (const Path& file : container_files(registry.folder.path(), registry_container_name)) {
         delivery.files.push_back(registry.folder.reach(path_text(file.filename())));
     }
     delivery.sources.push_back(std::move(registry.folder));
 
-    if (make) {
-        MARL_TRY(make_mods(mods, files.paks, held));
-        MARL_TRY(held.lock, lock_mods(*held.folder, std::string(busy)));
-    }
     MARL_TRY(recover_mods(*held.folder));
+    const size_t count = delivery.speciales.size();
     MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
-    return Placed{copied, std::move(registry.journal)};
+    return Placed{count, copied, std::move(registry.journal)};
 }
 
 /// Gives the hold that keeps builds out until the install ends.
@@ -381,21 +392,23 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     MARL_TRY(const BuildsHeld hold, check_ready(game, files, hold_builds));
     const Path& mods = *game.mods_dir;
 
-    std::vector<File> builds_locked;
-    MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
-    const size_t count = delivery.speciales.size();
-    if (count == 0) return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
-    // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
-    if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
-    if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks); !placed) {
-        return library_error(placed.error());
-    }
-
     HeldMods held;
-    if (is_folder(mods)) {
-        MARL_TRY(held.folder, hold_mods(mods, files.paks));
-    }
-    auto installed = write_and_place(brix_exe, files, mods, library, std::move(delivery), held);
+    auto installed = [&]() -> LibraryResult<Placed> {
+        MARL_TRY(take_mods(mods, files.paks, held));
+        std::vector<File> builds_locked;
+        MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
+        if (delivery.speciales.size() == 0) {
+            return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
+        }
+        // The list of stages and the registry are written there, and nothing through a link, which may lead into the
+        // game.
+        if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
+        if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks);
+            !placed) {
+            return library_error(placed.error());
+        }
+        return write_and_place(brix_exe, files, mods, library, std::move(delivery), held);
+    }();
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install's own calls made, those that still stand at their names.
@@ -404,6 +417,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
         std::ignore = remove_made_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));
     }
+    const size_t count = installed->count;
     return Json::object({{"speciales", count}, {"copie", installed->copied}, {"journal", installed->journal}});
 }
 

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <thread>
@@ -122,7 +122,7 @@ TEST_F(Races, AJobRefusedWhileAnotherBrixWritesItsFolderLeavesThatBrixAlone) {
                                         "-e",
                                         "trace=write",
                                         "-e",
-                                        "inject=write:delay_enter=2000000:when=1",
+                                        "inject=write:delay_enter=1500000:when=1",
                                         path_text(program("brix"))};
         traced.insert(traced.end(), test.by_hand.begin(), test.by_hand.end());
         // The leak check of a sanitized brix cannot run under a tracer.
@@ -227,6 +227,76 @@ TEST_F(Races, TwoAppsOnOneGameNeverInstallAtOnce) {
             EXPECT_EQ((round < 3 ? first : second).post("jeu/desinstaller")["retires"], 6);
         }
     }
+}
+
+/// What another app, or an uninstaller, may do to ~mods while an install of the first app is under way: none of them
+/// may go on, since the install would put its files there after them. Each gives the status or exit code of its
+/// refusal, and what it said.
+struct ModsUser {
+    std::string_view name;
+    std::pair<int, std::string> (*act)(RunningApp& other, const Path& mods, const Path& home);
+    int refused;
+    std::string_view told;
+};
+
+std::pair<int, std::string> posted(RunningApp& app, std::string_view api_path) {
+    const auto answer = app.request(api_path, Json::object());
+    if (!answer) return {0, "no answer"};
+    return {answer->status, std::string(as_text(answer->body))};
+}
+
+const ModsUser mods_users[] = {
+    {"another app's install",
+     [](RunningApp& other, const Path&, const Path&) { return posted(other, "jeu/installer"); }, 409,
+     "installation-en-cours"},
+    {"another app's uninstall",
+     [](RunningApp& other, const Path&, const Path&) { return posted(other, "jeu/desinstaller"); }, 409,
+     "installation-en-cours"},
+    {"the uninstaller",
+     [](RunningApp&, const Path& mods, const Path& home) {
+         const Finished removal = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(mods)},
+                                      stagewright_command(home / "c", {}).environment);
+         return std::pair(removal.code, removal.errors);
+     },
+     1, "erreur : installation en cours\n"},
+};
+
+TEST_F(Races, NothingChangesModsWhileAnotherAppInstallsThereFromItsFirstStep) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    const Path mods = must(canonical_path(game.paks)) / "~mods";
+    const Path library = home / "Stagewright/speciales";
+    RunningApp first(start());
+    create_stage(first);
+    ASSERT_EQ(first.finished_job(first.post("speciales/col/construire")["travail"])["etat"], "fini");
+    RunningApp second(stagewright_command(home / "b", {"--sans-fenetre", "--bibliotheque", path_text(library)},
+                                          {{"ProgramFiles", path_text(game.program_files)}}));
+    // The install's list of stages, which it writes before anything goes into ~mods, takes seconds to write.
+    const Path list = library / ".jeu/speciales.json.tmp";
+    Process slower = attach_tracer(first.process.id(), {"-f", "-o", "/dev/null", "-P", path_text(list), "-e",
+                                                        "trace=write", "-e", "inject=write:delay_enter=1500000"});
+    for (const bool other_mods : {false, true}) {
+        for (const ModsUser& user : mods_users) {
+            const std::string which = format("{}, {}", user.name, other_mods ? "beside another mod" : "no ~mods");
+            if (other_mods) {
+                must(create_folders(mods));
+                must(write_file(mods / "Autre_P.pak", "pak"));
+            }
+            std::optional<Result<HttpReply, HttpError>> installed;
+            std::jthread installing([&] { installed = first.request("jeu/installer", Json::object()); });
+            ASSERT_TRUE(eventually([&] { return is_file(list); }, 30)) << which;
+            const auto [status, told] = user.act(second, mods, home.path());
+            EXPECT_EQ(status, user.refused) << which << ": " << told;
+            EXPECT_THAT(told, testing::HasSubstr(std::string(user.told))) << which;
+            installing.join();
+            ASSERT_TRUE(installed && *installed) << which;
+            EXPECT_EQ((*installed)->status, 200) << which << ": " << as_text((*installed)->body);
+            EXPECT_TRUE(checks(mods / "brix_s_brixcol_P.utoc")) << which;
+            EXPECT_EQ(first.post("jeu/desinstaller")["retires"], 6) << which;
+        }
+    }
+    slower.kill_tree();
+    std::ignore = slower.wait();
 }
 
 #ifndef _WIN32

@@ -2,8 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <thread>
+
+#include "marl-base/file_set.hpp"
 #include "marl-base/text.hpp"
 #include "standin/game/contents.hpp"
+#include "standin/game/steam.hpp"
 #include "tests/app/running_app.hpp"
 #include "tests/support/must.hpp"
 
@@ -33,6 +38,8 @@ struct DerivedUsmap : Test {
     }
 
     static std::string second_line(const RunningApp& app) { return std::string(split(app.status_lines, '\n').at(1)); }
+
+    const Path derived = usmaps / to_path(format("MARL-{}.usmap", standin::game_build));
 };
 
 TEST_F(DerivedUsmap, IsMadeOnceForABuildAndReplacesThoseOfOthers) {
@@ -77,6 +84,71 @@ TEST_F(DerivedUsmap, AnExecutableThatIsBadOrMissingDoesNotStopTheStart) {
     EXPECT_THAT(second_line(start()), AllOf(StartsWith("  usmap        exe du jeu introuvable près de "),
                                             EndsWith("Paks : .usmap non fabriqué")));
     EXPECT_THAT(must(list_folder(usmaps)), SizeIs(4));
+}
+
+/// Every program that writes the type mappings of the game's build into the folder of derived ones: true when it says
+/// that it wrote them.
+struct UsmapWriter {
+    std::string_view name;
+    bool (*write)(const DerivedUsmap& test);
+};
+
+const UsmapWriter usmap_writers[] = {
+    {"brix mappings",
+     [](const DerivedUsmap& test) {
+         const Finished brix =
+             run("brix", {"mappings", path_text(test.game.executable), "-o", path_text(test.derived)});
+         return brix.code == 0 && brix.errors.empty();
+     }},
+    {"Stagewright's start",
+     [](const DerivedUsmap& test) {
+         // It writes none where another start has written them already.
+         RunningApp app = test.start();
+         const std::string line = DerivedUsmap::second_line(app);
+         app.process.kill_tree();
+         std::ignore = app.process.wait();
+         const bool said = line.starts_with("  usmap        fabriqué depuis ") || line.starts_with("  bibliothèque");
+         return said && !app.process.errors.read_to_end().contains("usmap");
+     }},
+};
+
+TEST_F(DerivedUsmap, TwoWritersAtOnceEachLeaveTheWholeFile) {
+    ASSERT_TRUE(usmap_writers[0].write(*this));
+    const Bytes whole = must(read_file(derived));
+    for (const UsmapWriter& writer : usmap_writers) {
+        for (int round = 0; round < 12; ++round) {
+            must(remove_file(derived));
+            bool wrote[2] = {};
+            {
+                const std::jthread first([&] { wrote[0] = writer.write(*this); });
+                wrote[1] = writer.write(*this);
+            }
+            EXPECT_TRUE(wrote[0] && wrote[1]) << writer.name << ", round " << round;
+            EXPECT_TRUE(is_file(derived) && must(read_file(derived)) == whole) << writer.name << ", round " << round;
+            EXPECT_FALSE(is_file(with_suffix(derived, ".part"))) << writer.name;
+        }
+    }
+}
+
+TEST_F(DerivedUsmap, AWriterLeavesAnotherWritersTemporaryToIt) {
+    ASSERT_TRUE(usmap_writers[0].write(*this));
+    const Bytes whole = must(read_file(derived));
+    for (const UsmapWriter& writer : usmap_writers) {
+        must(remove_file(derived));
+        // Another writer, which holds the folder's lock, half-way through its file.
+        auto lock = must(lock_folder(usmaps, ".brix-verrou"));
+        ASSERT_TRUE(lock);
+        const Path its_temporary =
+            home.write(format("Stagewright/usmap/MARL-{}.usmap.part", standin::game_build), "its");
+        auto written = std::async(std::launch::async, [&] { return writer.write(*this); });
+        const bool waited = written.wait_for(std::chrono::seconds(1)) == std::future_status::timeout;
+        EXPECT_TRUE(waited) << writer.name << " did not wait for the other writer";
+        EXPECT_TRUE(rename_file(its_temporary, derived)) << writer.name << " took the other's temporary file";
+        must(remove_file(usmaps / ".brix-verrou"));
+        lock.reset();
+        EXPECT_TRUE(written.get()) << writer.name;
+        EXPECT_TRUE(is_file(derived) && must(read_file(derived)) == whole) << writer.name;
+    }
 }
 
 }  // namespace

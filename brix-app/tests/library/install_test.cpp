@@ -330,8 +330,10 @@ TEST(RedoneInVain, TellsWhetherTheRegistryWasWithdrawn) {
     prepare(scene);
     const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
     const File held = must(lock_mods(mods, ""));
+    // The install meets that lock before it looks at the library.
     EXPECT_EQ(refresh_after_game_update(scene.app).value_or(""),
-              format("{}registre à refaire ({}) ; retrait impossible : installation en cours", update, not_built));
+              format("{}registre à refaire (installation déjà en cours) ; retrait impossible : installation en cours",
+                     update));
     EXPECT_TRUE(registry_stands(scene));
 }
 

@@ -48,7 +48,7 @@
     t,
     route,
     go,
-    pickStage,
+    pickStage: (id) => ECRANS.pickStage(S, id),
     render,
     refresh,
     refreshParts: () => whenPointerIsUp(renderParts),
@@ -97,12 +97,6 @@
   function route() {
     const name = location.hash.slice(1);
     return Object.hasOwn(SCREENS, name) ? name : HOME_SCREEN;
-  }
-
-  /** The stage that the user chooses, which the screens follow from then on. */
-  function pickStage(id) {
-    S.lib.sel = id;
-    S.lib.picked = true;
   }
 
   function go(screen) {
@@ -174,7 +168,7 @@
   function publishState() {
     UTILES.lang = S.lang;
     root.lang = S.lang;
-    if (ECRANS.STAGES.length && !ECRANS.stage(S.lib.sel)) S.lib.sel = ECRANS.STAGES[0].id;
+    ECRANS.dropGoneStage(S);
   }
 
   function renderRail() {

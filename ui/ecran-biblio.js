@@ -33,7 +33,7 @@ window.ECRAN_BIBLIO = (() => {
    * there because the user's filter or search left the selection out, which makes it the user's pick.
    */
   function followInspector(S, selected) {
-    if (selected && selected.id !== S.lib.sel) Object.assign(S.lib, { sel: selected.id, picked: true });
+    if (selected && selected.id !== S.lib.sel) ECRANS.pickStage(S, selected.id);
   }
 
   /** The stage's job as the last poll saw it, which is fresher than the library's copy. */

@@ -28,6 +28,16 @@ window.ECRANS = (() => {
     return stage(APP.selectedId) ?? STAGES[0];
   }
 
+  /** The stage that the user chooses in the library state `S.lib`, which the screens follow from then on. */
+  function pickStage(S, id) {
+    Object.assign(S.lib, { sel: id, picked: true });
+  }
+
+  /** Once the selected stage is gone, the selection is the first stage again, which nobody picked. */
+  function dropGoneStage(S) {
+    if (STAGES.length && !stage(S.lib.sel)) Object.assign(S.lib, { sel: STAGES[0].id, picked: false });
+  }
+
   /** The route of the selected stage, or the sample while that stage has no preview. */
   function RC() {
     return REEL.preview(APP.selectedId) ?? DONNEES.montvernier;
@@ -275,7 +285,7 @@ window.ECRANS = (() => {
 
   // prettier-ignore
   return {
-    STAGES, NAV, NEW, STG, RC, stage, selStage,
+    STAGES, NAV, NEW, STG, RC, stage, selStage, pickStage, dropGoneStage,
     surfKind, surfTotals, surfCls, surfBar,
     attrs, ico, kbd, tip, st, chip, path, MARK, unit,
     btn, seg, sw, field, search, bindSearch, slider, tool,

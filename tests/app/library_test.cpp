@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <map>
@@ -112,8 +109,9 @@ TEST_F(SharedLibrary, TakesTheChangesOfBothAppsWhole) {
 TEST_F(SharedLibrary, SeeAStageThatTheOtherAppRoutesOrBuildsAsBusy) {
     const auto game = must(standin::write_game(standin::describe_game(), home / "game"));
     const Path go = home / "go";
-    // The words of BRIX_JOB_WRAP part at spaces, which the test's folder holds.
-    const Path wrapper = to_path(format("/tmp/brix-wait-{}.sh", ::getpid()));
+    // The words of BRIX_JOB_WRAP part at spaces, which the test's folder holds: the script has a folder of its own.
+    const TempFolder wrapping("brix-wait-");
+    const Path wrapper = wrapping / "wait.sh";
     must(write_file(wrapper, format("while [ ! -e '{}' ]; do sleep 0.05; done\nexec \"$@\"\n", path_text(go))));
     Command building = start("a");
     building.environment.insert(building.environment.end(), {{"ProgramFiles", path_text(game.program_files)},
@@ -175,7 +173,6 @@ TEST_F(SharedLibrary, SeeAStageThatTheOtherAppRoutesOrBuildsAsBusy) {
         second.finished_job(second.post("speciales/col/plan", Json::object({{"plan", longer}}))["travail"]);
     EXPECT_EQ(again["etat"], "fini") << again.pretty_text();
     EXPECT_GT(first.get("speciales/col")["route"]["length"].as_f64().value_or(0), 9000);
-    must(remove_file(wrapper));
 }
 #endif
 

@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -142,8 +141,9 @@ TEST(Links, AtAFirstBuildFolderTakeNothingOfTheBuild) {
     must(create_folders(elsewhere));
     // Run before the build's `brix`, as the words of BRIX_JOB_WRAP are: it moves away what stands at the name, the
     // folder made for the build where one was, and puts the link there. The words part at spaces, which the test's
-    // folder holds.
-    const Path wrapper = to_path(format("/tmp/brix-plant-link-{}.sh", ::getpid()));
+    // folder holds: the script has a folder of its own.
+    const TempFolder wrapping("brix-plant-link-");
+    const Path wrapper = wrapping / "plant-link.sh";
     must(write_file(wrapper, format("[ -e '{0}' ] && mv '{0}' '{1}'\nln -s '{2}' '{0}' && exec \"$@\"\n",
                                     path_text(build), path_text(home / "moved"), path_text(elsewhere))));
     const Json job = [&] {
@@ -158,7 +158,6 @@ TEST(Links, AtAFirstBuildFolderTakeNothingOfTheBuild) {
         EXPECT_TRUE(app.get("speciales/col-d-ete")["construite"].is_null());
         return built;
     }();
-    must(remove_file(wrapper));
     EXPECT_EQ(job["etat"], "echec");
     EXPECT_EQ(job["journal"][job["journal"].size() - 1], path_text(build) + " : un lien, pas un dossier");
     EXPECT_THAT(must(list_folder(elsewhere)), IsEmpty());

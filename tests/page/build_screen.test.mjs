@@ -73,3 +73,24 @@ test("a build that the game would time too short is refused at once, with the fi
   await see(page, /^Impossible : route trop courte : \d+ m chronométrés, 500 au moins$/, ".toast");
   assert.equal((await server.api("travaux")).length, jobs);
 });
+
+test("a picked stage taken out of the library leaves the build screen on the build that runs", async (t) => {
+  const first = await server.createStage("Aube");
+  const building = await server.createStage("Zénith");
+  const gone = await server.createStage("Vallée");
+  const page = await openPage(t, server);
+  assert.equal(await page.evaluate(() => ECRANS.STAGES[0].id), first);
+
+  await page.click(`[data-lib="${building}"]`);
+  await press(page, "Construire");
+  await seeRunningBuild(page, "Zénith");
+  const build = (await server.api("travaux")).find((job) => job.speciale === building && job.etat === "en-cours");
+  t.after(() => server.api(`travaux/${build.id}/arreter`, {}));
+
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${gone}"]`);
+  fs.rmSync(path.join(server.library, gone), { recursive: true });
+  await page.evaluate(() => REEL.reload());
+  await show(page, "construction");
+  await seeRunningBuild(page, "Zénith");
+});

@@ -21,9 +21,11 @@ IoResult<> write_file(const Path& path, ByteView bytes) {
 
 namespace marl::test {
 
-TempFolder::TempFolder()
+TempFolder::TempFolder() : TempFolder("brix é ") {}
+
+TempFolder::TempFolder(std::string_view name_start)
     : path_(must(canonical_path(std::filesystem::temp_directory_path())) /
-            to_path("brix é " + to_hex(must(random_bytes(6))))) {
+            to_path(std::string(name_start) + to_hex(must(random_bytes(6))))) {
     must(create_folders(path_));
 }
 

@@ -24,6 +24,8 @@ namespace marl::test {
 class TempFolder {
 public:
     TempFolder();
+    /// One whose name is `name_start` and a random end, for words that part at spaces.
+    explicit TempFolder(std::string_view name_start);
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();

@@ -391,36 +391,52 @@ TEST_F(Jobs, AreListedWhileTheirFoldersAreSlowToMakeOrTakeAway) {
     for (const Case& test : cases) {
         must(remove_tree(folder / "a"));
         must(create_folders(folder / "a"));
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool waiting = false;
-        bool released = false;
-        arm_file_faults({.before = [&](uint64_t operation) {
-            if (operation < test.slow_from) return;
-            std::unique_lock lock(mutex);
-            waiting = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return released; });
+        // Shared with the job's thread, which may still wait there when a failed assertion ends the test.
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool waiting = false;
+            bool released = false;
+
+            void release() {
+                {
+                    const std::lock_guard lock(mutex);
+                    released = true;
+                }
+                changed.notify_all();
+            }
+        };
+        const auto gate = std::make_shared<Gate>();
+        arm_file_faults({.before = [gate, slow_from = test.slow_from](uint64_t operation) {
+            if (operation < slow_from) return;
+            std::unique_lock lock(gate->mutex);
+            gate->waiting = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->released; });
         }});
+        // However the case ends, no operation waits any longer, so that the job ends.
+        const struct Release {
+            std::shared_ptr<Gate> gate;
+            ~Release() {
+                disarm_file_faults();
+                gate->release();
+            }
+        } release{gate};
         const uint32_t id =
             app.job_table
                 ->enqueue_job({.command_args = test.words,
                                .output = JobOutput{folder / "a/route", {"x", {{"x.utoc", ".x.utoc.tmp"}}, {"x.utoc"}}}})
                 .value();
         {
-            std::unique_lock lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return waiting; })) << test.name;
+            std::unique_lock lock(gate->mutex);
+            ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->waiting; }))
+                << test.name;
         }
         auto listed = std::async(std::launch::async, [&] { return get("travaux").status; });
         EXPECT_EQ(listed.wait_for(std::chrono::seconds(2)), std::future_status::ready) << test.name;
-        {
-            const std::lock_guard lock(mutex);
-            released = true;
-        }
-        changed.notify_all();
+        gate->release();
         EXPECT_EQ(listed.get(), 200) << test.name;
         EXPECT_FALSE(finished_job(id)["fin"].is_null()) << test.name;
-        disarm_file_faults();
     }
 }
 

@@ -21,13 +21,6 @@ namespace {
 constexpr double max_library_wait_s = 10;
 constexpr double library_lock_pause_s = 0.005;
 
-/// The failure of a read of `path`, which names it once: some of the reader's failures name it already.
-IoError naming_once(const Path& path, IoError error) {
-    const std::string name = path_text(path);
-    if (!error.message.starts_with(name)) error.message = format("{} : {}", name, error.message);
-    return error;
-}
-
 DocumentDamage as_damage(Said said) { return {std::move(said.text), std::move(said.reason)}; }
 
 IoResult<> moved_error(const Path& folder) { return std::unexpected(moved_folder_error(folder)); }
@@ -159,7 +152,7 @@ LibraryResult<Json> try_read_speciale_meta(const StageFolder& stage) {
         if (auto damage = unopenable_damage(stage.meta_file(), max_meta_bytes)) {
             return damaged_document_error("speciale.json", *std::move(damage));
         }
-        return library_error(naming_once(stage.meta_file(), text.error()));
+        return library_error(named(stage.meta_file(), text.error()));
     }
     auto meta = parse_json(*text);
     if (!meta) return damaged_document_error("speciale.json", json_damage(*text, meta.error()));
@@ -234,9 +227,7 @@ namespace {
 
 IoResult<> folder_in_the_way_at(const Path& document, const IoResult<FileInfo>& info) {
     if (!info || info->kind != FileKind::Folder) return {};
-    IoError error = folder_in_the_way();
-    error.message = format("{} : {}", path_text(document), error.message);
-    return std::unexpected(std::move(error));
+    return std::unexpected(named(document, folder_in_the_way()));
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ Reason reason_of(const IoError& error) {
     if (error.code == marl::OwnError::not_a_plain_file) {
         return after_path(words_of(OwnReason::not_a_file).code, format(" : {}", marl::not_a_plain_file_words));
     }
+    if (error.code == marl::OwnError::folder_in_the_way) {
+        return after_path(words_of(OwnReason::not_a_file).code, format(" : {}", marl::folder_in_the_way_words));
+    }
     return {};
 }
 
@@ -584,6 +587,8 @@ LibraryFailure damaged_document_error(std::string_view name, DocumentDamage dama
 
 LibraryFailure library_error(const IoError& error) {
     LibraryFailure failure = detailed_library_failure("bibliotheque", "bibliothèque", error.text());
+    // A folder at a document's name is a state of the user's folder, as the other damage is, not a failure of ours.
+    if (error.code == marl::OwnError::folder_in_the_way) failure.error().kind = LibraryErrorKind::conflict;
     failure.error().reason = reason_of(error);
     return failure;
 }

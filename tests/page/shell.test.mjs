@@ -294,32 +294,61 @@ test("a refusal's reason is told in the page's language when the server gives it
       raison: { code: "trop-gros", args: ["/d/a/speciale.json", "1048577", "1048576"] },
     },
   };
+  // An edit list's refusal names its file as the other documents' do.
+  const edits = {
+    status: 409,
+    json: {
+      erreur: "retouches.json illisible : /d/a/retouches.json : 1048577 octets, 1048576 au plus",
+      code: "retouches-illisibles",
+      args: ["/d/a/retouches.json : 1048577 octets, 1048576 au plus"],
+      raison: { code: "trop-gros", args: ["/d/a/retouches.json", "1048577", "1048576"] },
+    },
+  };
   const said = {
     "fr-FR": [
       "bibliothèque : /d/lib : déplacé pendant le travail",
       "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
+      "retouches.json illisible : /d/a/retouches.json : 1048577 octets, 1048576 au plus",
     ],
-    "en-GB": ["library: /d/lib: moved while in use", "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes"],
+    "en-GB": [
+      "library: /d/lib: moved while in use",
+      "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes",
+      "retouches.json unreadable: /d/a/retouches.json: 1048577 bytes",
+    ],
     "de-DE": [
       "Bibliothek: /d/lib: während der Arbeit verschoben",
       "speciale.json unlesbar: /d/a/speciale.json: 1048577 Bytes",
+      "retouches.json unlesbar: /d/a/retouches.json: 1048577 Bytes",
     ],
-    "es-ES": ["biblioteca: /d/lib: movida durante el trabajo", "speciale.json ilegible: /d/a/speciale.json: 1048577"],
-    "it-IT": ["libreria: /d/lib: spostata durante il lavoro", "speciale.json illeggibile: /d/a/speciale.json: 1048577"],
-    "pt-BR": ["biblioteca: /d/lib: movida durante o trabalho", "speciale.json ilegível: /d/a/speciale.json: 1048577"],
+    "es-ES": [
+      "biblioteca: /d/lib: movida durante el trabajo",
+      "speciale.json ilegible: /d/a/speciale.json: 1048577",
+      "retouches.json ilegible: /d/a/retouches.json: 1048577",
+    ],
+    "it-IT": [
+      "libreria: /d/lib: spostata durante il lavoro",
+      "speciale.json illeggibile: /d/a/speciale.json: 1048577",
+      "retouches.json illeggibile: /d/a/retouches.json: 1048577",
+    ],
+    "pt-BR": [
+      "biblioteca: /d/lib: movida durante o trabalho",
+      "speciale.json ilegível: /d/a/speciale.json: 1048577",
+      "retouches.json ilegível: /d/a/retouches.json: 1048577",
+    ],
   };
   for (const [locale, texts] of Object.entries(said)) {
     const page = await openPage(t, server, { locale, tolerate: /status of (500|409)/ });
     for (const [refusal, text] of [
       [moved, texts[0]],
       [tooLarge, texts[1]],
+      [edits, texts[2]],
     ]) {
       await page.route("**/api/speciales", (route) => route.fulfill(refusal));
       await page.evaluate(() => REEL.reload());
       await see(page, text);
       if (!locale.startsWith("fr")) assert.equal(await page.getByText(/déplacé|octets/).count(), 0, locale);
       if (process.env.SHOTS) {
-        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.raison.code}.png` });
+        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.code}.png` });
       }
       await page.unroute("**/api/speciales");
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "marl-base/json.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/result.hpp"
 
@@ -37,18 +38,15 @@ using UpdateFailure = std::unexpected<UpdateError>;
     return update_error(code, marl::format(pattern, value), {std::string(value)});
 }
 
-/// The system's words of a failed file operation, without the path that they begin with, "{named} : ": the messages
-/// here name that path first themselves.
+/// The system's words of a failed file operation, without the path that they begin with: the messages here name that
+/// path first themselves.
 [[nodiscard]] inline std::string cause_after(std::string_view named, const IoError& error) {
-    std::string cause = error.text();
-    const std::string prefix = std::string(named) + " : ";
-    if (cause.starts_with(prefix)) cause.erase(0, prefix.size());
-    return cause;
+    return words_after(named, error.text());
 }
 
 [[nodiscard]] inline UpdateFailure disk_error(const Path& path, const IoError& error) {
     const std::string cause = cause_after(path_text(path), error);
-    return update_error("disque", format("{} : {}", path_text(path), cause), {path_text(path), cause});
+    return update_error("disque", naming_once(path_text(path), cause), {path_text(path), cause});
 }
 
 /// The outcome of a file operation on `path`, with a failure as `disk_error`.

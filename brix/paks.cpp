@@ -50,7 +50,12 @@ std::string main_folder(std::span<const IndexedFile> files) {
 void print_row(const Path& path, const Path& folder) {
     const std::string name = utf8_lossy(path_text(path.lexically_relative(folder)));
     const auto toc = read_toc_file(path);
-    if (!toc) return println("{:<44} illisible : {}", name, toc.error().text());
+    if (!toc) {
+        // The row names the file already.
+        const std::string named = format("{} invalide : {} : ", iostore::container_word, path_text(path));
+        const std::string said = toc.error().text();
+        return println("{:<44} illisible : {}", name, strip_prefix(said, named).value_or(said));
+    }
     const auto files = toc->files();
     println("{:<44} {:>3} {:>#5x} {:>7} {:>11}  {}", name, toc->version, toc->flags, files.size(), format_mo(*toc),
             main_folder(files));

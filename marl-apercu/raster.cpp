@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "marl-base/own_errors.hpp"
+
 namespace marl::apercu {
 namespace {
 
@@ -45,7 +47,7 @@ Blocks fit_blocks(CellRange columns, CellRange rows, size_t min_side, size_t max
 
 TextResult<File> open_regular_file(const Path& path) {
     MARL_TRY(const FileInfo info, reading(path, link_info(path)));
-    if (info.kind != FileKind::File) return refuse("{} n'est pas un fichier ordinaire", path_text(path));
+    if (info.kind != FileKind::File) return refuse("{} n'est {}", path_text(path), marl::not_a_plain_file_words);
     return reading(path, File::open_plain(path));
 }
 

@@ -6,6 +6,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
 #include "marl-base/json.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/folder.hpp"
 
 namespace marl {
@@ -86,7 +87,7 @@ Result<Journal, JournalRefusal> read_journal(const Folder& folder, const FileSet
     const std::string name = journal_name(set);
     const auto info = folder.info(name);
     if (!info) return Refusal(JournalRefusal(info.error()));
-    if (info->kind != FileKind::File) return Refusal("pas un fichier ordinaire");
+    if (info->kind != FileKind::File) return Refusal(std::string(not_a_plain_file_words));
     if (info->size > max_journal_bytes) return Refusal(format("{} octets, {} au plus", info->size, max_journal_bytes));
     const auto text = read_plain_file_capped(folder, name, max_journal_bytes);
     if (!text) return Refusal(JournalRefusal(text.error()));

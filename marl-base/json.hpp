@@ -142,8 +142,10 @@ struct JsonError {
     size_t line = 0;  ///< from 1; 0 when the error has no position
     size_t column = 0;
 
-    /// "{} at line {} column {}"
+    /// "{} at line {} column {}", in the parser's words
     [[nodiscard]] std::string text() const;
+    /// The same in ours, for the user: "JSON invalide ligne {}, colonne {}".
+    [[nodiscard]] std::string words() const;
 };
 
 enum class DuplicateKeys { KeepLast, Refuse };

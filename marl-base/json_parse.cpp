@@ -134,6 +134,10 @@ std::string JsonError::text() const {
     return line == 0 ? message : marl::format("{} at line {} column {}", message, line, column);
 }
 
+std::string JsonError::words() const {
+    return line == 0 ? std::string("JSON invalide") : marl::format("JSON invalide ligne {}, colonne {}", line, column);
+}
+
 Result<Json, JsonError> parse_json(std::string_view text, DuplicateKeys duplicates) {
     const char* at = text.data();
     const char* end = text.data() + text.size();

@@ -7,8 +7,12 @@ namespace {
 
 struct OwnErrorCategory final : std::error_category {
     [[nodiscard]] const char* name() const noexcept override { return "marl"; }
-    [[nodiscard]] std::string message(int) const override { return std::string(not_a_plain_file_words); }
-    [[nodiscard]] std::error_condition default_error_condition(int) const noexcept override {
+    [[nodiscard]] std::string message(int value) const override {
+        return std::string(static_cast<OwnError>(value) == OwnError::folder_in_the_way ? folder_in_the_way_words
+                                                                                       : not_a_plain_file_words);
+    }
+    [[nodiscard]] std::error_condition default_error_condition(int value) const noexcept override {
+        if (static_cast<OwnError>(value) == OwnError::folder_in_the_way) return std::errc::is_a_directory;
         return std::errc::invalid_argument;
     }
 };
@@ -21,5 +25,7 @@ const std::error_category& own_error_category() {
 }
 
 IoError not_a_plain_file_error() { return {OwnError::not_a_plain_file, std::string(not_a_plain_file_words)}; }
+
+IoError folder_in_the_way() { return {OwnError::folder_in_the_way, std::string(folder_in_the_way_words)}; }
 
 }  // namespace marl

@@ -12,9 +12,11 @@ namespace marl {
 
 enum class OwnError {
     not_a_plain_file = 1,  ///< a folder, a pipe, a device or a link where a plain file is opened
+    folder_in_the_way,     ///< a folder where a file of ours is to be written
 };
 
 inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordinaire";
+inline constexpr std::string_view folder_in_the_way_words = "un dossier, pas un fichier";
 
 [[nodiscard]] const std::error_category& own_error_category();
 [[nodiscard]] inline std::error_code make_error_code(OwnError error) {
@@ -23,6 +25,8 @@ inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordin
 
 /// "pas un fichier ordinaire", like an invalid argument.
 [[nodiscard]] IoError not_a_plain_file_error();
+/// A folder where a file of ours must stand, "un dossier, pas un fichier", like the system's "is a directory".
+[[nodiscard]] IoError folder_in_the_way();
 
 }  // namespace marl
 

@@ -24,11 +24,6 @@ struct IoError {
 [[nodiscard]] IoError io_error(std::error_code code);
 [[nodiscard]] inline IoError io_error(std::errc code) { return io_error(std::make_error_code(code)); }
 
-/// A folder where a file of ours must stand: our own refusal, in our words, where no call to the system failed.
-[[nodiscard]] inline IoError folder_in_the_way() {
-    return {std::make_error_code(std::errc::is_a_directory), "un dossier, pas un fichier"};
-}
-
 /// The error of every reader, of the stage build and of every command.
 struct ReadError {
     using Io = IoError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/chunk_hash.hpp"
 #include "oarfish/decompress.hpp"
@@ -84,6 +85,18 @@ Result<Bytes> assemble_chunk(const Container& container, size_t entry) {
     return bytes;
 }
 
+/// The bytes of one entry, whose failures say nothing yet of the file they come from.
+Result<Bytes> read_chunk_of(const Container& container, size_t entry, uint64_t limit) {
+    const Toc& toc = container.toc;
+    if (entry >= toc.offsets_lengths.size()) return invalid("toc index", "{}", entry);
+    const uint64_t length = toc.offsets_lengths[entry].length;
+    if (length > limit) return invalid("taille de morceau", "{} octets (limite {})", length, limit);
+    if (length == 0) return Bytes{};
+    MARL_TRY(Bytes bytes, assemble_chunk(container, entry));
+    MARL_TRY(verify_chunk_hash(toc.meta_hashes, entry, bytes));
+    return bytes;
+}
+
 }  // namespace
 
 Result<Container> Container::open(const Path& utoc_path) {
@@ -92,13 +105,7 @@ Result<Container> Container::open(const Path& utoc_path) {
 }
 
 Result<Bytes> Container::read_chunk(size_t entry, uint64_t limit) const {
-    if (entry >= toc.offsets_lengths.size()) return invalid("toc index", "{}", entry);
-    const uint64_t length = toc.offsets_lengths[entry].length;
-    if (length > limit) return invalid("taille de morceau", "{} octets (limite {})", length, limit);
-    if (length == 0) return Bytes{};
-    MARL_TRY(Bytes bytes, assemble_chunk(*this, entry));
-    MARL_TRY(verify_chunk_hash(toc.meta_hashes, entry, bytes));
-    return bytes;
+    return reading(container_word, ucas_path, read_chunk_of(*this, entry, limit));
 }
 
 Result<size_t> Container::find_file(std::string_view path) const {

@@ -6,6 +6,7 @@
 #include "marl-base/byte_order.hpp"
 #include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/out.hpp"
 #include "marl-base/text.hpp"
 
@@ -263,7 +264,9 @@ Result<Toc> parse_toc(ByteView bytes) {
     return toc;
 }
 
-Result<Toc> read_toc_file(const Path& path) {
+namespace {
+
+Result<Toc> read_toc_at(const Path& path) {
     MARL_TRY(const File file, File::open(path));
     MARL_TRY(const uint64_t size, file.size());
     MARL_TRY(const uint64_t length, table_length(file, size));
@@ -272,6 +275,10 @@ Result<Toc> read_toc_file(const Path& path) {
     MARL_TRY(file.read_exactly_at(0, bytes));
     return parse_toc(bytes);
 }
+
+}  // namespace
+
+Result<Toc> read_toc_file(const Path& path) { return reading(container_word, path, read_toc_at(path)); }
 
 Bytes write_toc(const Toc& toc) {
     const Bytes directory = toc.directory ? write_directory_index(*toc.directory) : Bytes{};

@@ -66,10 +66,13 @@ struct Toc {
     [[nodiscard]] std::vector<IndexedFile> files() const;
 };
 
+/// What a failure to read a container's files calls it: "conteneur invalide : {path} : …".
+inline constexpr std::string_view container_word = "conteneur";
+
 /// Reads versions 0 to 8. Signatures and perfect hashes are skipped, and nothing is decrypted.
 [[nodiscard]] Result<Toc> parse_toc(ByteView bytes);
 /// The same, from a file whose header is read first: a file of another size than its counts give is refused before the
-/// rest is read, so that one of gigabytes costs no more than its header.
+/// rest is read, so that one of gigabytes costs no more than its header. A failure names the file.
 [[nodiscard]] Result<Toc> read_toc_file(const Path& path);
 
 /// Always writes version 8, without perfect hashes; `toc` is not marked as signed.

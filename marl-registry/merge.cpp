@@ -82,10 +82,9 @@ Result<std::vector<RowChange>, std::string> merge_table(RegistryTables& tables, 
 Result<std::vector<MergeChange>> read_registry(RegistryTables& tables, std::span<const ModContainer> mods) {
     std::vector<MergeChange> changes;
     for (const ModContainer& mod : mods) {
-        // Named, since the folder holds other authors' containers as well as ours.
-        const auto packages = read_replaced_tables(tables.index, mod);
-        if (!packages) return invalid(path_text(mod.path), "{}", packages.error().text());
-        for (const ModPackage& package : *packages) {
+        // Its failures name the container's file, since the folder holds other authors' containers as well as ours.
+        MARL_TRY(const auto packages, read_replaced_tables(tables.index, mod));
+        for (const ModPackage& package : packages) {
             const size_t open_before = tables.docs.size();
             const auto merged = merge_table(tables, package);
             if (merged) {

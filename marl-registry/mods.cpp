@@ -5,6 +5,7 @@
 
 #include "marl-base/file.hpp"
 #include "marl-base/json.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/text.hpp"
 
@@ -71,20 +72,29 @@ Result<std::vector<ModContainer>> list_mod_containers(const Path& mods, std::spa
     return containers;
 }
 
+Result<std::string> read_list_file(const File& file, size_t max_bytes, std::string_view subject) {
+    // One byte more tells a longer file, which would otherwise be cut and then read as JSON that ends too soon.
+    Bytes bytes(max_bytes + 1);
+    MARL_TRY(const size_t size, file.read_at(0, bytes));
+    if (size > max_bytes) return invalid(subject, "plus de {} octets", max_bytes);
+    return std::string(as_text(bytes).substr(0, size));
+}
+
 Result<std::vector<std::string>> read_container_names(const Path& file, std::string_view subject) {
-    MARL_TRY(const File opened, File::open_plain(file));
-    Bytes bytes(max_names_bytes);
-    MARL_TRY(const size_t size, opened.read_at(0, bytes));
-    const auto list = parse_json(as_text(bytes).substr(0, size));
-    if (!list) return invalid(subject, "{}", list.error().text());
-    if (!list->is_array() || list->size() > max_containers) return invalid(subject, "liste de noms attendue");
-    std::vector<std::string> names;
-    for (const Json& name : list->items()) {
-        const auto text = name.as_string();
-        if (!text) return invalid(subject, "liste de noms attendue");
-        names.emplace_back(*text);
-    }
-    return names;
+    return reading(subject, file, [&]() -> Result<std::vector<std::string>> {
+        MARL_TRY(const File opened, File::open_plain(file));
+        MARL_TRY(const std::string text, read_list_file(opened, max_names_bytes, subject));
+        const auto list = parse_json(text);
+        if (!list) return invalid(subject, "{}", list.error().words());
+        if (!list->is_array() || list->size() > max_containers) return invalid(subject, "liste de noms attendue");
+        std::vector<std::string> names;
+        for (const Json& name : list->items()) {
+            const auto text = name.as_string();
+            if (!text) return invalid(subject, "liste de noms attendue");
+            names.emplace_back(*text);
+        }
+        return names;
+    }());
 }
 
 }  // namespace marl::registry

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marl-base/path.hpp"
+#include "marl-base/platform/filesystem.hpp"
 #include "marl-base/result.hpp"
 
 namespace marl::registry {
@@ -29,7 +30,10 @@ struct ModContainer {
                                                                     std::span<const std::string> left_out = {});
 
 /// The container names (without extension) that a file lists as a JSON array of strings: those of a "~mods" folder that
-/// are no mods, which `list_mod_containers` then leaves out. `subject` names the file in its errors.
+/// are no mods, which `list_mod_containers` then leaves out. Its errors name the file after `subject`.
 [[nodiscard]] Result<std::vector<std::string>> read_container_names(const Path& file, std::string_view subject);
+
+/// The text of a list given to the registry, `max_bytes` at most: a longer one is refused, in `subject`'s name.
+[[nodiscard]] Result<std::string> read_list_file(const File& file, size_t max_bytes, std::string_view subject);
 
 }  // namespace marl::registry

@@ -5,8 +5,10 @@
 
 #include "marl-base/file.hpp"
 #include "marl-base/json_range.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/quote.hpp"
 #include "marl-base/text.hpp"
+#include "marl-registry/mods.hpp"
 #include "marl-stage/packages/menu_texture_paths.hpp"
 
 namespace marl::registry {
@@ -103,17 +105,17 @@ Result<std::vector<StageEntry>> parse_stage_list(const Json& list) {
 }
 
 Result<std::vector<StageEntry>> read_stage_list(const Path& path) {
-    MARL_TRY(const File file, File::open(path));
-    Bytes bytes(max_list_bytes);
-    MARL_TRY(const size_t size, file.read_at(0, bytes));
-    const std::string_view text = as_text(bytes).substr(0, size);
-    if (!is_utf8(text)) {
-        const auto code = std::make_error_code(std::errc::illegal_byte_sequence);
-        return Failure(IoError{code, "stream did not contain valid UTF-8"});
-    }
-    const auto list = parse_json(text);
-    if (!list) return invalid(subject, "{}", list.error().text());
-    return parse_stage_list(*list);
+    return reading(subject, path, [&]() -> Result<std::vector<StageEntry>> {
+        MARL_TRY(const File file, File::open(path));
+        MARL_TRY(const std::string text, read_list_file(file, max_list_bytes, subject));
+        if (!is_utf8(text)) {
+            const auto code = std::make_error_code(std::errc::illegal_byte_sequence);
+            return Failure(IoError{code, "stream did not contain valid UTF-8"});
+        }
+        const auto list = parse_json(text);
+        if (!list) return invalid(subject, "{}", list.error().words());
+        return parse_stage_list(*list);
+    }());
 }
 
 }  // namespace marl::registry

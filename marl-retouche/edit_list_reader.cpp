@@ -247,7 +247,7 @@ IoResult<EditListFile> read_edit_list_file(const Path& path) {
 TextResult<RetouchesDocument> parse_retouches(std::string_view text) {
     if (text.size() > max_retouches_bytes) return std::unexpected(oversize_refusal(text.size()));
     const auto document = parse_json(text);
-    if (!document) return refuse("JSON illisible : {}", document.error().text());
+    if (!document) return refuse("{}", document.error().words());
     return retouches_from_json(*document);
 }
 

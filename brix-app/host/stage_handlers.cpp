@@ -100,6 +100,13 @@ ApiResult<bool> route_applies_edits(const StageFolder& stage, const geo::PlanDoc
     return edits.has_value();
 }
 
+/// A folder at route.json, which no route run can replace, is refused before a job that would fail on it is queued.
+LibraryResult<> refuse_folder_at_route(const StageFolder& stage) {
+    const auto info = link_info(stage.route_file());
+    if (!info || info->kind != FileKind::Folder) return {};
+    return refuse_unopenable_route(stage);
+}
+
 std::string plan_text(const geo::PlanDocument& plan) { return geo::plan_to_json(plan).pretty_text(); }
 
 /// The stage's plan.json must be written first.
@@ -215,6 +222,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     set_points(meta, plan);
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
+    MARL_TRY(refuse_folder_at_route(stage));
     // Both documents change together, or neither does.
     MARL_TRY(replace_meta_and_plan(library, stage, meta, plan_text(plan)));
     MARL_TRY(const uint32_t job,
@@ -230,6 +238,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
     MARL_TRY(const Json meta,
              stage ? read_speciale_meta_to_change(library, *stage) : LibraryResult<Json>(Json::object()));
     MARL_TRY(const auto plan, check_plan(meta));
+    MARL_TRY(refuse_folder_at_route(*stage));
     MARL_TRY(auto stage_lock, claim_stage(library, *stage));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
     MARL_TRY(const uint32_t job,

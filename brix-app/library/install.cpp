@@ -67,10 +67,7 @@ constexpr std::string_view job_running = "un travail tourne : attends qu'il fini
 LibraryFailure unreadable(const Path& path, OwnReason why) { return library_error(reason_error(why, path)); }
 
 /// Of a failure about `path`, which keeps the reason that it carries.
-LibraryFailure unreadable(const Path& path, IoError why) {
-    why.message = format("{} : {}", path_text(path), why.message);
-    return library_error(why);
-}
+LibraryFailure unreadable(const Path& path, IoError why) { return library_error(named(path, std::move(why))); }
 
 /// Whether `held` holds the lock file of `folder` already, which another folder's lock may be under a second name.
 bool holds_already(std::span<const File> held, const Folder& folder) {

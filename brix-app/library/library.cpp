@@ -50,6 +50,9 @@ Reason reason_of(const IoError& error) {
     if (error.code == marl::OwnError::not_a_plain_file) {
         return after_path(words_of(OwnReason::not_a_file).code, format(" : {}", marl::not_a_plain_file_words));
     }
+    if (error.code == marl::OwnError::folder_in_the_way) {
+        return after_path(words_of(OwnReason::not_a_file).code, format(" : {}", marl::folder_in_the_way_words));
+    }
     return {};
 }
 
@@ -216,9 +219,7 @@ namespace {
 
 IoResult<> folder_in_the_way_at(const Path& document, const IoResult<FileInfo>& info) {
     if (!info || info->kind != FileKind::Folder) return {};
-    IoError error = folder_in_the_way();
-    error.message = format("{} : {}", path_text(document), error.message);
-    return std::unexpected(std::move(error));
+    return std::unexpected(named(document, folder_in_the_way()));
 }
 
 }  // namespace
@@ -575,6 +576,8 @@ LibraryFailure damaged_document_error(std::string_view name, DocumentDamage dama
 
 LibraryFailure library_error(const IoError& error) {
     LibraryFailure failure = detailed_library_failure("bibliotheque", "bibliothèque", error.text());
+    // A folder at a document's name is a state of the user's folder, as the other damage is, not a failure of ours.
+    if (error.code == marl::OwnError::folder_in_the_way) failure.error().kind = LibraryErrorKind::conflict;
     failure.error().reason = reason_of(error);
     return failure;
 }

@@ -6,6 +6,7 @@
 #include "brix-app/library/placement.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/game_folder.hpp"
 #include "marl-iostore/toc.hpp"

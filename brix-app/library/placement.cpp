@@ -6,6 +6,7 @@
 #include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/fnv.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/pak.hpp"
@@ -213,10 +214,12 @@ LibraryResult<uint64_t> place_in_mods(const Folder& mods, Delivery delivery, boo
 }
 
 LibraryFailure io_error_at(const Path& path, const IoError& error) {
-    // The error names the path already when the call was about that very path.
-    const std::string named = path_text(path);
-    const std::string cause(strip_prefix(error.text(), named + " : ").value_or(error.text()));
-    return library_failure("ecriture", format("{}: {}", named, cause), {named, cause});
+    // The page puts the path before the cause itself.
+    const std::string name = path_text(path);
+    std::string cause = words_after(name, error.text());
+    // Made first: C++ does not order a call's arguments, and the cause is moved into the last one.
+    std::string message = naming_once(name, cause);
+    return library_failure("ecriture", std::move(message), {name, std::move(cause)});
 }
 
 }  // namespace brix::app

@@ -4,6 +4,7 @@
 
 #include "brix-app/library/mods_set.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/text.hpp"
 
 namespace brix::app {

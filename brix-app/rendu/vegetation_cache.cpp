@@ -40,6 +40,8 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
     MARL_TRY(const uint64_t route_set, readable_route_set(stage));
     const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }),
                         read_edits_file(stage)};
+    // An edit list that reads but does not parse is the user's to mend, as every other reader of it says.
+    if (inputs.edits && !inputs.edits->document) return unreadable_retouches_error(inputs.edits->document.error());
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "marl-base/bytes.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/path.hpp"
 #include "marl-base/platform/handle.hpp"
 #include "marl-base/result.hpp"
@@ -67,12 +68,6 @@ private:
     return to_path(path_text(from) + " → " + path_text(to));
 }
 
-/// Puts `path` before the system's words of `error`, "{path} : {words}", unless a call beneath named it already.
-inline void name_path(const Path& path, IoError& error) {
-    std::string name = path_text(path) + " : ";
-    if (!error.message.starts_with(name)) error.message = std::move(name) + error.message;
-}
-
 /// The result of a call that changes what `path` holds: its failure says so, and names the path first, as in
 /// "{path} : {the system's words}".
 template <class T>
@@ -99,14 +94,6 @@ struct FileInfo {
 /// Of what a link leads to, and of the link itself.
 [[nodiscard]] IoResult<FileInfo> file_info(const Path& path);
 [[nodiscard]] IoResult<FileInfo> link_info(const Path& path);
-
-/// `result`, whose failure names `path` before the system's words: "{path} : {words}". Every call of this folder
-/// that takes a path names it so; a caller names what it alone knows, such as the file that a held folder stands for.
-template <class T>
-[[nodiscard]] IoResult<T> naming(const Path& path, IoResult<T> result) {
-    if (!result) name_path(path, result.error());
-    return result;
-}
 
 /// The absolute path of something that exists, links resolved. A failure names the path.
 [[nodiscard]] IoResult<Path> canonical_path(const Path& path);

@@ -6,6 +6,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/file_name.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-geo/route/folder.hpp"
 
 namespace marl::geo {
@@ -80,7 +81,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     const auto standing = link_info(path);
     if (!standing) return Failure(standing.error());
     const FileInfo& info = *standing;
-    if (info.kind != FileKind::File) return refused("route.json : pas un fichier ordinaire");
+    if (info.kind != FileKind::File) return refused("route.json : {}", not_a_plain_file_words);
     MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
     auto root = parse_json(text);
     if (!root) return refused("route.json : {}", root.error().text());

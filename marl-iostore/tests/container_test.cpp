@@ -202,10 +202,12 @@ TEST(Container, SaysWhatIsWrongWithAChunk) {
         {[](Toc& toc) { toc.flags |= ContainerFlags::encrypted, toc.meta_hashes[0] = no_hash; },
          "non pris en charge : conteneur chiffré"},
     };
+    // Each names the data file that the chunk was read from, once.
+    const std::string named = format("conteneur invalide : {} : ", path_text(sound.ucas_path));
     for (const auto& [damage, message] : cases) {
         Container container = sound;
         damage(container.toc);
-        EXPECT_EQ(error_of(container.read_chunk(0)), message);
+        EXPECT_EQ(error_of(container.read_chunk(0)), message == "(no error)" ? message : named + message);
     }
 }
 

@@ -109,7 +109,9 @@ TEST(Toc, FileThatNoTableCanBeIsRefusedFromItsHeader) {
     for (const auto& [start, size, message] : cases) {
         must(write_file(path, start));
         std::filesystem::resize_file(path, size);
-        EXPECT_EQ(error_of(read_toc_file(path)), message) << size;
+        // Each names the file, once.
+        EXPECT_EQ(error_of(read_toc_file(path)), format("conteneur invalide : {} : {}", path_text(path), message))
+            << size;
     }
     must(write_file(path, sound));
     EXPECT_EQ(write_toc(must(read_toc_file(path))), sound);
@@ -125,7 +127,9 @@ TEST(Toc, FileThatNoTableCanBeIsRefusedFromItsHeader) {
     for (const Bytes& table : {sound, signed_table, write_toc(indexed)}) {
         for (size_t size = 0; size < table.size(); ++size) {
             must(write_file(path, ByteView(table).first(size)));
-            EXPECT_EQ(error_of(read_toc_file(path)), error_of(parse_toc(ByteView(table).first(size)))) << size;
+            EXPECT_EQ(error_of(read_toc_file(path)), format("conteneur invalide : {} : {}", path_text(path),
+                                                            error_of(parse_toc(ByteView(table).first(size)))))
+                << size;
         }
         must(write_file(path, table));
         EXPECT_EQ(must(read_toc_file(path)).chunk_ids, one_chunk().chunk_ids);

@@ -72,12 +72,21 @@ TEST(StageList, TellsItsFirstFault) {
     }
 }
 
+/// A mebibyte at most, of UTF-8 and JSON, and each refusal names the file once.
 TEST(StageList, IsReadUpToAMebibyteOfUtf8) {
     const TempFolder folder;
+    const std::string list = path_text(folder / "list.json");
     const auto read = [&](std::string_view text) { return error_of(read_stage_list(folder.write("list.json", text))); };
-    EXPECT_EQ(read("[" + std::string((1 << 20) - 2, ' ') + "]ignored"), "(no error)");
-    EXPECT_THAT(read("[" + std::string((1 << 20) - 1, ' ') + "]"), HasSubstr(" at line 1 column "));
-    EXPECT_EQ(read("[\"\xFF\"]"), "lecture impossible : stream did not contain valid UTF-8");
+    EXPECT_EQ(read("[" + std::string((1 << 20) - 2, ' ') + "]"), "(no error)");
+    EXPECT_EQ(read("[" + std::string((1 << 20) - 2, ' ') + "]ignored"),
+              format("--stages invalide : {} : plus de 1048576 octets", list));
+    EXPECT_EQ(read("[" + std::string((1 << 20) - 1, ' ') + "]"),
+              format("--stages invalide : {} : plus de 1048576 octets", list));
+    EXPECT_EQ(read("[{\"id\": \"Brix"), format("--stages invalide : {} : JSON invalide ligne 1, colonne 13", list));
+    EXPECT_EQ(read("[{}]"),
+              format("--stages invalide : {} : identifiant \"\" : Brix puis lettres et chiffres ASCII, une seule fois",
+                     list));
+    EXPECT_EQ(read("[\"\xFF\"]"), format("lecture impossible : {} : stream did not contain valid UTF-8", list));
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST(EditList, RefusesABadDocument) {
         {document_of(R"({"id": ")" + std::string(33, 'a') + "\"}"), "retouche 1 : id : mot attendu"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(error_of(parse_retouches(text)), message);
-    EXPECT_THAT(error_of(parse_retouches(document_of("") + "x")), testing::StartsWith("JSON illisible : "));
+    // In our words, not the JSON parser's.
+    EXPECT_EQ(error_of(parse_retouches(document_of("") + "x")), "JSON invalide ligne 1, colonne 48");
 }
 
 TEST(EditList, IsReadFromItsFileWithTheTextAsStored) {

@@ -19,15 +19,8 @@ constexpr size_t script_object_size = 32;
 constexpr size_t max_script_path_names = 16;
 constexpr size_t max_export_path_names = 65;
 
-/// A container that does not open is named, since it may be any of hundreds, or another author's.
-Result<Container> open_named(const Path& utoc) {
-    auto container = Container::open(utoc);
-    if (!container) return invalid(path_text(utoc), "{}", container.error().text());
-    return container;
-}
-
 Result<ScriptObjects> load_script_objects(const Path& utoc) {
-    MARL_TRY(const auto container, open_named(utoc));
+    MARL_TRY(const auto container, Container::open(utoc));
     const auto entry = container.toc.find_first(ChunkType::ScriptObjects);
     if (!entry) return invalid("global.utoc", "pas de morceau ScriptObjects");
     MARL_TRY(const auto chunk, container.read_chunk(*entry, max_script_objects_size));
@@ -50,8 +43,10 @@ std::string script_path(const ScriptObjects& objects, ObjectIndex reference) {
 
 Result<std::vector<Path>> container_paths(const Path& folder) {
     MARL_TRY(auto paths, list_folder(folder));
-    std::erase_if(paths,
-                  [](Path path) { return path.extension() != ".utoc" || !is_file(path.replace_extension(".ucas")); });
+    // A table of contents alone is no container, but the global one, without which no package reads, is missed.
+    std::erase_if(paths, [](Path path) {
+        return path.extension() != ".utoc" || (path.stem() != "global" && !is_file(path.replace_extension(".ucas")));
+    });
     return paths;
 }
 
@@ -79,7 +74,7 @@ Result<GameIndex> GameIndex::load(const Path& paks) {
         paths.erase(global);
     }
     for (const Path& path : paths) {
-        MARL_TRY(auto container, open_named(path));
+        MARL_TRY(auto container, Container::open(path));
         index.add_container(std::move(container));
     }
     return index;

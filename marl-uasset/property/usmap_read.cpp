@@ -1,4 +1,5 @@
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <memory>
@@ -6,6 +7,7 @@
 
 #include "marl-base/cursor.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/text.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
@@ -132,14 +134,33 @@ Result<StructSchema> read_struct(Cursor& cursor, const Names& names) {
     return result;
 }
 
+/// The decoder's failure in our words.
+std::string zstd_words(size_t failure) {
+    switch (ZSTD_getErrorCode(failure)) {
+        case ZSTD_error_prefix_unknown: return "pas un flux zstd";
+        case ZSTD_error_corruption_detected:
+        case ZSTD_error_literals_headerWrong:
+        case ZSTD_error_dictionary_corrupted:
+        case ZSTD_error_tableLog_tooLarge:
+        case ZSTD_error_maxSymbolValue_tooLarge: return "données zstd corrompues";
+        case ZSTD_error_dictionary_wrong: return "flux zstd qui demande un dictionnaire";
+        case ZSTD_error_checksum_wrong: return "somme de contrôle zstd fausse";
+        case ZSTD_error_srcSize_wrong: return "flux zstd de taille fausse";
+        case ZSTD_error_frameParameter_unsupported:
+        case ZSTD_error_frameParameter_windowTooLarge: return "flux zstd non pris en charge";
+        case ZSTD_error_memory_allocation: return "mémoire insuffisante pour le flux zstd";
+        default: return format("flux zstd illisible (erreur {})", static_cast<int>(ZSTD_getErrorCode(failure)));
+    }
+}
+
 /// The first `limit` bytes at most. The output grows as it is decoded, so a size that is only announced costs nothing.
 Result<Bytes> decompress_zstd(ByteView data, size_t limit) {
     const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> decoder(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (!decoder) return Failure(io_error(std::errc::not_enough_memory));
     const bool has_frame_header = ZSTD_getFrameContentSize(data.data(), data.size()) != ZSTD_CONTENTSIZE_ERROR;
-    const auto refuse_with = [&](const char* reason) {
+    const auto refuse_with = [&](std::string reason) {
         if (!has_frame_header) return invalid("usmap zstd", "{}", reason);
-        return Failure(IoError{std::make_error_code(std::errc::illegal_byte_sequence), reason});
+        return Failure(IoError{std::make_error_code(std::errc::illegal_byte_sequence), std::move(reason)});
     };
 
     Bytes body;
@@ -149,10 +170,10 @@ Result<Bytes> decompress_zstd(ByteView data, size_t limit) {
         body.resize(std::min(limit, decoded + ZSTD_DStreamOutSize()));
         ZSTD_outBuffer output{body.data(), body.size(), decoded};
         const size_t wanted = ZSTD_decompressStream(decoder.get(), &output, &input);
-        if (ZSTD_isError(wanted)) return refuse_with(ZSTD_getErrorName(wanted));
+        if (ZSTD_isError(wanted)) return refuse_with(zstd_words(wanted));
         body.resize(output.pos);
         if (wanted == 0) break;
-        if (input.pos == input.size && output.pos < output.size) return refuse_with("incomplete frame");
+        if (input.pos == input.size && output.pos < output.size) return refuse_with("flux zstd incomplet");
     }
     return body;
 }
@@ -205,12 +226,8 @@ Result<Schema> read_schema(ByteView file) {
 
 Result<Schema> read_schema_file(const Path& path) {
     const auto file = read_file(path, max_file_bytes);
-    auto schema = file ? read_schema(*file) : Result<Schema>(std::unexpected(file.error()));
-    // Several files may be given to a command: say which one. A failure to read it names it already.
-    if (!schema && !schema.error().as<IoError>()) {
-        return invalid("usmap", "{} : {}", path_text(path), schema.error().text());
-    }
-    return schema;
+    // Several files may be given to a command: say which one.
+    return reading("usmap", path, file ? read_schema(*file) : Result<Schema>(std::unexpected(file.error())));
 }
 
 }  // namespace marl::uasset

@@ -86,9 +86,11 @@ TEST_F(ContainerCommands, CheckCountsEveryErrorAndShowsTwenty) {
     const Finished damaged = run("brix", {"check", utoc});
     EXPECT_EQ(damaged.code, 1);
     EXPECT_EQ(std::ranges::count(damaged.output, '\n'), 21);
-    EXPECT_THAT(
-        damaged.output,
-        HasSubstr("25 erreurs\n  0000000000000000:0:Invalid : bloc de compression invalide : bloc 0 hors limites\n"));
+    // Each names the data file.
+    EXPECT_THAT(damaged.output,
+                HasSubstr(format("25 erreurs\n  0000000000000000:0:Invalid : conteneur invalide : {} : bloc de "
+                                 "compression invalide : bloc 0 hors limites\n",
+                                 path_text(folder / "demo.ucas"))));
     EXPECT_EQ(damaged.errors, "erreur : conteneur invalide : 25 morceaux en erreur\n");
 }
 

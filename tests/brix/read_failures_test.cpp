@@ -129,5 +129,91 @@ TEST_F(ReadFailures, NameADamagedDocument) {
     }
 }
 
+/// The times that `part` stands in `text`.
+size_t count_of(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+/// The words of the libraries that read for brix, which it puts in its own.
+constexpr std::string_view library_words[] = {" at line ",  "parse error",      "syntax error",
+                                              "unexpected", "Unknown frame",    "Data corruption",
+                                              "detected",   "incomplete frame", "orrupted"};
+
+/// Every command that reads a damaged file, whose damage it finds only once it has opened that file (a table of
+/// contents cut short, its data cut short or changed, a damaged type mapping, a list that does not parse or runs past
+/// its cap, a game without its global data), names that file, once, and says what is wrong in its own words.
+TEST_F(ReadFailures, NameTheDamagedFileOnce) {
+    const std::string paks = path_text(game.paks), out = at("out");
+    const std::string chunk = "../../../marl/Content/Crowds/BC_Marshal.uasset";
+    const Path utoc = game.paks / "pakchunk0-Windows.utoc", ucas = Path(utoc).replace_extension(".ucas");
+    const Bytes data = must(read_file(ucas));
+
+    // A table of contents cut short.
+    const std::string cut_toc = path_text(folder.write("court.utoc", "IoS"));
+    // Its data cut short, so that a block lies past its end; and changed, so that no hash matches.
+    std::filesystem::copy_file(utoc, folder / "bloc.utoc");
+    must(write_file(folder / "bloc.ucas", ByteView(data).first(16)));
+    const std::string cut_data = at("bloc.ucas");
+    std::filesystem::copy_file(utoc, folder / "faux.utoc");
+    Bytes changed = data;
+    for (size_t at = 0; at < changed.size(); ++at) changed[at] ^= 0x5a;
+    must(write_file(folder / "faux.ucas", changed));
+    const std::string changed_data = at("faux.ucas");
+    // Type mappings whose zstd body is damaged once its frame has begun.
+    const std::string mappings = at("casse.usmap");
+    using namespace std::string_view_literals;
+    must(write_file(to_path(mappings),
+                    "\xc4\x30\x00\x03\x0d\x00\x00\x00\x10\x00\x00\x00"
+                    "\x28\xb5\x2f\xfd\x20\x10\x25\x00\x00\xff\xff\xff\xff"sv));
+    // Lists that do not parse, or run past their cap.
+    const std::string list = path_text(folder.write("liste.json", "[{\"id\": \"Brix"));
+    const std::string long_list = path_text(folder.write("longue.json", "[" + std::string(1 << 20, ' ') + "]"));
+    const std::string names = path_text(folder.write("noms.json", "[\"a\""));
+    // A game whose global data is gone.
+    std::filesystem::copy(game.paks, folder / "sans-global", std::filesystem::copy_options::recursive);
+    std::filesystem::remove(folder / "sans-global" / "global.ucas");
+    const std::string no_global = at("sans-global/global.ucas");
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"toc", cut_toc}, cut_toc},
+        {{"ls", cut_toc}, cut_toc},
+        {{"check", cut_toc}, cut_toc},
+        {{"cat", cut_toc, chunk}, cut_toc},
+        {{"repack", cut_toc, out}, cut_toc},
+        {{"dump", cut_toc, "a"}, cut_toc},
+        {{"cat", at("bloc.utoc"), chunk}, cut_data},
+        {{"repack", at("bloc.utoc"), out}, cut_data},
+        {{"cat", at("faux.utoc"), chunk}, changed_data},
+        {{"repack", at("faux.utoc"), out}, changed_data},
+        {{"dump", at("seul.utoc"), "a", "--usmap", mappings}, mappings},
+        {{"schema", "X", "--usmap", mappings}, mappings},
+        {{"registry", paks, out, "--stages", list}, list},
+        {{"registry", paks, out, "--stages", long_list}, long_list},
+        {{"registry", paks, out, "--hors-mods", names}, names},
+        {{"registry", at("sans-global"), out}, no_global},
+    };
+    for (const auto& [arguments, file] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_EQ(count_of(brix.errors, file), 1U) << join(arguments, " ") << "\n" << brix.errors;
+        for (const std::string_view words : library_words) {
+            EXPECT_FALSE(brix.errors.contains(words)) << join(arguments, " ") << "\n" << brix.errors;
+        }
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+    // Check goes on past a chunk that it cannot read, and names the data file on each.
+    for (const std::string& damaged : {at("bloc.utoc"), at("faux.utoc")}) {
+        const Finished check = run("brix", {"check", damaged});
+        const std::string data_file = path_text(to_path(damaged).replace_extension(".ucas"));
+        for (const std::string_view line : split(check.output, '\n')) {
+            if (line.contains(" invalide") || line.contains(" impossible")) {
+                EXPECT_EQ(count_of(line, data_file), 1U) << line;
+            }
+        }
+        EXPECT_EQ(check.code, 1);
+    }
+}
+
 }  // namespace
 }  // namespace marl::test

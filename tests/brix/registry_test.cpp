@@ -125,10 +125,11 @@ TEST_F(RegistryCommand, AddsATestStageToWales) {
 TEST_F(RegistryCommand, AFailedRunLeavesTheEarlierRegistryWhole) {
     must(standin::write_sample_mod(mods, SampleMod::CutShort));
     EXPECT_THAT(registry({"--mods", path_text(mods)}).errors,
-                AllOf(StartsWith("erreur : " + path_text(mods)),
-                      EndsWith(".utoc invalide : bloc de compression invalide : bloc 0 hors limites\n")));
-    EXPECT_EQ(registry({"--stages", path_text(folder.write("list.json", "{}"))}).errors,
-              "erreur : --stages invalide : liste attendue\n");
+                AllOf(StartsWith("erreur : conteneur invalide : " + path_text(mods)),
+                      EndsWith(".ucas : bloc de compression invalide : bloc 0 hors limites\n")));
+    const Path list = folder.write("list.json", "{}");
+    EXPECT_EQ(registry({"--stages", path_text(list)}).errors,
+              format("erreur : --stages invalide : {} : liste attendue\n", path_text(list)));
     EXPECT_THAT(written(), IsEmpty());
 
     ASSERT_EQ(registry({}).code, 0);
@@ -155,8 +156,8 @@ TEST_F(RegistryCommand, RefusesAModsTableThatNoTableCanBeBeforeReadingIt) {
     std::filesystem::resize_file(sparse, uint64_t{1} << 40);
     must(write_file(mods / "autre_P.ucas", ""));
     const Finished refused = registry({"--mods", path_text(mods)});
-    EXPECT_EQ(refused.errors,
-              format("erreur : {} invalide : toc magic invalide : ce n'est pas un .utoc\n", path_text(sparse)));
+    EXPECT_EQ(refused.errors, format("erreur : conteneur invalide : {} : toc magic invalide : ce n'est pas un .utoc\n",
+                                     path_text(sparse)));
     EXPECT_EQ(refused.code, 1);
 }
 
@@ -210,7 +211,7 @@ TEST_F(RegistryCommand, LeavesTheContainersOfTheListedStagesInModsUnread) {
     for (const auto& [where, name] : read) {
         place(where, name, "zeroed");
         EXPECT_THAT(registry({"--mods", path_text(mods), "--stages", path_text(list)}).errors,
-                    EndsWith(name + ".utoc invalide : toc magic invalide : ce n'est pas un .utoc\n"));
+                    EndsWith(name + ".utoc : toc magic invalide : ce n'est pas un .utoc\n"));
         remove_container(where, name);
     }
 }
@@ -248,7 +249,7 @@ TEST_F(RegistryCommand, LeavesTheContainersItIsToldAreNoModsUnread) {
         EXPECT_THAT(result.output, Not(HasSubstr(name))) << how;
         EXPECT_EQ(written(), whole) << name << " " << how;
         if (how == "zeroed") {
-            EXPECT_THAT(registry(options).errors, EndsWith(std::string(name) + ".utoc invalide : toc magic invalide : "
+            EXPECT_THAT(registry(options).errors, EndsWith(std::string(name) + ".utoc : toc magic invalide : "
                                                                                "ce n'est pas un .utoc\n"));
         }
         for (const char* extension : {".ucas", ".pak", ".utoc"}) {
@@ -257,9 +258,8 @@ TEST_F(RegistryCommand, LeavesTheContainersItIsToldAreNoModsUnread) {
     }
 
     place("brix_s_brixautre_P", "zeroed");
-    EXPECT_THAT(registry(told).errors,
-                EndsWith("brix_s_brixautre_P.utoc invalide : toc magic invalide : ce n'est pas un "
-                         ".utoc\n"));
+    EXPECT_THAT(registry(told).errors, EndsWith("brix_s_brixautre_P.utoc : toc magic invalide : ce n'est pas un "
+                                                ".utoc\n"));
 }
 
 TEST_F(RegistryCommand, RefusesBadArguments) {
@@ -278,9 +278,9 @@ TEST_F(RegistryCommand, RefusesBadArguments) {
         {{"registry", paks, output, "--hors-mods"}, usage},
         {{"registry", paks, output, "--hors-mods", path_text(out / "missing")}, "lecture impossible : "},
         {{"registry", paks, output, "--hors-mods", path_text(folder.write("object.json", "{}"))},
-         "--hors-mods invalide : liste de noms attendue"},
+         format("--hors-mods invalide : {} : liste de noms attendue", path_text(folder / "object.json"))},
         {{"registry", paks, output, "--hors-mods", path_text(folder.write("numbers.json", "[1]"))},
-         "--hors-mods invalide : liste de noms attendue"},
+         format("--hors-mods invalide : {} : liste de noms attendue", path_text(folder / "numbers.json"))},
         {{"registry", paks, path_text(out / "missing"), "--stages"}, "lecture impossible : "},
         {{"registry", paks, paks}, inside},
         {{"registry", paks, path_text(mods)}, inside},

@@ -866,7 +866,7 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
         {{"clone", paks, missing}, cannot_read(missing)},
         {{"clone", missing, path_text(out)}, cannot_read(missing)},
         {{"clone", path_text(folder / "damaged"), path_text(out)},
-         format("erreur : {} invalide : fichier tronqué", path_text(folder / "damaged/global.utoc"))},
+         format("erreur : conteneur invalide : {} : fichier tronqué", path_text(folder / "damaged/global.utoc"))},
         {{"registry", paks, missing}, cannot_read(missing)},
         {{"registry", paks, path_text(out), "--stages", missing}, "erreur : lecture impossible : "},
         {{"stage", missing, straight_route(720), path_text(out)}, cannot_read(missing)},

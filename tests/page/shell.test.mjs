@@ -342,36 +342,52 @@ test("a refusal's reason is told in the page's language when the server gives it
       raison: { code: "champ-pas-texte", args: ["nom"] },
     },
   };
+  // An edit list's refusal names its file as the other documents' do.
+  const edits = {
+    status: 409,
+    json: {
+      erreur: "retouches.json illisible : /d/a/retouches.json : 1048577 octets, 1048576 au plus",
+      code: "retouches-illisibles",
+      args: ["/d/a/retouches.json : 1048577 octets, 1048576 au plus"],
+      raison: { code: "trop-gros", args: ["/d/a/retouches.json", "1048577", "1048576"] },
+    },
+  };
   const said = {
     "fr-FR": [
       "bibliothèque : /d/lib : déplacé pendant le travail",
       "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
       "/d/a/speciale.json illisible : « nom » n’est pas un texte",
+      "retouches.json illisible : /d/a/retouches.json : 1048577 octets, 1048576 au plus",
     ],
     "en-GB": [
       "library: /d/lib: moved while in use",
       "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes",
       "/d/a/speciale.json unreadable: “nom” is not a text",
+      "retouches.json unreadable: /d/a/retouches.json: 1048577 bytes",
     ],
     "de-DE": [
       "Bibliothek: /d/lib: während der Arbeit verschoben",
       "speciale.json unlesbar: /d/a/speciale.json: 1048577 Bytes",
       "/d/a/speciale.json unlesbar: „nom“ ist kein Text",
+      "retouches.json unlesbar: /d/a/retouches.json: 1048577 Bytes",
     ],
     "es-ES": [
       "biblioteca: /d/lib: movida durante el trabajo",
       "speciale.json ilegible: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json ilegible: «nom» no es un texto",
+      "retouches.json ilegible: /d/a/retouches.json: 1048577",
     ],
     "it-IT": [
       "libreria: /d/lib: spostata durante il lavoro",
       "speciale.json illeggibile: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json illeggibile: «nom» non è un testo",
+      "retouches.json illeggibile: /d/a/retouches.json: 1048577",
     ],
     "pt-BR": [
       "biblioteca: /d/lib: movida durante o trabalho",
       "speciale.json ilegível: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json ilegível: “nom” não é um texto",
+      "retouches.json ilegível: /d/a/retouches.json: 1048577",
     ],
   };
   for (const [locale, texts] of Object.entries(said)) {
@@ -380,6 +396,7 @@ test("a refusal's reason is told in the page's language when the server gives it
       [moved, texts[0]],
       [tooLarge, texts[1]],
       [wrongType, texts[2]],
+      [edits, texts[3]],
     ]) {
       await page.route("**/api/speciales", (route) => route.fulfill(refusal));
       await page.evaluate(() => REEL.reload());
@@ -388,7 +405,7 @@ test("a refusal's reason is told in the page's language when the server gives it
         assert.equal(await page.getByText(/déplacé|octets|pas un texte/).count(), 0, locale);
       }
       if (process.env.SHOTS) {
-        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.raison.code}.png` });
+        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.code}-${refusal.json.raison.code}.png` });
       }
       await page.unroute("**/api/speciales");
     }

@@ -90,7 +90,7 @@ TEST_F(Documents, ARefusedSaveLeavesTheEditsAlone) {
     EXPECT_EQ(save(edits(9007199254740991)).body, json(R"({"erreur":"retouches : version : entier attendu",
                                                           "code":"retouches-refusees","args":["version : entier attendu"]})"));
     folder.write("speciales/a/retouches.json.tmp/in-the-way", "");
-    EXPECT_EQ(save(edits(1)).outcome(), "500 bibliotheque");
+    EXPECT_EQ(save(edits(1)).outcome(), "409 bibliotheque");
     EXPECT_TRUE(text_of("retouches") == edits(1, padding).text());
 }
 

@@ -353,8 +353,8 @@ TEST_F(Stages, KeepTheLargestPlanThroughARename) {
 
 TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
     // A folder where a document's temporary file goes, or where plan.json, which is only written, goes: each write of
-    // it fails, names it, and leaves the document as it was. Where a document that is read stands so, its readers
-    // refuse it first, as damaged.
+    // it is refused as the state of the user's folder that it is, names it, and leaves the document as it was. Where a
+    // document that is read stands so, its readers refuse it first, as damaged.
     struct Case {
         std::string_view name;
         std::string_view call;
@@ -363,12 +363,12 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
     const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
     const Case cases[] = {
-        {"speciale.json.tmp", "renommer", "500 bibliotheque"},
-        {"speciale.json.tmp", "lieu", "500 bibliotheque"},
-        {"plan.json", "route", "500 bibliotheque"},
-        {"plan.json.tmp", "route", "500 bibliotheque"},
-        {"plan.json.tmp", "plan", "500 bibliotheque"},
-        {"retouches.json.tmp", "retouches", "500 bibliotheque"},
+        {"speciale.json.tmp", "renommer", "409 bibliotheque"},
+        {"speciale.json.tmp", "lieu", "409 bibliotheque"},
+        {"plan.json", "route", "409 bibliotheque"},
+        {"plan.json.tmp", "route", "409 bibliotheque"},
+        {"plan.json.tmp", "plan", "409 bibliotheque"},
+        {"retouches.json.tmp", "retouches", "409 bibliotheque"},
     };
     create("a");
     must(write_file(folder / "speciales/a/retouches.json", edits.text()));

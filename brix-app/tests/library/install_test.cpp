@@ -465,7 +465,7 @@ TEST(LibraryWorkFolders, RefuseTheInstallWhenALinkOrNoFolderStandsThere) {
          },
          "pas-dossier"},
         // A folder at the list of stages, or at its temporary file, is said in our words as well.
-        {"speciales/.jeu/speciales.json: un dossier, pas un fichier",
+        {"speciales/.jeu/speciales.json : un dossier, pas un fichier",
          [&](const InstallScene& scene) {
              must(remove_file(scene.folder / "speciales/.jeu/speciales.json"));
              must(create_folders(scene.folder / "speciales/.jeu/speciales.json/x"));

@@ -34,10 +34,10 @@ TEST(ModsState, IsAnsweredInTheWordsOfTheStepThatMeetsIt) {
     };
     const Case cases[] = {
         {"file", "500 ecriture",
-         [](const Path& mods) { return format("{}: {}", path_text(mods), words(std::errc::not_a_directory)); }},
+         [](const Path& mods) { return format("{} : {}", path_text(mods), words(std::errc::not_a_directory)); }},
 #ifdef __linux__
         {"pipe", "500 ecriture",
-         [](const Path& mods) { return format("{}: {}", path_text(mods), words(std::errc::not_a_directory)); }},
+         [](const Path& mods) { return format("{} : {}", path_text(mods), words(std::errc::not_a_directory)); }},
         {"full", "500 copie",
          [](const Path& mods) {
              return format("copie de brix_s_brixa_P.ucas : {} : {}", path_text(mods / "brix_s_brixa_P.ucas.brix-tmp"),

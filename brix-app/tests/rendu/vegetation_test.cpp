@@ -148,8 +148,9 @@ TEST(PreviewVegetation, Refusals) {
     EXPECT_THAT(test.refusal("speciales/col/rendu/herbe/0/0"),
                 testing::StartsWith("500 rendu: végétation : route invalide"));
     must(write_file(test.stage().edits_file(), "{"));
+    // An edit list that does not parse is refused as its every other reader refuses it.
     EXPECT_EQ(test.refusal("speciales/col/rendu/vegetation"),
-              "500 rendu: végétation : " + retouche::parse_retouches("{").error());
+              "409 retouches-illisibles: retouches.json illisible : " + retouche::parse_retouches("{").error());
 }
 
 TEST(VegetationCache, ServesASoundFileAndRemakesAnyOther) {

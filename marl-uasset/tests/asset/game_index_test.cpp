@@ -44,7 +44,8 @@ TEST(GameIndex, AFolderOrContainerThatCannotBeReadFailsTheLoad) {
     EXPECT_THAT(error_of(GameIndex::load(paks / "missing")), testing::StartsWith("lecture impossible : "));
     const Path damaged = paks.write("pakchunk9.utoc", std::string(1000, 'x'));
     paks.write("pakchunk9.ucas", "");
-    EXPECT_THAT(error_of(GameIndex::load(paks.path())), testing::StartsWith(path_text(damaged) + " invalide : "));
+    EXPECT_THAT(error_of(GameIndex::load(paks.path())),
+                testing::StartsWith("conteneur invalide : " + path_text(damaged) + " : "));
     must(remove_file(damaged));
     write_named_container(paks.path(), "global");
     EXPECT_EQ(error_of(GameIndex::load(paks.path())), "global.utoc invalide : pas de morceau ScriptObjects");

@@ -7,8 +7,12 @@ namespace {
 
 struct OwnErrorCategory final : std::error_category {
     [[nodiscard]] const char* name() const noexcept override { return "marl"; }
-    [[nodiscard]] std::string message(int) const override { return std::string(not_a_plain_file_words); }
-    [[nodiscard]] std::error_condition default_error_condition(int) const noexcept override {
+    [[nodiscard]] std::string message(int code) const override {
+        if (code == static_cast<int>(OwnError::in_the_game)) return "rien ne s'écrit dans le dossier du jeu";
+        return std::string(not_a_plain_file_words);
+    }
+    [[nodiscard]] std::error_condition default_error_condition(int code) const noexcept override {
+        if (code == static_cast<int>(OwnError::in_the_game)) return std::errc::permission_denied;
         return std::errc::invalid_argument;
     }
 };
@@ -21,5 +25,9 @@ const std::error_category& own_error_category() {
 }
 
 IoError not_a_plain_file_error() { return {OwnError::not_a_plain_file, std::string(not_a_plain_file_words)}; }
+
+IoError in_the_game_error(const Path& game) {
+    return {OwnError::in_the_game, "rien ne s'écrit dans le dossier du jeu " + path_text(game), true};
+}
 
 }  // namespace marl

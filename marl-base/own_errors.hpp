@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "marl-base/path.hpp"
 #include "marl-base/result.hpp"
 
 // The file layer's own refusals, where no call to the system failed. Their category tells them from the system's
@@ -12,6 +13,7 @@ namespace marl {
 
 enum class OwnError {
     not_a_plain_file = 1,  ///< a folder, a pipe, a device or a link where a plain file is opened
+    in_the_game = 2,       ///< a change inside a folder of the game (platform/game_guard.hpp)
 };
 
 inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordinaire";
@@ -23,6 +25,9 @@ inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordin
 
 /// "pas un fichier ordinaire", like an invalid argument.
 [[nodiscard]] IoError not_a_plain_file_error();
+
+/// "rien ne s'écrit dans le dossier du jeu {game}", like a permission denied.
+[[nodiscard]] IoError in_the_game_error(const Path& game);
 
 }  // namespace marl
 

@@ -6,6 +6,7 @@
 
 #include "brix/command.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-iostore/game_folder.hpp"
@@ -29,6 +30,15 @@ namespace brix {
 [[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const std::optional<Path>& paks,
                                                         std::string_view refusal) {
     return iostore::check_written_outside_game(folder, paks, refusal);
+}
+
+/// A folder that the guard of the game's folders refused to make (`marl-base/platform/game_guard.hpp`), as when a
+/// parent of the path checked turned into a link into the game meanwhile, is refused in the command's own words, as
+/// its check refuses the game.
+[[nodiscard]] inline Result<MadeFolders> made_outside_game(IoResult<MadeFolders> made, std::string_view refusal) {
+    if (made) return *std::move(made);
+    if (made.error().code == make_error_code(OwnError::in_the_game)) return invalid("sortie", "{}", refusal);
+    return std::unexpected(ReadError(std::move(made.error())));
 }
 
 /// And none of the files `names` that it replaces in `folder` is one of its `inputs`, by identity: a link there or a

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "brix/commands.hpp"
+#include "brix/game_guard.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 
@@ -83,7 +84,10 @@ int run_cli(int argc, char** argv) try {
         eprintln("{}", usage_line());
         return exit_usage;
     }
-    const Result<> result = command->run(Arguments(*line).subspan(1), command->usage);
+    const Arguments arguments = Arguments(*line).subspan(1);
+    if (const auto guarded = guard_known_games(command->word, arguments); !guarded)
+        return report(guarded.error().text());
+    const Result<> result = command->run(arguments, command->usage);
     return result ? exit_success : report(result.error().text());
 } catch (const std::bad_alloc&) {
     return report("mémoire insuffisante");

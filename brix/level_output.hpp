@@ -54,7 +54,8 @@ using iostore::game_folder_around;
 
 /// Before the container at `utoc` is read: a switch of its set that a killed writer left in its folder is finished, as
 /// the next writer would, where this reader can take the folder's lock; the journal makes the new set the committed
-/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it.
+/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it; inside
+/// a game's guarded folders, where nothing is written, that a copy of the folder outside the game is finished.
 [[nodiscard]] Result<> finish_cut_container_switch(const Path& utoc);
 
 /// In each folder that the commands write containers into.

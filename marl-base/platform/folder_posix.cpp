@@ -175,7 +175,11 @@ IoResult<> Folder::remove_empty_folder(std::string_view name) const {
 IoResult<bool> Folder::create_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
-    MARL_TRY(in_writing_to(*this / name, refuse_change_in(*this)));
+    // A folder that stands is no change, as the make itself would say: the game's own are walked through so.
+    if (auto refused = refuse_change_in(*this); !refused) {
+        if (info(name)) return false;
+        return in_writing_to<bool>(*this / name, std::unexpected(refused.error()));
+    }
     if (::mkdirat(descriptor(handle_), plain.c_str(), 0777) == 0) return true;
     if (errno == EEXIST) return false;
     return in_writing_to<bool>(*this / name, last_error());

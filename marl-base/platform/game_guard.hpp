@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "marl-base/path.hpp"
@@ -49,7 +50,10 @@ class GameChangesPermit {
 public:
     [[nodiscard]] static IoResult<GameChangesPermit> make(const Folder& folder);
     GameChangesPermit(GameChangesPermit&& other) noexcept : identity_(std::exchange(other.identity_, std::nullopt)) {}
-    GameChangesPermit& operator=(GameChangesPermit&&) = delete;
+    GameChangesPermit& operator=(GameChangesPermit&& other) noexcept {
+        std::swap(identity_, other.identity_);
+        return *this;
+    }
     ~GameChangesPermit();
 
 private:

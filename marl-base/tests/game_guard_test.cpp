@@ -174,6 +174,17 @@ TEST_F(GameGuardTest, TheGuardedFolderItselfIsNeitherMovedNorRemoved) {
     must(File::create_new(lone / "neuf"));
 }
 
+TEST_F(GameGuardTest, AFolderOfTheGameThatStandsIsWalkedThroughNotMade) {
+    EXPECT_FALSE(must(must(Folder::open(game())).create_folder("Content")));
+    // As the install makes ~mods in Paks: the game's folders on the way are held, not made.
+    const Path mods = paks() / "~mods";
+    EXPECT_FALSE(create_and_hold_folders(mods));
+    const auto in_paks = must(GameChangesPermit::make(must(Folder::open(paks()))));
+    const MadeFolders made = must(create_and_hold_folders(mods));
+    ASSERT_EQ(made.made.size(), 1);
+    EXPECT_EQ(made.made[0].name, "~mods");
+}
+
 TEST_F(GameGuardTest, APermitLetsThisThreadChangeOneFolderAlone) {
     must(create_folders(folder_ / "permis"));
     const Path mods = paks() / "~mods";

@@ -39,7 +39,7 @@ void cut_container_switch(const Path& folder, std::string_view name) {
 }
 
 /// A reader of a container that meets a switch cut short in the game's folder, by whatever path it reaches it, leaves
-/// the game as it is, no lock file either, and says what finishes the switch.
+/// the game as it is, no lock file either, and says what finishes the switch: a copy outside the game.
 TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     const uasset::Garage garage;
     const Path paks = garage.installed.paks;
@@ -86,11 +86,13 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     }
     EXPECT_FALSE(is_file(mods / ".brix-verrou"));
 
-    // Outside the game the reader finishes it, as the next writer would.
-    must(create_folders(garage.folder / "dehors"));
-    cut_container_switch(garage.folder / "dehors", "demo");
-    EXPECT_EQ(run("brix", {"toc", path_text(garage.folder / "dehors" / "demo.utoc")}).code, 0);
-    EXPECT_FALSE(is_file(garage.folder / "dehors" / ".demo.bascule"));
+    // As the refusal says: a copy of the folder outside the game is finished by the reader, as the next writer would.
+    mount.reset();
+    const Path copy = garage.folder / "hors-du-jeu";
+    std::filesystem::copy(mods, copy, std::filesystem::copy_options::recursive);
+    EXPECT_EQ(run("brix", {"toc", path_text(copy / "demo.utoc")}).code, 0);
+    EXPECT_FALSE(is_file(copy / ".demo.bascule"));
+    EXPECT_TRUE(is_file(mods / ".demo.bascule"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "marl-base/fnv.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/must.hpp"
@@ -106,7 +107,9 @@ std::map<std::string, std::string> folder_tree(const Path& folder) {
         } else if (entry->is_directory()) {
             tree[name] = "dossier";
         } else {
-            tree[name] = read_text_file(entry->path()).value_or("(illisible)");
+            // Bytes stand for themselves in a short text, so that a difference reads in a failure.
+            const auto bytes = read_text_file(entry->path());
+            tree[name] = bytes ? format("{} octets, FNV-1a {:016x}", bytes->size(), fnv1a(*bytes)) : "illisible";
         }
     }
     return tree;

@@ -29,6 +29,7 @@ int remove_from_game(Arguments options) {
     const auto game = find_steam_game();
     if (!mods && game) mods = mods_dir_of(game->paks);
     if (!mods || !is_folder(*mods)) return exit_success;
+    guard_game(game ? std::optional(game->paks) : std::nullopt, mods);
 
     const StageLibrary library(default_library_dir());
     const auto removed = uninstall_from_game(*mods, game ? std::optional(game->paks) : std::nullopt, library);

@@ -4,6 +4,7 @@
 
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/text.hpp"
 #include "marl-stage/stage_folder.hpp"
 
@@ -63,6 +64,13 @@ Result<> finish_cut_container_switch(const Path& given) {
     const Path folder = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
     const FileSet set = marl::stage::container_set_in_stage_folder(path_text(utoc.stem()));
     if (file_set_state(folder, set) != SetState::Interrupted) return {};
+    // Nothing is written in the game, so no brix finishes a switch there; a copy of the folder outside it is finished.
+    if (const auto game = game_holding(folder)) {
+        return invalid("conteneur",
+                       "{} : écriture interrompue dans le dossier du jeu {}, où brix n'écrit rien : copie {} hors du "
+                       "jeu, où brix la finira",
+                       path_text(given), path_text(*game), path_text(folder));
+    }
     MARL_TRY(const CutSwitch done, finish_cut_switch(folder, set, output_lock_name));
     switch (done) {
         case CutSwitch::finished: return {};

@@ -6,6 +6,7 @@
 
 #include "brix/command.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/own_errors.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/folder.hpp"
 #include "marl-iostore/game_folder.hpp"
@@ -31,6 +32,15 @@ namespace brix {
     return iostore::check_written_outside_game(folder, paks, refusal);
 }
 
+/// A folder that the guard of the game's folders refused to make (`marl-base/platform/game_guard.hpp`), as when a
+/// parent of the path checked turned into a link into the game meanwhile, is refused in the command's own words, as
+/// its check refuses the game.
+[[nodiscard]] inline Result<MadeFolders> made_outside_game(IoResult<MadeFolders> made, std::string_view refusal) {
+    if (made) return *std::move(made);
+    if (made.error().code == make_error_code(OwnError::in_the_game)) return invalid("sortie", "{}", refusal);
+    return std::unexpected(ReadError(std::move(made.error())));
+}
+
 /// The names of the members of `set`, which its replacement writes.
 [[nodiscard]] std::vector<std::string> member_names(const FileSet& set);
 
@@ -39,7 +49,8 @@ using iostore::game_folder_around;
 
 /// Before the container at `utoc` is read: a switch of its set that a killed writer left in its folder is finished, as
 /// the next writer would, where this reader can take the folder's lock; the journal makes the new set the committed
-/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it.
+/// one. Where another process holds the lock, or none can be taken there, the refusal says what will finish it; inside
+/// a game's guarded folders, where nothing is written, that a copy of the folder outside the game is finished.
 [[nodiscard]] Result<> finish_cut_container_switch(const Path& utoc);
 
 /// In each folder that the commands write containers into.

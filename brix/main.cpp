@@ -2,6 +2,7 @@
 #include <new>
 
 #include "brix/command_table.hpp"
+#include "brix/game_guard.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/standard_output.hpp"
 #include "marl-base/text.hpp"
@@ -48,6 +49,9 @@ int run_cli(int argc, char** argv) try {
         return exit_usage;
     }
     const Arguments arguments = Arguments(*line).subspan(1);
+    if (const auto guarded = guard_known_games(command->word, arguments); !guarded) {
+        return report(guarded.error().text());
+    }
     if (auto checked = check_not_over_inputs(*command, arguments); !checked) return report(checked.error().text());
     const Result<> result = command->run(arguments, command->usage);
     if (!result) return report(result.error().text());

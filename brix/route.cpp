@@ -214,7 +214,7 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
     // By its path before anything is made, and as it was made and held.
     MARL_TRY(check_output_outside_game(out, std::nullopt, inside_game));
-    MARL_TRY(MadeFolders folders, naming(out, create_and_hold_folders(out)));
+    MARL_TRY(MadeFolders folders, made_outside_game(naming(out, create_and_hold_folders(out)), inside_game));
     if (auto checked = check_held_output(options, folders.folder); !checked) {
         std::ignore = remove_made_folders(std::move(folders));
         return checked;

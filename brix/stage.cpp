@@ -121,7 +121,8 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     // to finish or hundreds of megabytes of temporary files. A refusal before made no folder, nor does one after. The
     // folder is held from here and checked again as it is then: a link that is pointed elsewhere during the build, or
     // the folder moved away and something else put at its name, leads none of it elsewhere.
-    MARL_TRY(MadeFolders made, naming(options.output, create_and_hold_folders(options.output)));
+    MARL_TRY(MadeFolders made,
+             made_outside_game(naming(options.output, create_and_hold_folders(options.output)), inside_game));
     const auto canonical = naming(options.output, made.folder.canonical());
     auto outside = canonical ? check_output_outside_game(*canonical, options.paks, inside_game) : Result<>();
     if (!canonical || !outside) {

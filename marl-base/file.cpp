@@ -5,6 +5,7 @@
 
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
@@ -227,6 +228,7 @@ bool same_file(const Path& a, const Path& b) {
 
 IoResult<> create_folders(const Path& path) {
     MARL_TRY(file_operation_point());
+    if (!is_folder(path)) MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);
     return in_writing_to(path, outcome(code));

@@ -8,6 +8,7 @@
 #include "marl-base/json.hpp"
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/game_guard.hpp"
 
 namespace marl {
 namespace {
@@ -459,6 +460,8 @@ File own_lock_file(const Folder& folder, std::string_view name, File shared) {
 
 IoResult<std::optional<File>> lock_folder(const Folder& folder, std::string_view name) {
     const Path path = folder / name;
+    // The lock file's first taker makes it, and every later one changes what it holds.
+    MARL_TRY(in_writing_to(path, refuse_change_in(folder)));
     if (const auto standing = folder.info(name); standing && standing->kind != FileKind::File) {
         MARL_TRY(clear_lock_name(folder, name));
     }

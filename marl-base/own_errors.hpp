@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "marl-base/path.hpp"
 #include "marl-base/result.hpp"
 
 // The file layer's own refusals, where no call to the system failed. Their category tells them from the system's
@@ -13,6 +14,7 @@ namespace marl {
 enum class OwnError {
     not_a_plain_file = 1,  ///< a folder, a pipe, a device or a link where a plain file is opened
     folder_in_the_way,     ///< a folder where a file of ours is to be written
+    in_the_game,           ///< a change inside a folder of the game (platform/game_guard.hpp)
 };
 
 inline constexpr std::string_view not_a_plain_file_words = "pas un fichier ordinaire";
@@ -27,6 +29,9 @@ inline constexpr std::string_view folder_in_the_way_words = "un dossier, pas un 
 [[nodiscard]] IoError not_a_plain_file_error();
 /// A folder where a file of ours must stand, "un dossier, pas un fichier", like the system's "is a directory".
 [[nodiscard]] IoError folder_in_the_way();
+
+/// "rien ne s'écrit dans le dossier du jeu {game}", like a permission denied.
+[[nodiscard]] IoError in_the_game_error(const Path& game);
 
 }  // namespace marl
 

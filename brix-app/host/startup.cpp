@@ -164,6 +164,7 @@ void start_server(const AppState& app, Listener& listener, bool window) {
 TextResult<> run_app(std::span<const std::string> arguments, EmbeddedFiles embedded_page) {
     MARL_TRY(const Options options, parse_options(arguments));
     AppState app{.game = locate_game(options)};
+    guard_game(app.game.paks_dir, app.game.mods_dir);
     MARL_TRY(Listener listener, open_listener(options));
     MARL_TRY(app.ui_source, choose_ui_source(options, embedded_page));
     MARL_TRY(app.stage_library, open_library(options, app.game));

@@ -6,8 +6,10 @@
 #include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/desktop.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
+#include "marl-iostore/game_folder.hpp"
 #include "marl-mappings/scan.hpp"
 #include "marl-uasset/property/usmap.hpp"
 
@@ -102,6 +104,22 @@ bool is_game_running() {
     return std::ranges::any_of(running_programs(), [](std::string_view name) {
         return equals_ignoring_case(name, "marl-win64-shipping.exe") || equals_ignoring_case(name, "marl.exe");
     });
+}
+
+void guard_game(const std::optional<Path>& paks, const std::optional<Path>& mods) {
+    std::vector<Path> found;
+    if (paks && is_folder(*paks)) found.push_back(*paks);
+    if (mods) {
+        Path standing = *mods;
+        while (!is_folder(standing) && standing.has_relative_path()) standing = standing.parent_path();
+        if (const auto around = marl::iostore::paks_folder_around(standing); around && *around)
+            found.push_back(**around);
+    }
+    for (const Path& one : found) {
+        // The whole install, where it lies in one; else the Paks folder alone.
+        const Path game = marl::iostore::game_folder_around(one).value_or(std::nullopt).value_or(one);
+        std::ignore = marl::guard_game_folder(game, game);
+    }
 }
 
 }  // namespace brix::app

@@ -27,6 +27,11 @@ struct GameFiles {
 
 [[nodiscard]] inline Path mods_dir_of(const Path& paks) { return paks / "~mods"; }
 
+/// Guards, for the rest of the run, the folders of the game that `paks` names and of the game around `mods`: nothing is
+/// made, moved, locked or removed there (`marl-base/platform/game_guard.hpp`) but Stagewright's own files in ~mods, by
+/// the install and the uninstall (`permit_mods_changes`). A folder that does not stand guards nothing.
+void guard_game(const std::optional<Path>& paks, const std::optional<Path>& mods);
+
 /// Where the type mappings made from a build of the game are kept.
 [[nodiscard]] Path derived_usmap_path(std::string_view build);
 

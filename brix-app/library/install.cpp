@@ -315,16 +315,37 @@ struct HeldMods {
     bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
     bool stood = false;      ///< ~mods stood before the install, with whatever other mods it holds
     std::optional<File> lock;
+    std::optional<marl::GameChangesPermit> permit;  ///< of the held folder
 };
+
+/// The folder nearest `path` on its way up that stands, held.
+std::optional<Folder> nearest_standing_folder(Path path) {
+    for (;; path = path.parent_path()) {
+        if (auto held = Folder::open(path)) return *std::move(held);
+        if (!path.has_relative_path() || path == path.parent_path()) return std::nullopt;
+    }
+}
+
+/// Takes away the folders that the install made on the way to ~mods, the first of them from the game's Paks folder.
+void remove_made_mods_folders(std::vector<MadeFolder> made) {
+    std::vector<std::optional<marl::GameChangesPermit>> permits;
+    for (const MadeFolder& folder : made) permits.push_back(permit_mods_changes(folder.parent));
+    std::ignore = remove_made_folders(std::move(made));
+}
 
 /// Makes the folders on the way to ~mods that are missing, and holds it: the checks are made again of the folder made,
 /// which a parent turned into a link meanwhile may have put into the game.
 LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
+    // ~mods is made in the game's Paks folder: the one folder that Stagewright makes there.
+    const auto around = nearest_standing_folder(mods.parent_path());
+    std::optional<marl::GameChangesPermit> making = around ? permit_mods_changes(*around) : std::nullopt;
     auto made = create_and_hold_folders(mods);
+    making.reset();
     if (!made) return io_error_at(mods, made.error());
     held.made_mods = !made->made.empty() && made->made.back().identity == made->folder.identity();
     held.made = std::move(made->made);
     held.folder = std::move(made->folder);
+    held.permit = permit_mods_changes(*held.folder);
     MARL_TRY(check_mods_place(mods, paks));
     return confirm_mods(mods, *held.folder);
 }
@@ -335,6 +356,7 @@ LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, Hel
     held.stood = is_folder(mods);
     if (held.stood) {
         MARL_TRY(held.folder, hold_mods(mods, paks));
+        held.permit = permit_mods_changes(*held.folder);
     } else {
         MARL_TRY(make_mods(mods, paks, held));
     }
@@ -411,7 +433,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
         // the folders that the install's own calls made, those that still stand at their names.
         if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), false);
         held.folder.reset();
-        std::ignore = remove_made_folders(std::move(held.made));
+        remove_made_mods_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));
     }
     const size_t count = installed->count;

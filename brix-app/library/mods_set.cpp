@@ -115,6 +115,12 @@ LibraryResult<Folder> hold_mods(const Path& mods, const std::optional<Path>& pak
     return *std::move(held);
 }
 
+std::optional<marl::GameChangesPermit> permit_mods_changes(const Folder& mods) {
+    auto permit = marl::GameChangesPermit::make(mods);
+    if (!permit) return std::nullopt;
+    return *std::move(permit);
+}
+
 LibraryResult<> confirm_mods(const Path& mods, const Folder& held) {
     // The checks went by the name: they were of the held folder only while the name still leads there.
     const auto standing = file_info(mods);
@@ -241,6 +247,8 @@ IoResult<> leave_mods(Folder mods, File lock, bool made_by_us) {
     const std::string name = path_text(mods.path().filename());
     { const Folder released = std::move(mods); }
     if (!parent || !identity) return {};
+    // ~mods itself goes from the folder that holds it, the game's Paks folder.
+    const auto permit = permit_mods_changes(*parent);
     const auto standing = parent->info(name);
     if (standing && standing->kind == FileKind::Folder && standing->identity == *identity) {
         std::ignore = parent->remove_empty_folder(name);
@@ -280,6 +288,7 @@ std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods
     auto opened = Folder::open(*mods);
     if (!opened) return std::nullopt;
     Folder held = *std::move(opened);
+    const auto permit = permit_mods_changes(held);
     const bool marked = read_install_marker(held).has_value();
     if (!marked && !left_unmarked(held)) return std::nullopt;
     if (const auto placed = check_mods_place(*mods, paks); !placed) return placed.error().message;

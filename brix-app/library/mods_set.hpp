@@ -4,6 +4,7 @@
 
 #include "brix-app/library/marker.hpp"
 #include "marl-base/file_set.hpp"
+#include "marl-base/platform/game_guard.hpp"
 
 // Stagewright's share of ~mods changes as one set of files (marl-base/file_set.hpp): the container files that the
 // marker claims, whose tables of contents are the keys, and the marker itself, which moves after every container's
@@ -36,6 +37,11 @@ inline constexpr uint64_t max_toc_bytes = 64 << 20;
 
 /// The folder that `mods` leads to, held, and `check_mods_place` of it.
 [[nodiscard]] LibraryResult<Folder> hold_mods(const Path& mods, const std::optional<Path>& paks);
+/// Lets this thread change Stagewright's own files in the held ~mods for the life of the value, though ~mods lies in
+/// the game's Paks folder: the one exception to the guard of the game's folders, which every install and uninstall
+/// takes once it holds ~mods. None where the folder cannot be told, which the guard then refuses to change.
+[[nodiscard]] std::optional<marl::GameChangesPermit> permit_mods_changes(const Folder& mods);
+
 /// That `mods` still leads to the held folder, so that checks made by the name were of it.
 [[nodiscard]] LibraryResult<> confirm_mods(const Path& mods, const Folder& held);
 

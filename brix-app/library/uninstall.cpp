@@ -14,6 +14,7 @@ namespace {
 /// now, which a failed install may have widened. Fails with what kept the registry in place, or cut its switch short.
 LibraryResult<> withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before) {
     MARL_TRY(const Folder mods, hold_mods(path, paks));
+    const auto permit = permit_mods_changes(mods);
     MARL_TRY(const File lock, lock_mods(mods, "installation en cours"));
     MARL_TRY(recover_mods(mods));
     MARL_TRY(const auto now, read_usable_marker(mods));
@@ -148,6 +149,7 @@ LibraryResult<Json> uninstall_from_game(const Path& path, const std::optional<Pa
     }
     if (!is_folder(path)) return Json::object({{"retires", 0}});
     MARL_TRY(Folder mods, hold_mods(path, paks));
+    const auto permit = permit_mods_changes(mods);
     if (!read_install_marker(mods)) {
         if (!left_unmarked(mods)) return Json::object({{"retires", 0}});
         // An install holds the lock from its first step, long before its marker stands: it is under way, and would put

@@ -6,6 +6,7 @@
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/posix.hpp"
 
 namespace marl {
@@ -78,12 +79,14 @@ IoResult<File> File::open_plain(const Path& path) {
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
     return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // A link at the name is refused rather than followed, a pipe or a device rather than waited on, and a second
     // name of another file rather than written through.
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW)));
@@ -95,6 +98,7 @@ IoResult<File> File::append(const Path& path) {
 
 IoResult<File> File::create_new(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
     return File(std::move(handle), path);
 }
@@ -185,6 +189,8 @@ IoResult<Path> canonical_path(const Path& path) {
 
 IoResult<> rename_file(const Path& from, const Path& to) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(from)));
+    MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(to)));
     MARL_TRY(const char* old_name, c_path(from));
     MARL_TRY(const char* new_name, c_path(to));
     return in_writing_to(renaming(from, to), checked(::rename(old_name, new_name)));
@@ -192,6 +198,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 
 IoResult<> remove_file(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const char* name, c_path(path));
     return in_writing_to(path, checked(::unlink(name)));
 }
@@ -204,11 +211,13 @@ IoResult<> flush_folder(const Path& folder) {
 
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const char* name, c_path(path));
     return in_writing_to(path, checked(::rmdir(name)));
 }
 
 IoResult<> make_executable(const Path& path) {
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const char* name, c_path(path));
     return in_writing_to(path, checked(::chmod(name, 0755)));
 }

@@ -4,6 +4,7 @@
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/filesystem.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/windows.hpp"
 
 namespace marl {
@@ -130,12 +131,14 @@ IoResult<File> File::open_plain(const Path& path) {
 
 IoResult<File> File::create(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
     return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // A link is opened itself, rather than what it leads to, and then refused.
     MARL_TRY(Handle handle,
              in_writing_to(path, open_file_handle(path, GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA),
@@ -151,6 +154,7 @@ IoResult<File> File::append(const Path& path) {
 
 IoResult<File> File::create_new(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
     MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
@@ -244,6 +248,8 @@ IoResult<Path> canonical_path(const Path& path) {
 
 IoResult<> rename_file(const Path& from, const Path& to) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(from)));
+    MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(to)));
     // A virus scanner that is looking at either file holds the move back for a moment.
     constexpr int attempts = 10;
     constexpr DWORD pause_ms = 20;
@@ -262,6 +268,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 
 IoResult<> remove_file(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
     if (info && info->kind == FileKind::Link && RemoveDirectoryW(name)) return {};
@@ -275,6 +282,7 @@ IoResult<> flush_folder(const Path& /*folder*/) {
 
 IoResult<> remove_empty_folder(const Path& path) {
     MARL_TRY(file_operation_point());
+    MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const wchar_t* name, c_path(path));
     return in_writing_to(path, checked(RemoveDirectoryW(name)));
 }

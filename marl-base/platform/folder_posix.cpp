@@ -9,6 +9,7 @@
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/posix.hpp"
 
 namespace marl {
@@ -105,6 +106,7 @@ IoResult<Folder> Folder::open_folder(std::string_view name, Links links) const {
 }
 
 IoResult<std::optional<Handle>> Folder::try_lock_itself() const {
+    MARL_TRY(in_writing_to(path_, refuse_change_in(*this)));
     // A description of its own, which the lock goes with: another hold on this folder's would keep it.
     Handle own(uninterrupted([&] { return ::openat(descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!own) return naming<std::optional<Handle>>(path_, last_error());
@@ -139,6 +141,7 @@ IoResult<File> Folder::open_plain(std::string_view name) const {
 IoResult<File> Folder::create_new(std::string_view name) const {
     MARL_TRY(file_operation_point());
     const Path path = *this / name;
+    MARL_TRY(in_writing_to(path, refuse_change_in(*this)));
     MARL_TRY(Handle handle,
              in_writing_to(path, open_at(descriptor(handle_), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
     return File(std::move(handle), path);
@@ -149,6 +152,8 @@ IoResult<> Folder::rename(std::string_view from, std::string_view to) const {
     const Path named = renaming(*this / from, *this / to);
     MARL_TRY(const std::string old_name, in_writing_to(named, plain_name(from)));
     MARL_TRY(const std::string new_name, in_writing_to(named, plain_name(to)));
+    MARL_TRY(in_writing_to(named, refuse_change_in(*this, from)));
+    MARL_TRY(in_writing_to(named, refuse_change_in(*this, to)));
     const int folder = descriptor(handle_);
     return in_writing_to(named, checked(::renameat(folder, old_name.c_str(), folder, new_name.c_str())));
 }
@@ -156,18 +161,25 @@ IoResult<> Folder::rename(std::string_view from, std::string_view to) const {
 IoResult<> Folder::remove(std::string_view name) const {
     MARL_TRY(file_operation_point());
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
+    MARL_TRY(in_writing_to(*this / name, refuse_change_in(*this, name)));
     return in_writing_to(*this / name, checked(::unlinkat(descriptor(handle_), plain.c_str(), 0)));
 }
 
 IoResult<> Folder::remove_empty_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
+    MARL_TRY(in_writing_to(*this / name, refuse_change_in(*this, name)));
     return in_writing_to(*this / name, checked(::unlinkat(descriptor(handle_), plain.c_str(), AT_REMOVEDIR)));
 }
 
 IoResult<bool> Folder::create_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
+    // A folder that stands is no change, as the make itself would say: the game's own are walked through so.
+    if (auto refused = refuse_change_in(*this); !refused) {
+        if (info(name)) return false;
+        return in_writing_to<bool>(*this / name, std::unexpected(refused.error()));
+    }
     if (::mkdirat(descriptor(handle_), plain.c_str(), 0777) == 0) return true;
     if (errno == EEXIST) return false;
     return in_writing_to<bool>(*this / name, last_error());

@@ -3,6 +3,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-base/platform/windows.hpp"
 
 // The folder is held without leave to delete it, which Windows asks of whoever would move or rename it, and refuses
@@ -140,6 +141,11 @@ IoResult<> Folder::remove_empty_folder(std::string_view name) const {
 IoResult<bool> Folder::create_folder(std::string_view name) const {
     MARL_TRY(file_operation_point());
     MARL_TRY(in_writing_to(*this / name, check_plain_name(name)));
+    // A folder that stands is no change, as the make itself would say: the game's own are walked through so.
+    if (auto refused = refuse_change_in(*this); !refused) {
+        if (info(name)) return false;
+        return in_writing_to<bool>(*this / name, std::unexpected(refused.error()));
+    }
     if (CreateDirectoryW((real_ / to_path(name)).c_str(), nullptr)) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
     return in_writing_to<bool>(*this / name, last_error());

@@ -1,11 +1,14 @@
 #include "tests/support/files.hpp"
 
+#include <filesystem>
+
 #ifdef _WIN32
 #include "marl-base/platform/windows.hpp"
 #else
 #include <sys/stat.h>
 #endif
 
+#include "marl-base/fnv.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/must.hpp"
@@ -93,6 +96,25 @@ std::optional<Path> real_data(std::string_view name) {
     const auto folder = environment_path("BRIX_REAL_DATA");
     if (!folder) return std::nullopt;
     return *folder / to_path(name);
+}
+
+std::map<std::string, std::string> folder_tree(const Path& folder) {
+    std::map<std::string, std::string> tree;
+    std::error_code code;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, code);
+         !code && entry != std::filesystem::recursive_directory_iterator(); entry.increment(code)) {
+        const std::string name = path_text(entry->path().lexically_relative(folder));
+        if (entry->is_symlink()) {
+            tree[name] = "lien " + path_text(std::filesystem::read_symlink(entry->path()));
+        } else if (entry->is_directory()) {
+            tree[name] = "dossier";
+        } else {
+            // Bytes stand for themselves in a short text, so that a difference reads in a failure.
+            const auto bytes = read_text_file(entry->path());
+            tree[name] = bytes ? format("{} octets, FNV-1a {:016x}", bytes->size(), fnv1a(*bytes)) : "illisible";
+        }
+    }
+    return tree;
 }
 
 std::map<std::string, Bytes> folder_contents(const Path& folder) {

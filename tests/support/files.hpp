@@ -57,6 +57,11 @@ inline constexpr Standing standings[] = {Standing::SymbolicLink, Standing::HardL
 /// has no pipes in folders, and Wine follows its host's symbolic links as plain files).
 [[nodiscard]] bool stand(Standing standing, const Path& at, const Path& victim);
 
+/// Every name under the folder, at any depth and links unfollowed, with what stands there: a file's size and the
+/// FNV-1a of its bytes, a link's target, or a folder. So a test tells that nothing in a tree was made, changed or
+/// removed.
+[[nodiscard]] std::map<std::string, std::string> folder_tree(const Path& folder);
+
 /// The bytes of every plain file of the folder, by name, leaving out its sub-folders; none for a folder that is not
 /// there.
 [[nodiscard]] std::map<std::string, Bytes> folder_contents(const Path& folder);

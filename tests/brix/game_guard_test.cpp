@@ -1,0 +1,99 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "marl-base/file_set.hpp"
+#include "marl-base/platform/file_faults.hpp"
+#include "marl-iostore/container_set.hpp"
+#include "marl-iostore/game_folder.hpp"
+#include "marl-iostore/tests/fixtures.hpp"
+#include "marl-uasset/tests/asset/garage.hpp"
+#include "standin/codec/container.hpp"
+#include "tests/support/mounts.hpp"
+
+namespace marl::iostore {
+namespace {
+
+using test::must;
+using test::run;
+using testing::HasSubstr;
+
+/// The container set `name` in `folder`, its switch to a new one cut short once its journal stands, as a writer killed
+/// then leaves it: the journal makes the new set the committed one, which a reader would finish.
+void cut_container_switch(const Path& folder, std::string_view name) {
+    const FileSet set = container_file_set(name);
+    must(create_folders(folder / "neuf"));
+    for (uint64_t fail_at = 1; fail_at < 100; ++fail_at) {
+        must(standin::codec::write_compressed_container_set(folder, name, game_mount_point, add_samples));
+        must(standin::codec::write_compressed_container_set(folder / "neuf", name, game_mount_point, add_samples));
+        auto replacement = must(begin_replacement(folder, set));
+        for (const SetMember& member : set.members) must(replacement.copy(member.name, folder / "neuf" / member.name));
+        arm_file_faults({.fail_at = fail_at, .and_after = true});
+        const bool switched = std::move(replacement).switch_set().has_value();
+        disarm_file_faults();
+        if (file_set_state(folder, set) == SetState::Interrupted) return;
+        ASSERT_FALSE(switched) << "no point of the switch left its journal";
+        std::ignore = recover_file_set(folder, set);
+    }
+    FAIL() << "no point of the switch left its journal";
+}
+
+/// A reader of a container that meets a switch cut short in the game's folder, by whatever path it reaches it, leaves
+/// the game as it is, no lock file either, and says what finishes the switch: a copy outside the game.
+TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
+    const uasset::Garage garage;
+    const Path paks = garage.installed.paks;
+    const Path game = must(game_folder_around(paks)).value_or(paks);
+    const Path mods = paks / "~mods";
+    must(create_folders(mods));
+    cut_container_switch(mods, "demo");
+    must(remove_tree(mods / "neuf"));
+    ASSERT_TRUE(is_file(mods / ".demo.bascule"));
+
+    std::vector<std::pair<std::string, Path>> ways = {{"plain", mods}};
+    std::filesystem::create_directory_symlink(mods, garage.folder / "lien");
+    ways.emplace_back("link", garage.folder / "lien");
+    ways.emplace_back("dot-dot", mods / "vide" / "..");
+    must(create_folders(garage.folder / "monte"));
+    std::optional<test::BindMount> mount;
+    std::string why_not;
+    if ((mount = test::BindMount::make(mods, garage.folder / "monte", why_not))) {
+        ways.emplace_back("bind mount", garage.folder / "monte");
+    }
+    must(create_folders(mods / "vide"));
+    must(create_folders(garage.folder / "copie"));
+    const std::string usmap = path_text(garage.installed.usmap);
+
+    const auto before = test::folder_tree(game);
+    for (const auto& [way, folder] : ways) {
+        const std::string utoc = path_text(folder / "demo.utoc");
+        const std::vector<std::vector<std::string>> readers = {
+            {"toc", utoc},
+            {"ls", utoc},
+            {"check", utoc},
+            {"cat", utoc, "/Stage.umap"},
+            {"dump", utoc, "Stage", "--usmap", usmap},
+            {"repack", utoc, path_text(garage.folder / "copie")},
+        };
+        for (const auto& arguments : readers) {
+            const Finished read = run("brix", arguments);
+            EXPECT_EQ(read.code, 1) << arguments[0] << " through " << way;
+            EXPECT_THAT(read.errors,
+                        HasSubstr(format("{} : écriture interrompue dans le dossier du jeu {}", utoc, path_text(game))))
+                << arguments[0] << " through " << way;
+            EXPECT_EQ(test::folder_tree(game), before) << arguments[0] << " through " << way;
+        }
+    }
+    EXPECT_FALSE(is_file(mods / ".brix-verrou"));
+
+    // As the refusal says: a copy of the folder outside the game is finished by the reader, as the next writer would.
+    mount.reset();
+    const Path copy = garage.folder / "hors-du-jeu";
+    std::filesystem::copy(mods, copy, std::filesystem::copy_options::recursive);
+    EXPECT_EQ(run("brix", {"toc", path_text(copy / "demo.utoc")}).code, 0);
+    EXPECT_FALSE(is_file(copy / ".demo.bascule"));
+    EXPECT_TRUE(is_file(mods / ".demo.bascule"));
+}
+
+}  // namespace
+}  // namespace marl::iostore

@@ -405,7 +405,9 @@ test("a refusal's reason is told in the page's language when the server gives it
         assert.equal(await page.getByText(/déplacé|octets|pas un texte/).count(), 0, locale);
       }
       if (process.env.SHOTS) {
-        await page.screenshot({ path: `${process.env.SHOTS}/${locale}-${refusal.json.code}-${refusal.json.raison.code}.png` });
+        await page.screenshot({
+          path: `${process.env.SHOTS}/${locale}-${refusal.json.code}-${refusal.json.raison.code}.png`,
+        });
       }
       await page.unroute("**/api/speciales");
     }

@@ -290,8 +290,8 @@ struct JobTable::Queue {
         }
     }
 
-    /// A flag under the queue's own lock: under Wine the wake-up of a stop token was seen to go missing, and the close
-    /// then waited for ever.
+    /// A flag under the queue's own lock: under Wine the wake-up of a stop token can go missing, and the close would
+    /// then wait for ever.
     void close() {
         {
             const std::lock_guard lock(mutex);

@@ -95,8 +95,8 @@ IoResult<PROCESS_INFORMATION> create_suspended(const Command& command, std::arra
                                              streams.data(), sizeof streams, nullptr, nullptr) &&
                    create();
     // A process that died while the system was still setting it up is told as an internal error, and another start
-    // of the same program succeeds: Wine on a busy machine was seen to fail one start in a thousand so, when the
-    // memory that it maps at a fixed place in each new process was taken.
+    // of the same program succeeds: Wine on a busy machine fails about one start in a thousand so, when the memory
+    // that it maps at a fixed place in each new process is taken.
     for (int again = 0; !created && GetLastError() == ERROR_INTERNAL_ERROR && again < 2; ++again) created = create();
     const auto outcome = checked(created);
     DeleteProcThreadAttributeList(startup.lpAttributeList);

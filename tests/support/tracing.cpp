@@ -42,7 +42,7 @@ bool all_threads_traced_by(uint32_t id, uint32_t tracer) {
 Process attach_tracer(uint32_t id, std::vector<std::string> options) {
     options.insert(options.end(), {"-p", format("{}", id)});
     Process tracer = must(Process::start({"strace", options}));
-    // What it prints of its attach was seen to come late or not at all: the system tells when each thread is traced.
+    // What it prints of its attach may come late or not at all: the system tells when each thread is traced.
     if (!eventually([&] { return all_threads_traced_by(id, tracer.id()); }, 120)) {
         tracer.kill_tree();
         std::ignore = tracer.wait();

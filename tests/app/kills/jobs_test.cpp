@@ -110,8 +110,8 @@ struct Place {
                     std::string* log_text) const {
         const std::string call(calls);
         const int point = stop_at.value_or(0);
-        // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone, as a tracer of the whole app
-        // was seen to hold the app's threads. The words part at spaces, which the test's folder holds.
+        // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone: a tracer of the whole app holds
+        // the app's threads. The words part at spaces, which the test's folder holds.
         const bool wrapped = action == "construire";
         const Path log =
             wrapped ? to_path(format("/tmp/brix-kills-{}-{}.log", ::getpid(), number)) : home / "trace.log";

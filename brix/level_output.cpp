@@ -71,18 +71,11 @@ Result<> finish_cut_container_switch(const Path& given) {
                        "jeu, où brix la finira",
                        path_text(given), path_text(*game), path_text(folder));
     }
-    MARL_TRY(const CutSwitch done, finish_cut_switch(folder, set, output_lock_name));
-    switch (done) {
-        case CutSwitch::finished: return {};
-        case CutSwitch::held:
-            return invalid("conteneur",
-                           "{} : écriture interrompue : un autre brix écrit dans {} et la finira : attends "
-                           "qu'il finisse",
-                           path_text(given), path_text(folder));
-        case CutSwitch::locked_out: break;
-    }
-    return invalid("conteneur", "{} : écriture interrompue : le prochain brix qui l'écrit dans {} la finira",
-                   path_text(given), path_text(folder));
+    const std::string subject = format("{} : écriture interrompue", path_text(given));
+    const std::string next_writer = format("le prochain brix qui l'écrit dans {} la finira", path_text(folder));
+    MARL_TRY(const auto refusal, finish_cut_switch_for_reader(folder, set, output_lock_name, subject, next_writer));
+    if (refusal) return invalid("conteneur", "{}", *refusal);
+    return {};
 }
 
 Result<File> lock_output_folder(const Folder& folder) {

@@ -521,4 +521,18 @@ Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set, std::s
     return CutSwitch::finished;
 }
 
+Result<std::optional<std::string>> finish_cut_switch_for_reader(const Path& path, const FileSet& set,
+                                                                std::string_view lock_name, std::string_view subject,
+                                                                std::string_view next_writer) {
+    MARL_TRY(const CutSwitch done, finish_cut_switch(path, set, lock_name));
+    switch (done) {
+        case CutSwitch::finished: return std::nullopt;
+        case CutSwitch::held:
+            return format("{} : un autre brix écrit dans {} et la finira : attends qu'il finisse", subject,
+                          path_text(path));
+        case CutSwitch::locked_out: break;
+    }
+    return format("{} : {}", subject, next_writer);
+}
+
 }  // namespace marl

@@ -93,6 +93,14 @@ enum class CutSwitch {
 [[nodiscard]] Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set,
                                                   std::string_view lock_name = folder_lock_name);
 
+/// The same for a reader that goes on only once the switch is finished: nothing when it is, else why not, after
+/// `subject` ("route.json : écriture interrompue"): another process holds the lock and will finish it, or none can be
+/// taken there, and `next_writer` says who will.
+[[nodiscard]] Result<std::optional<std::string>> finish_cut_switch_for_reader(const Path& path, const FileSet& set,
+                                                                              std::string_view lock_name,
+                                                                              std::string_view subject,
+                                                                              std::string_view next_writer);
+
 /// A replacement of a set, from its first temporary file to its switch. Made by `begin_replacement`; until `switch_set`
 /// the earlier set is untouched, and a replacement dropped before it removes the temporary files it made.
 class SetReplacement {

@@ -202,8 +202,10 @@ TEST_F(FileSetTest, IsFinishedByAReaderThroughALinkToItsFolder) {
         const auto held = must(lock_folder(dir, folder_lock_name));
         ASSERT_TRUE(held);
         EXPECT_EQ(must(finish_cut_switch(link, stage_set)), CutSwitch::held);
+        EXPECT_EQ(must(finish_cut_switch_for_reader(link, stage_set, folder_lock_name, "s.utoc", "qui ?")),
+                  format("s.utoc : un autre brix écrit dans {} et la finira : attends qu'il finisse", path_text(link)));
     }
-    EXPECT_EQ(must(finish_cut_switch(link, stage_set)), CutSwitch::finished);
+    EXPECT_EQ(must(finish_cut_switch_for_reader(link, stage_set, folder_lock_name, "s.utoc", "qui ?")), std::nullopt);
     Contents left = contents_of(dir);
     left.erase(std::string(folder_lock_name));
     EXPECT_EQ(left, with(newer, others));

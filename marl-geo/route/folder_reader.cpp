@@ -61,16 +61,12 @@ bool has_sound_bounds(const retouche::NodeGrid& grid) {
 
 Result<> finish_interrupted_route(const Path& folder) {
     if (file_set_state(folder, route_file_set()) != SetState::Interrupted) return {};
-    MARL_TRY(const CutSwitch done, finish_cut_switch(folder, route_file_set()));
-    switch (done) {
-        case CutSwitch::finished: return {};
-        case CutSwitch::held:
-            return refused("{} : un autre brix écrit dans {} et la finira : attends qu'il finisse",
-                           interrupted_route_text, path_text(folder));
-        case CutSwitch::locked_out: break;
-    }
-    return refused("{} : le prochain brix route dans {}, ou Stagewright à son démarrage, la finira",
-                   interrupted_route_text, path_text(folder));
+    const std::string next_writer =
+        format("le prochain brix route dans {}, ou Stagewright à son démarrage, la finira", path_text(folder));
+    MARL_TRY(const auto refusal, finish_cut_switch_for_reader(folder, route_file_set(), folder_lock_name,
+                                                              interrupted_route_text, next_writer));
+    if (refusal) return refused("{}", *refusal);
+    return {};
 }
 
 Result<RouteJson> read_route_json(const Path& folder) {

@@ -21,6 +21,15 @@ Result<> guard_game_of(const Path& paks) {
     return {};
 }
 
+/// `path`, or the nearest folder above it that stands; "." where none does.
+Path nearest_standing_folder(Path path) {
+    for (; !path.empty(); path = path.parent_path()) {
+        if (const auto info = file_info(path); info && info->kind == FileKind::Folder) return path;
+        if (path == path.parent_path()) break;
+    }
+    return to_path(".");
+}
+
 }  // namespace
 
 Result<> guard_known_games(std::string_view command, Arguments arguments) {
@@ -31,11 +40,13 @@ Result<> guard_known_games(std::string_view command, Arguments arguments) {
         const Path path = to_path(argument);
         const auto standing = file_info(path);
         const bool is_paks = std::exchange(first, false) && first_is_paks;
-        if (!standing) continue;
-        const Path folder = standing->kind == FileKind::Folder ? path : path.parent_path();
-        if (is_paks && standing->kind == FileKind::Folder) MARL_TRY(guard_game_of(path));
+        if (is_paks && standing && standing->kind == FileKind::Folder) MARL_TRY(guard_game_of(path));
+        // A file that does not stand, as a container whose switch was cut once its table of contents had gone, is
+        // placed by the folder that it would lie in.
+        const Path folder =
+            nearest_standing_folder(standing && standing->kind == FileKind::Folder ? path : path.parent_path());
         // One that cannot be placed guards nothing: a command checks the folders that it writes itself.
-        const auto paks = iostore::paks_folder_around(folder.empty() ? to_path(".") : folder);
+        const auto paks = iostore::paks_folder_around(folder);
         if (paks && *paks) MARL_TRY(guard_game_of(**paks));
     }
     return {};

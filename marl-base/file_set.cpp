@@ -93,7 +93,7 @@ Result<Journal, JournalRefusal> read_journal(const Folder& folder, const FileSet
     const auto text = read_plain_file_capped(folder, name, max_journal_bytes);
     if (!text) return Refusal(JournalRefusal(text.error()));
     const auto json = parse_json(*text, DuplicateKeys::Refuse);
-    if (!json) return Refusal(json.error().text());
+    if (!json) return Refusal(json.error().words());
     if ((*json)["format"].as_string() != journal_format) return Refusal("format inconnu");
 
     if (!(*json)["poser"].is_array() || !(*json)["oter"].is_array()) return Refusal("listes absentes");

@@ -57,7 +57,7 @@ TEST_F(Summary, ThinsALongRoad) {
 
 TEST_F(Summary, SaysWhatIsWrongWithAFolder) {
     const std::array<std::string_view, 3> cases[] = {
-        {"10}}", "10}} x", "route.json : invalid literal"},
+        {"10}}", "10}} x", "route.json : JSON invalide ligne 7, colonne 83"},
         {R"("terrain":)", R"("terrain":null,"x":)", "route.json : pas de relief (« terrain »)"},
         {R"("file")", R"("fichier")", "route.json : « terrain » : nom de fichier refusé"},
         {"terrain.f32", "../terrain.f32", "route.json : « terrain » : nom de fichier refusé"},

@@ -313,7 +313,7 @@ TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
         std::string why;
     };
     std::vector<Case> cases = {
-        {text(R"({"format": "brix-bascule/1", "poser": [)"), "line 1 column 39"},
+        {text(R"({"format": "brix-bascule/1", "poser": [)"), "JSON invalide ligne 1, colonne 39"},
         {text(R"({"format": "autre/1", "poser": [], "oter": []})"), "format inconnu"},
         {text(R"({"format": "brix-bascule/1", "poser": {}, "oter": []})"), "listes absentes"},
         {text(journal_of(R"({"de": ".s.utoc.tmp", "vers": "../s.utoc", "octets": 7})", "")), "fichier hors du jeu"},

@@ -80,7 +80,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     if (info.kind != FileKind::File) return refused("route.json : {}", not_a_plain_file_words);
     MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
     auto root = parse_json(text);
-    if (!root) return refused("route.json : {}", root.error().text());
+    if (!root) return refused("route.json : {}", root.error().words());
     return RouteJson{folder, *std::move(root)};
 }
 

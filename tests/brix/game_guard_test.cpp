@@ -19,8 +19,9 @@ using test::run;
 using testing::HasSubstr;
 
 /// The container set `name` in `folder`, its switch to a new one cut short once its journal stands, as a writer killed
-/// then leaves it: the journal makes the new set the committed one, which a reader would finish.
-void cut_container_switch(const Path& folder, std::string_view name) {
+/// then leaves it, with its table of contents still standing or already gone: the journal makes the new set the
+/// committed one, which a reader would finish.
+void cut_container_switch(const Path& folder, std::string_view name, bool toc_standing) {
     const FileSet set = container_file_set(name);
     must(create_folders(folder / "neuf"));
     for (uint64_t fail_at = 1; fail_at < 100; ++fail_at) {
@@ -31,8 +32,9 @@ void cut_container_switch(const Path& folder, std::string_view name) {
         arm_file_faults({.fail_at = fail_at, .and_after = true});
         const bool switched = std::move(replacement).switch_set().has_value();
         disarm_file_faults();
-        if (file_set_state(folder, set) == SetState::Interrupted) return;
-        ASSERT_FALSE(switched) << "no point of the switch left its journal";
+        const bool cut = file_set_state(folder, set) == SetState::Interrupted;
+        if (cut && is_file(folder / format("{}.utoc", name)) == toc_standing) return;
+        ASSERT_TRUE(cut || !switched) << "no point of the switch left its journal";
         std::ignore = recover_file_set(folder, set);
     }
     FAIL() << "no point of the switch left its journal";
@@ -46,9 +48,12 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     const Path game = must(game_folder_around(paks)).value_or(paks);
     const Path mods = paks / "~mods";
     must(create_folders(mods));
-    cut_container_switch(mods, "demo");
-    must(remove_tree(mods / "neuf"));
-    ASSERT_TRUE(is_file(mods / ".demo.bascule"));
+    // Whether its table of contents still stands, or is already gone and so no argument's file is there.
+    for (const auto& [name, standing] : {std::pair{"demo", true}, std::pair{"sans", false}}) {
+        cut_container_switch(mods, name, standing);
+        must(remove_tree(mods / "neuf"));
+        ASSERT_TRUE(is_file(mods / format(".{}.bascule", name))) << name;
+    }
 
     std::vector<std::pair<std::string, Path>> ways = {{"plain", mods}};
     std::filesystem::create_directory_symlink(mods, garage.folder / "lien");
@@ -66,22 +71,24 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
 
     const auto before = test::folder_tree(game);
     for (const auto& [way, folder] : ways) {
-        const std::string utoc = path_text(folder / "demo.utoc");
-        const std::vector<std::vector<std::string>> readers = {
-            {"toc", utoc},
-            {"ls", utoc},
-            {"check", utoc},
-            {"cat", utoc, "/Stage.umap"},
-            {"dump", utoc, "Stage", "--usmap", usmap},
-            {"repack", utoc, path_text(garage.folder / "copie")},
-        };
-        for (const auto& arguments : readers) {
-            const Finished read = run("brix", arguments);
-            EXPECT_EQ(read.code, 1) << arguments[0] << " through " << way;
-            EXPECT_THAT(read.errors,
-                        HasSubstr(format("{} : écriture interrompue dans le dossier du jeu {}", utoc, path_text(game))))
-                << arguments[0] << " through " << way;
-            EXPECT_EQ(test::folder_tree(game), before) << arguments[0] << " through " << way;
+        for (const char* name : {"demo", "sans"}) {
+            const std::string utoc = path_text(folder / format("{}.utoc", name));
+            const std::vector<std::vector<std::string>> readers = {
+                {"toc", utoc},
+                {"ls", utoc},
+                {"check", utoc},
+                {"cat", utoc, "/Stage.umap"},
+                {"dump", utoc, "Stage", "--usmap", usmap},
+                {"repack", utoc, path_text(garage.folder / "copie")},
+            };
+            for (const auto& arguments : readers) {
+                const Finished read = run("brix", arguments);
+                EXPECT_EQ(read.code, 1) << arguments[0] << " through " << way << ", " << name;
+                EXPECT_THAT(read.errors, HasSubstr(format("{} : écriture interrompue dans le dossier du jeu {}", utoc,
+                                                          path_text(game))))
+                    << arguments[0] << " through " << way << ", " << name;
+                EXPECT_EQ(test::folder_tree(game), before) << arguments[0] << " through " << way << ", " << name;
+            }
         }
     }
     EXPECT_FALSE(is_file(mods / ".brix-verrou"));

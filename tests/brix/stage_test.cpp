@@ -750,7 +750,7 @@ TEST_F(LevelCommand, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
         const auto before = contents_of(written);
         const Path journal = written / to_path(format(".{}.bascule", set));
         const std::pair<std::function<void()>, std::string> plants[] = {
-            {[&] { must(write_file(journal, "{{{")); }, "line 1"},
+            {[&] { must(write_file(journal, "{{{")); }, "JSON invalide ligne 1"},
             {[&] { must(write_file(journal, R"({"format": "brix-bascule/1", "poser": [], "oter": ["../victim"]})")); },
              "fichier hors du jeu"},
             {[&] { must(create_folders(journal)); }, "pas un fichier ordinaire"},

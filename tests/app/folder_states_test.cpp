@@ -133,7 +133,7 @@ TEST(FolderStates, EachDamagedDocumentIsRefusedInOurWordsNamingItOnce) {
         EXPECT_EQ(answer["raison"]["code"].as_string().value_or(""), each.reason) << each.path << " " << said;
         // The message names the file once: by its path, or by its name where the path is a reason's argument.
         const std::string message(answer["erreur"].as_string().value_or(""));
-        const std::string file = path_text(each.file), name = path_text(each.file.filename());
+        const std::string file = path_text(each.file.lexically_normal()), name = path_text(each.file.filename());
         EXPECT_TRUE(count_of(message, file) == 1 || (count_of(message, file) == 0 && count_of(message, name) == 1))
             << each.path << " " << said;
         for (const std::string_view english : {" at line ", "syntax error", "unexpected", "Is a directory"}) {

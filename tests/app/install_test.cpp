@@ -190,7 +190,7 @@ TEST_F(Installs, RefuseADamagedStageDocumentNamingItAndChangeNothing) {
     EXPECT_EQ(listed["lieu"]["nom"], "Vosges");
 
     for (const std::string_view name : {"speciale.json", "route/route.json"}) {
-        const Path file = library / "col-d-ete" / to_path(name);
+        const Path file = (library / "col-d-ete" / to_path(name)).lexically_normal();
         const std::string good = must(read_text_file(file));
         must(write_file(file, good.substr(0, good.size() / 2)));
         const auto mods_before = entries_below(mods);

@@ -56,8 +56,10 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     }
 
     std::vector<std::pair<std::string, Path>> ways = {{"plain", mods}};
-    std::filesystem::create_directory_symlink(mods, garage.folder / "lien");
-    ways.emplace_back("link", garage.folder / "lien");
+    // Where no link can be made, as under Wine, the way through one is left out.
+    std::error_code linked;
+    std::filesystem::create_directory_symlink(mods, garage.folder / "lien", linked);
+    if (!linked) ways.emplace_back("link", garage.folder / "lien");
     ways.emplace_back("dot-dot", mods / "vide" / "..");
     must(create_folders(garage.folder / "monte"));
     std::optional<test::BindMount> mount;

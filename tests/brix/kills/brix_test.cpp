@@ -77,6 +77,9 @@ Command under_strace(Command command, std::vector<std::string> options, bool one
 struct CallPoints {
     uint64_t last = 0;           ///< the most calls that one thread makes: the tracer counts each thread's calls apart
     bool one_processor = false;  ///< the run is traced on one processor, where it makes them all on one thread
+    /// Each point up to the last comes in every run. Not so where the calls come from several threads even on one
+    /// processor, as a sanitized build's do: a point that a run ends short of is then passed over, and counted so.
+    bool sure = true;
 };
 
 /// The points of each of `calls` in a run of `command`, traced once, after `reset`. Calls made on several threads may
@@ -108,7 +111,10 @@ std::map<std::string, CallPoints> calls_made(const Command& command, std::span<c
         }
         left = several;
     }
-    for (const std::string& call : left) ADD_FAILURE() << call << ": made on several threads, even on one processor";
+    for (const std::string& call : left) {
+        points[call].sure = false;
+        std::printf("%s: made on several threads, even on one processor\n", call.c_str());
+    }
     return points;
 }
 
@@ -177,10 +183,12 @@ struct KillPoint {
     std::string call;
     uint64_t point = 0;
     bool one_processor = false;
+    bool sure = true;  ///< every run reaches it
 };
 
+/// The last word: 0 for a run as it is, 1 on one processor, 2 on one processor where a run may end short of it.
 std::string point_text(const KillPoint& point) {
-    return format("{} {} {} {}", point.run, point.call, point.point, point.one_processor ? 1 : 0);
+    return format("{} {} {} {}", point.run, point.call, point.point, !point.one_processor ? 0 : point.sure ? 1 : 2);
 }
 
 KillPoint point_of(const std::string& text) {
@@ -188,7 +196,11 @@ KillPoint point_of(const std::string& text) {
     const auto run = words.size() == 4 ? parse_u64(words[0]) : std::nullopt;
     const auto point = words.size() == 4 ? parse_u64(words[2]) : std::nullopt;
     if (!run || !point) throw std::runtime_error(format("not a kill point: {}", text));
-    return {.run = *run, .call = std::string(words[1]), .point = *point, .one_processor = words[3] == "1"};
+    return {.run = *run,
+            .call = std::string(words[1]),
+            .point = *point,
+            .one_processor = words[3] != "0",
+            .sure = words[3] != "2"};
 }
 
 /// The points of the calls `calls` in the run of `sweep`, the `run`th of a sweep over several, killed at `chosen` of
@@ -199,9 +211,9 @@ std::vector<std::string> points_of(const Sweep& sweep, size_t run, std::span<con
     std::vector<std::string> points;
     const auto made = calls_made(sweep.run(out), calls, work / "strace.log", [&] { start_from_earlier(sweep, out); });
     for (const char* call : calls) {
-        const auto [count, one_processor] = made.at(call);
+        const auto [count, one_processor, sure] = made.at(call);
         const std::vector<uint64_t> taken = chosen(count);
-        for (const uint64_t point : taken) points.push_back(point_text({run, call, point, one_processor}));
+        for (const uint64_t point : taken) points.push_back(point_text({run, call, point, one_processor, sure}));
         std::printf("%zu %s: %zu of %llu calls%s\n", run, call, taken.size(), static_cast<unsigned long long>(count),
                     one_processor ? ", on one processor" : "");
     }
@@ -216,6 +228,7 @@ struct SweepCounts {
     size_t killed = 0;
     size_t earlier = 0;  ///< left the earlier set once recovered
     size_t newer = 0;
+    size_t passed_over = 0;  ///< points that a run ended short of, where that may be
 };
 
 /// The points of each of `sweeps` at every change that its run makes, as `sweep_points` parts them.
@@ -255,7 +268,9 @@ std::vector<SweepCounts> kill_at(std::span<const Sweep> sweeps, const std::vecto
                                      killed.one_processor)));
                     const std::string name = format("{} {}", killed.call, killed.point);
                     if (run.code == 0) {
-                        ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+                        if (killed.sure) ADD_FAILURE() << name << ": ran to its end, short of a point counted";
+                        const std::scoped_lock held(counts_lock);
+                        counts[killed.run].passed_over += !killed.sure;
                         continue;
                     }
                     expect_sides(sweep, out, name);
@@ -294,7 +309,8 @@ std::optional<Tallies> kill_at_every_change(std::span<const Sweep> sweeps, std::
         tallies[names[run] + " killed"] = counts[run].killed;
         tallies[names[run] + " earlier"] = counts[run].earlier;
         tallies[names[run] + " newer"] = counts[run].newer;
-        reached += counts[run].killed;
+        tallies[names[run] + " passed over"] = counts[run].passed_over;
+        reached += counts[run].killed + counts[run].passed_over;
     }
     return sweep_totals(reached, tallies);
 }

@@ -126,7 +126,10 @@ IoResult<> Folder::rename(std::string_view from, std::string_view to) const {
     return shown(rename_file(real_ / to_path(from), real_ / to_path(to)), real_, path_);
 }
 
-IoResult<std::optional<Handle>> Folder::try_lock_itself() const { return std::optional(Handle()); }
+IoResult<std::optional<Handle>> Folder::try_lock_itself() const {
+    MARL_TRY(in_writing_to(path_, refuse_change_in(*this)));
+    return std::optional(Handle());
+}
 
 IoResult<> Folder::remove(std::string_view name) const {
     MARL_TRY(in_writing_to(*this / name, check_plain_name(name)));

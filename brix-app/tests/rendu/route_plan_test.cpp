@@ -57,12 +57,13 @@ TEST(RoutePlan, EveryReaderOfTheRouteSaysWhetherItIsOfTheStagesPlan) {
     ASSERT_EQ(made.status, 201) << made.body.text();
     test.finished_job(made.body["travail"]);
     const StageFolder stage = test.stage();
-    // What brix route leaves of the stage's plan.
+    // What brix route leaves of the stage's plan. Drawn again, the route's own files stay as they are: the readers
+    // hold them open, and Wine replaces no file that is open.
     const auto drawn_from_plan_file = [&] {
-        test.lay(standin::mountain_route());
         test.folder.write("speciales/col/route/plan-empreinte.txt",
                           geo::plan_fingerprint(must(read_text_file(stage.plan_file()))));
     };
+    test.lay(standin::mountain_route());
     drawn_from_plan_file();
     EXPECT_EQ(told(test), all_say("true", "true", "not refused")) << "drawn from the stage's plan";
 

@@ -62,7 +62,8 @@ Result<> cmd_clone(Arguments arguments, std::string_view usage) {
     const CellFilter keep_cell = cell_filter(first_option_value(arguments, "--cells").value_or("all"));
     // Held once: a link that is pointed elsewhere meanwhile, or the folder moved away, leads nothing elsewhere.
     MARL_TRY(const Folder existing_output, hold_output_folder(output));
-    MARL_TRY(check_output_outside_game(existing_output.path(), paks, "le clone s'écrit hors du dossier du jeu"));
+    MARL_TRY(
+        check_output_outside_game(existing_output.path(), paks, "le clone s'écrit hors du dossier du jeu {}", output));
     MARL_TRY(const auto game, uasset::GameIndex::load(paks));
 
     MARL_TRY(const File lock, lock_output_folder(existing_output));

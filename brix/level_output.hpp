@@ -9,6 +9,7 @@
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "marl-base/platform/game_guard.hpp"
 #include "marl-iostore/game_folder.hpp"
 
 namespace brix {
@@ -26,19 +27,26 @@ namespace brix {
 [[nodiscard]] Result<> check_level_id(std::string_view id, size_t max_size = SIZE_MAX);
 
 /// The rule of every command that writes: its output folder lies outside the game that `paks` names and outside any
-/// game around the folder itself (`iostore::check_written_outside_game`), refused in the command's own words.
+/// game around the folder itself (`iostore::check_written_outside_game`), refused in the command's own words, which
+/// name the game's folder where they hold "{}", after the output as the command line names it, `named`.
+[[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const std::optional<Path>& paks,
+                                                        std::string_view refusal, const Path& named) {
+    return iostore::check_written_outside_game(folder, paks, {named, refusal});
+}
 [[nodiscard]] inline Result<> check_output_outside_game(const Path& folder, const std::optional<Path>& paks,
                                                         std::string_view refusal) {
-    return iostore::check_written_outside_game(folder, paks, refusal);
+    return check_output_outside_game(folder, paks, refusal, folder);
 }
 
 /// A folder that the guard of the game's folders refused to make (`marl-base/platform/game_guard.hpp`), as when a
 /// parent of the path checked turned into a link into the game meanwhile, is refused in the command's own words, as
 /// its check refuses the game.
-[[nodiscard]] inline Result<MadeFolders> made_outside_game(IoResult<MadeFolders> made, std::string_view refusal) {
+[[nodiscard]] inline Result<MadeFolders> made_outside_game(IoResult<MadeFolders> made, const Path& output,
+                                                           std::string_view refusal) {
     if (made) return *std::move(made);
-    if (made.error().code == make_error_code(OwnError::in_the_game)) return invalid("sortie", "{}", refusal);
-    return std::unexpected(ReadError(std::move(made.error())));
+    if (made.error().code != make_error_code(OwnError::in_the_game))
+        return std::unexpected(ReadError(std::move(made.error())));
+    return iostore::refuse_output_in_game({output, refusal}, game_holding(output).value_or(output));
 }
 
 /// The names of the members of `set`, which its replacement writes.

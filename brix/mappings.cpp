@@ -32,12 +32,12 @@ Result<ReflectionScan> scan_file(const Path& executable) {
     return scan_game_exe(bytes);
 }
 
-constexpr std::string_view inside_game = "les correspondances s'écrivent hors du dossier du jeu";
+constexpr std::string_view inside_game = "les correspondances s'écrivent hors du dossier du jeu {}";
 
 /// `output`, as the folder `folder` that holds it stands now, lies outside any game.
 Result<> check_output(const Path& output, const Folder& folder) {
     MARL_TRY(const Path canonical, naming(folder.path(), folder.canonical()));
-    return check_output_outside_game(canonical / output.filename(), std::nullopt, inside_game);
+    return check_output_outside_game(canonical / output.filename(), std::nullopt, inside_game, output);
 }
 
 /// Scans the executable and writes its mappings at `output`: never into a game, whose executable or containers that

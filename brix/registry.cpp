@@ -106,7 +106,8 @@ Result<> cmd_registry(Arguments arguments, std::string_view usage) {
     // Held once: a link that is pointed elsewhere meanwhile, or the folder moved away, leads nothing elsewhere.
     MARL_TRY(const Folder existing_output, hold_output_folder(output));
     MARL_TRY(check_output_outside_game(existing_output.path(), paks,
-                                       "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"));
+                                       "le registre s'écrit hors du dossier du jeu {}, puis s'installe dans ~mods",
+                                       output));
     MARL_TRY(const auto stages, listed_stages(arguments, usage));
     MARL_TRY(auto left_out, not_mods(arguments, usage));
     const auto usmap = environment("BRIX_USMAP");

@@ -28,7 +28,7 @@ Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
         // taken out of its game would go back in.
         const Path source = utoc.has_parent_path() ? utoc.parent_path() : to_path(".");
         MARL_TRY(const auto paks, iostore::paks_folder_around(source));
-        MARL_TRY(check_output_outside_game(folder.path(), paks, "la copie s'écrit hors du dossier du jeu"));
+        MARL_TRY(check_output_outside_game(folder.path(), paks, "la copie s'écrit hors du dossier du jeu {}", output));
         MARL_TRY(lock, lock_output_folder(folder));
         // A stage's container goes where a stage of its id may stand, or have been cut short, as a build of it would.
         if (const auto stage = marl::stage::stage_of_container(name))

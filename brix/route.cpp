@@ -199,12 +199,12 @@ GeoResult<> make_route_folder(const RouteOptions& options, const Folder& out) {
     return {};
 }
 
-constexpr std::string_view inside_game = "la route s'écrit hors du dossier du jeu";
+constexpr std::string_view inside_game = "la route s'écrit hors du dossier du jeu {}";
 
 /// The folder held, as it is now, lies outside any game.
 Result<> check_held_output(const RouteOptions& options, const Folder& folder) {
     MARL_TRY(const Path canonical, naming(*options.out, folder.canonical()));
-    return check_output_outside_game(canonical, std::nullopt, inside_game);
+    return check_output_outside_game(canonical, std::nullopt, inside_game, *options.out);
 }
 
 /// Locks the output folder for the run, making it when it is missing outside any game, and finishes or undoes what a
@@ -214,7 +214,7 @@ Result<> route_into_locked_folder(const RouteOptions& options) {
     const Path& out = *options.out;
     // By its path before anything is made, and as it was made and held.
     MARL_TRY(check_output_outside_game(out, std::nullopt, inside_game));
-    MARL_TRY(MadeFolders folders, made_outside_game(naming(out, create_and_hold_folders(out)), inside_game));
+    MARL_TRY(MadeFolders folders, made_outside_game(naming(out, create_and_hold_folders(out)), out, inside_game));
     if (auto checked = check_held_output(options, folders.folder); !checked) {
         std::ignore = remove_made_folders(std::move(folders));
         return checked;

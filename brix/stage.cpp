@@ -105,7 +105,7 @@ Result<> print_container(const StageOptions& options, const Folder& output) {
 
 Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto options, parse_options(arguments, usage));
-    constexpr std::string_view inside_game = "la spéciale s'écrit hors du dossier du jeu";
+    constexpr std::string_view inside_game = "la spéciale s'écrit hors du dossier du jeu {}";
     MARL_TRY(check_output_outside_game(options.output, options.paks, inside_game));
 
     const auto usmap = environment("BRIX_USMAP");
@@ -121,10 +121,11 @@ Result<> cmd_stage(Arguments arguments, std::string_view usage) {
     // to finish or hundreds of megabytes of temporary files. A refusal before made no folder, nor does one after. The
     // folder is held from here and checked again as it is then: a link that is pointed elsewhere during the build, or
     // the folder moved away and something else put at its name, leads none of it elsewhere.
-    MARL_TRY(MadeFolders made,
-             made_outside_game(naming(options.output, create_and_hold_folders(options.output)), inside_game));
+    MARL_TRY(MadeFolders made, made_outside_game(naming(options.output, create_and_hold_folders(options.output)),
+                                                 options.output, inside_game));
     const auto canonical = naming(options.output, made.folder.canonical());
-    auto outside = canonical ? check_output_outside_game(*canonical, options.paks, inside_game) : Result<>();
+    auto outside =
+        canonical ? check_output_outside_game(*canonical, options.paks, inside_game, options.output) : Result<>();
     if (!canonical || !outside) {
         // A parent turned into a link since the first check may have led the folders made into the game, and a folder
         // reached through another's descriptor may lie anywhere.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/platform/mounts.hpp"
 #include "marl-base/text.hpp"
 
@@ -119,13 +120,18 @@ Result<std::optional<Path>> paks_folder_around(const Path& folder) {
     return found_by_any_path(resolved, paks_folder_on_path);
 }
 
-Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal) {
+Failure refuse_output_in_game(const OutputRefusal& refusal, const Path& game) {
+    return invalid("sortie", "{}",
+                   naming_once(path_text(refusal.output), fmt::format(fmt::runtime(refusal.words), path_text(game))));
+}
+
+Result<> check_outside_game(const Path& folder, const Path& paks, const OutputRefusal& refusal) {
     MARL_TRY(const Path paks_folder, canonical_path(paks));
-    // A Paks folder that cannot be placed may hold anything of the game's.
-    if (!leads_to_same_folder(paks, paks_folder)) return invalid("sortie", "{}", refusal);
+    // A Paks folder that cannot be placed may hold anything of the game's: it is the game that the refusal names.
+    if (!leads_to_same_folder(paks, paks_folder)) return refuse_output_in_game(refusal, paks);
     MARL_TRY(const auto game, game_folder_around(paks_folder));
     MARL_TRY(const bool inside, is_inside(folder, game.value_or(paks_folder)));
-    if (inside) return invalid("sortie", "{}", refusal);
+    if (inside) return refuse_output_in_game(refusal, game.value_or(paks_folder));
     return {};
 }
 
@@ -161,12 +167,15 @@ GamePlace game_place_by_identity(const Path& folder, const Path& paks) {
     return place == GamePlace::paks && *nearest != start ? GamePlace::in_paks : place;
 }
 
-Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal) {
-    if (game_place_by_identity(folder, paks) != GamePlace::outside) return invalid("sortie", "{}", refusal);
-    return {};
+Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, const OutputRefusal& refusal) {
+    if (game_place_by_identity(folder, paks) == GamePlace::outside) return {};
+    // The game's folder by the path that lies in it, as the walk by identity took it.
+    const auto resolved = canonical_path(paks);
+    const auto in_game = resolved ? paks_in_game(*resolved) : std::nullopt;
+    return refuse_output_in_game(refusal, in_game ? in_game->second : resolved.value_or(paks));
 }
 
-Result<> check_written_outside_game(const Path& folder, const std::optional<Path>& paks, std::string_view refusal) {
+Result<> check_written_outside_game(const Path& folder, const std::optional<Path>& paks, const OutputRefusal& refusal) {
     std::vector<Path> games;
     if (paks) games.push_back(*paks);
     MARL_TRY(Path standing, resolve_path(folder));

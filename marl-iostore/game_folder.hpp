@@ -22,9 +22,19 @@ namespace marl::iostore {
 /// Steam's install folder of the game. None when there is no such folder. Through a mount, as `game_folder_around`.
 [[nodiscard]] Result<std::optional<Path>> paks_folder_around(const Path& folder);
 
+/// A writer's refusal of an output that lies in a game, in its own words: "{output} : {words}", where "{}" in the words
+/// names the game's folder, so that the user sees which output was refused and which game it lies in.
+struct OutputRefusal {
+    Path output;             ///< as the command line names it, which may lead elsewhere than the folder checked
+    std::string_view words;  ///< "la route s'écrit hors du dossier du jeu {}"
+};
+
+/// The refusal of an output in the game whose folder is `game`.
+[[nodiscard]] Failure refuse_output_in_game(const OutputRefusal& refusal, const Path& game);
+
 /// Fails with `refusal` when `folder`, which need not exist, lies in the game's folder, or in its Paks folder when that
 /// is not in an installed game's Content folder. The Paks folder must exist.
-[[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, std::string_view refusal);
+[[nodiscard]] Result<> check_outside_game(const Path& folder, const Path& paks, const OutputRefusal& refusal);
 
 /// Where a folder lies in the game, judged on the folders themselves.
 enum class GamePlace {
@@ -45,7 +55,7 @@ enum class GamePlace {
 
 /// Fails with `refusal` unless `game_place_by_identity` finds `folder` outside the game: the rule that
 /// `check_outside_game` applies to a path, for one of the game's folders mounted a second time elsewhere.
-[[nodiscard]] Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, std::string_view refusal);
+[[nodiscard]] Result<> check_not_mounted_from_game(const Path& folder, const Path& paks, const OutputRefusal& refusal);
 
 /// The rule of every writer: fails with `refusal` when `folder`, which need not exist, lies in the game that `paks`
 /// names, when given, or in a game found around the folder itself (`paks_folder_around` of the nearest folder that
@@ -53,6 +63,6 @@ enum class GamePlace {
 /// (`check_outside_game`, `check_not_mounted_from_game`). So a writer that is given no game, or another game than the
 /// one it writes into, writes into none.
 [[nodiscard]] Result<> check_written_outside_game(const Path& folder, const std::optional<Path>& paks,
-                                                  std::string_view refusal);
+                                                  const OutputRefusal& refusal);
 
 }  // namespace marl::iostore

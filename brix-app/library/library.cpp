@@ -69,7 +69,7 @@ TextResult<> check_library_place(const Path& library, const std::optional<Path>&
     const auto around = marl::iostore::paks_folder_around(existing.empty() ? Path(".") : existing);
     for (const std::optional<Path>& game : {paks, around.value_or(std::nullopt)}) {
         if (!game || !is_folder(*game)) continue;
-        if (marl::iostore::check_outside_game(library, *game, "") &&
+        if (marl::iostore::check_outside_game(library, *game, {library, ""}) &&
             marl::iostore::game_place_by_identity(library, *game) == GamePlace::outside) {
             continue;
         }

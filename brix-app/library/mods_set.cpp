@@ -87,7 +87,7 @@ bool in_paks_or_outside_game(const Path& mods, const Path& paks) {
     const auto in_paks = is_inside(mods, paks);
     const auto is_paks = is_inside(paks, mods);
     if (in_paks && is_paks && *in_paks && !*is_paks) return true;
-    return marl::iostore::check_outside_game(mods, paks, "~mods").has_value();
+    return marl::iostore::check_outside_game(mods, paks, {mods, "~mods"}).has_value();
 }
 
 /// The rule again by the folders themselves rather than their paths: only a ~mods strictly inside the Paks folder lies

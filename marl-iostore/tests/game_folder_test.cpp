@@ -134,7 +134,8 @@ TEST(GamePlaceByIdentity, FindsAnyFolderOfTheGameMountedElsewhere) {
     for (const auto& [path, place] : given_through_mount) {
         EXPECT_EQ(game_place_by_identity(folder / path, folder / "m/paks"), place) << path;
     }
-    EXPECT_FALSE(check_outside_game(folder / "jeux/Jeu/Content/y", folder / "m/paks", "dans le jeu"));
+    EXPECT_FALSE(check_outside_game(folder / "jeux/Jeu/Content/y", folder / "m/paks",
+                                    {folder / "jeux/Jeu/Content/y", "dans le jeu {}"}));
     // Unmounted, each is the folder it is again.
     mounts.clear();
     EXPECT_EQ(game_place_by_identity(folder / "m/x", paks), GamePlace::outside);
@@ -153,7 +154,7 @@ TEST(CheckOutsideGame, RefusesAllWhereThePaksFolderCannotBePlaced) {
     must(remove_empty_folder(folder / "Jeu/Content/Paks"));
     must(create_folders(folder / "Jeu/Content/Paks (deleted)"));
     const Path paks = to_path(format("/proc/self/fd/{}", held.handle().get()));
-    EXPECT_FALSE(check_outside_game(folder / "Jeu/Binaries/x", paks, "dans le jeu"));
+    EXPECT_FALSE(check_outside_game(folder / "Jeu/Binaries/x", paks, {folder / "Jeu/Binaries/x", "dans le jeu {}"}));
     EXPECT_NE(game_place_by_identity(folder / "Jeu/Binaries/x", paks), GamePlace::outside);
     // Nor is the game told from such a folder, as a copy of one of its containers would look for it.
     EXPECT_FALSE(game_folder_around(paks));

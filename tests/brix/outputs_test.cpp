@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,8 +47,8 @@ struct Target {
 /// The output folder of a folder writer, or the file of `brix mappings`, for each target.
 struct Writer {
     std::string_view name;
-    std::string_view refusal;
-    bool makes_its_folder;  ///< else the folder must stand
+    std::string_view refusal;  ///< "{}" stands for the game's folder
+    bool makes_its_folder;     ///< else the folder must stand
     std::function<std::vector<std::string>(const standin::InstalledGame& game, const TempFolder& folder,
                                            const Path& output)>
         arguments;
@@ -63,16 +64,18 @@ Path folder_with_link(const TempFolder& folder, std::string_view name, const Pat
     return folder / "over";
 }
 
+/// Every writer, aimed into the game in each way, is refused in its own words, which name the output as given and the
+/// game's folder, and leaves everything as it stood.
 TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
     const std::vector<Writer> writers = {
-        {"mappings", "les correspondances s'écrivent hors du dossier du jeu", true,
+        {"mappings", "les correspondances s'écrivent hors du dossier du jeu {}", true,
          [](const auto&, const TempFolder& folder, const Path& output) {
              return std::vector<std::string>{"mappings", path_text(folder / "copy/marl.exe"), "-o", path_text(output)};
          },
          [](const auto&, const TempFolder& folder) {
              return folder_with_link(folder, "marl.usmap", folder / "copy/marl.exe") / "marl.usmap";
          }},
-        {"route", "la route s'écrit hors du dossier du jeu", true,
+        {"route", "la route s'écrit hors du dossier du jeu {}", true,
          [](const auto&, const TempFolder& folder, const Path& output) {
              return std::vector<std::string>{"route", "--plan", path_text(folder / "plan/plan.json"), "--out",
                                              path_text(output)};
@@ -80,7 +83,7 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
          [](const auto&, const TempFolder& folder) {
              return folder_with_link(folder, "route.json", folder / "plan/plan.json");
          }},
-        {"stage", "la spéciale s'écrit hors du dossier du jeu", true,
+        {"stage", "la spéciale s'écrit hors du dossier du jeu {}", true,
          [](const auto& game, const TempFolder& folder, const Path& output) {
              return std::vector<std::string>{"stage", path_text(game.paks), path_text(folder / "route"),
                                              path_text(output)};
@@ -88,19 +91,19 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
          [](const auto&, const TempFolder& folder) {
              return folder_with_link(folder, "objets.json", folder / "route/route.json");
          }},
-        {"registry", "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods", false,
+        {"registry", "le registre s'écrit hors du dossier du jeu {}, puis s'installe dans ~mods", false,
          [](const auto& game, const TempFolder&, const Path& output) {
              return std::vector<std::string>{"registry", path_text(game.paks), path_text(output)};
          },
          [](const auto& game, const TempFolder& folder) {
              return folder_with_link(folder, "zz_brix_registry_9999_P.pak", game.usmap);
          }},
-        {"clone", "le clone s'écrit hors du dossier du jeu", false,
+        {"clone", "le clone s'écrit hors du dossier du jeu {}", false,
          [](const auto& game, const TempFolder&, const Path& output) {
              return std::vector<std::string>{"clone", path_text(game.paks), path_text(output), "--cells", "none"};
          },
          nullptr},
-        {"repack", "la copie s'écrit hors du dossier du jeu", false,
+        {"repack", "la copie s'écrit hors du dossier du jeu {}", false,
          [](const auto&, const TempFolder& folder, const Path& output) {
              return std::vector<std::string>{"repack", path_text(folder / "mod/pakchunk1-Windows.utoc"),
                                              path_text(output)};
@@ -109,6 +112,12 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
              return folder_with_link(folder, "pakchunk1-Windows.utoc", folder / "mod/pakchunk1-Windows.utoc");
          }},
     };
+    // Every command that writes is among them.
+    for (const brix::CommandRow& row : brix::command_table()) {
+        if (row.writes.empty()) continue;
+        EXPECT_TRUE(std::ranges::any_of(writers, [&](const Writer& writer) { return writer.name == row.word; }))
+            << "brix " << row.word << " writes, and is not aimed into the game here";
+    }
     // Each a file for `brix mappings`, a folder for the others.
     const std::vector<Target> targets = {
         {"inside Paks", [](const auto& game, const auto&) { return game.paks / "sortie"; }},
@@ -159,7 +168,9 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
                     run("brix", writer.arguments(game, folder, output), {{"BRIX_USMAP", path_text(game.usmap)}});
                 EXPECT_EQ(brix.code, 1) << label << "\n" << brix.errors;
                 if (!over_input) {
-                    EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {}\n", writer.refusal)) << label;
+                    const std::string refusal = fmt::format(fmt::runtime(writer.refusal), path_text(game_folder(game)));
+                    EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {} : {}\n", path_text(output), refusal))
+                        << label;
                 } else if (writer.name == "repack") {
                     EXPECT_EQ(brix.errors,
                               "erreur : repack invalide : le dossier de sortie doit être différent de "

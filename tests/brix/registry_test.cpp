@@ -268,8 +268,11 @@ TEST_F(RegistryCommand, RefusesBadArguments) {
     const std::string usage =
         "usage invalide : brix registry <dossier Paks> <dossier de sortie> [--mods <dossier>] "
         "[--stages <fichier.json>] [--hors-mods <fichier.json>] [--test-stage]\n";
-    const std::string inside =
-        "sortie invalide : le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods\n";
+    const auto inside = [&](const std::string& output) {
+        return format(
+            "sortie invalide : {} : le registre s'écrit hors du dossier du jeu {}, puis s'installe dans ~mods\n",
+            output, path_text(game.paks.parent_path().parent_path().parent_path()));
+    };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"registry", paks}, usage},
         {{"registry", "--foo", "x", paks, output}, usage},
@@ -282,8 +285,8 @@ TEST_F(RegistryCommand, RefusesBadArguments) {
         {{"registry", paks, output, "--hors-mods", path_text(folder.write("numbers.json", "[1]"))},
          format("--hors-mods invalide : {} : liste de noms attendue", path_text(folder / "numbers.json"))},
         {{"registry", paks, path_text(out / "missing"), "--stages"}, "lecture impossible : "},
-        {{"registry", paks, paks}, inside},
-        {{"registry", paks, path_text(mods)}, inside},
+        {{"registry", paks, paks}, inside(paks)},
+        {{"registry", paks, path_text(mods)}, inside(path_text(mods))},
     };
     for (const auto& [arguments, error] : cases) EXPECT_THAT(brix(arguments).errors, StartsWith("erreur : " + error));
 }

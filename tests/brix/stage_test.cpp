@@ -308,7 +308,8 @@ TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMak
         traced(command, {"-e", "trace=mkdirat,mkdir", "-e", "inject=mkdirat,mkdir:delay_enter=2000000:when=1"});
     if (!brix) GTEST_SKIP() << "strace is missing";
     swapper.join();
-    EXPECT_EQ(brix->errors, "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n");
+    EXPECT_EQ(brix->errors, format("erreur : sortie invalide : {} : la spéciale s'écrit hors du dossier du jeu {}\n",
+                                   path_text(p / "neuf/profond"), path_text(game_folder.parent_path().parent_path())));
     EXPECT_EQ(brix->code, 1);
     EXPECT_EQ(contents_of(game_folder), game_before);
 }
@@ -325,11 +326,17 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
     must(create_folders(beside));
     const auto game_before = contents_of(game.program_files);
     const std::pair<std::vector<std::string>, std::string> commands[] = {
-        {{"stage", path_text(game.paks), route, "{}"}, "la spéciale s'écrit hors du dossier du jeu"},
-        {{"clone", path_text(game.paks), "{}", "--cells", "none"}, "le clone s'écrit hors du dossier du jeu"},
+        {{"stage", path_text(game.paks), route, "{}"}, "la spéciale s'écrit hors du dossier du jeu {}"},
+        {{"clone", path_text(game.paks), "{}", "--cells", "none"}, "le clone s'écrit hors du dossier du jeu {}"},
         {{"registry", path_text(game.paks), "{}"},
-         "le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods"},
-        {{"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), "{}"}, "la copie s'écrit hors du dossier du jeu"},
+         "le registre s'écrit hors du dossier du jeu {}, puis s'installe dans ~mods"},
+        {{"repack", path_text(game.paks / "pakchunk0-Windows.utoc"), "{}"},
+         "la copie s'écrit hors du dossier du jeu {}"},
+    };
+    // The refusal of the command `command` into `output`, which names the output and the game's folder.
+    const auto refusal_of = [&](size_t command, const Path& output) {
+        return format("sortie invalide : {} : {}", path_text(output),
+                      fmt::format(fmt::runtime(commands[command].second), path_text(install_folder)));
     };
     // Each command into `output`, or into a folder of its own there; the game's Paks folder named `paks`.
     const auto run_all = [&](const Path& output, bool apart, const Path& paks) {
@@ -376,7 +383,7 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
             const std::string refusal =
                 commands[command].first[0] == "repack" && own_folder
                     ? "repack invalide : le dossier de sortie doit être différent de celui du conteneur"
-                    : "sortie invalide : " + commands[command].second;
+                    : refusal_of(command, output);
             EXPECT_EQ(runs[command].errors, format("erreur : {}\n", refusal))
                 << path_text(mounted) << " " << path_text(output);
             EXPECT_EQ(runs[command].code, 1);
@@ -405,8 +412,7 @@ TEST_F(LevelCommand, RefusesAFolderOfTheGameMountedElsewhere) {
     for (const Path& output : {content / "x", game.executable.parent_path()}) {
         const auto runs = run_all(output, false, paks_bound);
         for (size_t command = 0; command < runs.size(); ++command) {
-            EXPECT_EQ(runs[command].errors, format("erreur : sortie invalide : {}\n", commands[command].second))
-                << path_text(output);
+            EXPECT_EQ(runs[command].errors, format("erreur : {}\n", refusal_of(command, output))) << path_text(output);
             EXPECT_EQ(runs[command].code, 1);
         }
     }
@@ -1041,11 +1047,11 @@ TEST_F(StageCommand, CreatesNothingInsideTheGame) {
     const std::string paks = path_text(game.paks);
     const std::string utoc = path_text(game.paks / "pakchunk0-Windows.utoc");
     const auto inside = [&](const Path& path) { return path_text(game_folder / path); };
-    const std::string stage = "erreur : sortie invalide : la spéciale s'écrit hors du dossier du jeu\n";
-    const std::string clone = "erreur : sortie invalide : le clone s'écrit hors du dossier du jeu\n";
-    const std::string registry =
-        "erreur : sortie invalide : le registre s'écrit hors du dossier du jeu, puis s'installe dans ~mods\n";
-    const std::string repack = "erreur : sortie invalide : la copie s'écrit hors du dossier du jeu\n";
+    // Each names the output as given, then Steam's folder of the game, which holds the game's own.
+    const std::string stage = "la spéciale s'écrit hors du dossier du jeu {}";
+    const std::string clone = "le clone s'écrit hors du dossier du jeu {}";
+    const std::string registry = "le registre s'écrit hors du dossier du jeu {}, puis s'installe dans ~mods";
+    const std::string repack = "la copie s'écrit hors du dossier du jeu {}";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"stage", paks, "route", paks}, stage},
         {{"stage", paks, "route", inside("Content/Paks/~mods/new")}, stage},
@@ -1067,7 +1073,9 @@ TEST_F(StageCommand, CreatesNothingInsideTheGame) {
     };
     for (const auto& [arguments, refusal] : cases) {
         const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
-        EXPECT_EQ(brix.errors, refusal) << arguments[0] << " " << arguments.back();
+        const std::string words = fmt::format(fmt::runtime(refusal), path_text(game_folder.parent_path()));
+        EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {} : {}\n", arguments.back(), words))
+            << arguments[0] << " " << arguments.back();
         EXPECT_EQ(brix.code, 1);
     }
     EXPECT_EQ(contents_of(game.program_files), before);

@@ -54,8 +54,9 @@ TEST(MappingsCommand, RefusesBadInputAndKeepsTheEarlierFile) {
         {{"mappings"}, "usage invalide : brix mappings <marl.exe> [-o sortie.usmap] [--compare autre.usmap]"},
         {{"mappings", stub, "-x"}, "argument invalide : « -x » inattendu"},
         {{"mappings", stub, "-o"}, "argument invalide : -o sans valeur"},
-        {{"mappings", stub, "-o", path_text(earlier)}, "exe invalide : en-tête DOS tronqué"},
-        {{"mappings", path_text(huge), "-o", path_text(earlier)}, "exe invalide : 1073741825 octets"},
+        {{"mappings", stub, "-o", path_text(earlier)}, format("exe invalide : {} : en-tête DOS tronqué", stub)},
+        {{"mappings", path_text(huge), "-o", path_text(earlier)},
+         format("exe invalide : {} : 1073741825 octets", path_text(huge))},
     };
     for (const auto& [arguments, error] : cases) EXPECT_EQ(run("brix", arguments).errors, "erreur : " + error + "\n");
     EXPECT_EQ(must(read_text_file(earlier)), "earlier");

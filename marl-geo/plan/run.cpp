@@ -27,7 +27,7 @@ GeoResult<PlanFile> read_plan_file(const Path& path) {
         return geo_message(plan_error(path, format("plus de {} octets", max_plan_bytes)));
     if (!text) return std::unexpected(text.error());
     const auto document = parse_json(*text);
-    if (!document) return geo_message(plan_error(path, document.error().text()));
+    if (!document) return geo_message(plan_error(path, document.error().words()));
     auto plan = parse_plan_file(*document, path);
     if (!plan) return geo_message(plan.error());
     return PlanFile{*std::move(plan), plan_fingerprint(*text)};

@@ -368,6 +368,75 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
     EXPECT_GE(cases, 100U);
 }
 
+/// The parser's own words, none of which the user reads.
+constexpr std::string_view parser_words[] = {"syntax error",   "parse error", "unexpected",      "expected",
+                                             "at line",        "column",      "recursion limit", "trailing characters",
+                                             "invalid literal"};
+
+/// For every file that a command reads, as its row declares it, and every JSON file among the members of a folder read,
+/// a file whose JSON is cut in the middle: the run is refused in our words, which name that file and where it breaks.
+TEST(Inputs, EveryDamagedJsonInputIsRefusedInOurWordsNamingItsFile) {
+    const CommandLines lines;
+    const std::string damaged = "{\n  \"format\": ,\n}\n";
+    size_t cases = 0;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        for (const brix::ReadPath& read : row.reads) {
+            const brix::PathArgument& at = read.at;
+            if (read.kind == brix::ReadPath::Kind::container) continue;
+            std::vector<std::string> members = {""};
+            if (read.kind == brix::ReadPath::Kind::folder) {
+                members.clear();
+                for (const std::string& member : read.members ? read.members() : std::vector<std::string>()) {
+                    if (member.ends_with(".json")) members.push_back(member);
+                }
+            }
+            for (const std::string& member : members) {
+                const TempFolder work;
+                std::filesystem::create_directories(work / "out");
+                std::vector<std::string> line = with_output(*base, work / "out");
+                const std::vector<std::string> values = brix::argument_values(row, line, at);
+                // The path given, and the file in it that is damaged.
+                Path given = work / "in" / to_path(at.name.empty() ? "input.json" : at.name.substr(2));
+                Path file = given;
+                std::filesystem::create_directories(given.parent_path());
+                if (!member.empty()) {
+                    std::filesystem::copy(to_path(values.at(0)), given.parent_path() / "folder",
+                                          std::filesystem::copy_options::recursive);
+                    given = given.parent_path() / "folder";
+                    file = given / to_path(member);
+                }
+                std::filesystem::create_directories(file.parent_path());
+                must(write_file(file, as_bytes(damaged)));
+                std::vector<std::pair<std::string, std::string>> environment{
+                    {"BRIX_USMAP", path_text(lines.game.usmap)}};
+                if (at.kind == brix::PathArgument::Kind::setting) {
+                    environment = {{std::string(at.name), path_text(given)}};
+                } else if (values.empty()) {
+                    line.insert(line.end(), {std::string(at.name), path_text(given)});
+                } else {
+                    *std::ranges::find(line, values[0]) = path_text(given);
+                }
+                line.insert(line.begin(), std::string(row.word));
+                const std::string label = format("brix {}, {} damaged", join(line, " "), path_text(file));
+                ++cases;
+
+                const Finished brix = run("brix", line, environment);
+                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
+                // The route folder's own messages begin with the name of its file.
+                EXPECT_THAT(brix.errors, HasSubstr(member.empty() ? path_text(file) : member + " : ")) << label;
+                for (const std::string_view words : parser_words)
+                    EXPECT_THAT(brix.errors, Not(HasSubstr(words))) << label;
+            }
+        }
+    }
+    EXPECT_GE(cases, 10U);
+}
+
 /// A report lost on the way is no success: each command, with its standard output on a full disk, fails and says so.
 TEST(Outputs, AFullStandardOutputFailsEveryCommand) {
     if (on_windows || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

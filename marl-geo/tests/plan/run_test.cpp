@@ -142,8 +142,8 @@ TEST_F(RunPlan, RefusesFilesThatAreMissingTooLongOrNotJson) {
     run.plan = *run.retouches;
     EXPECT_EQ(error_of(run_plan(context, run)), format("plan : {} : plus de 1048576 octets", edits));
     run.plan = folder.write("plan.json", "{} {}");
-    EXPECT_THAT(error_of(run_plan(context, run)),
-                testing::AllOf(StartsWith(format("plan : {} : ", path_text(run.plan))), testing::HasSubstr("line 1")));
+    EXPECT_EQ(error_of(run_plan(context, run)),
+              format("plan : {} : JSON invalide ligne 1, colonne 4", path_text(run.plan)));
     run.plan = folder / "missing.json";
     EXPECT_THAT(error_of(run_plan(context, run)), StartsWith(format("E/S : {} : ", path_text(run.plan))));
     EXPECT_FALSE(is_folder(run.out));

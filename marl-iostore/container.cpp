@@ -101,7 +101,7 @@ Result<Bytes> read_chunk_of(const Container& container, size_t entry, uint64_t l
 
 Result<Container> Container::open(const Path& utoc_path) {
     MARL_TRY(Toc toc, read_toc_file(utoc_path));
-    return Container{std::move(toc), Path(utoc_path).replace_extension(to_path("ucas"))};
+    return Container{std::move(toc), Path(utoc_path).replace_extension(to_path("ucas")), utoc_path};
 }
 
 Result<Bytes> Container::read_chunk(size_t entry, uint64_t limit) const {
@@ -109,11 +109,11 @@ Result<Bytes> Container::read_chunk(size_t entry, uint64_t limit) const {
 }
 
 Result<size_t> Container::find_file(std::string_view path) const {
-    if (!toc.directory) return unsupported("conteneur sans index");
+    if (!toc.directory) return unsupported("{}", naming_once(path_text(utoc_path), "conteneur sans index"));
     for (const IndexedFile& file : toc.files()) {
         if (file.path.ends_with(path)) return file.entry;
     }
-    return invalid("chemin", "{} absent du conteneur", path);
+    return invalid("chemin", "{} absent du conteneur {}", path, path_text(utoc_path));
 }
 
 Result<Bytes> Container::read_file(std::string_view path) const {

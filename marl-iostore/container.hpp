@@ -11,6 +11,7 @@ constexpr uint64_t max_chunk_size = 0x80000000;
 struct Container {
     Toc toc;
     Path ucas_path;
+    Path utoc_path;  ///< as it was opened, which the refusals of what it does not hold name
 
     [[nodiscard]] static Result<Container> open(const Path& utoc_path);
 
@@ -18,7 +19,7 @@ struct Container {
     /// A chunk longer than `limit` is refused before anything is read.
     [[nodiscard]] Result<Bytes> read_chunk(size_t entry, uint64_t limit = max_chunk_size) const;
 
-    /// The entry of the first file, in path order, whose full path ends with `path`.
+    /// The entry of the first file, in path order, whose full path ends with `path`. Its refusal names the container.
     [[nodiscard]] Result<size_t> find_file(std::string_view path) const;
 
     [[nodiscard]] Result<Bytes> read_file(std::string_view path) const;

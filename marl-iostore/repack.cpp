@@ -3,6 +3,7 @@
 #include <map>
 
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/container.hpp"
 #include "marl-iostore/container_set.hpp"
@@ -33,9 +34,10 @@ Result<bool> would_overwrite(const Path& utoc_path, const Path& ucas_path, const
 }
 
 Result<Source> describe(const Container& container) {
-    if (!container.toc.directory) return repack_error("conteneur sans index");
+    if (!container.toc.directory)
+        return repack_error(naming_once(path_text(container.utoc_path), "conteneur sans index"));
     const auto header_index = container.toc.find_first(ChunkType::ContainerHeader);
-    if (!header_index) return repack_error("pas d'en-tête de conteneur");
+    if (!header_index) return repack_error(naming_once(path_text(container.utoc_path), "pas d'en-tête de conteneur"));
     MARL_TRY(const Bytes header_bytes, container.read_chunk(*header_index));
     MARL_TRY(ContainerHeader header, parse_container_header(header_bytes));
 

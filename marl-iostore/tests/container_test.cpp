@@ -39,7 +39,8 @@ TEST(ContainerWriter, StartsEachChunkOnABlockAndEndsWithTheHeader) {
                 ElementsAre(StoredPackage{3, {}}, StoredPackage{9, {{3, 4}}}));
     EXPECT_EQ(must(container.read_file("/Stage.umap")), sample_data(200'000, 2));
     EXPECT_EQ(must(container.find_file("Stage.umap")), 0U);
-    EXPECT_EQ(error_of(container.find_file("x")), "chemin invalide : x absent du conteneur");
+    EXPECT_EQ(error_of(container.find_file("x")),
+              format("chemin invalide : x absent du conteneur {}", path_text(folder / "demo.utoc")));
 }
 
 TEST(ContainerWriter, RecordsNothingOfARefusedChunk) {

@@ -47,9 +47,10 @@ HostChunks index_host_chunks(const uasset::GameIndex& game) {
     return index;
 }
 
-/// The package ids to copy, by path.
+/// The package ids to copy, by path. A host package that none of the containers holds is refused with the game's Paks
+/// folder, `paks`, when the index was read from one.
 Result<std::map<std::string, uint64_t>> choose_packages(const HostChunks& index, const CloneSpec& spec,
-                                                        const CellFilter& keep_cell) {
+                                                        const CellFilter& keep_cell, const Path& paks) {
     const std::string cell_prefix = cell_path(spec.level, "");
     const auto is_wanted = [&](const std::string& path) {
         const auto cell = strip_prefix(path, cell_prefix);
@@ -65,7 +66,9 @@ Result<std::map<std::string, uint64_t>> choose_packages(const HostChunks& index,
         }
     }
     for (const std::string& needed : {spec.level, spec.baked_data}) {
-        if (!chosen.contains(needed)) return invalid("clone", "{} absent des conteneurs", needed);
+        if (chosen.contains(needed)) continue;
+        if (paks.empty()) return invalid("clone", "{} absent des conteneurs", needed);
+        return invalid("clone", "{} absent des conteneurs de {}", needed, path_text(paks));
     }
     return chosen;
 }
@@ -131,7 +134,7 @@ Result<std::vector<ClonedPackage>> clone_level(const uasset::GameIndex& game, co
                                                const CellFilter& keep_cell, const PackageRewrite& rewrite,
                                                iostore::ContainerWriter& writer) {
     const HostChunks index = index_host_chunks(game);
-    MARL_TRY(const auto chosen, choose_packages(index, spec, keep_cell));
+    MARL_TRY(const auto chosen, choose_packages(index, spec, keep_cell, game.paks));
 
     LevelClone clone{game, RenameTable::for_stage(spec), after_last(spec.level, '/'), rewrite, writer};
     std::vector<ClonedPackage> records;

@@ -69,6 +69,7 @@ Result<ScriptObjects> read_script_objects(ByteView chunk) {
 Result<GameIndex> GameIndex::load(const Path& paks) {
     MARL_TRY(auto paths, container_paths(paks));
     GameIndex index;
+    index.paks = paks;
     if (const auto global = std::ranges::find(paths, Path("global"), &Path::stem); global != paths.end()) {
         MARL_TRY(index.script_objects, load_script_objects(*global));
         paths.erase(global);
@@ -93,9 +94,14 @@ size_t GameIndex::add_container(Container container) {
     return position;
 }
 
+Failure missing_package_error(const GameIndex& game, std::string_view package) {
+    if (game.paks.empty()) return invalid("paquet", "{} absent", package);
+    return invalid("paquet", "{} absent des conteneurs de {}", package, path_text(game.paks));
+}
+
 Result<Bytes> GameIndex::read_package(uint64_t package_id) const {
     const auto found = packages.find(package_id);
-    if (found == packages.end()) return invalid("paquet", "{:016x} absent", package_id);
+    if (found == packages.end()) return missing_package_error(*this, format("{:016x}", package_id));
     return containers[found->second.container].read_chunk(found->second.entry);
 }
 

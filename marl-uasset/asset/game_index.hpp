@@ -37,6 +37,9 @@ public:
     std::vector<iostore::Container> containers;              ///< In the order they were added.
     std::unordered_map<uint64_t, PackageLocation> packages;  ///< By package id, in the last container that has it.
     ScriptObjects script_objects;
+    /// The folder that `load` read, which the refusals of a package that none of its containers holds name; empty for
+    /// an index made container by container.
+    Path paks;
 
     /// Opens the containers of the folder in the byte order of their names. "global.utoc" only gives the script
     /// objects.
@@ -65,6 +68,9 @@ private:
     /// By package id. A package that cannot be read has no export, and is not tried again.
     mutable std::unordered_map<uint64_t, PublicExports> package_cache_;
 };
+
+/// The refusal of a package that none of the game's containers holds: "{package} absent des conteneurs de {paks}".
+[[nodiscard]] Failure missing_package_error(const GameIndex& game, std::string_view package);
 
 /// The .utoc files of a folder that have a .ucas beside them, sorted by name.
 [[nodiscard]] Result<std::vector<Path>> container_paths(const Path& folder);

@@ -44,7 +44,7 @@ TEST_F(ContainerCommands, LsFiltersAndCatCopiesBytes) {
     EXPECT_TRUE(run("brix", {"cat", utoc, "/Stage.umap"}).output == as_text(sample_data(200'000, 2)));
     const Finished missing = run("brix", {"cat", utoc, "x"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.errors, "erreur : chemin invalide : x absent du conteneur\n");
+    EXPECT_EQ(missing.errors, format("erreur : chemin invalide : x absent du conteneur {}\n", utoc));
 }
 
 TEST_F(ContainerCommands, AContainerWithoutFilesIsListedWithANoticeAndNotRepacked) {
@@ -52,7 +52,14 @@ TEST_F(ContainerCommands, AContainerWithoutFilesIsListedWithANoticeAndNotRepacke
     const Finished ls = run("brix", {"ls", utoc});
     EXPECT_EQ(ls.code, 0);
     EXPECT_EQ(ls.errors, "conteneur sans index de fichiers\n");
-    EXPECT_EQ(run("brix", {"repack", utoc, out}).errors, "erreur : repack invalide : conteneur sans index\n");
+    // Nothing can be looked for in it, as its refusals say of the container.
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"repack", utoc, out}, format("repack invalide : {} : conteneur sans index", utoc)},
+        {{"cat", utoc, "x"}, format("non pris en charge : {} : conteneur sans index", utoc)},
+    };
+    for (const auto& [arguments, refusal] : refused) {
+        EXPECT_EQ(run("brix", arguments).errors, format("erreur : {}\n", refusal)) << arguments[0];
+    }
 }
 
 TEST_F(ContainerCommands, PaksWalksFoldersAndSurvivesLinkCycles) {

@@ -57,13 +57,13 @@ TEST(PackageCommands, RefuseBadArgumentsInOrder) {
     const std::string usmap = path_text(garage.installed.usmap);
     const std::string utoc = path_text(garage.installed.paks / "pakchunk1-Windows.utoc");
     const char* no_usmap = "usmap invalide : donner --usmap <fichier> ou BRIX_USMAP";
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"dump"}, "usage invalide : brix dump <conteneur.utoc> <asset> [options]"},
         {{"dump", "a", "b", "--fast"}, "usage invalide : brix dump <conteneur.utoc> <asset> [options]"},
         {{"dump", "--hex", "-1"}, "--hex invalide : -1"},
         {{"dump", "a", "--game"}, "argument invalide : --game sans valeur"},
         {{"dump", "a", "b"}, no_usmap},
-        {{"dump", utoc, "X", "--usmap", usmap}, "chemin invalide : X.umap absent du conteneur"},
+        {{"dump", utoc, "X", "--usmap", usmap}, format("chemin invalide : X.umap absent du conteneur {}", utoc)},
         {{"schema"}, no_usmap},
         {{"schema", "--usmap", usmap, "Actor", "--usmap"}, no_usmap},
         {{"schema", "--usmap", usmap}, "usage invalide : brix schema <Structure>"},

@@ -215,5 +215,36 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
     }
 }
 
+/// What a command looks for in a container, or in the containers of a game, and does not find there: the refusal names
+/// the container, or the game's Paks folder, that lacks it.
+TEST_F(ReadFailures, NameTheContainerThatLacksWhatIsLookedFor) {
+    const std::string utoc = path_text(game.paks / "pakchunk0-Windows.utoc"), out = at("out");
+    // A game whose containers hold neither the host level nor its packages.
+    const Path lean = folder / "sans-niveau";
+    must(create_folders(lean));
+    for (const std::string_view name : {"global", "pakchunk0-Windows"}) {
+        for (const std::string_view extension : {".utoc", ".ucas", ".pak"}) {
+            const Path file = game.paks / to_path(format("{}{}", name, extension));
+            if (is_file(file)) std::filesystem::copy_file(file, lean / file.filename());
+        }
+    }
+    const std::string lean_paks = path_text(lean);
+    const std::pair<std::vector<std::string>, Matcher<std::string>> cases[] = {
+        {{"cat", utoc, "x"}, Eq(format("erreur : chemin invalide : x absent du conteneur {}\n", utoc))},
+        {{"dump", utoc, "X"}, Eq(format("erreur : chemin invalide : X.umap absent du conteneur {}\n", utoc))},
+        {{"clone", lean_paks, out},
+         Eq(format("erreur : clone invalide : /Game/Levels/WalesS4HafrenSouth absent des conteneurs de {}\n",
+                   lean_paks))},
+        {{"stage", lean_paks, at("route"), out},
+         AllOf(StartsWith("erreur : paquet invalide : "),
+               EndsWith(format(" absent des conteneurs de {}\n", lean_paks)))},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_THAT(brix.errors, refusal) << join(arguments, " ");
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+}
+
 }  // namespace
 }  // namespace marl::test

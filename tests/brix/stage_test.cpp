@@ -1002,8 +1002,8 @@ TEST_F(StageCommand, TellsWhichPackageTheGameLacks) {
         standin::Game described = standin::describe_game();
         described.remove(path);
         install(described);
-        EXPECT_EQ(stage(route).errors,
-                  format("erreur : paquet invalide : {:016x} absent\n", iostore::package_id_from_name(path)));
+        EXPECT_EQ(stage(route).errors, format("erreur : paquet invalide : {:016x} absent des conteneurs de {}\n",
+                                              iostore::package_id_from_name(path), path_text(game.paks)));
         EXPECT_THAT(contents_of(out), ElementsAre(Pair(".brix-verrou", _))) << "the lock, which stays for the next run";
     }
 }

@@ -149,8 +149,10 @@ TEST(LevelClone, TakesThePatchedPackageOnceWithItsBulkDataAndShaderMaps) {
 TEST(LevelClone, NamesThePackageThatTheGameLacks) {
     standin::Game game;
     game.add(host_game().package(HOST_LEVEL.level));
-    EXPECT_EQ(error_of(clone_into(TempFolder(), HostGame(game))),
-              format("clone invalide : {} absent des conteneurs", HOST_LEVEL.baked_data));
+    const HostGame lacking(game);
+    EXPECT_EQ(error_of(clone_into(TempFolder(), lacking)),
+              format("clone invalide : {} absent des conteneurs de {}", HOST_LEVEL.baked_data,
+                     path_text(lacking.installed.paks)));
 }
 
 }  // namespace

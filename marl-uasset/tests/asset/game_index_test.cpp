@@ -34,7 +34,8 @@ TEST(GameIndex, TheLastContainerInByteOrderHoldsAPackage) {
 
     EXPECT_EQ(game.add_container(must(iostore::Container::open(paks / "~mods/mod.utoc"))), 3);
     EXPECT_EQ(as_text(must(game.read_package(7))), "mod");
-    EXPECT_EQ(error_of(game.read_package(0x1234)), "paquet invalide : 0000000000001234 absent");
+    EXPECT_EQ(error_of(game.read_package(0x1234)),
+              format("paquet invalide : 0000000000001234 absent des conteneurs de {}", path_text(paks.path())));
     EXPECT_EQ(game.package_path(0x1234), std::nullopt);
 }
 

@@ -7,8 +7,6 @@
 #include <mutex>
 
 #include "marl-base/math.hpp"
-#include "marl-base/number.hpp"
-#include "marl-base/text.hpp"
 #include "marl-geo/data/overpass.hpp"
 
 namespace brix::app {
@@ -80,59 +78,27 @@ geo::LatLonBox ground_of(const geo::PlanDocument& plan) {
             box.east + ground_margin_deg};
 }
 
-struct Diagnosis {
-    std::string_view code;
-    std::vector<std::string_view> args;
-};
-
-std::string_view first_word(std::string_view text) { return text.substr(0, text.find(' ')); }
-
-std::string_view before_last(std::string_view text, std::string_view end) { return text.substr(0, text.rfind(end)); }
-
-std::string_view without_parentheses(std::string_view text) {
-    while (text.starts_with('(')) text.remove_prefix(1);
-    while (text.ends_with(')')) text.remove_suffix(1);
-    return text;
+/// "A" and "B" for the two ends.
+std::string point_label(size_t point, size_t b_index) {
+    return point == 0 ? "A" : point == b_index ? "B" : format("{}", point);
 }
 
-/// "A" and "B" for the numbers of the two ends.
-std::string_view point_label(std::string_view number, size_t b_index) {
-    const auto index = parse_u64(number);
-    return index == 0U ? "A" : index == b_index ? "B" : number;
-}
-
-std::string_view named_point_label(std::string_view name) {
-    if (name == "départ") return "A";
-    if (name == "arrivée") return "B";
-    const auto via = split_once(name, "point de passage ");
-    return via ? via->second : "";
-}
-
-Diagnosis diagnose(std::string_view message, size_t b_index) {
-    if (const auto parts = split_once(message, " hors de France")) {
-        return {"hors-france", {without_parentheses(parts->first)}};
+/// The code of each refusal, which the page words in its language.
+std::string_view refusal_code(geo::RouteRefusal::Kind kind) {
+    using enum geo::RouteRefusal::Kind;
+    switch (kind) {
+        case outside_france: return "hors-france";
+        case too_far: return "trop-loin";
+        case far_from_roads: return "loin-des-routes";
+        case no_path: return "pas-de-chemin";
+        case no_path_between: return "pas-de-chemin-entre";
+        case turns_back: return "demi-tour";
+        case same_place: return "meme-endroit";
+        case too_short: return "trop-court";
+        case empty_troncon: return "troncon-vide";
+        case too_long: return "trop-long";
     }
-    if (const auto rest = strip_prefix(message, "A et B à plus de ")) return {"trop-loin", {first_word(*rest)}};
-    if (const auto parts = split_once(message, " : aucune voie roulable à moins de ")) {
-        return {"loin-des-routes", {named_point_label(parts->first), before_last(parts->second, " m")}};
-    }
-    if (message.starts_with("aucun chemin roulable de A à B")) return {"pas-de-chemin"};
-    if (const auto ends =
-            split_once(strip_prefix(message, "aucun chemin roulable du point ").value_or(""), " au point ")) {
-        return {"pas-de-chemin-entre",
-                {point_label(ends->first, b_index), point_label(first_word(ends->second), b_index)}};
-    }
-    if (message.ends_with("un point de passage est hors du tracé")) return {"demi-tour"};
-    if (message.starts_with("A et B sont au même endroit")) return {"meme-endroit"};
-    if (const auto rest = strip_prefix(message, "route trop courte ("))
-        return {"trop-court", {before_last(*rest, " m)")}};
-    if (const auto parts = split_once(strip_prefix(message, "tronçon ").value_or(""), " : ses deux bouts")) {
-        return {"troncon-vide", {parts->first}};
-    }
-    if (const auto parts = split_once(strip_prefix(message, "route dessinée trop longue : ").value_or(""), " km, ")) {
-        return {"trop-long", {parts->first, before_last(parts->second, " au plus")}};
-    }
-    return {"trace", {message}};
+    return "trace";
 }
 
 }  // namespace
@@ -160,8 +126,12 @@ ApiFailure route_search_error(const geo::GeoError& error, size_t b_index) {
     using enum geo::GeoError::Kind;
     if (error.kind == Io) return api_error(500, "disque", error.detail, {error.detail});
     if (error.kind == Network) return detailed_error(502, "reseau", "réseau", error.detail);
-    const auto [code, args] = diagnose(error.detail, b_index);
-    return api_error(422, code, error.detail, std::vector<std::string>(args.begin(), args.end()));
+    // A failure that refuses no point is shown in its own words.
+    if (!error.refusal) return api_error(422, "trace", error.detail, {error.detail});
+    std::vector<std::string> args;
+    for (const size_t point : error.refusal->points) args.push_back(point_label(point, b_index));
+    args.insert(args.end(), error.refusal->figures.begin(), error.refusal->figures.end());
+    return api_error(422, refusal_code(error.refusal->kind), error.detail, std::move(args));
 }
 
 }  // namespace brix::app

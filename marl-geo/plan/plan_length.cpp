@@ -52,8 +52,10 @@ double least_road_length_m(const PlanDocument& plan) {
 
 std::unexpected<GeoError> road_too_long(double length_m) {
     constexpr double metres_per_km = 1000;
-    return geo_message(format("route dessinée trop longue : {:.0f} km, {:.0f} au plus",
-                              std::ceil(length_m / metres_per_km), max_road_length_m / metres_per_km));
+    const std::string km = format("{:.0f}", std::ceil(length_m / metres_per_km));
+    const std::string most_km = format("{:.0f}", max_road_length_m / metres_per_km);
+    return geo_refusal(format("route dessinée trop longue : {} km, {} au plus", km, most_km),
+                       {RouteRefusal::Kind::too_long, {}, {km, most_km}});
 }
 
 GeoResult<> check_plan_length(const PlanDocument& plan) {

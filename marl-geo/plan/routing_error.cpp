@@ -51,4 +51,14 @@ std::string renumber_routing_error(std::string_view message, const TronconRun& r
     return std::string(message);
 }
 
+GeoError renumber_routing_error(GeoError error, const TronconRun& run, size_t last_point) {
+    error.detail = renumber_routing_error(error.detail, run, last_point);
+    if (!error.refusal || (run.start == 0 && run.end == last_point)) return error;
+    RouteRefusal& refusal = *error.refusal;
+    if (refusal.kind == RouteRefusal::Kind::no_path)
+        refusal = {RouteRefusal::Kind::no_path_between, {0, run.end - run.start}};
+    for (size_t& point : refusal.points) point += run.start;
+    return error;
+}
+
 }  // namespace marl::geo

@@ -56,7 +56,7 @@ GeoResult<RoutedPath> route_run(const GeoContext& context, const PlanDocument& p
     if (plan.monde) return geo_message("un monde inventé n'a pas de routes à suivre");
     auto routed = route_a_to_b(context, plan.points[run.start], via_points(plan, run), plan.points[run.end]);
     if (!routed && routed.error().kind == GeoError::Kind::Message) {
-        return geo_message(renumber_routing_error(routed.error().detail, run, plan.points.size() - 1));
+        return std::unexpected(renumber_routing_error(routed.error(), run, plan.points.size() - 1));
     }
     return routed;
 }
@@ -134,7 +134,9 @@ GeoResult<std::vector<ControlPoint>> control_points(const PlanDocument& plan, co
         controls.push_back({place, position, index});
     }
     if (controls.size() < 2) {
-        return geo_message(format("tronçon {} : ses deux bouts sont au même endroit", drawn.run.start + 1));
+        const std::string number = format("{}", drawn.run.start + 1);
+        return geo_refusal(format("tronçon {} : ses deux bouts sont au même endroit", number),
+                           {RouteRefusal::Kind::empty_troncon, {}, {number}});
     }
     return controls;
 }

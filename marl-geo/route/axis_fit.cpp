@@ -37,8 +37,9 @@ GeoResult<FittedAxis> fit_axis(std::span<const Vec2> points) {
 }
 
 GeoResult<> check_axis_length(const FittedAxis& axis) {
-    if (axis.curve.length < min_length_m) return geo_message(format("route trop courte ({:.0f} m)", axis.curve.length));
-    return {};
+    if (!(axis.curve.length < min_length_m)) return {};
+    const std::string length_m = format("{:.0f}", axis.curve.length);
+    return geo_refusal(format("route trop courte ({} m)", length_m), {RouteRefusal::Kind::too_short, {}, {length_m}});
 }
 
 }  // namespace marl::geo

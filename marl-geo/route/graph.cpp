@@ -51,7 +51,9 @@ GeoResult<Projection> snap_point(std::span<const std::vector<Vec2>> polylines, s
     const std::string label = index == 0                   ? "départ"
                               : index + 1 == points.size() ? "arrivée"
                                                            : marl::format("point de passage {}", index);
-    return geo_message(marl::format("{} : aucune voie roulable à moins de {:.0f} m", label, max_snap_distance_m));
+    const std::string most_m = marl::format("{:.0f}", max_snap_distance_m);
+    return geo_refusal(marl::format("{} : aucune voie roulable à moins de {} m", label, most_m),
+                       {RouteRefusal::Kind::far_from_roads, {index}, {most_m}});
 }
 
 GeoResult<std::vector<Projection>> snap_points(std::span<const Element> ways, const LocalFrame& frame,
@@ -128,10 +130,13 @@ GeoResult<std::vector<Step>> join_legs(const RoadGraph& graph, size_t leg_count)
     std::vector<Step> steps{{graph.first_snap, 0}};
     for (size_t i = 0; i < leg_count; ++i) {
         const auto leg = search_leg(graph, graph.first_snap + i, graph.first_snap + i + 1);
+        if (!leg && leg_count == 1) {
+            return geo_refusal("aucun chemin roulable de A à B dans la carte (boîte A-B élargie d'1 km)",
+                               {RouteRefusal::Kind::no_path});
+        }
         if (!leg) {
-            return geo_message(
-                leg_count == 1 ? "aucun chemin roulable de A à B dans la carte (boîte A-B élargie d'1 km)"
-                               : marl::format("aucun chemin roulable du point {} au point {} dans la carte", i, i + 1));
+            return geo_refusal(marl::format("aucun chemin roulable du point {} au point {} dans la carte", i, i + 1),
+                               {RouteRefusal::Kind::no_path_between, {i, i + 1}});
         }
         steps.insert(steps.end(), leg->begin(), leg->end());
     }
@@ -147,10 +152,14 @@ GeoResult<> check_path(const RoadGraph& graph, std::span<const Step> steps) {
         // A via point right on a junction is reached and left without moving: that is no second visit.
         if (driven_m - first_seen_m.try_emplace(steps[i].node, driven_m).first->second < same_place_m) continue;
         const LatLon place = graph.coordinates[steps[i].node];
-        return geo_message(marl::format(
-            "le chemin repasse par ({:.5f}, {:.5f}) : un point de passage est hors du tracé", place.lat, place.lon));
+        return geo_refusal(
+            marl::format("le chemin repasse par ({:.5f}, {:.5f}) : un point de passage est hors du tracé", place.lat,
+                         place.lon),
+            {RouteRefusal::Kind::turns_back});
     }
-    if (driven_m < min_path_length_m) return geo_message("A et B sont au même endroit de la route");
+    if (driven_m < min_path_length_m) {
+        return geo_refusal("A et B sont au même endroit de la route", {RouteRefusal::Kind::same_place});
+    }
     return {};
 }
 

@@ -34,9 +34,10 @@ GeoResult<RoutedPath> find_path(const GeoContext& context, const RouteRequest& r
 GeoResult<> check_route_in_france(std::span<const LatLon> points) {
     const auto outside = std::ranges::find_if_not(points, is_in_france);
     if (outside == points.end()) return {};
-    return geo_message(
-        marl::format("route hors de France ({:.4f}, {:.4f}) : seul le relief de l'IGN est branché pour l'instant",
-                     outside->lat, outside->lon));
+    const std::string place = marl::format("{:.4f}, {:.4f}", outside->lat, outside->lon);
+    return geo_refusal(
+        marl::format("route hors de France ({}) : seul le relief de l'IGN est branché pour l'instant", place),
+        {RouteRefusal::Kind::outside_france, {}, {place}});
 }
 
 GeoResult<Axis> design_axis(const GeoContext& context, const RoadPath& path) {

@@ -55,8 +55,9 @@ bool is_in_france(LatLon point) { return FRANCE_BOX.strictly_contains(point); }
 
 GeoResult<> check_in_france(LatLon point) {
     if (is_in_france(point)) return {};
-    return geo_message(marl::format(
-        "({:.4f}, {:.4f}) hors de France : seul le relief de l'IGN est branché pour l'instant", point.lat, point.lon));
+    const std::string place = marl::format("{:.4f}, {:.4f}", point.lat, point.lon);
+    return geo_refusal(marl::format("({}) hors de France : seul le relief de l'IGN est branché pour l'instant", place),
+                       {RouteRefusal::Kind::outside_france, {}, {place}});
 }
 
 GeoResult<RoutedPath> route_a_to_b(const GeoContext& context, LatLon a, std::span<const LatLon> via, LatLon b) {
@@ -64,7 +65,9 @@ GeoResult<RoutedPath> route_a_to_b(const GeoContext& context, LatLon a, std::spa
     MARL_TRY(check_in_france(b));
     for (const LatLon point : via) MARL_TRY(check_in_france(point));
     if (hypot(LocalFrame::at(a).to_local(b)) > MAX_AB_DISTANCE) {
-        return geo_message(marl::format("A et B à plus de {:.0f} km l'un de l'autre", MAX_AB_DISTANCE / 1000));
+        const std::string most_km = marl::format("{:.0f}", MAX_AB_DISTANCE / 1000);
+        return geo_refusal(marl::format("A et B à plus de {} km l'un de l'autre", most_km),
+                           {RouteRefusal::Kind::too_far, {}, {most_km}});
     }
 
     std::vector<LatLon> points{a};

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "brix-app/drawing/profile.hpp"
 #include "brix-app/drawing/route_search.hpp"
 #include "brix-app/tests/test_app.hpp"
@@ -48,21 +50,41 @@ TEST_F(Answers, NameTheFailureOfASearchForThePage) {
         const ApiError error = route_search_error(failure.error(), 2).error();
         return format("{} {} {}", error.status, error.code, Json::array_of(error.args).text());
     };
-    const std::array<std::string, 2> cases[] = {
-        {"départ : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["A","300"])"},
-        {"arrivée : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["B","300"])"},
-        {"point de passage 1 : aucune voie roulable à moins de 300 m", R"(loin-des-routes ["1","300"])"},
-        {"aucun chemin roulable de A à B ici", "pas-de-chemin []"},
-        {"aucun chemin roulable du point 0 au point 1", R"(pas-de-chemin-entre ["A","1"])"},
-        {"aucun chemin roulable du point 1 au point 2 ici", R"(pas-de-chemin-entre ["1","B"])"},
-        {"demi-tour : un point de passage est hors du tracé", "demi-tour []"},
-        {"A et B sont au même endroit", "meme-endroit []"},
-        {"route trop courte (12 m)", R"(trop-court ["12"])"},
-        {"tronçon 3 : ses deux bouts se touchent", R"(troncon-vide ["3"])"},
-        {"tronçon 3", R"(trace ["tronçon 3"])"},
-        {"route dessinée trop longue : 390 km, 200 au plus", R"(trop-long ["390","200"])"},
+    using enum geo::RouteRefusal::Kind;
+    const std::pair<geo::RouteRefusal, std::string> cases[] = {
+        {{far_from_roads, {0}, {"300"}}, R"(loin-des-routes ["A","300"])"},
+        {{far_from_roads, {2}, {"300"}}, R"(loin-des-routes ["B","300"])"},
+        {{far_from_roads, {1}, {"300"}}, R"(loin-des-routes ["1","300"])"},
+        {{no_path}, "pas-de-chemin []"},
+        {{no_path_between, {0, 1}}, R"(pas-de-chemin-entre ["A","1"])"},
+        {{no_path_between, {1, 2}}, R"(pas-de-chemin-entre ["1","B"])"},
+        {{turns_back}, "demi-tour []"},
+        {{same_place}, "meme-endroit []"},
+        {{too_short, {}, {"12"}}, R"(trop-court ["12"])"},
+        {{empty_troncon, {}, {"3"}}, R"(troncon-vide ["3"])"},
+        {{too_long, {}, {"390", "200"}}, R"(trop-long ["390","200"])"},
+        {{outside_france, {}, {"10.0000, 4.0000"}}, R"(hors-france ["10.0000, 4.0000"])"},
+        {{too_far, {}, {"40"}}, R"(trop-loin ["40"])"},
     };
-    for (const auto& [message, expected] : cases) EXPECT_EQ(described(geo::geo_message(message)), "422 " + expected);
+    // The words go as they stand, and say nothing of the code.
+    for (const auto& [refusal, expected] : cases) {
+        EXPECT_EQ(described(geo::geo_refusal("les mots", refusal)), "422 " + expected);
+        EXPECT_EQ(route_search_error(geo::geo_refusal("les mots", refusal).error(), 2).error().erreur, "les mots");
+    }
+    // Words that read like a refusal, of a failure that refuses no point, are shown as they stand.
+    for (const std::string_view words :
+         {"départ : aucune voie roulable à moins de 300 m", "aucun chemin roulable du point 0 au point 1",
+          "A et B sont au même endroit", "route trop courte (12 m)", "(1.0000, 2.0000) hors de France : x"}) {
+        EXPECT_EQ(described(geo::geo_message(std::string(words))),
+                  format("422 trace {}", Json::array_of(std::vector{std::string(words)}).text()));
+    }
+    // Each refusal has its own code, which the page words.
+    std::set<std::string> codes;
+    for (auto kind = outside_france; kind <= too_long; kind = geo::RouteRefusal::Kind(int(kind) + 1)) {
+        const std::string code(route_search_error(geo::geo_refusal("", {kind, {0, 1}}).error(), 2).error().code);
+        EXPECT_NE(code, "trace");
+        EXPECT_TRUE(codes.insert(code).second) << code;
+    }
     EXPECT_EQ(described(geo::geo_network("délai")), R"(502 reseau ["délai"])");
     EXPECT_EQ(described(std::unexpected(geo::GeoError(IoError{.message = "plein"}))), R"(500 disque ["plein"])");
 }

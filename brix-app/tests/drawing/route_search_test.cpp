@@ -67,7 +67,7 @@ TEST(RouteSearch, OnlySearchesOverTheSameGroundWaitForEachOther) {
 TEST(RouteSearch, AFailedSearchLetsTheNextOneRun) {
     const geo::PlanDocument plan = plan_at({45.0, 6.0}, {45.1, 6.0});
     const RouteSearch failing = [](const geo::GeoContext&, const geo::PlanDocument&) -> geo::GeoResult<Json> {
-        return geo::geo_message("aucun chemin roulable de A à B");
+        return geo::geo_refusal("aucun chemin roulable de A à B", {geo::RouteRefusal::Kind::no_path});
     };
     EXPECT_EQ(run_route_search(plan, failing).error().code, "pas-de-chemin");
     auto next = run_aside(plan, quick("suivante"));

@@ -87,5 +87,30 @@ TEST(RoutingError, NamesThePointsOfThePlan) {
     EXPECT_EQ(renumber_routing_error("arrivée : loin", {2, 6}, 6), "arrivée : loin");
 }
 
+/// The points that a refusal names are numbered as in the plan, as its words are.
+TEST(RoutingError, NumbersTheRefusalsPointsAsInThePlan) {
+    using enum RouteRefusal::Kind;
+    const std::tuple<RouteRefusal, RouteRefusal, RouteRefusal> cases[] = {
+        // The router's, then as the run from point 2 to point 5 of 6 gives it, then as the whole plan.
+        {{far_from_roads, {0}, {"300"}}, {far_from_roads, {2}, {"300"}}, {far_from_roads, {0}, {"300"}}},
+        {{far_from_roads, {3}, {"300"}}, {far_from_roads, {5}, {"300"}}, {far_from_roads, {3}, {"300"}}},
+        {{no_path}, {no_path_between, {2, 5}}, {no_path}},
+        {{no_path_between, {1, 2}}, {no_path_between, {3, 4}}, {no_path_between, {1, 2}}},
+        {{same_place}, {same_place}, {same_place}},
+    };
+    const auto renumbered = [](const RouteRefusal& refusal, const TronconRun& run) {
+        return *renumber_routing_error(geo_refusal("mots", refusal).error(), run, 6).refusal;
+    };
+    const auto text = [](const RouteRefusal& refusal) {
+        return format("{} {} {}", int(refusal.kind), Json::array_of(refusal.points).text(),
+                      Json::array_of(refusal.figures).text());
+    };
+    for (const auto& [routed, in_run, whole] : cases) {
+        EXPECT_EQ(text(renumbered(routed, {2, 5})), text(in_run));
+        EXPECT_EQ(text(renumbered(routed, {0, 6})), text(whole));
+    }
+    EXPECT_FALSE(renumber_routing_error(GeoError(GeoError::Kind::Message, "départ : loin"), {2, 5}, 6).refusal);
+}
+
 }  // namespace
 }  // namespace marl::geo

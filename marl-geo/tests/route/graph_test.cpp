@@ -62,6 +62,31 @@ TEST_F(ShortestPath, SaysWhichPointIsWrong) {
     EXPECT_EQ(error_of(through({{50, 10}, {50.5, -10}})), "A et B sont au même endroit de la route");
 }
 
+/// Each refusal says why as a value too, with the points that it names by their numbers, so that no caller reads it
+/// from the words.
+TEST_F(ShortestPath, SaysWhyAsAValue) {
+    using enum RouteRefusal::Kind;
+    const std::tuple<std::vector<Vec2>, RouteRefusal::Kind, std::vector<size_t>, std::vector<std::string>> cases[] = {
+        {{{-300.01, 0}, {0, 900}}, far_from_roads, {0}, {"300"}},
+        {{{0, 0}, {0, 900}, {0, 900}}, far_from_roads, {1}, {"300"}},
+        {{{-299.99, 0}, {0, 900}}, far_from_roads, {1}, {"300"}},
+        {{{0, 0}, {0, 2000}}, no_path, {}, {}},
+        {{{0, 0}, {50, 0}, {0, 2000}}, no_path_between, {1, 2}, {}},
+        {{{0, 0}, {100, -100}, {500, 0}}, turns_back, {}, {}},
+        {{{50, 10}, {50.5, -10}}, same_place, {}, {}},
+    };
+    for (const auto& [points, kind, named, figures] : cases) {
+        std::vector<LatLon> places;
+        for (const Vec2 point : points) places.push_back(map.frame.to_lat_lon(point));
+        const auto path = shortest_path(map.ways, places);
+        ASSERT_FALSE(path);
+        ASSERT_TRUE(path.error().refusal) << path.error().detail;
+        EXPECT_EQ(path.error().refusal->kind, kind) << path.error().detail;
+        EXPECT_EQ(path.error().refusal->points, named) << path.error().detail;
+        EXPECT_EQ(path.error().refusal->figures, figures) << path.error().detail;
+    }
+}
+
 TEST(ChainWays, TurnsAndCutsWaysSoThatTheyFollowEachOther) {
     SketchMap map;
     map.add({{1, 0}, {0, 0}});

@@ -1,5 +1,6 @@
 #include "marl-geo/route/pipeline.hpp"
 
+#include "marl-base/text.hpp"
 #include "marl-geo/data/overpass.hpp"
 #include "marl-geo/route/request.hpp"
 #include "marl-geo/tests/services.hpp"
@@ -84,6 +85,14 @@ TEST_F(Pipeline, RefusesWhatCannotBeAStage) {
     service.answer_with("interpreter", {200, R"({"elements":[{"type":"way","id":1,"nodes":[1,2],
         "geometry":[{"lat":51.19,"lon":2},{"lat":51.2,"lon":2}]}]})"});
     EXPECT_THAT(error_of(along({1})), StartsWith("route hors de France (51.2000, 2.0000) : "));
+    // Each says why as a value too, with the place or the length that its words show.
+    const auto refusal = [](const auto& result) {
+        const auto& said = result.error().refusal;
+        return said ? format("{} {}", int(said->kind), join(said->figures, "|")) : std::string("none");
+    };
+    EXPECT_EQ(refusal(along({1})), format("{} 51.2000, 2.0000", int(RouteRefusal::Kind::outside_france)));
+    EXPECT_EQ(refusal(between(100, 140)), format("{} 40", int(RouteRefusal::Kind::too_short)));
+    EXPECT_EQ(refusal(along({101, 7})), "none");
 }
 
 TEST_F(Pipeline, AsksForTheRoadsOfARoundedBoxInFranceOnly) {

@@ -205,6 +205,7 @@ window.ECRAN_EDITEUR = (() => {
     const checks = [
       route ? ["ok", t("ed.r.line", UTILES.km(route.length))] : ["todo", t("nw.r.noRoad")],
       route && ECRAN_CARTE.timingCheck(t, route.length),
+      route && REEL.roadOfOtherPlan(ECRANS.selStage().id) && ["err", t("lib.otherPlan")],
       route && ["ok", t("ed.chip.segs", segments(route).length)],
       state?.doc && ["ok", t("ed.r.edits", RETOUCHES.actives(state).length)],
       state?.err && ["err", UTILES.esc(state.err)],

@@ -350,9 +350,13 @@ test("the editor says, in the inspector's words, that the road it shows was laid
   const page = await openPage(t, server, { tolerate: /status of 409/ });
   await editStage(page, id);
   await see(page, "La route a été tirée d’un autre plan", "#edview");
+  // The build refuses that road: the editor does not say that it is ready to be built.
+  await see(page, "Avant de construire", ".ready");
+  assert.doesNotMatch(await page.textContent(".ready"), /Prête à construire/);
   // Laid again, the road brings answers that say it is of the plan.
   await page.evaluate((stage) => REEL.reroute(stage), id);
   await page.waitForFunction(() => !/autre plan/.test(document.querySelector("#edview").textContent));
+  await see(page, "Prête à construire", ".ready");
 });
 
 test("only a route's answer that says another plan makes the editor say so", async (t) => {

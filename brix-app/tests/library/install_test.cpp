@@ -1651,13 +1651,16 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
             scene.folder.write("speciales/a/route/route.json",
                                R"({"name":"Col Bleu","length":12350,"origin":{"lat":0,"lon":0},)"
                                R"("center":[[0,0,0],[1,1,1]]})");
-            scene.folder.write("speciales/a/construit/menu.json", R"({"depart":"Mairie"})");
+            // As `brix stage` writes it, with the pictures that the menus show.
+            const std::string menu = R"({"km":12.35,"secteurs":[4.1,4.25,4],"depart":{"lat":48.1,"lon":7.2,"z":410.5},)"
+                                     R"("altitude":[380.5,912],"largeur":5.5,"asphalte":0.8,"images":true})";
+            scene.folder.write("speciales/a/construit/menu.json", menu);
             ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
             const Json listed = json(must(read_text_file(library / ".jeu/speciales.json")))[0];
             EXPECT_EQ(listed["nom"], "Mon Nom") << context;
             EXPECT_EQ(listed["lieu"]["nom"], "Vosges") << context;
             EXPECT_EQ(listed["km"], json("12.4")) << context;
-            EXPECT_EQ(listed["menu"], json(R"({"depart":"Mairie"})")) << context;
+            EXPECT_EQ(listed["menu"], json(menu)) << context;
 
             const Path file = document->file(stage);
             const Path good = scene.folder / "ailleurs" / file.filename();

@@ -1608,18 +1608,19 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
         {"not JSON", text_of(std::string("\x00\xff\xfe\x01", 4)), "json-invalide"},
         {"not an object", text_of(R"(["nom"])"), "pas-un-objet"},
         {"empty", text_of(""), "vide"},
-        {"a folder", [](const Path& at, const Path&, uint64_t) { must(create_folders(at / "dedans")); }, "pas-fichier"},
+        {"a folder", [](const Path& at, const Path&, uint64_t) { must(create_folders(at / "dedans")); },
+         "pas-ordinaire"},
         {"over its cap",
          [](const Path& at, const Path& good, uint64_t cap) {
              std::filesystem::copy_file(good, at);
              std::filesystem::resize_file(at, cap + 1);
          },
-         "trop-gros"},
+         "trop-d-octets"},
     };
     if (!on_windows) {
         harms.push_back({"a link to a good one",
                          [](const Path& at, const Path& good, uint64_t) { std::filesystem::create_symlink(good, at); },
-                         "lien-fichier"});
+                         "lien"});
     }
     for (const UsedField& field : fields) {
         const WrongValue& wrong = wrong_value_for(field.type);
@@ -1674,6 +1675,11 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
             EXPECT_EQ(refused.outcome(), "409 document-illisible") << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["args"][0], path_text(file)) << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
+            // Named once, by the refusal, and neither in what it says is wrong nor in the page's words for that.
+            const std::string said(refused.body["erreur"].as_string().value_or(""));
+            EXPECT_EQ(said.find(path_text(file)), said.rfind(path_text(file))) << context << ": " << said;
+            EXPECT_FALSE(refused.body["args"][1].as_string().value_or("").contains(path_text(file))) << context;
+            EXPECT_FALSE(refused.body["raison"]["args"].text().contains(path_text(file))) << context;
             EXPECT_EQ(tree_below(library), library_before) << context;
             EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;
             EXPECT_EQ(scene.get("travaux").body.size(), 0U) << context;

@@ -350,8 +350,9 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
     return confirm_mods(mods, *held.folder);
 }
 
-/// Holds ~mods, made where it is missing, and takes its lock: from the install's first step every other install and
-/// uninstall, of any app or uninstaller, is told that one is under way, long before its marker stands.
+/// Holds ~mods, made where it is missing, and takes its lock: from the install's first change, to the library's list
+/// of stages, every other install and uninstall, of any app or uninstaller, is told that one is under way, long before
+/// its marker stands.
 LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
     held.stood = is_folder(mods);
     if (held.stood) {
@@ -411,21 +412,23 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     MARL_TRY(const BuildsHeld hold, check_ready(game, files, hold_builds));
     const Path& mods = *game.mods_dir;
 
+    // What the library refuses is refused before anything is made or locked in the game, which a refused install
+    // leaves as it found it.
+    std::vector<File> builds_locked;
+    MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
+    if (delivery.speciales.size() == 0) {
+        return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
+    }
+    // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
+    if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
+    if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks); !placed) {
+        return library_error(placed.error());
+    }
+
     HeldMods held;
     auto installed = [&]() -> LibraryResult<Placed> {
+        // From the first write, of the list of stages, every other install and uninstall is told that one is under way.
         MARL_TRY(take_mods(mods, files.paks, held));
-        std::vector<File> builds_locked;
-        MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
-        if (delivery.speciales.size() == 0) {
-            return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
-        }
-        // The list of stages and the registry are written there, and nothing through a link, which may lead into the
-        // game.
-        if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
-        if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks);
-            !placed) {
-            return library_error(placed.error());
-        }
         return write_and_place(brix_exe, files, mods, library, std::move(delivery), held);
     }();
     if (!installed) {

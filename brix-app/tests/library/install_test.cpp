@@ -160,6 +160,46 @@ TEST_F(Install, KilledBeforeItsFirstMarkerStoodLeavesNothingAfterAnUninstallOrAS
     }
 }
 
+/// What the game's folders show of what was done in them: the entries of the Paks folder and of ~mods, and when each
+/// folder last changed.
+std::string game_folders_seen(const InstallScene& scene) {
+    std::string seen;
+    for (const Path& folder : {*scene.app.game.paks_dir, *scene.app.game.mods_dir}) {
+        const auto info = link_info(folder);
+        seen += format("{} {}:", path_text(folder.filename()), info ? info->modified_ns : -1);
+        for (const Path& entry : list_folder(folder).value_or(std::vector<Path>())) {
+            seen += " " + path_text(entry.filename());
+        }
+        seen += "\n";
+    }
+    return seen;
+}
+
+/// What the install refuses over the library is refused before it makes or locks anything in the game: the Paks
+/// folder and ~mods are left as they were, to their times of change, whether ~mods stood or not.
+TEST(InstallRefusedOverTheLibrary, ChangesNothingInTheGame) {
+    const std::pair<std::string_view, std::function<void(InstallScene&)>> refusals[] = {
+        {"409 document-illisible", [](InstallScene& scene) { scene.folder.write("speciales/a/speciale.json", "{"); }},
+        {"409 document-illisible",
+         [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":"douze"})"); }},
+        {"409 meme-conteneur", [](InstallScene& scene) { scene.build("a-"); }},
+        {"409 rien-a-installer", [](InstallScene& scene) { must(remove_tree(scene.folder / "speciales/a")); }},
+    };
+    for (const bool mods_stood : {false, true}) {
+        for (const auto& [outcome, damage] : refusals) {
+            InstallScene scene;
+            if (mods_stood) scene.folder.write("Paks/~mods/Autre_P.pak", "theirs");
+            damage(scene);
+            const std::string before = game_folders_seen(scene);
+            // Changes within the clock's step would not show.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const Answer refused = scene.post("jeu/installer");
+            EXPECT_EQ(refused.outcome(), outcome) << refused.body.text();
+            EXPECT_EQ(game_folders_seen(scene), before) << outcome << ", ~mods stood: " << mods_stood;
+        }
+    }
+}
+
 TEST_F(Install, IsRefusedWhenNotReady) {
     const uint32_t job = block_jobs();
     EXPECT_EQ(post("jeu/installer").outcome(), "409 travail-en-cours");
@@ -330,10 +370,9 @@ TEST(RedoneInVain, TellsWhetherTheRegistryWasWithdrawn) {
     prepare(scene);
     const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
     const File held = must(lock_mods(mods, ""));
-    // The install meets that lock before it looks at the library.
+    // The install refuses over the library before it touches ~mods; the withdrawal then meets that lock.
     EXPECT_EQ(refresh_after_game_update(scene.app).value_or(""),
-              format("{}registre à refaire (installation déjà en cours) ; retrait impossible : installation en cours",
-                     update));
+              format("{}registre à refaire ({}) ; retrait impossible : installation en cours", update, not_built));
     EXPECT_TRUE(registry_stands(scene));
 }
 

@@ -314,6 +314,7 @@ struct HeldMods {
     std::vector<MadeFolder> made;
     bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
     bool stood = false;      ///< ~mods stood before the install, with whatever other mods it holds
+    bool left_over = false;  ///< it stood holding only what a killed install of ours left (`holds_only_leftovers`)
     std::optional<File> lock;
     std::optional<marl::GameChangesPermit> permit;  ///< of the held folder
 };
@@ -361,7 +362,10 @@ LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, Hel
     } else {
         MARL_TRY(make_mods(mods, paks, held));
     }
+    const bool left_over = held.stood && holds_only_leftovers(*held.folder);
     MARL_TRY(held.lock, lock_mods(*held.folder, "installation déjà en cours"));
+    // Under the lock, no other install can have put its marker there since.
+    held.left_over = left_over && !read_install_marker(*held.folder);
     return {};
 }
 
@@ -387,7 +391,7 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
 
     MARL_TRY(recover_mods(*held.folder));
     const size_t count = delivery.speciales.size();
-    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
+    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods || held.left_over));
     return Placed{count, copied, std::move(registry.journal)};
 }
 
@@ -434,7 +438,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install's own calls made, those that still stand at their names.
-        if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), false);
+        if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), held.left_over);
         held.folder.reset();
         remove_made_mods_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));

@@ -78,6 +78,12 @@ enum class Recovery { nothing, finished, undone };
 /// temporary file.
 [[nodiscard]] bool left_unmarked(const Folder& mods);
 
+/// Whether no marker stands and `mods` holds nothing but what an install killed before its first marker stood, or an
+/// uninstall killed at its end, left there: its lock file, and the marker's temporary file. That install made ~mods,
+/// most likely, and nothing of another's lies there: it is taken for a ~mods that Stagewright made. Asked before the
+/// lock is taken, whose file would then stand there.
+[[nodiscard]] bool holds_only_leftovers(const Folder& mods);
+
 /// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
 /// Stagewright made it and nothing else lies there: the held folder itself, never another put at its name. The lock
 /// and the hold are released on the way.

@@ -200,6 +200,47 @@ TEST(InstallRefusedOverTheLibrary, ChangesNothingInTheGame) {
     }
 }
 
+/// A first install killed before its marker stood leaves the ~mods that it made holding only its lock file, and
+/// perhaps its first marker under its temporary name. The next uninstall, of the app or of the uninstaller, the start,
+/// and the next install, failed or whole, each take that ~mods away, or mark it as made by Stagewright.
+TEST(KilledFirstInstall, LeavesAModsThatTheNextUninstallOrInstallTakesAway) {
+    const std::pair<std::string_view, std::function<void(InstallScene&)>> nexts[] = {
+        {"the app's uninstall",
+         [](InstallScene& scene) { EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 0); }},
+        {"the uninstaller",
+         [](InstallScene& scene) {
+             const auto removed =
+                 uninstall_from_game(*scene.app.game.mods_dir, scene.app.game.paks_dir, *scene.app.stage_library);
+             EXPECT_EQ(removed.value_or(Json())["retires"], 0);
+         }},
+        {"the start",
+         [](InstallScene& scene) {
+             EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt);
+         }},
+        {"a failed install",
+         [](InstallScene& scene) {
+             scene.app.brix_exe = program("absent");
+             EXPECT_EQ(scene.post("jeu/installer").outcome(), "500 brix");
+         }},
+        {"an install, then an uninstall",
+         [](InstallScene& scene) {
+             EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
+             EXPECT_TRUE(scene.marker().cree);
+             EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6);
+         }},
+    };
+    const std::vector<std::string> leftovers[] = {{std::string(mods_lock_name)},
+                                                  {std::string(mods_lock_name), ".brix-installe.json.tmp"}};
+    for (const auto& [next, run] : nexts) {
+        for (const auto& left : leftovers) {
+            InstallScene scene;
+            for (const std::string& name : left) scene.folder.write("Paks/~mods/" + name, R"({"cree":true})");
+            run(scene);
+            EXPECT_FALSE(link_info(*scene.app.game.mods_dir)) << next << ", " << join(left, " ");
+        }
+    }
+}
+
 TEST_F(Install, IsRefusedWhenNotReady) {
     const uint32_t job = block_jobs();
     EXPECT_EQ(post("jeu/installer").outcome(), "409 travail-en-cours");

@@ -419,7 +419,12 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     // What the library refuses is refused before anything is made or locked in the game, which a refused install
     // leaves as it found it.
     std::vector<File> builds_locked;
-    MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
+    auto built = built_stages(library, game.game_build, builds_locked);
+    // Another app's install on this library holds the builds that it copies, and ~mods's lock from its first change.
+    if (!built && built.error().code == "travail-en-cours" && mods_lock_held(mods, files.paks)) {
+        return library_conflict("installation-en-cours", "installation déjà en cours");
+    }
+    MARL_TRY(Delivery delivery, std::move(built));
     if (delivery.speciales.size() == 0) {
         return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
     }

@@ -215,6 +215,17 @@ LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
     return **std::move(lock);
 }
 
+bool mods_lock_held(const Path& mods, const std::optional<Path>& paks) {
+    if (!is_folder(mods)) return false;
+    const auto held = hold_mods(mods, paks);
+    if (!held) return false;
+    const auto standing = held->info(mods_lock_name);
+    if (!standing || standing->kind != FileKind::File) return false;
+    const auto permit = permit_mods_changes(*held);
+    const auto lock = marl::lock_folder(*held, mods_lock_name);
+    return lock && !*lock;
+}
+
 LibraryResult<Recovery> recover_mods(const Folder& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;

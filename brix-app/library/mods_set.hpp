@@ -68,6 +68,10 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 /// exist. `busy` is the message when somebody holds it.
 [[nodiscard]] LibraryResult<File> lock_mods(const Folder& mods, std::string busy);
 
+/// Whether another install or uninstall holds the lock of ~mods at `mods`, asked without making anything there: false
+/// where no lock file stands, or ~mods lies where none of ours may.
+[[nodiscard]] bool mods_lock_held(const Path& mods, const std::optional<Path>& paks);
+
 enum class Recovery { nothing, finished, undone };
 
 /// Under the lock: finishes the switch that an install or uninstall left under way, or removes what one left before

@@ -123,14 +123,20 @@ struct HeldBuild {
 
 /// The stage's build when it is built, none when it is not; a refusal when the install cannot tell. Its folder's lock
 /// is then in `held`.
-LibraryResult<std::optional<HeldBuild>> readable_build(const StageFolder& stage, std::vector<File>& held) {
-    // Neither the lock file nor the copy goes through a link, which may lead into the game.
-    if (const auto linked = refuse_linked_folders(stage); !linked) return library_error(linked.error());
+LibraryResult<std::optional<HeldBuild>> readable_build(const StageLibrary& library, const StageFolder& stage,
+                                                       const Path& mods, std::vector<File>& held) {
+    // Neither the lock file nor the copy goes through a link, nor into a folder of the game mounted there: ~mods above
+    // all, where the copy would go over what it copies.
+    if (const auto foreign = refuse_foreign_folders(library, stage); !foreign) return library_error(foreign.error());
     const Path folder = stage.build_dir();
     const auto info = link_info(folder);
     if (!info && info.error().not_found()) return std::nullopt;
     if (!info) return unreadable(folder, info.error());
     if (info->kind != FileKind::Folder) return unreadable(folder, OwnReason::not_a_folder);
+    // ~mods given as the build folder itself, by whatever name, is the game's folder of mods outside the game.
+    if (const auto in_mods = file_info(mods); in_mods && in_mods->identity == info->identity) {
+        return unreadable(folder, OwnReason::in_the_game);
+    }
     if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error());
 
     auto build_folder = hold_work_folder(folder);
@@ -189,13 +195,13 @@ LibraryResult<> refuse_busy_stage(const StageLibrary& library, const StageFolder
 }
 
 LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
-                                     std::vector<File>& held) {
+                                     const Path& mods, std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
     std::map<std::string, std::string> claimed;  // container name -> the stage that gives it
     for (const StageFolder& stage : stages) {
         MARL_TRY(refuse_busy_stage(library, stage));
-        MARL_TRY(auto build, readable_build(stage, held));
+        MARL_TRY(auto build, readable_build(library, stage, mods, held));
         if (!build) continue;
         MARL_TRY(claim_container(claimed, stage));
         MARL_TRY(Json entry, stage_list_entry(stage, build->build));
@@ -419,7 +425,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     // What the library refuses is refused before anything is made or locked in the game, which a refused install
     // leaves as it found it.
     std::vector<File> builds_locked;
-    auto built = built_stages(library, game.game_build, builds_locked);
+    auto built = built_stages(library, game.game_build, mods, builds_locked);
     // Another app's install on this library holds the builds that it copies, and ~mods's lock from its first change.
     if (!built && built.error().code == "travail-en-cours" && mods_lock_held(mods, files.paks)) {
         return library_conflict("installation-en-cours", "installation déjà en cours");

@@ -61,14 +61,15 @@ function(marl_tests name folder)
     endforeach()
 endfunction()
 
-# marl_sweep(PROGRAM.SUITE.CASE SHARDS COUNT COST SECONDS): a case of a program of MARL_TESTS_ONE_A_CASE that kills at
-# many points, run as a step that counts the points (the case's own test), COUNT shards that each kill at every
-# COUNTth of them side by side, and a last step that adds up what they saw; tests/support/sweep.hpp reads the parts.
-# SECONDS is about what a shard takes under the sanitizers, so that CTest starts the longest first; each part may
-# take several times that on a busy machine. On Windows, where the sweeps that trace do not run, the case stays whole.
+# marl_sweep(PROGRAM.SUITE.CASE SHARDS COUNT COST SECONDS [IN_PROCESS]): a case of a program of MARL_TESTS_ONE_A_CASE
+# that kills at many points, run as a step that counts the points (the case's own test), COUNT shards that each kill
+# at every COUNTth of them side by side, and a last step that adds up what they saw; tests/support/sweep.hpp reads the
+# parts. SECONDS is about what a shard takes under the sanitizers, so that CTest starts the longest first; each part
+# may take several times that on a busy machine. On Windows, where the sweeps that trace other programs do not run,
+# the case stays whole, unless its points are IN_PROCESS: the test's own calls to the file layer.
 function(marl_sweep case)
-    cmake_parse_arguments(arg "" "SHARDS;COST" "" ${ARGN})
-    if(WIN32)
+    cmake_parse_arguments(arg IN_PROCESS "SHARDS;COST" "" ${ARGN})
+    if(WIN32 AND NOT arg_IN_PROCESS)
         return()
     endif()
     string(FIND ${case} . dot)

@@ -70,9 +70,10 @@ enum class SetState {
 
 /// Finishes a switch whose journal stands, every step of it being perhaps done already; otherwise removes whatever
 /// temporary files of the set a replacement left, so that the earlier set stays as it was. A journal that no switch of
-/// the set wrote (unreadable, not a plain file, or naming anything but the set's own members) is not acted on: it goes
+/// the set wrote (not a plain file, unparsable, or naming anything but the set's own members) is not acted on: it goes
 /// with the temporary files, the set stays whole or absent as its keys say, and the call fails once with a message
-/// that names the journal and says so. The caller holds the folder's lock.
+/// that names the journal and says so. One that the system fails to read stays, and the call fails naming it. The
+/// caller holds the folder's lock.
 [[nodiscard]] Result<> recover_file_set(const Path& folder, const FileSet& set);
 [[nodiscard]] Result<> recover_file_set(const Folder& folder, const FileSet& set);
 

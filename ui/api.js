@@ -3,6 +3,9 @@
 
 window.API = (() => {
   const token = document.querySelector('meta[name="brix-jeton"]')?.content ?? "";
+  /** By stage id, what the last answer made from its route said: whether that road was laid from the stage's plan. */
+  const routePlans = new Map();
+  let onRoutePlan = () => {};
 
   function text(key, ...args) {
     return LANGUE.t(document.documentElement.lang, key, ...args);
@@ -27,6 +30,30 @@ window.API = (() => {
     return answer?.erreur || text("err.http", status);
   }
 
+  /**
+   * An answer made from a stage's route (its previews) says in "X-Brix-Plan-Suivi" whether that road is of the
+   * stage's plan; other answers, and those of a route that nobody can tell, say nothing and change nothing.
+   */
+  function notePlan(path, response) {
+    const said = response.headers.get("X-Brix-Plan-Suivi");
+    const [root, id] = path.split("/");
+    if (root !== "speciales" || !id || (said !== "true" && said !== "false")) return;
+    const stage = decodeURIComponent(id);
+    if (routePlans.get(stage) === (said === "true")) return;
+    routePlans.set(stage, said === "true");
+    onRoutePlan(stage);
+  }
+
+  /** True or false once an answer made from the stage's route has told, else null. */
+  function followsPlan(id) {
+    return routePlans.get(id) ?? null;
+  }
+
+  /** `listener` is called with the stage's id when what its route's answers say of its plan changes. */
+  function watchPlans(listener) {
+    onRoutePlan = listener;
+  }
+
   function readJson(response) {
     return response.json().catch(() => null);
   }
@@ -41,6 +68,7 @@ window.API = (() => {
     const response = await fetch(`/api/${path}`, options).catch(() => null);
     if (!response) throw new Error(text("lib.down"));
     if (!response.ok) throw new Error(refusalMessage(await readJson(response), response.status));
+    notePlan(path, response);
     return response;
   }
 
@@ -57,5 +85,5 @@ window.API = (() => {
     return ["speciales", encodeURIComponent(id), ...segments].join("/");
   }
 
-  return { request, get, post, stagePath, reasoned, refusalMessage };
+  return { request, get, post, stagePath, reasoned, refusalMessage, followsPlan, watchPlans };
 })();

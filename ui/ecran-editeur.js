@@ -25,6 +25,9 @@ window.ECRAN_EDITEUR = (() => {
 
   const isSample = (route) => route !== REEL.preview(ECRANS.selStage()?.id);
 
+  /** The build refuses such a road, as the library's inspector says. */
+  const isOfOtherPlan = (route) => !isSample(route) && REEL.roadOfOtherPlan(ECRANS.selStage().id);
+
   /** The runs of one surface, as {from, to, surface} in metres. */
   function segments({ surface: runs, length }) {
     const endOf = (index) => Math.min(length, runs[index + 1]?.[0] ?? length);
@@ -149,7 +152,8 @@ window.ECRAN_EDITEUR = (() => {
     return `
       ${VUE3D.ok ? "" : DESSIN.map(route, { ticks: true, w: 640 })}
       <dl class="hud">${UTILES.each(["dist", "alt", "grade"], reading)}</dl>
-      ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}`;
+      ${isSample(route) ? `<span class="sample-mark">${t("ed.sampleMark")}</span>` : ""}
+      ${isOfOtherPlan(route) ? `<div class="view-note">${ECRANS.note("warn", t("lib.otherPlan"))}</div>` : ""}`;
   }
 
   function viewer(S, t, route) {
@@ -201,6 +205,7 @@ window.ECRAN_EDITEUR = (() => {
     const checks = [
       route ? ["ok", t("ed.r.line", UTILES.km(route.length))] : ["todo", t("nw.r.noRoad")],
       route && ECRAN_CARTE.timingCheck(t, route.length),
+      route && REEL.roadOfOtherPlan(ECRANS.selStage().id) && ["err", t("lib.otherPlan")],
       route && ["ok", t("ed.chip.segs", segments(route).length)],
       state?.doc && ["ok", t("ed.r.edits", RETOUCHES.actives(state).length)],
       state?.err && ["err", UTILES.esc(state.err)],

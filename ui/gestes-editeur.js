@@ -71,7 +71,14 @@ window.GESTES_EDITEUR = (() => {
 
   function serverData() {
     const stage = ECRANS.selStage();
-    const facts = [stage?.id, stage?.name, stage?.status, stage?.reliefSuivi, stage?.built?.date];
+    const facts = [
+      stage?.id,
+      stage?.name,
+      stage?.status,
+      stage?.reliefSuivi,
+      stage?.built?.date,
+      REEL.roadOfOtherPlan(stage?.id),
+    ];
     return [ECRAN_EDITEUR.shownRoute(), REEL.st.loaded, REEL.st.failed.get(stage?.id), ...facts];
   }
 

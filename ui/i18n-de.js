@@ -790,6 +790,8 @@ I18N.de = {};
     "err.liste-abimee": (path, damage) =>
       `${path} ist beschädigt (${damage}): Deinstalliere, um zu entfernen, was sie noch nennt, dann installiere`,
     "raison.lien": "ein Link, keine gewöhnliche Datei",
+    "raison.pas-ordinaire": "keine gewöhnliche Datei",
+    "raison.trop-d-octets": (size, max) => `${size} Bytes, höchstens ${max}`,
     "raison.pas-un-objet": "kein JSON-Objekt",
     "raison.vide": "leer",
     "raison.json-invalide": (line, column) => `ungültiges JSON in Zeile ${line}, Spalte ${column}`,

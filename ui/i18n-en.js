@@ -785,6 +785,8 @@ I18N.en = {};
     "err.liste-abimee": (path, damage) =>
       `${path} is damaged (${damage}): uninstall to remove what it still names, then install`,
     "raison.lien": "a link, not a regular file",
+    "raison.pas-ordinaire": "not a regular file",
+    "raison.trop-d-octets": (size, max) => `${size} bytes, ${max} at most`,
     "raison.pas-un-objet": "not a JSON object",
     "raison.vide": "empty",
     "raison.json-invalide": (line, column) => `invalid JSON at line ${line}, column ${column}`,

@@ -790,6 +790,8 @@ I18N.es = {};
     "err.liste-abimee": (path, damage) =>
       `${path} está dañado (${damage}): desinstala para quitar lo que aún nombra y luego instala`,
     "raison.lien": "un enlace, no un archivo normal",
+    "raison.pas-ordinaire": "no es un archivo normal",
+    "raison.trop-d-octets": (size, max) => `${size} bytes, ${max} como máximo`,
     "raison.pas-un-objet": "no es un objeto JSON",
     "raison.vide": "vacío",
     "raison.json-invalide": (line, column) => `JSON no válido en la línea ${line}, columna ${column}`,

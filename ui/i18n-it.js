@@ -789,6 +789,8 @@ I18N.it = {};
     "err.liste-abimee": (path, damage) =>
       `${path} è danneggiato (${damage}): disinstalla per togliere ciò che nomina ancora, poi installa`,
     "raison.lien": "un collegamento, non un file normale",
+    "raison.pas-ordinaire": "non è un file normale",
+    "raison.trop-d-octets": (size, max) => `${size} byte, al massimo ${max}`,
     "raison.pas-un-objet": "non è un oggetto JSON",
     "raison.vide": "vuoto",
     "raison.json-invalide": (line, column) => `JSON non valido alla riga ${line}, colonna ${column}`,

@@ -788,6 +788,8 @@ I18N.pt = {};
     "err.liste-abimee": (path, damage) =>
       `${path} está danificado (${damage}): desinstale para remover o que ele ainda nomeia, depois instale`,
     "raison.lien": "um link, não um arquivo comum",
+    "raison.pas-ordinaire": "não é um arquivo comum",
+    "raison.trop-d-octets": (size, max) => `${size} bytes, no máximo ${max}`,
     "raison.pas-un-objet": "não é um objeto JSON",
     "raison.vide": "vazio",
     "raison.json-invalide": (line, column) => `JSON inválido na linha ${line}, coluna ${column}`,

@@ -790,6 +790,8 @@ window.I18N = { fr: {} };
     "err.liste-abimee": (path, damage) =>
       `${path} est abîmé (${damage}) : désinstalle pour retirer ce qu’il nomme encore, puis installe`,
     "raison.lien": "un lien, pas un fichier ordinaire",
+    "raison.pas-ordinaire": "pas un fichier ordinaire",
+    "raison.trop-d-octets": (size, max) => `${size} octets, ${max} au plus`,
     "raison.pas-un-objet": "pas un objet JSON",
     "raison.vide": "vide",
     "raison.json-invalide": (line, column) => `JSON invalide ligne ${line}, colonne ${column}`,

@@ -143,6 +143,11 @@ window.REEL = (() => {
     return st.fetched.has(id) ? previews[id] : null;
   }
 
+  /** Whether an answer made from the stage's route last said that its road was laid from another plan. */
+  function roadOfOtherPlan(id) {
+    return API.followsPlan(id) === false;
+  }
+
   /** The id of the stage whose own preview `route` is, if any. */
   function stageOfPreview(route) {
     return Object.keys(previews).find((id) => preview(id) === route);
@@ -239,6 +244,7 @@ window.REEL = (() => {
   /** Starts the store; `callback` is called whenever it may have changed. */
   function init(callback) {
     onChange = callback;
+    API.watchPlans(() => onChange());
     loadServerState();
     poll();
   }
@@ -249,6 +255,7 @@ window.REEL = (() => {
     init,
     reload,
     preview,
+    roadOfOtherPlan,
     stageOfPreview,
     isActive,
     job,

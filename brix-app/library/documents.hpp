@@ -47,6 +47,15 @@ inline constexpr std::array route_fields = {
     UsedField{"length", FieldType::number},
 };
 
+/// What the registry takes of menu.json into the game's menus, where one of another type fails its run after the list
+/// of stages is written: refused first, as damage, naming the file.
+inline constexpr std::array menu_fields = {
+    UsedField{"km", FieldType::number},      UsedField{"secteurs", FieldType::list},
+    UsedField{"depart", FieldType::object},  UsedField{"altitude", FieldType::list},
+    UsedField{"largeur", FieldType::number}, UsedField{"asphalte", FieldType::number},
+    UsedField{"images", FieldType::boolean},
+};
+
 /// The most of menu.json that is read: the menu's data is a few hundred bytes.
 inline constexpr uint64_t max_menu_bytes = 65536;
 
@@ -56,7 +65,7 @@ inline constexpr StageDocument route_document{"route.json", [](const StageFolder
                                               geo::max_route_json_bytes, route_fields};
 /// A side file of the build, which the registry copies into the game's menus whole.
 inline constexpr StageDocument menu_document{
-    "menu.json", [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; }, max_menu_bytes, {}};
+    "menu.json", [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; }, max_menu_bytes, menu_fields};
 
 /// Every document of a stage that this reader reads, which the install reads all of.
 inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&meta_document, &route_document,

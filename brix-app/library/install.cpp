@@ -123,14 +123,20 @@ struct HeldBuild {
 
 /// The stage's build when it is built, none when it is not; a refusal when the install cannot tell. Its folder's lock
 /// is then in `held`.
-LibraryResult<std::optional<HeldBuild>> readable_build(const StageFolder& stage, std::vector<File>& held) {
-    // Neither the lock file nor the copy goes through a link, which may lead into the game.
-    if (const auto linked = refuse_linked_folders(stage); !linked) return library_error(linked.error());
+LibraryResult<std::optional<HeldBuild>> readable_build(const StageLibrary& library, const StageFolder& stage,
+                                                       const Path& mods, std::vector<File>& held) {
+    // Neither the lock file nor the copy goes through a link, nor into a folder of the game mounted there: ~mods above
+    // all, where the copy would go over what it copies.
+    if (const auto foreign = refuse_foreign_folders(library, stage); !foreign) return library_error(foreign.error());
     const Path folder = stage.build_dir();
     const auto info = link_info(folder);
     if (!info && info.error().not_found()) return std::nullopt;
     if (!info) return unreadable(folder, info.error());
     if (info->kind != FileKind::Folder) return unreadable(folder, OwnReason::not_a_folder);
+    // ~mods given as the build folder itself, by whatever name, is the game's folder of mods outside the game.
+    if (const auto in_mods = file_info(mods); in_mods && in_mods->identity == info->identity) {
+        return unreadable(folder, OwnReason::in_the_game);
+    }
     if (const auto listed = list_folder(folder); !listed) return unreadable(folder, listed.error());
 
     auto build_folder = hold_work_folder(folder);
@@ -189,13 +195,13 @@ LibraryResult<> refuse_busy_stage(const StageLibrary& library, const StageFolder
 }
 
 LibraryResult<Delivery> built_stages(StageLibrary& library, const std::optional<std::string>& game_build,
-                                     std::vector<File>& held) {
+                                     const Path& mods, std::vector<File>& held) {
     Delivery delivery{.speciales = Json::array(), .build = game_build};
     MARL_TRY(const std::vector<StageFolder> stages, stages_to_install(library));
     std::map<std::string, std::string> claimed;  // container name -> the stage that gives it
     for (const StageFolder& stage : stages) {
         MARL_TRY(refuse_busy_stage(library, stage));
-        MARL_TRY(auto build, readable_build(stage, held));
+        MARL_TRY(auto build, readable_build(library, stage, mods, held));
         if (!build) continue;
         MARL_TRY(claim_container(claimed, stage));
         MARL_TRY(Json entry, stage_list_entry(stage, build->build));
@@ -314,6 +320,7 @@ struct HeldMods {
     std::vector<MadeFolder> made;
     bool made_mods = false;  ///< ~mods itself is of those made, not one that another made meanwhile
     bool stood = false;      ///< ~mods stood before the install, with whatever other mods it holds
+    bool left_over = false;  ///< it stood holding only what a killed install of ours left (`holds_only_leftovers`)
     std::optional<File> lock;
     std::optional<marl::GameChangesPermit> permit;  ///< of the held folder
 };
@@ -350,8 +357,9 @@ LibraryResult<> make_mods(const Path& mods, const std::optional<Path>& paks, Hel
     return confirm_mods(mods, *held.folder);
 }
 
-/// Holds ~mods, made where it is missing, and takes its lock: from the install's first step every other install and
-/// uninstall, of any app or uninstaller, is told that one is under way, long before its marker stands.
+/// Holds ~mods, made where it is missing, and takes its lock: from the install's first change, to the library's list
+/// of stages, every other install and uninstall, of any app or uninstaller, is told that one is under way, long before
+/// its marker stands.
 LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, HeldMods& held) {
     held.stood = is_folder(mods);
     if (held.stood) {
@@ -360,7 +368,10 @@ LibraryResult<> take_mods(const Path& mods, const std::optional<Path>& paks, Hel
     } else {
         MARL_TRY(make_mods(mods, paks, held));
     }
+    const bool left_over = held.stood && holds_only_leftovers(*held.folder);
     MARL_TRY(held.lock, lock_mods(*held.folder, "installation déjà en cours"));
+    // Under the lock, no other install can have put its marker there since.
+    held.left_over = left_over && !read_install_marker(*held.folder);
     return {};
 }
 
@@ -386,7 +397,7 @@ LibraryResult<Placed> write_and_place(const Path& brix_exe, const GameFiles& fil
 
     MARL_TRY(recover_mods(*held.folder));
     const size_t count = delivery.speciales.size();
-    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods));
+    MARL_TRY(const uint64_t copied, place_in_mods(*held.folder, std::move(delivery), held.made_mods || held.left_over));
     return Placed{count, copied, std::move(registry.journal)};
 }
 
@@ -411,27 +422,34 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
     MARL_TRY(const BuildsHeld hold, check_ready(game, files, hold_builds));
     const Path& mods = *game.mods_dir;
 
+    // What the library refuses is refused before anything is made or locked in the game, which a refused install
+    // leaves as it found it.
+    std::vector<File> builds_locked;
+    auto built = built_stages(library, game.game_build, mods, builds_locked);
+    // Another app's install on this library holds the builds that it copies, and ~mods's lock from its first change.
+    if (!built && built.error().code == "travail-en-cours" && mods_lock_held(mods, files.paks)) {
+        return library_conflict("installation-en-cours", "installation déjà en cours");
+    }
+    MARL_TRY(Delivery delivery, std::move(built));
+    if (delivery.speciales.size() == 0) {
+        return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
+    }
+    // The list of stages and the registry are written there, and nothing through a link, which may lead into the game.
+    if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
+    if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks); !placed) {
+        return library_error(placed.error());
+    }
+
     HeldMods held;
     auto installed = [&]() -> LibraryResult<Placed> {
+        // From the first write, of the list of stages, every other install and uninstall is told that one is under way.
         MARL_TRY(take_mods(mods, files.paks, held));
-        std::vector<File> builds_locked;
-        MARL_TRY(Delivery delivery, built_stages(library, game.game_build, builds_locked));
-        if (delivery.speciales.size() == 0) {
-            return library_conflict("rien-a-installer", "aucune spéciale construite à installer");
-        }
-        // The list of stages and the registry are written there, and nothing through a link, which may lead into the
-        // game.
-        if (const auto linked = refuse_linked_work_folders(library); !linked) return library_error(linked.error());
-        if (const auto placed = refuse_in_game({install_work_dir(library), registry_dir(library)}, files.paks);
-            !placed) {
-            return library_error(placed.error());
-        }
         return write_and_place(brix_exe, files, mods, library, std::move(delivery), held);
     }();
     if (!installed) {
         // A ~mods where nothing of ours stands is left as it was found: without our marker and lock file, and without
         // the folders that the install's own calls made, those that still stand at their names.
-        if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), false);
+        if (held.lock) settle_failed_install(*std::move(held.folder), *std::move(held.lock), held.left_over);
         held.folder.reset();
         remove_made_mods_folders(std::move(held.made));
         return std::unexpected(std::move(installed.error()));

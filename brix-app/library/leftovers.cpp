@@ -1,7 +1,6 @@
 #include "brix-app/library/leftovers.hpp"
 
 #include <chrono>
-#include <thread>
 
 #include "brix-app/library/ids.hpp"
 #include "marl-base/file.hpp"
@@ -76,7 +75,7 @@ LibraryResult<> finish_cut_runs(const StageLibrary& library, const StageFolder& 
         if (now >= given_up || now >= last) {
             return cut(runs[0]) ? busy_stage_error() : LibraryResult<>{};
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        library.clock->wait(0.02);
     }
     return {};
 }

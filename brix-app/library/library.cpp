@@ -565,7 +565,31 @@ std::optional<DocumentDamage> unopenable_damage(const Path& document, uint64_t m
     return as_damage(say(OwnReason::too_large, {path, std::to_string(info->size), std::to_string(max_bytes)}));
 }
 
-LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage) {
+namespace {
+
+/// The reasons that begin with the path of the file that they are about, and the same words without it.
+constexpr std::pair<OwnReason, OwnReason> said_after_name[] = {
+    {OwnReason::linked_file, OwnReason::linked_document},
+    {OwnReason::not_a_file, OwnReason::not_plain_document},
+    {OwnReason::too_large, OwnReason::document_too_large},
+};
+
+/// The damage as it is said after `name`, which names the file: where the damage begins with that same path, the
+/// words that follow it, so that the refusal names the file once, and the page's words for it too.
+DocumentDamage after_name(std::string_view name, DocumentDamage damage) {
+    const std::vector<std::string>& args = damage.reason.args;
+    if (args.empty() || args.front() != name) return damage;
+    for (const auto& [named, unnamed] : said_after_name) {
+        if (words_of(named).code != damage.reason.code) continue;
+        return as_damage(say(unnamed, std::vector<std::string>(args.begin() + 1, args.end())));
+    }
+    return damage;
+}
+
+}  // namespace
+
+LibraryFailure damaged_document_error(std::string_view name, DocumentDamage given) {
+    DocumentDamage damage = after_name(name, std::move(given));
     // Made first: C++ does not order a call's arguments, and the text is moved into the last one.
     std::string message = format("{} illisible : {}", name, damage.text);
     LibraryFailure failure =

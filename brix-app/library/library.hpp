@@ -10,6 +10,7 @@
 
 #include "brix-app/library/ids.hpp"
 #include "brix-app/library/library_error.hpp"
+#include "marl-base/clock.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/json.hpp"
 #include "marl-base/path.hpp"
@@ -48,6 +49,9 @@ struct StageLibrary {
     /// The Paks folder of the game, where the game is known (`--jeu` or Steam): no folder of a stage may be one of the
     /// game's (`refuse_stage_in_game`). Where it is not known, a stage's folders are judged by links only.
     std::optional<Path> game_paks;
+    /// What a reader pauses on while another finishes a run cut short (`finish_cut_runs`), which measures its waits on
+    /// a steady clock of its own: a test sees the pauses and changes no time.
+    Clock* clock = &system_clock();
 
     /// Held from reading a speciale.json to writing it back, and from finding a stage idle to queueing its job.
     std::mutex change_lock;

@@ -78,7 +78,7 @@ MarkerDamage stranger_damage(size_t index, const Json& entry) {
     return own_reason(OwnReason::entry_not_ours, {number, std::string(*name)});
 }
 
-MarkerDamage linked_marker() { return own_reason(OwnReason::linked_marker); }
+MarkerDamage linked_marker() { return own_reason(OwnReason::linked_document); }
 
 bool same_file_contents(const Path& a, const Path& b) {
     const auto first = link_info(a);

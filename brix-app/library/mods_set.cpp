@@ -215,6 +215,17 @@ LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
     return **std::move(lock);
 }
 
+bool mods_lock_held(const Path& mods, const std::optional<Path>& paks) {
+    if (!is_folder(mods)) return false;
+    const auto held = hold_mods(mods, paks);
+    if (!held) return false;
+    const auto standing = held->info(mods_lock_name);
+    if (!standing || standing->kind != FileKind::File) return false;
+    const auto permit = permit_mods_changes(*held);
+    const auto lock = marl::lock_folder(*held, mods_lock_name);
+    return lock && !*lock;
+}
+
 LibraryResult<Recovery> recover_mods(const Folder& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;
@@ -234,6 +245,12 @@ LibraryResult<Recovery> recover_mods(const Folder& mods) {
 
 bool left_unmarked(const Folder& mods) {
     return !read_install_marker(mods) && (is_present(mods, mods_lock_name) || is_present(mods, marker_temporary()));
+}
+
+bool holds_only_leftovers(const Folder& mods) {
+    const auto entries = mods.list();
+    const auto is_leftover = [](std::string_view name) { return name == mods_lock_name || name == marker_temporary(); };
+    return entries && !entries->empty() && std::ranges::all_of(*entries, is_leftover) && left_unmarked(mods);
 }
 
 IoResult<> leave_mods(Folder mods, File lock, bool made_by_us) {
@@ -291,12 +308,13 @@ std::optional<std::string> recover_mods_at_start(const std::optional<Path>& mods
     const auto permit = permit_mods_changes(held);
     const bool marked = read_install_marker(held).has_value();
     if (!marked && !left_unmarked(held)) return std::nullopt;
+    const bool only_leftovers = holds_only_leftovers(held);
     if (const auto placed = check_mods_place(*mods, paks); !placed) return placed.error().message;
     if (const auto confirmed = confirm_mods(*mods, held); !confirmed) return confirmed.error().message;
     auto lock = lock_mods(held, "");
     if (!lock) return std::nullopt;
     if (!marked) {
-        if (left_unmarked(held)) std::ignore = leave_mods(std::move(held), *std::move(lock), false);
+        if (left_unmarked(held)) std::ignore = leave_mods(std::move(held), *std::move(lock), only_leftovers);
         return std::nullopt;
     }
     const auto recovered = recover_mods(held);

@@ -68,6 +68,10 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 /// exist. `busy` is the message when somebody holds it.
 [[nodiscard]] LibraryResult<File> lock_mods(const Folder& mods, std::string busy);
 
+/// Whether another install or uninstall holds the lock of ~mods at `mods`, asked without making anything there: false
+/// where no lock file stands, or ~mods lies where none of ours may.
+[[nodiscard]] bool mods_lock_held(const Path& mods, const std::optional<Path>& paks);
+
 enum class Recovery { nothing, finished, undone };
 
 /// Under the lock: finishes the switch that an install or uninstall left under way, or removes what one left before
@@ -77,6 +81,12 @@ enum class Recovery { nothing, finished, undone };
 /// Whether no marker stands but an install or uninstall killed at its start or end left its lock file or the marker's
 /// temporary file.
 [[nodiscard]] bool left_unmarked(const Folder& mods);
+
+/// Whether no marker stands and `mods` holds nothing but what an install killed before its first marker stood, or an
+/// uninstall killed at its end, left there: its lock file, and the marker's temporary file. That install made ~mods,
+/// most likely, and nothing of another's lies there: it is taken for a ~mods that Stagewright made. Asked before the
+/// lock is taken, whose file would then stand there.
+[[nodiscard]] bool holds_only_leftovers(const Folder& mods);
 
 /// Under the lock, once nothing of Stagewright's is left: removes the marker, the lock file, and ~mods itself when
 /// Stagewright made it and nothing else lies there: the held folder itself, never another put at its name. The lock

@@ -26,7 +26,9 @@ enum class OwnReason {
     linked_folder,          ///< a link where a folder of ours stands
     not_a_folder,           ///< something else where a folder of ours stands
     in_the_game,            ///< a folder of ours in the game's
-    linked_marker,          ///< the install marker is a link
+    linked_document,        ///< a document of ours is a link, said after its name: the install marker, or another
+    not_plain_document,     ///< something else than a plain file at a document's name, said after it
+    document_too_large,     ///< a document over its size cap, said after its name
     not_an_object,          ///< a document that is no JSON object
     no_file_list,           ///< a marker without its list
     entry_not_a_container,  ///< an entry of the marker's list that is no container name
@@ -59,7 +61,9 @@ inline constexpr std::array reason_words = {
                 std::errc::too_many_symbolic_link_levels},
     ReasonWords{OwnReason::not_a_folder, "pas-dossier", "{} : pas un dossier", std::errc::not_a_directory},
     ReasonWords{OwnReason::in_the_game, "dans-le-jeu", "{} est dans le dossier du jeu", std::errc::permission_denied},
-    ReasonWords{OwnReason::linked_marker, "lien", "un lien, pas un fichier ordinaire"},
+    ReasonWords{OwnReason::linked_document, "lien", "un lien, pas un fichier ordinaire"},
+    ReasonWords{OwnReason::not_plain_document, "pas-ordinaire", "pas un fichier ordinaire"},
+    ReasonWords{OwnReason::document_too_large, "trop-d-octets", "{} octets, {} au plus", std::errc::file_too_large},
     ReasonWords{OwnReason::not_an_object, "pas-un-objet", "pas un objet JSON"},
     ReasonWords{OwnReason::no_file_list, "sans-fichiers", "pas de liste « fichiers »"},
     ReasonWords{OwnReason::entry_not_a_container, "entree-pas-conteneur",

@@ -20,10 +20,12 @@ std::optional<bool> route_follows_plan(const StageFolder& stage) {
     const auto recorded =
         read_plain_file_capped(stage.route_dir() / to_path(geo::plan_fingerprint_file), max_fingerprint_bytes);
     // A switch that began meanwhile may have put another route's record there.
-    if (!recorded || route_set_version(stage) != version) return std::nullopt;
+    if (route_set_version(stage) != version) return std::nullopt;
+    if (!recorded && recorded.error().not_found()) return std::nullopt;
     const auto plan = read_plain_file_capped(stage.plan_file(), max_plan_bytes);
     if (!plan) return std::nullopt;
-    return trim(*recorded) == geo::plan_fingerprint(*plan);
+    // A record that stands but cannot be read, which brix route never leaves, tells no plan.
+    return recorded && trim(*recorded) == geo::plan_fingerprint(*plan);
 }
 
 LibraryFailure other_plan_route_error() {

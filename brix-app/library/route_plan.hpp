@@ -12,7 +12,8 @@ namespace brix::app {
 
 /// Whether the stage's route was drawn from the stage's plan.json as it stands: the fingerprint recorded in the route
 /// folder against that of plan.json's bytes. None where it cannot be told: no whole route set, a route drawn by a
-/// version that recorded no plan, which is taken as it was taken before, or a plan.json that cannot be read.
+/// version that recorded no plan, which is taken as it was taken before, or a plan.json that cannot be read. A record
+/// that stands but cannot be read is of no plan: false.
 [[nodiscard]] std::optional<bool> route_follows_plan(const StageFolder& stage);
 
 /// The refusal of a build over a route of another plan, 409 "route-autre-plan", naming what to run again.

@@ -152,12 +152,13 @@ LibraryResult<Json> uninstall_from_game(const Path& path, const std::optional<Pa
     const auto permit = permit_mods_changes(mods);
     if (!read_install_marker(mods)) {
         if (!left_unmarked(mods)) return Json::object({{"retires", 0}});
+        const bool only_leftovers = holds_only_leftovers(mods);
         // An install holds the lock from its first step, long before its marker stands: it is under way, and would put
         // its files there after this.
         auto lock = lock_mods(mods, "installation en cours");
         if (!lock && lock.error().code == "installation-en-cours") return std::unexpected(std::move(lock.error()));
         // Otherwise what an install or uninstall killed at its start or end left.
-        if (lock && left_unmarked(mods)) std::ignore = leave_mods(std::move(mods), *std::move(lock), false);
+        if (lock && left_unmarked(mods)) std::ignore = leave_mods(std::move(mods), *std::move(lock), only_leftovers);
         return Json::object({{"retires", 0}});
     }
     MARL_TRY(File lock, lock_mods(mods, "installation en cours"));

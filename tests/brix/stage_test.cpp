@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -284,6 +287,48 @@ TEST_F(LevelCommand, WritesOnlyInTheFolderItCheckedWhateverItsNameLeadsToLater) 
     }
 }
 
+/// A file of /proc, whose size the system gives as 0.
+std::string proc_text(const Path& path) {
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return text;
+    char block[4096];
+    for (ssize_t got; (got = ::read(file, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(got));
+    ::close(file);
+    return text;
+}
+
+/// Whether a process that this one started, at any depth, and named `name` stands stopped by its tracer in one of the
+/// system calls `calls`, as a tracer's delay at the call's entry holds it.
+bool held_in_call(std::string_view name, std::initializer_list<long> calls) {
+    // "1234 (brix) t 1233 …": the name in parentheses, then the state and the parent.
+    std::map<uint64_t, std::pair<uint64_t, bool>> processes;  // parent, and whether it is the one held
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+        const auto id = parse_u64(path_text(entry.path().filename()));
+        if (!id) continue;
+        const std::string stat = proc_text(entry.path() / "stat");
+        const size_t named = stat.rfind(')');
+        const std::vector<std::string_view> words =
+            split(std::string_view(stat).substr(std::min(named, stat.size())), ' ');
+        if (named == std::string::npos || words.size() < 3) continue;
+        const bool is_named = stat.find(format(" ({})", name)) != std::string::npos;
+        const std::string call = proc_text(entry.path() / "syscall");
+        const auto number = parse_u64(split(call, ' ').front());
+        const bool held =
+            is_named && words[1] == "t" && number && std::ranges::count(calls, static_cast<long>(*number));
+        processes[*id] = {parse_u64(words[2]).value_or(0), held};
+    }
+    const uint64_t self = own_process_id();
+    for (const auto& [id, process] : processes) {
+        if (!process.second) continue;
+        for (uint64_t up = process.first; up > 1 && processes.contains(up); up = processes[up].first) {
+            if (up == self) return true;
+        }
+    }
+    return false;
+}
+
 /// A parent of the output folder turned into a link into the game once the first check is done leads the folders that
 /// the build makes there; the check of the folder made refuses it, and takes them away again.
 TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMake) {
@@ -294,9 +339,12 @@ TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMak
     must(create_folders(p));
     Command command = stage_command(straight_route(1100));
     std::ranges::replace(command.arguments, path_text(out), path_text(p / "neuf/profond"));
-    // Held at its first making of a folder, before it reaches p.
+    // Held at its first making of a folder, before it reaches p: swapped once the system shows it held there.
+    std::atomic<bool> ended = false;
+    std::atomic<bool> held = false;
     std::jthread swapper([&] {
-        system_clock().wait(0.5);
+        if (!eventually([&] { return (held = held_in_call("brix", {SYS_mkdir, SYS_mkdirat})) || ended; })) return;
+        if (!held) return;
         while (!is_folder(with_suffix(p, ".old"))) {
             std::error_code moved;
             std::filesystem::rename(p, with_suffix(p, ".old"), moved);
@@ -306,8 +354,10 @@ TEST_F(StageCommand, LeavesNoFolderInTheGameThatAParentTurnedIntoALinkLedItToMak
     });
     const auto brix =
         traced(command, {"-e", "trace=mkdirat,mkdir", "-e", "inject=mkdirat,mkdir:delay_enter=2000000:when=1"});
+    ended = true;
     if (!brix) GTEST_SKIP() << "strace is missing";
     swapper.join();
+    ASSERT_TRUE(held) << "brix was never seen held at its first making of a folder";
     EXPECT_EQ(brix->errors, format("erreur : sortie invalide : {} : la spéciale s'écrit hors du dossier du jeu {}\n",
                                    path_text(p / "neuf/profond"), path_text(game_folder.parent_path().parent_path())));
     EXPECT_EQ(brix->code, 1);

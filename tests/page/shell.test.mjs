@@ -352,42 +352,58 @@ test("a refusal's reason is told in the page's language when the server gives it
       raison: { code: "trop-gros", args: ["/d/a/retouches.json", "1048577", "1048576"] },
     },
   };
+  // A refusal that names the file by its whole path says what is wrong without it.
+  const wholePath = {
+    status: 409,
+    json: {
+      erreur: "/d/a/construit/menu.json illisible : 65537 octets, 65536 au plus",
+      code: "document-illisible",
+      args: ["/d/a/construit/menu.json", "65537 octets, 65536 au plus"],
+      raison: { code: "trop-d-octets", args: ["65537", "65536"] },
+    },
+  };
   const said = {
     "fr-FR": [
       "bibliothèque : /d/lib : déplacé pendant le travail",
       "speciale.json illisible : /d/a/speciale.json : 1048577 octets, 1048576 au plus",
       "/d/a/speciale.json illisible : « nom » n’est pas un texte",
       "retouches.json illisible : /d/a/retouches.json : 1048577 octets, 1048576 au plus",
+      "/d/a/construit/menu.json illisible : 65537 octets, 65536 au plus",
     ],
     "en-GB": [
       "library: /d/lib: moved while in use",
       "speciale.json unreadable: /d/a/speciale.json: 1048577 bytes",
       "/d/a/speciale.json unreadable: “nom” is not a text",
       "retouches.json unreadable: /d/a/retouches.json: 1048577 bytes",
+      "/d/a/construit/menu.json unreadable: 65537 bytes, 65536 at most",
     ],
     "de-DE": [
       "Bibliothek: /d/lib: während der Arbeit verschoben",
       "speciale.json unlesbar: /d/a/speciale.json: 1048577 Bytes",
       "/d/a/speciale.json unlesbar: „nom“ ist kein Text",
       "retouches.json unlesbar: /d/a/retouches.json: 1048577 Bytes",
+      "/d/a/construit/menu.json unlesbar: 65537 Bytes, höchstens 65536",
     ],
     "es-ES": [
       "biblioteca: /d/lib: movida durante el trabajo",
       "speciale.json ilegible: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json ilegible: «nom» no es un texto",
       "retouches.json ilegible: /d/a/retouches.json: 1048577",
+      "/d/a/construit/menu.json ilegible: 65537 bytes, 65536 como máximo",
     ],
     "it-IT": [
       "libreria: /d/lib: spostata durante il lavoro",
       "speciale.json illeggibile: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json illeggibile: «nom» non è un testo",
       "retouches.json illeggibile: /d/a/retouches.json: 1048577",
+      "/d/a/construit/menu.json illeggibile: 65537 byte, al massimo 65536",
     ],
     "pt-BR": [
       "biblioteca: /d/lib: movida durante o trabalho",
       "speciale.json ilegível: /d/a/speciale.json: 1048577",
       "/d/a/speciale.json ilegível: “nom” não é um texto",
       "retouches.json ilegível: /d/a/retouches.json: 1048577",
+      "/d/a/construit/menu.json ilegível: 65537 bytes, no máximo 65536",
     ],
   };
   for (const [locale, texts] of Object.entries(said)) {
@@ -397,6 +413,7 @@ test("a refusal's reason is told in the page's language when the server gives it
       [tooLarge, texts[1]],
       [wrongType, texts[2]],
       [edits, texts[3]],
+      [wholePath, texts[4]],
     ]) {
       await page.route("**/api/speciales", (route) => route.fulfill(refusal));
       await page.evaluate(() => REEL.reload());

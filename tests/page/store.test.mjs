@@ -326,3 +326,56 @@ test("a stage whose road was laid from an earlier plan says so, and laying it ag
   await see(page, "Jamais construite", "#libside");
   assert.doesNotMatch(await page.textContent("#libside"), /autre plan/);
 });
+
+/** Opens the editor on a stage and waits for its own road. */
+async function editStage(page, id) {
+  await page.click(`[data-lib="${id}"]`);
+  await show(page, "editeur");
+  await page.waitForFunction((stage) => REEL.preview(stage) && ECRAN_EDITEUR.shownRoute() === REEL.preview(stage), id);
+}
+
+test("the editor says, in the inspector's words, that the road it shows was laid from another plan", async (t) => {
+  const id = await server.createStage("Vue d’un autre plan");
+  const plan = path.join(server.library, id, "plan.json");
+  fs.writeFileSync(plan, fs.readFileSync(plan, "utf8").replace("900", "901"));
+  for (const locale of ["fr-FR", "en-GB", "de-DE", "es-ES", "it-IT", "pt-BR"]) {
+    const page = await openPage(t, server, { locale, tolerate: /status of 409/ });
+    await page.click(`[data-lib="${id}"]`);
+    const words = (await page.locator("#libside .note.warn").textContent()).trim();
+    await editStage(page, id);
+    await see(page, words, "#edview");
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/editor-other-plan-${locale}.png` });
+    await page.close();
+  }
+  const page = await openPage(t, server, { tolerate: /status of 409/ });
+  await editStage(page, id);
+  await see(page, "La route a été tirée d’un autre plan", "#edview");
+  // The build refuses that road: the editor does not say that it is ready to be built.
+  await see(page, "Avant de construire", ".ready");
+  assert.doesNotMatch(await page.textContent(".ready"), /Prête à construire/);
+  // Laid again, the road brings answers that say it is of the plan.
+  await page.evaluate((stage) => REEL.reroute(stage), id);
+  await page.waitForFunction(() => !/autre plan/.test(document.querySelector("#edview").textContent));
+  await see(page, "Prête à construire", ".ready");
+});
+
+test("only a route's answer that says another plan makes the editor say so", async (t) => {
+  const id = await server.createStage("Dit ou tu");
+  for (const said of ["false", "true", null]) {
+    const page = await openPage(t, server, { tolerate: /status of 409/ });
+    // Every answer that the server made from this stage's route says the same.
+    await page.route(`**/api/speciales/${id}/**`, async (route) => {
+      const response = await route.fetch();
+      const headers = { ...response.headers() };
+      if (!("x-brix-plan-suivi" in headers)) return route.fulfill({ response });
+      delete headers["x-brix-plan-suivi"];
+      route.fulfill({ response, headers: said === null ? headers : { ...headers, "X-Brix-Plan-Suivi": said } });
+    });
+    await page.reload();
+    await page.waitForFunction(() => REEL.st.loaded);
+    await editStage(page, id);
+    await page.locator("#edview .hud").waitFor();
+    const shown = /autre plan/.test(await page.textContent("#edview"));
+    assert.equal(shown, said === "false", `X-Brix-Plan-Suivi: ${said}`);
+  }
+});

@@ -160,6 +160,87 @@ TEST_F(Install, KilledBeforeItsFirstMarkerStoodLeavesNothingAfterAnUninstallOrAS
     }
 }
 
+/// What the game's folders show of what was done in them: the entries of the Paks folder and of ~mods, and when each
+/// folder last changed.
+std::string game_folders_seen(const InstallScene& scene) {
+    std::string seen;
+    for (const Path& folder : {*scene.app.game.paks_dir, *scene.app.game.mods_dir}) {
+        const auto info = link_info(folder);
+        seen += format("{} {}:", path_text(folder.filename()), info ? info->modified_ns : -1);
+        for (const Path& entry : list_folder(folder).value_or(std::vector<Path>())) {
+            seen += " " + path_text(entry.filename());
+        }
+        seen += "\n";
+    }
+    return seen;
+}
+
+/// What the install refuses over the library is refused before it makes or locks anything in the game: the Paks
+/// folder and ~mods are left as they were, to their times of change, whether ~mods stood or not.
+TEST(InstallRefusedOverTheLibrary, ChangesNothingInTheGame) {
+    const std::pair<std::string_view, std::function<void(InstallScene&)>> refusals[] = {
+        {"409 document-illisible", [](InstallScene& scene) { scene.folder.write("speciales/a/speciale.json", "{"); }},
+        {"409 document-illisible",
+         [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":"douze"})"); }},
+        {"409 meme-conteneur", [](InstallScene& scene) { scene.build("a-"); }},
+        {"409 rien-a-installer", [](InstallScene& scene) { must(remove_tree(scene.folder / "speciales/a")); }},
+    };
+    for (const bool mods_stood : {false, true}) {
+        for (const auto& [outcome, damage] : refusals) {
+            InstallScene scene;
+            if (mods_stood) scene.folder.write("Paks/~mods/Autre_P.pak", "theirs");
+            damage(scene);
+            const std::string before = game_folders_seen(scene);
+            // Changes within the clock's step would not show.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const Answer refused = scene.post("jeu/installer");
+            EXPECT_EQ(refused.outcome(), outcome) << refused.body.text();
+            EXPECT_EQ(game_folders_seen(scene), before) << outcome << ", ~mods stood: " << mods_stood;
+        }
+    }
+}
+
+/// A first install killed before its marker stood leaves the ~mods that it made holding only its lock file, and
+/// perhaps its first marker under its temporary name. The next uninstall, of the app or of the uninstaller, the start,
+/// and the next install, failed or whole, each take that ~mods away, or mark it as made by Stagewright.
+TEST(KilledFirstInstall, LeavesAModsThatTheNextUninstallOrInstallTakesAway) {
+    const std::pair<std::string_view, std::function<void(InstallScene&)>> nexts[] = {
+        {"the app's uninstall",
+         [](InstallScene& scene) { EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 0); }},
+        {"the uninstaller",
+         [](InstallScene& scene) {
+             const auto removed =
+                 uninstall_from_game(*scene.app.game.mods_dir, scene.app.game.paks_dir, *scene.app.stage_library);
+             EXPECT_EQ(removed.value_or(Json())["retires"], 0);
+         }},
+        {"the start",
+         [](InstallScene& scene) {
+             EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt);
+         }},
+        {"a failed install",
+         [](InstallScene& scene) {
+             scene.app.brix_exe = program("absent");
+             EXPECT_EQ(scene.post("jeu/installer").outcome(), "500 brix");
+         }},
+        {"an install, then an uninstall",
+         [](InstallScene& scene) {
+             EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
+             EXPECT_TRUE(scene.marker().cree);
+             EXPECT_EQ(scene.post("jeu/desinstaller").body["retires"], 6);
+         }},
+    };
+    const std::vector<std::string> leftovers[] = {{std::string(mods_lock_name)},
+                                                  {std::string(mods_lock_name), ".brix-installe.json.tmp"}};
+    for (const auto& [next, run] : nexts) {
+        for (const auto& left : leftovers) {
+            InstallScene scene;
+            for (const std::string& name : left) scene.folder.write("Paks/~mods/" + name, R"({"cree":true})");
+            run(scene);
+            EXPECT_FALSE(link_info(*scene.app.game.mods_dir)) << next << ", " << join(left, " ");
+        }
+    }
+}
+
 TEST_F(Install, IsRefusedWhenNotReady) {
     const uint32_t job = block_jobs();
     EXPECT_EQ(post("jeu/installer").outcome(), "409 travail-en-cours");
@@ -330,10 +411,9 @@ TEST(RedoneInVain, TellsWhetherTheRegistryWasWithdrawn) {
     prepare(scene);
     const Folder mods = must(Folder::open(*scene.app.game.mods_dir));
     const File held = must(lock_mods(mods, ""));
-    // The install meets that lock before it looks at the library.
+    // The install refuses over the library before it touches ~mods; the withdrawal then meets that lock.
     EXPECT_EQ(refresh_after_game_update(scene.app).value_or(""),
-              format("{}registre à refaire (installation déjà en cours) ; retrait impossible : installation en cours",
-                     update));
+              format("{}registre à refaire ({}) ; retrait impossible : installation en cours", update, not_built));
     EXPECT_TRUE(registry_stands(scene));
 }
 
@@ -1608,18 +1688,19 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
         {"not JSON", text_of(std::string("\x00\xff\xfe\x01", 4)), "json-invalide"},
         {"not an object", text_of(R"(["nom"])"), "pas-un-objet"},
         {"empty", text_of(""), "vide"},
-        {"a folder", [](const Path& at, const Path&, uint64_t) { must(create_folders(at / "dedans")); }, "pas-fichier"},
+        {"a folder", [](const Path& at, const Path&, uint64_t) { must(create_folders(at / "dedans")); },
+         "pas-ordinaire"},
         {"over its cap",
          [](const Path& at, const Path& good, uint64_t cap) {
              std::filesystem::copy_file(good, at);
              std::filesystem::resize_file(at, cap + 1);
          },
-         "trop-gros"},
+         "trop-d-octets"},
     };
     if (!on_windows) {
         harms.push_back({"a link to a good one",
                          [](const Path& at, const Path& good, uint64_t) { std::filesystem::create_symlink(good, at); },
-                         "lien-fichier"});
+                         "lien"});
     }
     for (const UsedField& field : fields) {
         const WrongValue& wrong = wrong_value_for(field.type);
@@ -1651,13 +1732,16 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
             scene.folder.write("speciales/a/route/route.json",
                                R"({"name":"Col Bleu","length":12350,"origin":{"lat":0,"lon":0},)"
                                R"("center":[[0,0,0],[1,1,1]]})");
-            scene.folder.write("speciales/a/construit/menu.json", R"({"depart":"Mairie"})");
+            // As `brix stage` writes it, with the pictures that the menus show.
+            const std::string menu = R"({"km":12.35,"secteurs":[4.1,4.25,4],"depart":{"lat":48.1,"lon":7.2,"z":410.5},)"
+                                     R"("altitude":[380.5,912],"largeur":5.5,"asphalte":0.8,"images":true})";
+            scene.folder.write("speciales/a/construit/menu.json", menu);
             ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << context;
             const Json listed = json(must(read_text_file(library / ".jeu/speciales.json")))[0];
             EXPECT_EQ(listed["nom"], "Mon Nom") << context;
             EXPECT_EQ(listed["lieu"]["nom"], "Vosges") << context;
             EXPECT_EQ(listed["km"], json("12.4")) << context;
-            EXPECT_EQ(listed["menu"], json(R"({"depart":"Mairie"})")) << context;
+            EXPECT_EQ(listed["menu"], json(menu)) << context;
 
             const Path file = document->file(stage);
             const Path good = scene.folder / "ailleurs" / file.filename();
@@ -1671,6 +1755,11 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
             EXPECT_EQ(refused.outcome(), "409 document-illisible") << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["args"][0], path_text(file)) << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
+            // Named once, by the refusal, and neither in what it says is wrong nor in the page's words for that.
+            const std::string said(refused.body["erreur"].as_string().value_or(""));
+            EXPECT_EQ(said.find(path_text(file)), said.rfind(path_text(file))) << context << ": " << said;
+            EXPECT_FALSE(refused.body["args"][1].as_string().value_or("").contains(path_text(file))) << context;
+            EXPECT_FALSE(refused.body["raison"]["args"].text().contains(path_text(file))) << context;
             EXPECT_EQ(tree_below(library), library_before) << context;
             EXPECT_EQ(tree_below(*scene.app.game.mods_dir), mods_before) << context;
             EXPECT_EQ(scene.get("travaux").body.size(), 0U) << context;

@@ -255,6 +255,40 @@ TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
     }
 }
 
+/// ~mods and a stage's build folder made one folder, by a mount either way round or by ~mods given as that folder:
+/// what the install would lock, read and copy there lies in the game's ~mods, and it refuses, naming the build folder
+/// as a folder of the stage in the game, as every other writer into the stage's folders does, rather than as a job or
+/// an install under way; nothing changes there.
+TEST(ModsPlace, AtAStagesBuildFolderIsRefusedAsTheStageInTheGame) {
+    enum class Way { mods_mounted_at_build, build_mounted_at_mods, mods_named_build };
+    for (const Way way : {Way::mods_named_build, Way::mods_mounted_at_build, Way::build_mounted_at_mods}) {
+        Installed scene;
+        must(remove_tree(*scene.app.game.mods_dir));
+        const Path build = scene.folder / "speciales/a/construit";
+        if (way == Way::mods_named_build) scene.app.game.mods_dir = build;
+        const Path mods = *scene.app.game.mods_dir;
+        must(create_folders(mods));
+        std::string why_not;
+        std::optional<test::BindMount> mount;
+        if (way == Way::mods_mounted_at_build) {
+            // The build that `brix` wrote through the mount lies in ~mods.
+            must(remove_tree(build));
+            must(create_folders(build));
+            mount = test::BindMount::make(mods, build, why_not);
+            if (mount) scene.build(10);
+        } else if (way == Way::build_mounted_at_mods) {
+            mount = test::BindMount::make(build, mods, why_not);
+        }
+        if (way != Way::mods_named_build && !mount) GTEST_SKIP() << "no bind mount here: " << why_not;
+        const auto before = folder_contents(mods);
+        const Answer refused = scene.post("jeu/installer");
+        const int which = static_cast<int>(way);
+        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << which << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["raison"]["code"], "dans-le-jeu") << which << ": " << refused.body.text();
+        EXPECT_EQ(folder_contents(mods), before) << which;
+    }
+}
+
 /// Runs `call` where no file grows past `limit_bytes`: every write beyond fails as on a full disk.
 template <class Call>
 auto with_files_limited_to(uint64_t limit_bytes, Call call) {

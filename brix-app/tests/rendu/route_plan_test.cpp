@@ -80,8 +80,20 @@ TEST(RoutePlan, EveryReaderOfTheRouteSaysWhetherItIsOfTheStagesPlan) {
     EXPECT_EQ(told(test), all_say("true", "true", "not refused")) << "drawn again";
 
     // A route drawn by a version that recorded no plan is taken as it was before: nobody can tell.
-    must(remove_file(stage.route_dir() / to_path(geo::plan_fingerprint_file)));
+    const Path record = stage.route_dir() / to_path(geo::plan_fingerprint_file);
+    must(remove_file(record));
     EXPECT_EQ(told(test), all_say("", "null", "not refused")) << "no plan recorded";
+
+    // A record that stands but cannot be read tells no plan that the route is of: it is drawn anew before a build.
+    const std::pair<std::string_view, std::function<void()>> damages[] = {
+        {"a folder", [&] { must(create_folders(record)); }},
+        {"too long", [&] { test.folder.write("speciales/col/route/plan-empreinte.txt", std::string(100'000, '0')); }},
+    };
+    for (const auto& [damage, make] : damages) {
+        make();
+        EXPECT_EQ(told(test), all_say("false", "false", "refused")) << damage;
+        must(remove_tree(record));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <map>
-#include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "tests/support/eventually.hpp"
 
 // Whatever the app answers from a route folder or a build answers from the set as it stands whole, never from a file
 // that only looks newer, nor from one that a switch has half replaced.
@@ -170,6 +171,25 @@ void cut_route_switch(const RoutedApp& test, const stage::Route& route) {
     }
 }
 
+/// The system's clock, which tells when a reader pauses on it, having met the stage held by another. Only the pauses
+/// are seen: the reader measures its waits on a clock of its own, whatever a pause takes, as under Wine.
+struct SeenPauses final : Clock {
+    std::atomic<int> pauses = 0;
+
+    double now() const override { return system_clock().now(); }
+    void wait(double seconds) override {
+        ++pauses;
+        system_clock().wait(seconds);
+    }
+
+    /// Whether the reader of `answer` made `count` pauses after the first `from` before it answered. The bound only
+    /// keeps a broken test from hanging.
+    [[nodiscard]] bool paused(int from, int count, const std::future<Response>& answer) const {
+        const auto answered = [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        return eventually([&] { return pauses >= from + count || answered(); }, 60) && !answered();
+    }
+};
+
 constexpr const char* route_answers[] = {"apercu", "arbres", "rendu", "rendu/vegetation"};
 
 /// A reader finishes a switch that a killed writer cut short, as the start would, so that what it answers is of the
@@ -183,7 +203,9 @@ TEST(SetReaders, FinishASwitchCutShortUnlessAJobAtWorkWill) {
         for (const char* name : {"apercu", "arbres"})
             wanted[name] = fresh.call("GET", format("speciales/col/{}", name)).body;
     }
+    SeenPauses clock;
     const RoutedApp test;
+    test.app.stage_library->clock = &clock;
     test.lay(first_route());
     const StageFolder stage = test.stage();
     for (const char* name : route_answers)
@@ -207,9 +229,11 @@ TEST(SetReaders, FinishASwitchCutShortUnlessAJobAtWorkWill) {
     {
         auto held = must(lock_folder(stage.path, stage_lock_name));
         ASSERT_TRUE(held);
+        const int from = clock.pauses;
         auto answer = std::async(std::launch::async, [&] { return test.call("GET", "speciales/col/apercu"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const bool met = clock.paused(from, 1, answer);
         held.reset();
+        ASSERT_TRUE(met) << "the reader never waited on the stage held";
         const Response waited = answer.get();
         EXPECT_EQ(waited.status, 200) << waited.body;
         EXPECT_EQ(waited.body, wanted["apercu"]);
@@ -229,18 +253,26 @@ TEST(SetReaders, WaitForAReaderThatFinishesASwitchSlowly) {
         fresh.lay(second_route());
         wanted = fresh.call("GET", "speciales/col/apercu").body;
     }
+    SeenPauses clock;
     const RoutedApp test;
+    test.app.stage_library->clock = &clock;
     test.lay(first_route());
     const StageFolder stage = test.stage();
     cut_route_switch(test, second_route());
     auto held = must(lock_folder(stage.path, stage_lock_name));
     ASSERT_TRUE(held);
     auto answer = std::async(std::launch::async, [&] { return test.call("GET", "speciales/col/apercu"); });
-    // Its steps half a second apart, in all longer than a reader's wait.
+    ASSERT_TRUE(clock.paused(0, 1, answer)) << "the reader never waited on the stage held";
+    // As on a slow disk, the finisher changes the sets a fifth of a reader's wait after the reader has looked at them
+    // since the last change (two pauses later), for twice a reader's wait from the reader's first pause.
+    constexpr double reader_wait_s = 1;  // as `finish_cut_runs` waits by default
     const Path journal = set_journal_path(stage.route_dir(), geo::route_file_set());
-    for (int step = 0; step < 4; ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const Stopwatch finishing; finishing.seconds() < 2 * reader_wait_s;) {
+        system_clock().wait(reader_wait_s / 5);
+        const int from = clock.pauses;
         must(write_file(journal, must(read_text_file(journal)) + " "));
+        ASSERT_TRUE(clock.paused(from, 2, answer))
+            << "the reader stopped waiting " << finishing.seconds() << " s after it met the stage held";
     }
     must(recover_file_set(stage.route_dir(), geo::route_file_set()));
     held.reset();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -83,8 +81,6 @@ std::optional<uint64_t> stopped_thread(const Path& log) {
 /// An app's home with a game of its own, into which a sweep copies its library: a sweep kills a few apps at once, each
 /// in a place of its own.
 struct Place {
-    explicit Place(int number) : number(number) {}
-
     [[nodiscard]] Command start(Environment environment = {}) const {
         environment.insert(environment.end(),
                            {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
@@ -111,10 +107,9 @@ struct Place {
         const std::string call(calls);
         const int point = stop_at.value_or(0);
         // A build's brix runs under the words of BRIX_JOB_WRAP, which trace it alone: a tracer of the whole app holds
-        // the app's threads. The words part at spaces, which the test's folder holds.
+        // the app's threads. The words part at spaces, which the test's folder holds: its log has a folder of its own.
         const bool wrapped = action == "construire";
-        const Path log =
-            wrapped ? to_path(format("/tmp/brix-kills-{}-{}.log", ::getpid(), number)) : home / "trace.log";
+        const Path log = (wrapped ? wrapped_logs.path() : home.path()) / "trace.log";
         std::ignore = remove_file_if_present(log);
         std::vector<std::string> tracing{"-f", "-o", path_text(log), "-e", format("trace={}", call)};
         if (stop_at) tracing.insert(tracing.end(), {"-e", format("inject={}:signal=STOP:when={}", call, point)});
@@ -161,8 +156,8 @@ struct Place {
         return true;
     }
 
-    int number;
     TempFolder home;
+    TempFolder wrapped_logs{"brix-kills-"};
     standin::InstalledGame game = must(standin::write_game(standin::describe_game(), home / "game"));
 };
 
@@ -221,7 +216,7 @@ struct JobKills : testing::Test {
         };
 
         std::vector<std::unique_ptr<Place>> places;
-        for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>(number));
+        for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>());
         // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
         const std::pair<std::string_view, std::vector<int>> calls[] = {{"rename", {}},
                                                                        {"renameat", {}},

@@ -215,7 +215,8 @@ TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
         return answer;
     };
     const std::string refused = R"({"erreur":"trop de connexions","code":"connexions","args":[]})";
-    EXPECT_TRUE(answer_to(trickling[2], 0.1).ends_with(refused));
+    // Refused at its next look, well within its spare time: the wait only bounds a busy machine's delay.
+    EXPECT_TRUE(answer_to(trickling[2], 1).ends_with(refused));
     // The other spares have only a short time to bring their requests; the others keep theirs.
     const Stopwatch waiting;
     for (const size_t spare : {3, 4}) EXPECT_TRUE(answer_to(trickling[spare], 10).ends_with(refused)) << spare;

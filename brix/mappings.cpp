@@ -1,6 +1,7 @@
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-mappings/compare.hpp"
 #include "marl-mappings/scan.hpp"
 #include "marl-uasset/property/usmap.hpp"
@@ -27,9 +28,9 @@ Result<MappingsOptions> parse_mappings_options(Arguments arguments, std::string_
     return options;
 }
 
+/// The executable's scan, whose refusal names it.
 Result<ReflectionScan> scan_file(const Path& executable) {
-    MARL_TRY(const Bytes bytes, read_file(executable));
-    return scan_game_exe(bytes);
+    return reading("exe", executable, scan_executable_file(executable));
 }
 
 constexpr std::string_view inside_game = "les correspondances s'écrivent hors du dossier du jeu {}";
@@ -45,7 +46,7 @@ Result<> check_output(const Path& output, const Folder& folder) {
 /// none of the files written is one that the command reads.
 Result<ReflectionScan> scan_and_write(const Path& executable, const Path& output) {
     MARL_TRY(check_output_outside_game(output, std::nullopt, inside_game));
-    MARL_TRY(auto scan, scan_executable_file(executable));
+    MARL_TRY(auto scan, scan_file(executable));
     const Path folder = output.has_parent_path() ? output.parent_path() : to_path(".");
     MARL_TRY(MadeFolders made, naming(folder, create_and_hold_folders(folder)));
     if (auto checked = check_output(output, made.folder); !checked) {

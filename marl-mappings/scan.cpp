@@ -169,9 +169,9 @@ Result<ReflectionScan> scan_game_exe(ByteView executable) {
 
 Result<ReflectionScan> scan_executable_file(const Path& executable) {
     MARL_TRY(const FileInfo info, file_info(executable));
-    if (info.size > max_executable_bytes) return invalid("exe", "{} : {} octets", path_text(executable), info.size);
+    if (info.size > max_executable_bytes) return invalid("exe", "{} octets", info.size);
     MARL_TRY(const Bytes bytes, read_file(executable, max_executable_bytes));
-    return reading("exe", executable, scan_game_exe(bytes));
+    return scan_game_exe(bytes);
 }
 
 Result<> write_usmap(const Folder& folder, std::string_view name, const uasset::Schema& schema) {

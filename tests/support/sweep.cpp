@@ -68,9 +68,14 @@ std::vector<std::string> sweep_points(const std::function<std::vector<std::strin
         case Step::Whole: points = count(); break;
         case Step::Count: {
             const std::vector<std::string> counted = count();
-            for (size_t shard = 0; shard < part.shards; ++shard) must(remove_file_if_present(tallies_of(part, shard)));
+            const std::string list = join(counted, "\n") + "\n";
+            // Run again with the shards that failed (MARL_SWEEP_AGAIN), over the same points, the sweep keeps what the
+            // other shards saw; every other run starts from nothing.
+            const bool again = environment("MARL_SWEEP_AGAIN") && read_text_file(part.list).value_or("") == list;
+            for (size_t shard = 0; shard < part.shards && !again; ++shard)
+                must(remove_file_if_present(tallies_of(part, shard)));
             must(create_folders(part.list.parent_path()));
-            must(replace_file(part.list, join(counted, "\n") + "\n"));
+            must(replace_file(part.list, list));
             std::printf("%zu points, in %zu shards\n", counted.size(), part.shards);
             break;
         }

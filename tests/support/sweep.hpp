@@ -11,6 +11,8 @@
 // and writes them down, as shards that each kill at every nth point of that list, and as a last step that adds up what
 // the shards saw (`marl_sweep` in cmake/module.cmake): MARL_SWEEP tells a run which it is, "count/N", "K/N" or
 // "total/N", and MARL_SWEEP_LIST names the list. Run without them, a case counts its points and kills at each itself.
+// MARL_SWEEP_AGAIN marks a run of the failed parts alone after a run of the whole sweep, whose other shards' tallies
+// then stand.
 
 namespace marl::test {
 

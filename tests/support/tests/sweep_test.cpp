@@ -91,5 +91,34 @@ TEST(Sweep, FailsWhereAPointGivenIsNotReached) {
     EXPECT_EQ(part("total/2", 0), "");
 }
 
+/// Run again after a shard failed, as a run of the failed tests alone is, with its count step and its last step: what
+/// the shards that passed saw of the same points stands, and the shard that failed is counted as it went this time. A
+/// new run of the whole sweep starts from nothing.
+TEST(Sweep, RunAgainAfterAShardFailedKeepsWhatTheOthersSaw) {
+    const TempFolder folder;
+    const auto part = [&](const std::string& step, size_t reached) {
+        return failures_of([&] {
+            as_part(folder, step, [&] {
+                std::ignore = sweep_points([] { return five; });
+                return sweep_totals(reached);
+            });
+        });
+    };
+    EXPECT_EQ(part("count/2", 0), "");
+    EXPECT_EQ(part("0/2", 3), "");
+    EXPECT_NE(part("1/2", 1), "");
+    EXPECT_NE(part("total/2", 0), "");
+
+    set_environment("MARL_SWEEP_AGAIN", "1");
+    EXPECT_EQ(part("count/2", 0), "");
+    EXPECT_EQ(part("1/2", 2), "");
+    EXPECT_EQ(part("total/2", 0), "");
+    set_environment("MARL_SWEEP_AGAIN", std::nullopt);
+
+    EXPECT_EQ(part("count/2", 0), "");
+    EXPECT_EQ(part("1/2", 2), "");
+    EXPECT_NE(part("total/2", 0), "") << "a new run takes nothing of the earlier one";
+}
+
 }  // namespace
 }  // namespace marl::test

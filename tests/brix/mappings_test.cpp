@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "marl-base/text.hpp"
 #include "marl-uasset/property/usmap.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
@@ -60,6 +61,22 @@ TEST(MappingsCommand, RefusesBadInputAndKeepsTheEarlierFile) {
     };
     for (const auto& [arguments, error] : cases) EXPECT_EQ(run("brix", arguments).errors, "erreur : " + error + "\n");
     EXPECT_EQ(must(read_text_file(earlier)), "earlier");
+}
+
+/// A damaged executable is named once whatever the line does with its scan: written, compared, or only reported.
+TEST(MappingsCommand, NamesTheDamagedExecutableWhateverItsScanIsFor) {
+    const TempFolder folder;
+    const std::string stub = path_text(folder.write("marl.exe", "MZ"));
+    const std::string other = path_text(folder.write("autre.usmap", "autre"));
+    const std::vector<std::string> cases[] = {
+        {"mappings", stub, "-o", path_text(folder / "sortie.usmap")},
+        {"mappings", stub},
+        {"mappings", stub, "--compare", other},
+    };
+    for (const auto& arguments : cases) {
+        EXPECT_EQ(run("brix", arguments).errors, format("erreur : exe invalide : {} : en-tête DOS tronqué\n", stub))
+            << join(arguments, " ");
+    }
 }
 
 }  // namespace

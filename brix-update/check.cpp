@@ -30,7 +30,7 @@ UpdateResult<Json> ask_service(const UpdateContext& context) {
     if (!reply) return network_error(reply.error());
     if (reply->status != 200) return status_error(reply->status);
     auto answer = parse_json(as_text(reply->body));
-    if (!answer) return update_error("service", "réponse illisible : " + answer.error().text());
+    if (!answer) return update_error("service", "réponse illisible : " + answer.error().words());
     if ((*answer)["ok"] != true) {
         const std::string_view reason = (*answer)["error"].as_string().value_or("?");
         return error_about("service", "le service répond : {}", first_chars(reason, max_reason_chars));

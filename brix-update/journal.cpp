@@ -60,7 +60,7 @@ UpdateResult<> write_switch_journal(const AppFolder& folder, const SwitchJournal
 UpdateResult<SwitchJournal> read_switch_journal(const AppFolder& folder) {
     MARL_TRY(const std::string text, read_update_file(folder.journal_file(), max_journal_bytes));
     const auto document = parse_json(text);
-    if (!document) return update_error("journal", "journal illisible : " + document.error().text());
+    if (!document) return update_error("journal", "journal illisible : " + document.error().words());
 
     const auto version = [&](std::string_view key) {
         return std::string(first_chars((*document)[key].as_string().value_or(""), max_version_chars));

@@ -132,7 +132,7 @@ UpdateResult<UpdateManifest> verify_manifest(const UpdateEnvelope& envelope, std
                                              std::string_view platform, std::optional<std::string_view> channel) {
     MARL_TRY(verify_signature(envelope.manifeste, envelope.signature, keys));
     const auto parsed = parse_json(envelope.manifeste);
-    if (!parsed) return bad_manifest("JSON : " + parsed.error().text());
+    if (!parsed) return bad_manifest("manifeste illisible : " + parsed.error().words());
     const Json& document = *parsed;
 
     MARL_TRY(UpdateManifest manifest, read_destination(document, platform, channel));

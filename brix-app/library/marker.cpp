@@ -101,7 +101,10 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const 
         return damaged_marker("", other_reason(said.starts_with(named) ? said.substr(named.size()) : said));
     }
     const auto parsed = parse_json(*text);
-    if (!parsed) return damaged_marker(*text, other_reason(parsed.error().text()));
+    if (!parsed) {
+        DocumentDamage damage = json_damage(*text, parsed.error());
+        return damaged_marker(*text, {.text = std::move(damage.text), .reason = std::move(damage.reason)});
+    }
     const Json& object = *parsed;
     if (!object.is_object()) return damaged_marker(*text, own_reason(OwnReason::not_an_object));
     if (!object["fichiers"].is_array()) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "brix-update/check.hpp"
+#include "brix-update/journal.hpp"
+#include "brix-update/manifest.hpp"
 #include "brix-update/tests/installation.hpp"
 #include "marl-base/text.hpp"
 
@@ -70,6 +73,38 @@ TEST_F(Download, RefusesWhatTheServiceMayNotSay) {
     for (const auto& [target, change, code] : cases) {
         spoil(target, change);
         expect_refusal(code);
+    }
+}
+
+/// What the update reads that does not parse is refused in our words, after what it is, never in the parser's: the
+/// service's answer, the signed manifest and the switch's journal.
+TEST_F(Download, TellsOfJsonThatDoesNotParseInOurWords) {
+    const standin::Signer signer;
+    const std::string manifest = "{\"format\":\n\"stagewright-maj/1\",,}";
+    const std::function<UpdateResult<>()> readers[] = {
+        [&]() -> UpdateResult<> {
+            spoil("/maj", [](ServedReply& reply) { reply.body = R"({"ok":tru)"; });
+            MARL_TRY(check_for_update(app.context));
+            return {};
+        },
+        [&]() -> UpdateResult<> {
+            MARL_TRY(verify_manifest({manifest, signer.sign(manifest)}, std::vector{signer.public_key()}, "p", {}));
+            return {};
+        },
+        [&]() -> UpdateResult<> {
+            must(write_file(app.folder.journal_file(), "{\"de\":\"1.0.0\",\n\n\"vers\""));
+            MARL_TRY(read_switch_journal(app.folder));
+            return {};
+        },
+    };
+    const std::string said[] = {
+        "service réponse illisible : JSON invalide ligne 1, colonne 9",
+        "manifeste manifeste illisible : JSON invalide ligne 2, colonne 21",
+        "journal journal illisible : JSON invalide ligne 3, colonne 6",
+    };
+    for (size_t each = 0; each < std::size(readers); ++each) {
+        const auto read = readers[each]();
+        EXPECT_EQ(read ? "(no error)" : format("{} {}", read.error().code, read.error().message), said[each]);
     }
 }
 

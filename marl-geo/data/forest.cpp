@@ -35,7 +35,7 @@ std::string page_url(const GeoContext& context, const LatLonBox& box, size_t pag
 
 TextResult<Json> parse_features(ByteView body) {
     auto page = parse_json(as_text(body));
-    if (!page) return refuse("BD Forêt : réponse illisible ({})", page.error().text());
+    if (!page) return refuse("BD Forêt : réponse illisible ({})", page.error().words());
     Json* features = page->find("features");
     if (!features || !features->is_array()) return refuse("BD Forêt : pas de liste d'objets");
     return std::move(*features);

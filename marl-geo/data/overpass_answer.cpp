@@ -99,7 +99,7 @@ TextResult<std::vector<Element>> parse_overpass(std::string_view body) {
     if (!content.starts_with('{')) return refuse("réponse vide ou illisible");
 
     const auto answer = parse_json(body, DuplicateKeys::Refuse);
-    if (!answer) return refuse("JSON illisible : {}", answer.error().text());
+    if (!answer) return refuse("JSON illisible : {}", answer.error().words());
     auto ways = read_ways(*answer);
     if (!ways) return refuse("JSON illisible : {}", ways.error());
     const std::string_view remark = (*answer)["remark"].as_string().value_or("");

@@ -100,7 +100,7 @@ TEST_F(Installs, TakeAwayOurContainerOfAStageThatLeftTheLibraryWhateverWasDoneTo
 }
 
 /// A damaged marker is told with its reason, as the marker's reader words it; the reasons that are the reader's own
-/// come with a code beside them, which the page puts in its language. The parser's and the system's have none.
+/// come with a code beside them, which the page puts in its language, a marker that does not parse among them.
 TEST_F(Installs, TellWhyTheMarkerIsDamagedWithACodeForTheReadersOwnReasons) {
     RunningApp app(start());
     must(create_folders(mods));
@@ -114,7 +114,7 @@ TEST_F(Installs, TellWhyTheMarkerIsDamagedWithACodeForTheReadersOwnReasons) {
          "l'entrée 1 de « fichiers », ../x.pak, n'est pas un conteneur que l'app pose dans ~mods",
          json(R"({"code": "entree-pas-a-nous", "args": ["1", "../x.pak"]})")},
         {"link", "un lien, pas un fichier ordinaire", json(R"({"code": "lien", "args": []})")},
-        {"{{{", "", Json()},  // the parser's own words
+        {"{{{", "JSON invalide ligne 1, colonne 2", json(R"({"code": "json-invalide", "args": ["1", "2"]})")},
     };
     for (const auto& [text, reason, code] : kinds) {
         if (on_windows && text == "link") continue;  // making a link there takes a right that tests do not have

@@ -904,6 +904,46 @@ TEST(DamagedMarker, IsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+/// A marker that does not parse is said to be so in our words, after its path, as the library's documents are, with the
+/// reason's code for the page: in the install's refusal and in the game's alert alike.
+TEST(DamagedMarker, ThatDoesNotParseIsToldInOurWords) {
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::string words;
+        Json raison;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"fichiers":["brix_s_brixa_P.utoc",)", "JSON invalide ligne 1, colonne 35",
+         json(R"({"code":"json-invalide","args":["1","35"]})")},
+        {"a stray comma", "{\"cree\":true,\n\"fichiers\":[,]}", "JSON invalide ligne 2, colonne 13",
+         json(R"({"code":"json-invalide","args":["2","13"]})")},
+        {"no JSON", "fichiers", "JSON invalide ligne 1, colonne 2",
+         json(R"({"code":"json-invalide","args":["1","2"]})")},
+        {"empty", " \n", "vide", json(R"({"code":"vide","args":[]})")},
+    };
+    InstallScene scene;
+    ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+    const Path marker = scene.in_mods(install_marker_name);
+    const std::string good = must(read_text_file(marker));
+    for (const Case& each : cases) {
+        must(write_file(marker, each.text));
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << each.what;
+        EXPECT_EQ(refused.body["erreur"],
+                  format("{} est abîmé ({}) : désinstalle pour retirer ce qu'il nomme encore, puis installe",
+                         path_text(marker), each.words))
+            << each.what;
+        EXPECT_EQ(refused.body["args"], Json::array({path_text(marker), each.words})) << each.what;
+        EXPECT_EQ(refused.body["raison"], each.raison) << each.what;
+        const Json alert = scene.get("jeu").body["alerte"];
+        EXPECT_EQ(alert["args"], refused.body["args"]) << each.what;
+        EXPECT_EQ(alert["raison"], each.raison) << each.what;
+    }
+    must(write_file(marker, good));
+    EXPECT_EQ(scene.post("jeu/installer").outcome(), "200");
+}
+
 TEST(DamagedMarker, IsNeverWrittenOverByAnInstall) {
     InstallScene scene;
     ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");

@@ -71,7 +71,7 @@ TEST_F(ForestFetch, StopsAfterTwentyPages) {
 TEST_F(ForestFetch, NeitherKeepsNorTrustsAnUnreadablePage) {
     const std::pair<standin::ServedReply, Matcher<std::string>> cases[] = {
         {{500}, "BD Forêt : HTTP 500"},
-        {{200, "<html>"}, StartsWith("BD Forêt : réponse illisible (")},
+        {{200, "<html>"}, "BD Forêt : réponse illisible (JSON invalide ligne 1, colonne 1)"},
         {{200, R"({"features":1})"}, "BD Forêt : pas de liste d'objets"},
     };
     for (const auto& [reply, error] : cases) {

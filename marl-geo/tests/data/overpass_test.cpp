@@ -21,6 +21,7 @@ TEST(OverpassAnswer, RefusesWhatAnOverloadedServerSends) {
         {R"({"elements":[],"remark":"all is well"})", "(no error)"},
         {many_nodes + "]}]}", AllOf(StartsWith("JSON illisible : "), HasSubstr("plus de 4000 éléments"))},
         {R"({"elements":3})", HasSubstr("une liste d'au plus 500000 éléments")},
+        {"{\"elements\":[]}\n x", "JSON illisible : JSON invalide ligne 2, colonne 2"},
     };
     for (const auto& [body, error] : cases) EXPECT_THAT(error_of(parse_overpass(body)), error);
 

@@ -40,14 +40,6 @@ void remove_other_usmaps(const Path& kept) {
     let_go_of_folder_lock(*folder, folder_lock_name, **std::move(lock));
 }
 
-/// The words of a failed derivation without the executable's path, which the reader puts on them where it opens the
-/// file and the status line names first.
-std::string without_executable(std::string words, const Path& executable) {
-    const std::string named = path_text(executable) + " : ";
-    if (const size_t at = words.find(named); at != std::string::npos) words.erase(at, named.size());
-    return words;
-}
-
 }  // namespace
 
 LibraryResult<GameFiles> require_game(const InstalledGame& game) {
@@ -88,8 +80,7 @@ void ensure_usmap(const InstalledGame& game) {
     }
     const auto scan = mappings::write_usmap_file(*executable, *game.usmap_path);
     if (!scan) {
-        eprintln("  usmap        impossible à fabriquer depuis {} : {}", path_text(*executable),
-                 without_executable(scan.error().text(), *executable));
+        eprintln("  usmap        impossible à fabriquer depuis {} : {}", path_text(*executable), scan.error().text());
         return;
     }
     println("  usmap        fabriqué depuis {} ({} classes, {} structures, {} énumérations)", path_text(*executable),

@@ -1,7 +1,5 @@
 #include "brix-app/api/http.hpp"
 
-#include "brix-app/library/reasons.hpp"
-
 namespace brix::app {
 namespace {
 
@@ -80,14 +78,7 @@ ApiResult<Json> read_json_body(const Request& request) {
         return api_error(400, "json", "JSON attendu");
     }
     auto body = parse_json(request.body);
-    if (!body) {
-        // In our words, with the place for the page to word it in its language.
-        Said said =
-            say(OwnReason::invalid_json, {std::to_string(body.error().line), std::to_string(body.error().column)});
-        ApiFailure refusal = detailed_error(400, "json-illisible", "corps de la requête", said.text);
-        refusal.error().reason = std::move(said.reason);
-        return refusal;
-    }
+    if (!body) return detailed_error(400, "json-illisible", "JSON", body.error().text());
     return *std::move(body);
 }
 

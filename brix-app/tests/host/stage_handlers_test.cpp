@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "brix-app/drawing/cached_answer.hpp"
-#include "brix-app/host/dispatch.hpp"
 #include "brix-app/library/documents.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
@@ -59,38 +58,6 @@ TEST_F(Stages, AreNotCreatedFromABadBody) {
     };
     for (const auto& [body, outcome] : cases) EXPECT_EQ(post("speciales", json(body)).outcome(), outcome) << body;
     EXPECT_FALSE(is_folder(folder / "speciales"));
-}
-
-/// Every request that takes a JSON body refuses one that does not parse in our words, naming the body once, with the
-/// reason's code for the page: not the parser's English.
-TEST_F(Stages, RefuseABodyThatIsNoJsonInOurWords) {
-    const Json id = create("Col");
-    const std::string paths[] = {"speciales",
-                                 "speciales/col/plan",
-                                 "speciales/col/renommer",
-                                 "speciales/col/lieu",
-                                 "speciales/col/retouches",
-                                 "trace",
-                                 "profil",
-                                 "monde"};
-    const std::pair<std::string, std::string> bodies[] = {
-        {R"({"nom": "Co)", "JSON invalide ligne 1, colonne 11"},
-        {"nom=Col", "JSON invalide ligne 1, colonne 2"},
-        {"{\"nom\":\n\"Col\",,}", "JSON invalide ligne 2, colonne 7"},
-        {"", "JSON invalide ligne 1, colonne 0"},
-    };
-    ASSERT_EQ(id, "col");
-    for (const std::string& path : paths) {
-        for (const auto& [body, words] : bodies) {
-            const Response response =
-                dispatch_api(app, {"POST", "/api/" + path, {{"Content-Type", "application/json"}}, body});
-            const Answer answer{response.status, json(response.body)};
-            EXPECT_EQ(answer.outcome(), "400 json-illisible") << path << " " << body;
-            EXPECT_EQ(answer.body["erreur"], "corps de la requête : " + words) << path << " " << body;
-            EXPECT_EQ(answer.body["args"], Json::array({words})) << path << " " << body;
-            EXPECT_EQ(answer.body["raison"]["code"], "json-invalide") << path << " " << body;
-        }
-    }
 }
 
 TEST_F(Stages, MadeFromPointsFollowTheRoads) {

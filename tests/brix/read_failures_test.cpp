@@ -215,6 +215,24 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
     }
 }
 
+/// A game whose global table of contents is gone, its data left: each command that needs the game's script objects
+/// names that game, and once, where the registry blamed a table and the stage its level without naming a file.
+TEST_F(ReadFailures, NameTheGameWhoseGlobalTableIsGone) {
+    const Path paks = folder / "sans-table-globale";
+    std::filesystem::copy(game.paks, paks, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(paks / "global.utoc");
+    const std::string given = path_text(paks), out = at("out");
+    const std::vector<std::string> cases[] = {
+        {"registry", given, out},
+        {"stage", given, at("route"), out},
+    };
+    for (const auto& arguments : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_EQ(count_of(brix.errors, given), 1U) << join(arguments, " ") << "\n" << brix.errors;
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+}
+
 /// What a command looks for in a container, or in the containers of a game, and does not find there: the refusal names
 /// the container, or the game's Paks folder, that lacks it.
 TEST_F(ReadFailures, NameTheContainerThatLacksWhatIsLookedFor) {

@@ -215,6 +215,27 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
     }
 }
 
+/// Data whose compressed block the decoder finds damaged within it is told of in brix's words, as the damage that the
+/// readers of the block's frame find, where the decoder's own English came through.
+TEST_F(ReadFailures, TellADamagedCompressedBlockInOurWords) {
+    const Path utoc = game.paks / "pakchunk0-Windows.utoc";
+    std::filesystem::copy_file(utoc, folder / "milieu.utoc");
+    Bytes data = must(read_file(Path(utoc).replace_extension(".ucas")));
+    data[data.size() / 2] ^= 0xff;
+    must(write_file(folder / "milieu.ucas", data));
+    const std::string damaged = at("milieu.utoc");
+    const std::vector<std::string> cases[] = {{"check", damaged}, {"repack", damaged, at("out")}};
+    for (const auto& arguments : cases) {
+        const Finished brix = run("brix", arguments);
+        const std::string said = brix.output + brix.errors;
+        EXPECT_THAT(said, HasSubstr("bloc Oodle invalide")) << join(arguments, " ");
+        for (const std::string_view words : {"corrupt stream", "unsupported feature", "unexpectedly"}) {
+            EXPECT_FALSE(said.contains(words)) << join(arguments, " ") << "\n" << said;
+        }
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+}
+
 /// A game whose global table of contents is gone, its data left: each command that needs the game's script objects
 /// names that game, and once, where the registry blamed a table and the stage its level without naming a file.
 TEST_F(ReadFailures, NameTheGameWhoseGlobalTableIsGone) {

@@ -161,6 +161,12 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
     for (size_t at = 0; at < changed.size(); ++at) changed[at] ^= 0x5a;
     must(write_file(folder / "faux.ucas", changed));
     const std::string changed_data = at("faux.ucas");
+    // A file table damaged so that a path of it ends on a folder, which the copy's writer refuses.
+    Bytes table = must(read_file(utoc));
+    std::fill_n(table.begin() + 2802, 256, uint8_t{0});
+    must(write_file(folder / "index.utoc", table));
+    std::filesystem::copy_file(ucas, folder / "index.ucas");
+    const std::string damaged_table = at("index.utoc");
     // Type mappings whose zstd body is damaged once its frame has begun.
     const std::string mappings = at("casse.usmap");
     using namespace std::string_view_literals;
@@ -187,6 +193,7 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
         {{"repack", at("bloc.utoc"), out}, cut_data},
         {{"cat", at("faux.utoc"), chunk}, changed_data},
         {{"repack", at("faux.utoc"), out}, changed_data},
+        {{"repack", damaged_table, out}, damaged_table},
         {{"dump", at("seul.utoc"), "a", "--usmap", mappings}, mappings},
         {{"schema", "X", "--usmap", mappings}, mappings},
         {{"registry", paks, out, "--stages", list}, list},

@@ -48,7 +48,7 @@ struct BlockReader {
         packed.resize(block.compressed_size);
         MARL_TRY(ucas.read_exactly_at(block.offset, packed));
         const auto decoded = oarfish::decompress(packed, plain);
-        if (!decoded) return invalid("bloc Oodle", "bloc {} : {}", index, decoded.error().text());
+        if (!decoded) return oodle_block_error(index, decoded.error());
         return {};
     }
 };
@@ -98,6 +98,19 @@ Result<Bytes> read_chunk_of(const Container& container, size_t entry, uint64_t l
 }
 
 }  // namespace
+
+Failure oodle_block_error(size_t block, const oarfish::CodecError& error) {
+    // The decoder's details are its own English: the kind of damage is what the user can act on.
+    const std::string_view words = [&] {
+        switch (error.kind) {
+            case oarfish::CodecError::Kind::Truncated: return "données compressées tronquées";
+            case oarfish::CodecError::Kind::Corrupt: return "données compressées incohérentes";
+            case oarfish::CodecError::Kind::Unsupported: return "variante de compression non prise en charge";
+        }
+        return "données compressées illisibles";
+    }();
+    return invalid("bloc Oodle", "bloc {} : {}", block, words);
+}
 
 Result<Container> Container::open(const Path& utoc_path) {
     MARL_TRY(Toc toc, read_toc_file(utoc_path));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marl-iostore/toc.hpp"
+#include "oarfish/error.hpp"
 
 namespace marl::iostore {
 
@@ -24,5 +25,9 @@ struct Container {
 
     [[nodiscard]] Result<Bytes> read_file(std::string_view path) const;
 };
+
+/// The refusal of block `block`, which the decoder could not decode, in our words: every reader of a container's data
+/// reports the decoder's failures through it.
+[[nodiscard]] Failure oodle_block_error(size_t block, const oarfish::CodecError& error);
 
 }  // namespace marl::iostore

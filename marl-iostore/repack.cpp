@@ -48,8 +48,7 @@ Result<Source> describe(const Container& container) {
     return source;
 }
 
-Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer) {
-    MARL_TRY(const Bytes bytes, source.container.read_chunk(entry));
+Result<> add_to_copy(const Source& source, size_t entry, ByteView bytes, ContainerWriter& writer) {
     const ChunkId& id = source.container.toc.chunk_ids[entry];
     const auto path = source.paths.find(entry);
     if (path == source.paths.end()) return writer.add_chunk(id, std::nullopt, bytes);
@@ -58,6 +57,17 @@ Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer)
     const auto imports = source.imports.find(id.id);
     return writer.add_package(id.id, path->second, bytes,
                               imports == source.imports.end() ? StoreEntry{} : StoreEntry{imports->second});
+}
+
+Result<> copy_chunk(const Source& source, size_t entry, ContainerWriter& writer) {
+    MARL_TRY(const Bytes bytes, source.container.read_chunk(entry));
+    Result<> added = add_to_copy(source, entry, bytes, writer);
+    // What the writer refuses came from the source's table (a path, an id given twice), which passed the reader's
+    // own checks; a failure to write names the copy's file already.
+    if (!added && !std::holds_alternative<IoError>(added.error().kind)) {
+        return reading(container_word, source.container.utoc_path, std::move(added));
+    }
+    return added;
 }
 
 }  // namespace

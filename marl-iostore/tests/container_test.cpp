@@ -198,7 +198,7 @@ TEST(Container, SaysWhatIsWrongWithAChunk) {
         {[](Toc& toc) {
              toc.blocks[0] = {0, 1, 10, 1}, toc.method_names = {"OODLE"};
          },
-         "bloc Oodle invalide : bloc 0 : input ended unexpectedly"},
+         "bloc Oodle invalide : bloc 0 : données compressées tronquées"},
         {[](Toc& toc) { toc.blocks[0].offset = 1; }, "empreinte du morceau invalide : entrée 0 : ni BLAKE3 ni SHA-1"},
         {[](Toc& toc) { toc.flags |= ContainerFlags::encrypted, toc.meta_hashes[0] = no_hash; },
          "non pris en charge : conteneur chiffré"},
@@ -209,6 +209,20 @@ TEST(Container, SaysWhatIsWrongWithAChunk) {
         Container container = sound;
         damage(container.toc);
         EXPECT_EQ(error_of(container.read_chunk(0)), message == "(no error)" ? message : named + message);
+    }
+}
+
+/// Every kind of the decoder's failure reaches the user in our words, block named, none of the decoder's own.
+TEST(Container, TellsEachKindOfDecoderFailureInOurWords) {
+    using Kind = oarfish::CodecError::Kind;
+    const std::pair<Kind, std::string_view> cases[] = {
+        {Kind::Truncated, "données compressées tronquées"},
+        {Kind::Corrupt, "données compressées incohérentes"},
+        {Kind::Unsupported, "variante de compression non prise en charge"},
+    };
+    for (const auto& [kind, words] : cases) {
+        const oarfish::CodecError error{kind, "leviathan: unused offsets"};
+        EXPECT_EQ(oodle_block_error(25, error).error().text(), format("bloc Oodle invalide : bloc 25 : {}", words));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marl-base/file.hpp"
+#include "marl-base/naming.hpp"
 #include "marl-iostore/names.hpp"
 #include "marl-uasset/property/value.hpp"
 
@@ -22,9 +23,9 @@ constexpr size_t max_export_path_names = 65;
 Result<ScriptObjects> load_script_objects(const Path& utoc) {
     MARL_TRY(const auto container, Container::open(utoc));
     const auto entry = container.toc.find_first(ChunkType::ScriptObjects);
-    if (!entry) return invalid("global.utoc", "pas de morceau ScriptObjects");
+    if (!entry) return invalid("global.utoc", "{}", naming_once(path_text(utoc), "pas de morceau ScriptObjects"));
     MARL_TRY(const auto chunk, container.read_chunk(*entry, max_script_objects_size));
-    return read_script_objects(chunk);
+    return reading(iostore::container_word, container.ucas_path, read_script_objects(chunk));
 }
 
 std::string script_path(const ScriptObjects& objects, ObjectIndex reference) {
@@ -42,11 +43,18 @@ std::string script_path(const ScriptObjects& objects, ObjectIndex reference) {
 }  // namespace
 
 Result<std::vector<Path>> container_paths(const Path& folder) {
-    MARL_TRY(auto paths, list_folder(folder));
-    // A table of contents alone is no container, but the global one, without which no package reads, is missed.
-    std::erase_if(paths, [](Path path) {
-        return path.extension() != ".utoc" || (path.stem() != "global" && !is_file(path.replace_extension(".ucas")));
-    });
+    MARL_TRY(const auto listed, list_folder(folder));
+    // Half a container is no container, but either half of the global one, without which no package reads, stands
+    // for it, so that opening it names the half that is missing.
+    std::vector<Path> paths;
+    for (Path path : listed) {
+        const bool global = path.stem() == "global";
+        if (path.extension() == ".utoc" && (global || is_file(Path(path).replace_extension(".ucas")))) {
+            paths.push_back(std::move(path));
+        } else if (path.extension() == ".ucas" && global && !is_file(path.replace_extension(".utoc"))) {
+            paths.push_back(std::move(path));
+        }
+    }
     return paths;
 }
 

@@ -72,7 +72,8 @@ private:
 /// The refusal of a package that none of the game's containers holds: "{package} absent des conteneurs de {paks}".
 [[nodiscard]] Failure missing_package_error(const GameIndex& game, std::string_view package);
 
-/// The .utoc files of a folder that have a .ucas beside them, sorted by name.
+/// The .utoc files of a folder that have a .ucas beside them, sorted by name. The global container is listed by its
+/// .utoc wherever either of its two files is there.
 [[nodiscard]] Result<std::vector<Path>> container_paths(const Path& folder);
 
 [[nodiscard]] Result<ScriptObjects> read_script_objects(ByteView chunk);

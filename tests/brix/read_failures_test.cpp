@@ -161,6 +161,12 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
     for (size_t at = 0; at < changed.size(); ++at) changed[at] ^= 0x5a;
     must(write_file(folder / "faux.ucas", changed));
     const std::string changed_data = at("faux.ucas");
+    // A file table damaged so that a path of it ends on a folder, which the copy's writer refuses.
+    Bytes table = must(read_file(utoc));
+    std::fill_n(table.begin() + 2802, 256, uint8_t{0});
+    must(write_file(folder / "index.utoc", table));
+    std::filesystem::copy_file(ucas, folder / "index.ucas");
+    const std::string damaged_table = at("index.utoc");
     // Type mappings whose zstd body is damaged once its frame has begun.
     const std::string mappings = at("casse.usmap");
     using namespace std::string_view_literals;
@@ -187,6 +193,7 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
         {{"repack", at("bloc.utoc"), out}, cut_data},
         {{"cat", at("faux.utoc"), chunk}, changed_data},
         {{"repack", at("faux.utoc"), out}, changed_data},
+        {{"repack", damaged_table, out}, damaged_table},
         {{"dump", at("seul.utoc"), "a", "--usmap", mappings}, mappings},
         {{"schema", "X", "--usmap", mappings}, mappings},
         {{"registry", paks, out, "--stages", list}, list},
@@ -212,6 +219,45 @@ TEST_F(ReadFailures, NameTheDamagedFileOnce) {
             }
         }
         EXPECT_EQ(check.code, 1);
+    }
+}
+
+/// Data whose compressed block the decoder finds damaged within it is told of in brix's words, as the damage that the
+/// readers of the block's frame find, where the decoder's own English came through.
+TEST_F(ReadFailures, TellADamagedCompressedBlockInOurWords) {
+    const Path utoc = game.paks / "pakchunk0-Windows.utoc";
+    std::filesystem::copy_file(utoc, folder / "milieu.utoc");
+    Bytes data = must(read_file(Path(utoc).replace_extension(".ucas")));
+    data[data.size() / 2] ^= 0xff;
+    must(write_file(folder / "milieu.ucas", data));
+    const std::string damaged = at("milieu.utoc");
+    const std::vector<std::string> cases[] = {{"check", damaged}, {"repack", damaged, at("out")}};
+    for (const auto& arguments : cases) {
+        const Finished brix = run("brix", arguments);
+        const std::string said = brix.output + brix.errors;
+        EXPECT_THAT(said, HasSubstr("bloc Oodle invalide")) << join(arguments, " ");
+        for (const std::string_view words : {"corrupt stream", "unsupported feature", "unexpectedly"}) {
+            EXPECT_FALSE(said.contains(words)) << join(arguments, " ") << "\n" << said;
+        }
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
+    }
+}
+
+/// A game whose global table of contents is gone, its data left: each command that needs the game's script objects
+/// names that game, and once, where the registry blamed a table and the stage its level without naming a file.
+TEST_F(ReadFailures, NameTheGameWhoseGlobalTableIsGone) {
+    const Path paks = folder / "sans-table-globale";
+    std::filesystem::copy(game.paks, paks, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(paks / "global.utoc");
+    const std::string given = path_text(paks), out = at("out");
+    const std::vector<std::string> cases[] = {
+        {"registry", given, out},
+        {"stage", given, at("route"), out},
+    };
+    for (const auto& arguments : cases) {
+        const Finished brix = run("brix", arguments, {{"BRIX_USMAP", path_text(game.usmap)}});
+        EXPECT_EQ(count_of(brix.errors, given), 1U) << join(arguments, " ") << "\n" << brix.errors;
+        EXPECT_EQ(brix.code, 1) << join(arguments, " ");
     }
 }
 

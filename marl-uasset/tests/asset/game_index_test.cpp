@@ -49,7 +49,30 @@ TEST(GameIndex, AFolderOrContainerThatCannotBeReadFailsTheLoad) {
                 testing::StartsWith("conteneur invalide : " + path_text(damaged) + " : "));
     must(remove_file(damaged));
     write_named_container(paks.path(), "global");
-    EXPECT_EQ(error_of(GameIndex::load(paks.path())), "global.utoc invalide : pas de morceau ScriptObjects");
+    EXPECT_EQ(error_of(GameIndex::load(paks.path())),
+              format("global.utoc invalide : {} : pas de morceau ScriptObjects", path_text(paks / "global.utoc")));
+}
+
+/// A game that keeps one half of its global container fails to load on the half that is missing, and names it; whole,
+/// with script objects that do not read, it names the file that holds them.
+TEST(GameIndex, NamesTheGlobalFileThatFailsTheLoad) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"global.utoc", "global.utoc"},
+        {"global.ucas", "global.ucas"},
+        {"", "global.ucas"},
+    };
+    for (const auto& [gone, named] : cases) {
+        const test::TempFolder paks;
+        must(iostore::write_container_set(paks.path(), "global", "../", [](iostore::ContainerWriter& writer) {
+            return writer.add_chunk({.type = iostore::ChunkType::ScriptObjects}, {}, as_bytes("objets"));
+        }));
+        write_named_container(paks.path(), "pakchunk0");
+        if (*gone) must(remove_file(paks / gone));
+        const std::string error = error_of(GameIndex::load(paks.path()));
+        EXPECT_THAT(error, testing::HasSubstr(path_text(paks / named) + " : ")) << gone;
+        const std::string folder = path_text(paks.path());
+        EXPECT_EQ(error.find(folder), error.rfind(folder)) << "named twice: " << error;
+    }
 }
 
 TEST(GameIndex, MarksWhatItCannotResolve) {

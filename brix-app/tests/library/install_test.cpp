@@ -182,6 +182,13 @@ TEST(InstallRefusedOverTheLibrary, ChangesNothingInTheGame) {
         {"409 document-illisible", [](InstallScene& scene) { scene.folder.write("speciales/a/speciale.json", "{"); }},
         {"409 document-illisible",
          [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":"douze"})"); }},
+        // Values that the registry's run refuses in the list of stages, after that list was written anew.
+        {"409 document-illisible",
+         [](InstallScene& scene) {
+             scene.folder.write("speciales/a/construit/menu.json", R"({"depart":{"lat":"nord","lon":7.2,"z":410}})");
+         }},
+        {"409 document-illisible",
+         [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":-5})"); }},
         {"409 meme-conteneur", [](InstallScene& scene) { scene.build("a-"); }},
         {"409 rien-a-installer", [](InstallScene& scene) { must(remove_tree(scene.folder / "speciales/a")); }},
     };

@@ -280,11 +280,17 @@ TEST(ModsPlace, AtAStagesBuildFolderIsRefusedAsTheStageInTheGame) {
             mount = test::BindMount::make(build, mods, why_not);
         }
         if (way != Way::mods_named_build && !mount) GTEST_SKIP() << "no bind mount here: " << why_not;
+        // As `brix stage` leaves its build folder.
+        scene.folder.write("speciales/a/construit/.brix-verrou", "");
         const auto before = folder_contents(mods);
         const Answer refused = scene.post("jeu/installer");
         const int which = static_cast<int>(way);
         EXPECT_EQ(refused.outcome(), "500 bibliotheque") << which << ": " << refused.body.text();
         EXPECT_EQ(refused.body["raison"]["code"], "dans-le-jeu") << which << ": " << refused.body.text();
+        EXPECT_EQ(folder_contents(mods), before) << which;
+        // The uninstall meets the same folder, whose lock file is the build's, not one of ~mods.
+        const Answer unrefused = scene.post("jeu/desinstaller");
+        EXPECT_EQ(unrefused.body["raison"]["code"], "dans-le-jeu") << which << ": " << unrefused.body.text();
         EXPECT_EQ(folder_contents(mods), before) << which;
     }
 }

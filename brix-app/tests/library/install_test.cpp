@@ -1679,9 +1679,23 @@ struct DocumentHarm {
     std::string reason;
 };
 
-/// Every way a document of `fields` is found damaged: by a cut, a disk, a hand, another program, and, for each field
-/// that is used, a value of another type.
-std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
+/// A menu whose fields have their types and whose values the registry refuses in the list of stages, as the field
+/// written whole.
+constexpr std::pair<std::string_view, std::string_view> menus_out_of_bounds[] = {
+    {"depart", R"({"lat":"nord","lon":7.2,"z":410.5})"},
+    {"depart", "{}"},
+    {"secteurs", R"(["a","b"])"},
+    {"altitude", "[1]"},
+    {"km", "-5"},
+    {"km", "1e300"},
+    {"asphalte", "7"},
+    {"largeur", "0"},
+};
+
+/// Every way `document` is found damaged: by a cut, a disk, a hand, another program, for each field that is used, a
+/// value of another type, and where its values have bounds, values beyond them.
+std::vector<DocumentHarm> harms_of(const StageDocument& document) {
+    const std::span<const UsedField> fields = document.fields;
     const auto text_of = [](std::string text) {
         return [text](const Path& at, const Path&, uint64_t) { must(write_file(at, text)); };
     };
@@ -1720,6 +1734,18 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
                          },
                          std::string(wrong.reason)});
     }
+    for (const auto& [key, value] : document.out_of_bounds
+                                        ? menus_out_of_bounds
+                                        : std::span<const std::pair<std::string_view, std::string_view>>()) {
+        harms.push_back(
+            {format("« {} » at {}", key, value),
+             [key = std::string(key), value = std::string(value)](const Path& at, const Path& good, uint64_t) {
+                 Json written = json(must(read_text_file(good)));
+                 written.set(key, json(value));
+                 must(write_file(at, written.pretty_text()));
+             },
+             "hors-bornes"});
+    }
     return harms;
 }
 
@@ -1729,7 +1755,7 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
 /// nothing in the library or in the game.
 TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNothing) {
     for (const StageDocument* document : stage_documents_read) {
-        for (const auto& [what, make, reason] : harms_of(document->fields)) {
+        for (const auto& [what, make, reason] : harms_of(*document)) {
             const std::string context = format("{}, {}", document->name, what);
             InstallScene scene;
             const Path library = scene.folder / "speciales";

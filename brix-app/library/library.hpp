@@ -245,6 +245,13 @@ struct OutputFolders {
 /// it may have become at any time since the start.
 [[nodiscard]] IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage);
 
+/// The first folder of the library that ~mods at `mods` is, by identity (by a link or a mount either way round), or
+/// that lies in the game where `paks` is known (`refuse_in_game`): the library's, the install's own, and each stage's
+/// with its route's and build's. Refused as in the game, naming it: what an install or uninstall makes, locks or
+/// removes in ~mods would be made, locked or removed there.
+[[nodiscard]] IoResult<> refuse_library_as_mods(const StageLibrary& library, const Path& mods,
+                                                const std::optional<Path>& paks);
+
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.
 [[nodiscard]] Path install_work_dir(const StageLibrary& library);

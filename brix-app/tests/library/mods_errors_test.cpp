@@ -295,6 +295,31 @@ TEST(ModsPlace, AtAStagesBuildFolderIsRefusedAsTheStageInTheGame) {
     }
 }
 
+/// ~mods given as any folder of the library, with what a stage's work and a killed install leave there: the install,
+/// the app's uninstall and the uninstaller's each refuse, naming it as in the game, and change nothing in it.
+TEST(ModsPlace, AtAnyFolderOfTheLibraryIsRefusedByInstallAndUninstall) {
+    for (const std::string_view folder :
+         {"speciales/a", "speciales/a/route", "speciales/a/construit", "speciales/.jeu/registre", "speciales"}) {
+        Installed scene;
+        must(remove_tree(*scene.app.game.mods_dir));
+        const Path mods = scene.folder / folder;
+        must(create_folders(mods));
+        scene.app.game.mods_dir = mods;
+        scene.folder.write(format("{}/.brix-verrou", folder), "");
+        scene.folder.write(format("{}/.brix-installe.json.tmp", folder), R"({"cree":true,"fichiers":[]})");
+        const auto before = folder_contents(mods);
+        for (const std::string_view request : {"jeu/installer", "jeu/desinstaller"}) {
+            const Answer refused = scene.post(request);
+            EXPECT_EQ(refused.body["raison"]["code"], "dans-le-jeu")
+                << folder << ", " << request << ": " << refused.body.text();
+            EXPECT_EQ(folder_contents(mods), before) << folder << ", " << request;
+        }
+        const auto removed = uninstall_from_game(mods, std::nullopt, *scene.app.stage_library);
+        EXPECT_FALSE(removed) << folder << ": " << removed.value_or(Json()).text();
+        EXPECT_EQ(folder_contents(mods), before) << folder << ", the uninstaller";
+    }
+}
+
 /// Runs `call` where no file grows past `limit_bytes`: every write beyond fails as on a full disk.
 template <class Call>
 auto with_files_limited_to(uint64_t limit_bytes, Call call) {

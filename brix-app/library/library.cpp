@@ -591,8 +591,8 @@ constexpr std::pair<OwnReason, OwnReason> said_after_name[] = {
     {OwnReason::too_large, OwnReason::document_too_large},
 };
 
-/// The damage as it is said after `name`, which names the file: where the damage begins with that same path, the
-/// words that follow it, so that the refusal names the file once, and the page's words for it too.
+}  // namespace
+
 DocumentDamage after_name(std::string_view name, DocumentDamage damage) {
     const std::vector<std::string>& args = damage.reason.args;
     if (args.empty() || args.front() != name) return damage;
@@ -602,8 +602,6 @@ DocumentDamage after_name(std::string_view name, DocumentDamage damage) {
     }
     return damage;
 }
-
-}  // namespace
 
 LibraryFailure damaged_document_error(std::string_view name, DocumentDamage given) {
     DocumentDamage damage = after_name(name, std::move(given));

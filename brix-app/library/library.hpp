@@ -296,6 +296,9 @@ struct DocumentDamage {
 /// ("pas-fichier"), or a file over the cap ("trop-gros"). None where such a file stands, or nothing does. These are
 /// states of the user's folder, which wait for the user, not failures of the system.
 [[nodiscard]] std::optional<DocumentDamage> unopenable_damage(const Path& document, uint64_t max_bytes);
+/// The damage as it is said after `name`, which names the file: where the damage begins with that same path, the
+/// words that follow it, so that a refusal names the file once, and the page's words for it too.
+[[nodiscard]] DocumentDamage after_name(std::string_view name, DocumentDamage damage);
 /// A document of ours that stands but is damaged: `name` and what is wrong with it, "{name} illisible : {detail}", with
 /// both as arguments. A conflict, since the file waits for the user: nothing is written over it.
 [[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage);

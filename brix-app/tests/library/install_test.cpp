@@ -1230,6 +1230,39 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+/// A marker that cannot be opened as a plain file within its cap is refused with the reason that the damaged documents
+/// of the library give, in our words and not the system's, by the install and by the game's state alike.
+TEST(DamagedMarker, ThatCannotBeOpenedGivesItsReason) {
+    std::vector<std::pair<std::string, std::function<void(const Path&)>>> markers;
+    for (auto& [kind, plant] : odd_files()) {
+        if (kind != "device") markers.emplace_back(kind, plant);
+    }
+    markers.emplace_back("over its cap", [](const Path& at) {
+        must(write_file(at, std::string("{}")));
+        std::filesystem::resize_file(at, 2 << 20);
+    });
+    if (!on_windows) {
+        markers.emplace_back("link", [](const Path& at) {
+            std::filesystem::create_symlink(at.parent_path().parent_path() / "autre.json", at);
+        });
+    }
+    const std::map<std::string, std::string_view> reasons = {
+        {"folder", "pas-ordinaire"}, {"pipe", "pas-ordinaire"}, {"over its cap", "trop-d-octets"}, {"link", "lien"}};
+    for (const auto& [kind, plant] : markers) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        const Path marker = scene.in_mods(install_marker_name);
+        must(rename_file(marker, scene.folder / "Paks/autre.json"));
+        plant(marker);
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << kind;
+        EXPECT_EQ(refused.body["raison"]["code"], reasons.at(kind)) << kind << ": " << refused.body.text();
+        EXPECT_FALSE(refused.body["erreur"].text().contains("directory")) << kind << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["raison"], scene.get("jeu").body["alerte"]["raison"]) << kind;
+    }
+}
+
 TEST(Uninstall, ThatCannotRemoveAllOfOursSaysSoAndKeepsClaimingIt) {
     for (const std::string_view held :
          {"brix_s_brixa_P.utoc.brix-tmp", "zz_brix_registry_9999_P.ucas.brix-tmp", "brix_s_brixa_P.pak"}) {

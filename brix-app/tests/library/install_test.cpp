@@ -1263,6 +1263,27 @@ TEST(DamagedMarker, ThatCannotBeOpenedGivesItsReason) {
     }
 }
 
+/// A folder at a name where the marker waits stays, as the user's: the install and the uninstall refuse, naming it with
+/// a reason, and the game's state says so.
+TEST(Uninstall, AndInstallRefuseAFolderWhereTheMarkerWaits) {
+    for (const std::string& held : marker_temporaries()) {
+        for (const std::string_view request : {"jeu/installer", "jeu/desinstaller"}) {
+            InstallScene scene;
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+            must(create_folders(scene.in_mods(held) / "x"));
+            const auto before = scene.mods_listing();
+
+            const Answer refused = scene.post(request);
+            EXPECT_EQ(refused.outcome(), "409 bibliotheque") << held << ", " << request << ": " << refused.body.text();
+            EXPECT_EQ(refused.body["raison"]["code"], "pas-fichier") << held << ", " << request;
+            EXPECT_EQ(refused.body["raison"]["args"][0], path_text(scene.in_mods(held))) << held << ", " << request;
+            EXPECT_EQ(scene.get("jeu").body["alerte"]["raison"], refused.body["raison"]) << held << ", " << request;
+            EXPECT_EQ(scene.mods_listing(), before) << held << ", " << request;
+            EXPECT_TRUE(is_folder(scene.in_mods(held) / "x")) << held << ", " << request;
+        }
+    }
+}
+
 TEST(Uninstall, ThatCannotRemoveAllOfOursSaysSoAndKeepsClaimingIt) {
     for (const std::string_view held :
          {"brix_s_brixa_P.utoc.brix-tmp", "zz_brix_registry_9999_P.ucas.brix-tmp", "brix_s_brixa_P.pak"}) {

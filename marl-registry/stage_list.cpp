@@ -44,7 +44,32 @@ std::optional<StagePlace> parse_place(const Json& value) {
     return StagePlace{std::string(key), std::string(name)};
 }
 
-std::optional<StageMenu> parse_menu(const Json& value) {
+Result<StageEntry> parse_stage_entry(const Json& value, std::unordered_set<std::string>& seen_ids) {
+    const std::string id{value["id"].as_string().value_or("")};
+    if (!is_game_side_id(id) || !seen_ids.insert(id).second) {
+        return invalid(subject, "identifiant {} : Brix puis lettres et chiffres ASCII, une seule fois",
+                       quoted_text(id));
+    }
+    const std::string_view name = trim(value["nom"].as_string().value_or(id));
+    if (!is_valid_display_name(name)) {
+        return invalid(subject, "nom de {} : 1 à 120 caractères, sans caractère de contrôle", id);
+    }
+    const auto place = parse_place(value["lieu"]);
+    if (!place) return invalid(subject, "lieu de {} : clé Brix… ASCII, nom de 1 à 120 caractères", id);
+
+    StageEntry stage{.id = id, .nom = std::string(name), .lieu = *place, .level_path = stage::stage_level_path(id)};
+    if (const Json& menu = value["menu"]; !menu.is_null()) {
+        stage.menu = parse_stage_menu(menu);
+        if (!stage.menu) return invalid(subject, "menu de {} : valeurs hors bornes", id);
+        if (menu["images"] == true) stage.menu_images = stage::menu_texture_paths(id);
+    }
+    if (const auto km = value["km"].as_f64(); km && *km > 0 && *km < length_range_km.high) stage.km = km;
+    return stage;
+}
+
+}  // namespace
+
+std::optional<StageMenu> parse_stage_menu(const Json& value) {
     const Json& altitude = value["altitude"];
     const Json& sectors = value["secteurs"];
     bool valid = altitude.size() == 2 && sectors.is_array() && sectors.size() <= max_sectors;
@@ -66,31 +91,6 @@ std::optional<StageMenu> parse_menu(const Json& value) {
     if (!valid || menu.altitude[0] > menu.altitude[1]) return std::nullopt;
     return menu;
 }
-
-Result<StageEntry> parse_stage_entry(const Json& value, std::unordered_set<std::string>& seen_ids) {
-    const std::string id{value["id"].as_string().value_or("")};
-    if (!is_game_side_id(id) || !seen_ids.insert(id).second) {
-        return invalid(subject, "identifiant {} : Brix puis lettres et chiffres ASCII, une seule fois",
-                       quoted_text(id));
-    }
-    const std::string_view name = trim(value["nom"].as_string().value_or(id));
-    if (!is_valid_display_name(name)) {
-        return invalid(subject, "nom de {} : 1 à 120 caractères, sans caractère de contrôle", id);
-    }
-    const auto place = parse_place(value["lieu"]);
-    if (!place) return invalid(subject, "lieu de {} : clé Brix… ASCII, nom de 1 à 120 caractères", id);
-
-    StageEntry stage{.id = id, .nom = std::string(name), .lieu = *place, .level_path = stage::stage_level_path(id)};
-    if (const Json& menu = value["menu"]; !menu.is_null()) {
-        stage.menu = parse_menu(menu);
-        if (!stage.menu) return invalid(subject, "menu de {} : valeurs hors bornes", id);
-        if (menu["images"] == true) stage.menu_images = stage::menu_texture_paths(id);
-    }
-    if (const auto km = value["km"].as_f64(); km && *km > 0 && *km < length_range_km.high) stage.km = km;
-    return stage;
-}
-
-}  // namespace
 
 Result<std::vector<StageEntry>> parse_stage_list(const Json& list) {
     if (!list.is_array()) return invalid(subject, "liste attendue");

@@ -47,6 +47,10 @@ struct StageEntry {
     std::optional<std::array<std::string, 3>> menu_images{};  ///< As `stage::menu_texture_paths` gives them.
 };
 
+/// The figures of a stage's menu, or none where one of them is missing, of another type or out of bounds: the menu
+/// that the list of stages would be refused for.
+[[nodiscard]] std::optional<StageMenu> parse_stage_menu(const Json& value);
+
 /// The entries in file order, or the first fault.
 [[nodiscard]] Result<std::vector<StageEntry>> read_stage_list(const Path& path);
 

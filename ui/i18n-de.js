@@ -812,6 +812,7 @@ I18N.de = {};
     "raison.champ-pas-objet": (key) => `„${key}“ ist kein Objekt`,
     "raison.champ-pas-liste": (key) => `„${key}“ ist keine Liste`,
     "raison.champ-pas-booleen": (key) => `„${key}“ ist weder wahr noch falsch`,
+    "raison.hors-bornes": "Werte außerhalb der Grenzen",
     "err.installation-interrompue":
       "eine Installation oder Deinstallation ändert ~mods oder wurde abgebrochen: Die nächste beendet sie",
     "err.reprise": (reason) => `Wiederaufnahme von ~mods: ${reason}`,

@@ -807,6 +807,7 @@ I18N.en = {};
     "raison.champ-pas-objet": (key) => `“${key}” is not an object`,
     "raison.champ-pas-liste": (key) => `“${key}” is not a list`,
     "raison.champ-pas-booleen": (key) => `“${key}” is neither true nor false`,
+    "raison.hors-bornes": "values out of bounds",
     "err.installation-interrompue":
       "an install or an uninstall is changing ~mods, or was cut short: the next one finishes it",
     "err.reprise": (reason) => `resuming ~mods: ${reason}`,

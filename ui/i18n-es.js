@@ -812,6 +812,7 @@ I18N.es = {};
     "raison.champ-pas-objet": (key) => `«${key}» no es un objeto`,
     "raison.champ-pas-liste": (key) => `«${key}» no es una lista`,
     "raison.champ-pas-booleen": (key) => `«${key}» no es ni verdadero ni falso`,
+    "raison.hors-bornes": "valores fuera de los límites",
     "err.installation-interrompue":
       "una instalación o desinstalación está cambiando ~mods, o se cortó: la siguiente la termina",
     "err.reprise": (reason) => `reanudación de ~mods: ${reason}`,

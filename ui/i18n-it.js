@@ -811,6 +811,7 @@ I18N.it = {};
     "raison.champ-pas-objet": (key) => `«${key}» non è un oggetto`,
     "raison.champ-pas-liste": (key) => `«${key}» non è un elenco`,
     "raison.champ-pas-booleen": (key) => `«${key}» non è né vero né falso`,
+    "raison.hors-bornes": "valori fuori dai limiti",
     "err.installation-interrompue":
       "un’installazione o una disinstallazione sta cambiando ~mods, o è stata interrotta: la prossima la finisce",
     "err.reprise": (reason) => `ripresa di ~mods: ${reason}`,

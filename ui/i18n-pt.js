@@ -810,6 +810,7 @@ I18N.pt = {};
     "raison.champ-pas-objet": (key) => `“${key}” não é um objeto`,
     "raison.champ-pas-liste": (key) => `“${key}” não é uma lista`,
     "raison.champ-pas-booleen": (key) => `“${key}” não é nem verdadeiro nem falso`,
+    "raison.hors-bornes": "valores fora dos limites",
     "err.installation-interrompue":
       "uma instalação ou desinstalação está mudando ~mods, ou foi interrompida: a próxima a termina",
     "err.reprise": (reason) => `retomada de ~mods: ${reason}`,

@@ -812,6 +812,7 @@ window.I18N = { fr: {} };
     "raison.champ-pas-objet": (key) => `« ${key} » n’est pas un objet`,
     "raison.champ-pas-liste": (key) => `« ${key} » n’est pas une liste`,
     "raison.champ-pas-booleen": (key) => `« ${key} » n’est ni vrai ni faux`,
+    "raison.hors-bornes": "valeurs hors bornes",
     "err.installation-interrompue":
       "une installation ou une désinstallation change ~mods, ou a été coupée : la prochaine la finit",
     "err.reprise": (reason) => `reprise de ~mods : ${reason}`,

@@ -3,6 +3,7 @@
 #include "brix-app/library/reasons.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
+#include "marl-registry/stage_list.hpp"
 
 namespace brix::app {
 namespace {
@@ -50,6 +51,9 @@ LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_v
     if (!parsed) return damaged_document_error(name, json_damage(*text, parsed.error()));
     if (!parsed->is_object()) return damaged_document_error(name, not_an_object());
     if (auto damage = wrongly_typed(*parsed, document.fields)) return damaged_document_error(name, *std::move(damage));
+    if (auto damage = document.out_of_bounds ? document.out_of_bounds(*parsed) : std::nullopt) {
+        return damaged_document_error(name, *std::move(damage));
+    }
     return std::optional<Json>(*std::move(parsed));
 }
 
@@ -76,6 +80,12 @@ LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage,
 LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stage, const StageDocument& document) {
     const Path file = document.file(stage);
     return read_document(file, path_text(file), document);
+}
+
+std::optional<DocumentDamage> menu_out_of_bounds(const Json& menu) {
+    if (marl::registry::parse_stage_menu(menu)) return std::nullopt;
+    Said said = say(OwnReason::out_of_bounds);
+    return DocumentDamage{std::move(said.text), std::move(said.reason)};
 }
 
 std::string stage_name(const StageFolder& stage, const Json& meta, const std::optional<Json>& route) {

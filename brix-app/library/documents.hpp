@@ -34,6 +34,9 @@ struct StageDocument {
     Path (*file)(const StageFolder& stage);  ///< where it stands
     uint64_t max_bytes;                      ///< its cap
     std::span<const UsedField> fields;       ///< what is taken from it
+    /// What is wrong with a document of well-typed fields whose values another program that is handed it refuses, or
+    /// none. Null where nothing but the types is checked.
+    std::optional<DocumentDamage> (*out_of_bounds)(const Json& document) = nullptr;
 };
 
 inline constexpr std::array meta_fields = {
@@ -63,9 +66,13 @@ inline constexpr StageDocument meta_document{
     "speciale.json", [](const StageFolder& stage) { return stage.meta_file(); }, max_meta_bytes, meta_fields};
 inline constexpr StageDocument route_document{"route.json", [](const StageFolder& stage) { return stage.route_file(); },
                                               geo::max_route_json_bytes, route_fields};
+/// Of a menu that the registry refuses in the list of stages, by its own rule: "valeurs hors bornes".
+[[nodiscard]] std::optional<DocumentDamage> menu_out_of_bounds(const Json& menu);
+
 /// A side file of the build, which the registry copies into the game's menus whole.
-inline constexpr StageDocument menu_document{
-    "menu.json", [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; }, max_menu_bytes, menu_fields};
+inline constexpr StageDocument menu_document{"menu.json",
+                                             [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; },
+                                             max_menu_bytes, menu_fields, menu_out_of_bounds};
 
 /// Every document of a stage that this reader reads, which the install reads all of.
 inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&meta_document, &route_document,

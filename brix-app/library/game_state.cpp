@@ -93,6 +93,10 @@ Json unknown_files_alert(const Path& mods, const InstallMarker& marker) {
 /// An install that is not whole is not there: a damaged marker, or a switch under way or cut short, is told instead.
 Json install_state(const Path& mods, const std::optional<InstallMarker>& marker, Json& alerte) {
     if (!marker) return Json();
+    if (const auto jammed = refuse_folder_at_marker_temporaries(mods); !jammed) {
+        alerte = alert(jammed.error());
+        return Json();
+    }
     if (marker->damage) {
         alerte = alert(damaged_marker_error(mods / install_marker_name, *marker->damage).error());
         return Json();

@@ -424,6 +424,7 @@ LibraryResult<Json> install_into_game(const InstalledGame& game, StageLibrary& l
 
     // What the library refuses is refused before anything is made or locked in the game, which a refused install
     // leaves as it found it.
+    if (const auto ours = refuse_library_as_mods(library, mods, files.paks); !ours) return library_error(ours.error());
     std::vector<File> builds_locked;
     auto built = built_stages(library, game.game_build, mods, builds_locked);
     // Another app's install on this library holds the builds that it copies, and ~mods's lock from its first change.

@@ -422,6 +422,23 @@ IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder
     return refuse_in_game({stage.path, stage.route_dir(), stage.build_dir()}, *library.game_paks);
 }
 
+IoResult<> refuse_library_as_mods(const StageLibrary& library, const Path& mods, const std::optional<Path>& paks) {
+    std::vector<Path> folders = {library.folder, install_work_dir(library), registry_dir(library)};
+    for (const StageFolder& stage : list_stages(library)) {
+        folders.insert(folders.end(), {stage.path, stage.route_dir(), stage.build_dir()});
+    }
+    const auto in_mods = file_info(mods);
+    for (const Path& folder : folders) {
+        const auto info = file_info(folder);
+        if (!info) continue;
+        if (in_mods && info->identity == in_mods->identity) {
+            return std::unexpected(reason_error(OwnReason::in_the_game, folder));
+        }
+        if (paks) MARL_TRY(refuse_in_game({folder}, *paks));
+    }
+    return {};
+}
+
 Path install_work_dir(const StageLibrary& library) { return library.folder / ".jeu"; }
 Path registry_dir(const StageLibrary& library) { return install_work_dir(library) / "registre"; }
 
@@ -574,8 +591,8 @@ constexpr std::pair<OwnReason, OwnReason> said_after_name[] = {
     {OwnReason::too_large, OwnReason::document_too_large},
 };
 
-/// The damage as it is said after `name`, which names the file: where the damage begins with that same path, the
-/// words that follow it, so that the refusal names the file once, and the page's words for it too.
+}  // namespace
+
 DocumentDamage after_name(std::string_view name, DocumentDamage damage) {
     const std::vector<std::string>& args = damage.reason.args;
     if (args.empty() || args.front() != name) return damage;
@@ -585,8 +602,6 @@ DocumentDamage after_name(std::string_view name, DocumentDamage damage) {
     }
     return damage;
 }
-
-}  // namespace
 
 LibraryFailure damaged_document_error(std::string_view name, DocumentDamage given) {
     DocumentDamage damage = after_name(name, std::move(given));

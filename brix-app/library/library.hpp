@@ -245,6 +245,13 @@ struct OutputFolders {
 /// it may have become at any time since the start.
 [[nodiscard]] IoResult<> refuse_foreign_folders(const StageLibrary& library, const StageFolder& stage);
 
+/// The first folder of the library that ~mods at `mods` is, by identity (by a link or a mount either way round), or
+/// that lies in the game where `paks` is known (`refuse_in_game`): the library's, the install's own, and each stage's
+/// with its route's and build's. Refused as in the game, naming it: what an install or uninstall makes, locks or
+/// removes in ~mods would be made, locked or removed there.
+[[nodiscard]] IoResult<> refuse_library_as_mods(const StageLibrary& library, const Path& mods,
+                                                const std::optional<Path>& paks);
+
 /// The install's own folder in the library, which holds the list of stages it gives the registry, and the folder where
 /// the registry is written.
 [[nodiscard]] Path install_work_dir(const StageLibrary& library);
@@ -289,6 +296,9 @@ struct DocumentDamage {
 /// ("pas-fichier"), or a file over the cap ("trop-gros"). None where such a file stands, or nothing does. These are
 /// states of the user's folder, which wait for the user, not failures of the system.
 [[nodiscard]] std::optional<DocumentDamage> unopenable_damage(const Path& document, uint64_t max_bytes);
+/// The damage as it is said after `name`, which names the file: where the damage begins with that same path, the
+/// words that follow it, so that a refusal names the file once, and the page's words for it too.
+[[nodiscard]] DocumentDamage after_name(std::string_view name, DocumentDamage damage);
 /// A document of ours that stands but is damaged: `name` and what is wrong with it, "{name} illisible : {detail}", with
 /// both as arguments. A conflict, since the file waits for the user: nothing is written over it.
 [[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage);

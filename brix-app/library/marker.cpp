@@ -96,6 +96,10 @@ std::optional<InstallMarker> marker_of(const IoResult<std::string>& text, const 
     if (!text && (text.error().not_found() || text.error().code == std::errc::not_a_directory)) return std::nullopt;
     if (!text) {
         // The refusal names the marker already: what is wrong with it is said without its path.
+        if (auto damage = unopenable_damage(file, max_marker_bytes)) {
+            DocumentDamage said = after_name(path_text(file), *std::move(damage));
+            return damaged_marker("", {.text = std::move(said.text), .reason = std::move(said.reason)});
+        }
         const std::string said = text.error().text();
         const std::string named = path_text(file) + " : ";
         return damaged_marker("", other_reason(said.starts_with(named) ? said.substr(named.size()) : said));

@@ -200,6 +200,14 @@ std::vector<std::string> movable_claims(const Folder& mods, std::span<const std:
 
 std::vector<std::string> marker_temporaries() { return {marker_temporary(), waiting_marker()}; }
 
+LibraryResult<> refuse_folder_at_marker_temporaries(const Path& mods) {
+    for (const std::string& name : marker_temporaries()) {
+        const Path held = mods / to_path(name);
+        if (stands_as_folder(held)) return library_error(marl::named(held, folder_in_the_way()));
+    }
+    return {};
+}
+
 marl::FileSet mods_file_set(std::span<const std::string> names) { return file_set_waiting_at(names, waiting_marker()); }
 
 LibraryResult<File> lock_mods(const Folder& mods, std::string busy) {
@@ -229,6 +237,7 @@ bool mods_lock_held(const Path& mods, const std::optional<Path>& paks) {
 LibraryResult<Recovery> recover_mods(const Folder& mods) {
     const auto marker = read_install_marker(mods);
     if (!marker) return Recovery::nothing;
+    MARL_TRY(refuse_folder_at_marker_temporaries(mods.path()));
     const marl::FileSet set = set_to_recover(mods, movable_claims(mods, switch_claims(mods, *marker)));
     const bool interrupted = marl::file_set_state(mods, set) == marl::SetState::Interrupted;
     const bool left_over = std::ranges::any_of(set_temporary_names(set),

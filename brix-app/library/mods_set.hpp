@@ -53,6 +53,9 @@ inline constexpr std::string_view mods_lock_name = ".brix-verrou";
 
 /// The names at which a marker waits: for its move into place once written whole, and for a switch.
 [[nodiscard]] std::vector<std::string> marker_temporaries();
+/// A folder at one of those names, which no recovery, install or uninstall removes, as the user's: refused, naming it,
+/// with its reason ("un dossier, pas un fichier").
+[[nodiscard]] LibraryResult<> refuse_folder_at_marker_temporaries(const Path& mods);
 
 /// The named container files and the marker, as one set.
 [[nodiscard]] marl::FileSet mods_file_set(std::span<const std::string> names);

@@ -12,7 +12,9 @@ namespace {
 
 /// Takes the registry's files out of ~mods in one switch, and leaves the rest as it is. Goes by the marker as it is
 /// now, which a failed install may have widened. Fails with what kept the registry in place, or cut its switch short.
-LibraryResult<> withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before) {
+LibraryResult<> withdraw_registry(const Path& path, const std::optional<Path>& paks, const InstallMarker& before,
+                                  const StageLibrary& library) {
+    if (const auto ours = refuse_library_as_mods(library, path, paks); !ours) return library_error(ours.error());
     MARL_TRY(const Folder mods, hold_mods(path, paks));
     const auto permit = permit_mods_changes(mods);
     MARL_TRY(const File lock, lock_mods(mods, "installation en cours"));
@@ -148,6 +150,7 @@ LibraryResult<Json> uninstall_from_game(const Path& path, const std::optional<Pa
         return library_conflict(game_running_uninstall_code, "le jeu tourne : ferme-le avant de désinstaller");
     }
     if (!is_folder(path)) return Json::object({{"retires", 0}});
+    if (const auto ours = refuse_library_as_mods(library, path, paks); !ours) return library_error(ours.error());
     MARL_TRY(Folder mods, hold_mods(path, paks));
     const auto permit = permit_mods_changes(mods);
     if (!read_install_marker(mods)) {
@@ -225,7 +228,7 @@ std::optional<std::string> refresh_install_after_game_update(const InstalledGame
         format("jeu mis à jour ({} → {})", marker->build.as_string().value_or("inconnue"), *game.game_build);
     const auto installed = install_into_game(game, library, brix_exe, hold_builds);
     if (installed) return update + " : registre refait";
-    if (const auto withdrawn = withdraw_registry(*game.mods_dir, game.paks_dir, *marker); !withdrawn) {
+    if (const auto withdrawn = withdraw_registry(*game.mods_dir, game.paks_dir, *marker, library); !withdrawn) {
         return format("{} : registre à refaire ({}) ; retrait impossible : {}", update, installed.error().message,
                       withdrawn.error().message);
     }

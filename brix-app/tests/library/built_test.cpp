@@ -22,7 +22,9 @@ namespace brix::app {
 namespace {
 
 constexpr std::string_view objects_text = R"({"format":"brix-objets/1","reperes":null,"objets":[1]})";
-constexpr std::string_view menu_text = R"({"km":1.5,"images":false})";
+// As `brix stage` writes it.
+constexpr std::string_view menu_text = R"({"km":1.5,"secteurs":[0.75,0.75],"depart":{"lat":48.1,"lon":7.2,"z":410.5},)"
+                                       R"("altitude":[380.5,412],"largeur":5.5,"asphalte":0.8,"images":false})";
 const std::string no_objects = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
 
 void write_container(const Path& folder, std::string_view name) {

@@ -182,6 +182,13 @@ TEST(InstallRefusedOverTheLibrary, ChangesNothingInTheGame) {
         {"409 document-illisible", [](InstallScene& scene) { scene.folder.write("speciales/a/speciale.json", "{"); }},
         {"409 document-illisible",
          [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":"douze"})"); }},
+        // Values that the registry's run refuses in the list of stages, after that list was written anew.
+        {"409 document-illisible",
+         [](InstallScene& scene) {
+             scene.folder.write("speciales/a/construit/menu.json", R"({"depart":{"lat":"nord","lon":7.2,"z":410}})");
+         }},
+        {"409 document-illisible",
+         [](InstallScene& scene) { scene.folder.write("speciales/a/construit/menu.json", R"({"km":-5})"); }},
         {"409 meme-conteneur", [](InstallScene& scene) { scene.build("a-"); }},
         {"409 rien-a-installer", [](InstallScene& scene) { must(remove_tree(scene.folder / "speciales/a")); }},
     };
@@ -1263,6 +1270,60 @@ TEST(DamagedMarker, OfEveryKindIsNamedAndItsWayOutRemovesOnlyWhatIsOurs) {
     }
 }
 
+/// A marker that cannot be opened as a plain file within its cap is refused with the reason that the damaged documents
+/// of the library give, in our words and not the system's, by the install and by the game's state alike.
+TEST(DamagedMarker, ThatCannotBeOpenedGivesItsReason) {
+    std::vector<std::pair<std::string, std::function<void(const Path&)>>> markers;
+    for (auto& [kind, plant] : odd_files()) {
+        if (kind != "device") markers.emplace_back(kind, plant);
+    }
+    markers.emplace_back("over its cap", [](const Path& at) {
+        must(write_file(at, std::string("{}")));
+        std::filesystem::resize_file(at, 2 << 20);
+    });
+    if (!on_windows) {
+        markers.emplace_back("link", [](const Path& at) {
+            std::filesystem::create_symlink(at.parent_path().parent_path() / "autre.json", at);
+        });
+    }
+    const std::map<std::string, std::string_view> reasons = {
+        {"folder", "pas-ordinaire"}, {"pipe", "pas-ordinaire"}, {"over its cap", "trop-d-octets"}, {"link", "lien"}};
+    for (const auto& [kind, plant] : markers) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        const Path marker = scene.in_mods(install_marker_name);
+        must(rename_file(marker, scene.folder / "Paks/autre.json"));
+        plant(marker);
+
+        const Answer refused = scene.post("jeu/installer");
+        EXPECT_EQ(refused.outcome(), "409 liste-abimee") << kind;
+        EXPECT_EQ(refused.body["raison"]["code"], reasons.at(kind)) << kind << ": " << refused.body.text();
+        EXPECT_FALSE(refused.body["erreur"].text().contains("directory")) << kind << ": " << refused.body.text();
+        EXPECT_EQ(refused.body["raison"], scene.get("jeu").body["alerte"]["raison"]) << kind;
+    }
+}
+
+/// A folder at a name where the marker waits stays, as the user's: the install and the uninstall refuse, naming it with
+/// a reason, and the game's state says so.
+TEST(Uninstall, AndInstallRefuseAFolderWhereTheMarkerWaits) {
+    for (const std::string& held : marker_temporaries()) {
+        for (const std::string_view request : {"jeu/installer", "jeu/desinstaller"}) {
+            InstallScene scene;
+            ASSERT_EQ(scene.post("jeu/installer").outcome(), "200");
+            must(create_folders(scene.in_mods(held) / "x"));
+            const auto before = scene.mods_listing();
+
+            const Answer refused = scene.post(request);
+            EXPECT_EQ(refused.outcome(), "409 bibliotheque") << held << ", " << request << ": " << refused.body.text();
+            EXPECT_EQ(refused.body["raison"]["code"], "pas-fichier") << held << ", " << request;
+            EXPECT_EQ(refused.body["raison"]["args"][0], path_text(scene.in_mods(held))) << held << ", " << request;
+            EXPECT_EQ(scene.get("jeu").body["alerte"]["raison"], refused.body["raison"]) << held << ", " << request;
+            EXPECT_EQ(scene.mods_listing(), before) << held << ", " << request;
+            EXPECT_TRUE(is_folder(scene.in_mods(held) / "x")) << held << ", " << request;
+        }
+    }
+}
+
 TEST(Uninstall, ThatCannotRemoveAllOfOursSaysSoAndKeepsClaimingIt) {
     for (const std::string_view held :
          {"brix_s_brixa_P.utoc.brix-tmp", "zz_brix_registry_9999_P.ucas.brix-tmp", "brix_s_brixa_P.pak"}) {
@@ -1712,9 +1773,23 @@ struct DocumentHarm {
     std::string reason;
 };
 
-/// Every way a document of `fields` is found damaged: by a cut, a disk, a hand, another program, and, for each field
-/// that is used, a value of another type.
-std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
+/// A menu whose fields have their types and whose values the registry refuses in the list of stages, as the field
+/// written whole.
+constexpr std::pair<std::string_view, std::string_view> menus_out_of_bounds[] = {
+    {"depart", R"({"lat":"nord","lon":7.2,"z":410.5})"},
+    {"depart", "{}"},
+    {"secteurs", R"(["a","b"])"},
+    {"altitude", "[1]"},
+    {"km", "-5"},
+    {"km", "1e300"},
+    {"asphalte", "7"},
+    {"largeur", "0"},
+};
+
+/// Every way `document` is found damaged: by a cut, a disk, a hand, another program, for each field that is used, a
+/// value of another type, and where its values have bounds, values beyond them.
+std::vector<DocumentHarm> harms_of(const StageDocument& document) {
+    const std::span<const UsedField> fields = document.fields;
     const auto text_of = [](std::string text) {
         return [text](const Path& at, const Path&, uint64_t) { must(write_file(at, text)); };
     };
@@ -1753,6 +1828,18 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
                          },
                          std::string(wrong.reason)});
     }
+    for (const auto& [key, value] : document.out_of_bounds
+                                        ? menus_out_of_bounds
+                                        : std::span<const std::pair<std::string_view, std::string_view>>()) {
+        harms.push_back(
+            {format("« {} » at {}", key, value),
+             [key = std::string(key), value = std::string(value)](const Path& at, const Path& good, uint64_t) {
+                 Json written = json(must(read_text_file(good)));
+                 written.set(key, json(value));
+                 must(write_file(at, written.pretty_text()));
+             },
+             "hors-bornes"});
+    }
     return harms;
 }
 
@@ -1762,7 +1849,7 @@ std::vector<DocumentHarm> harms_of(std::span<const UsedField> fields) {
 /// nothing in the library or in the game.
 TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNothing) {
     for (const StageDocument* document : stage_documents_read) {
-        for (const auto& [what, make, reason] : harms_of(document->fields)) {
+        for (const auto& [what, make, reason] : harms_of(*document)) {
             const std::string context = format("{}, {}", document->name, what);
             InstallScene scene;
             const Path library = scene.folder / "speciales";

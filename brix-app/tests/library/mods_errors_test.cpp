@@ -280,12 +280,43 @@ TEST(ModsPlace, AtAStagesBuildFolderIsRefusedAsTheStageInTheGame) {
             mount = test::BindMount::make(build, mods, why_not);
         }
         if (way != Way::mods_named_build && !mount) GTEST_SKIP() << "no bind mount here: " << why_not;
+        // As `brix stage` leaves its build folder.
+        scene.folder.write("speciales/a/construit/.brix-verrou", "");
         const auto before = folder_contents(mods);
         const Answer refused = scene.post("jeu/installer");
         const int which = static_cast<int>(way);
         EXPECT_EQ(refused.outcome(), "500 bibliotheque") << which << ": " << refused.body.text();
         EXPECT_EQ(refused.body["raison"]["code"], "dans-le-jeu") << which << ": " << refused.body.text();
         EXPECT_EQ(folder_contents(mods), before) << which;
+        // The uninstall meets the same folder, whose lock file is the build's, not one of ~mods.
+        const Answer unrefused = scene.post("jeu/desinstaller");
+        EXPECT_EQ(unrefused.body["raison"]["code"], "dans-le-jeu") << which << ": " << unrefused.body.text();
+        EXPECT_EQ(folder_contents(mods), before) << which;
+    }
+}
+
+/// ~mods given as any folder of the library, with what a stage's work and a killed install leave there: the install,
+/// the app's uninstall and the uninstaller's each refuse, naming it as in the game, and change nothing in it.
+TEST(ModsPlace, AtAnyFolderOfTheLibraryIsRefusedByInstallAndUninstall) {
+    for (const std::string_view folder :
+         {"speciales/a", "speciales/a/route", "speciales/a/construit", "speciales/.jeu/registre", "speciales"}) {
+        Installed scene;
+        must(remove_tree(*scene.app.game.mods_dir));
+        const Path mods = scene.folder / folder;
+        must(create_folders(mods));
+        scene.app.game.mods_dir = mods;
+        scene.folder.write(format("{}/.brix-verrou", folder), "");
+        scene.folder.write(format("{}/.brix-installe.json.tmp", folder), R"({"cree":true,"fichiers":[]})");
+        const auto before = folder_contents(mods);
+        for (const std::string_view request : {"jeu/installer", "jeu/desinstaller"}) {
+            const Answer refused = scene.post(request);
+            EXPECT_EQ(refused.body["raison"]["code"], "dans-le-jeu")
+                << folder << ", " << request << ": " << refused.body.text();
+            EXPECT_EQ(folder_contents(mods), before) << folder << ", " << request;
+        }
+        const auto removed = uninstall_from_game(mods, std::nullopt, *scene.app.stage_library);
+        EXPECT_FALSE(removed) << folder << ": " << removed.value_or(Json()).text();
+        EXPECT_EQ(folder_contents(mods), before) << folder << ", the uninstaller";
     }
 }
 

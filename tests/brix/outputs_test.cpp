@@ -256,6 +256,24 @@ std::vector<std::string> with_output(std::vector<std::string> line, const Path& 
     return line;
 }
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+/// Gives `given` where the command of `row` reads what `at` names, `values` being what `line` gives it: as the
+/// setting, as an option added to the line, or in place of the value on the line. Then puts the command's word first.
+Environment give_at(const brix::CommandRow& row, std::vector<std::string>& line, const std::vector<std::string>& values,
+                    const brix::PathArgument& at, const Path& given, const Path& usmap) {
+    Environment environment{{"BRIX_USMAP", path_text(usmap)}};
+    if (at.kind == brix::PathArgument::Kind::setting) {
+        environment = {{std::string(at.name), path_text(given)}};
+    } else if (values.empty()) {
+        line.insert(line.end(), {std::string(at.name), path_text(given)});
+    } else {
+        *std::ranges::find(line, values[0]) = path_text(given);
+    }
+    line.insert(line.begin(), std::string(row.word));
+    return environment;
+}
+
 /// How a command's input names a file that the command writes or removes.
 enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink };
 constexpr std::pair<Naming, std::string_view> namings[] = {{Naming::SamePath, "the same path"},
@@ -330,17 +348,8 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                     }
                 }
 
-                std::vector<std::pair<std::string, std::string>> environment{
-                    {"BRIX_USMAP", path_text(lines.game.usmap)}};
                 const brix::PathArgument& at = read.at;
-                if (at.kind == brix::PathArgument::Kind::setting) {
-                    environment = {{std::string(at.name), path_text(given)}};
-                } else if (values.empty()) {
-                    line.insert(line.end(), {std::string(at.name), path_text(given)});
-                } else {
-                    *std::ranges::find(line, values[0]) = path_text(given);
-                }
-                line.insert(line.begin(), std::string(row.word));
+                const Environment environment = give_at(row, line, values, at, given, lines.game.usmap);
                 const std::string label =
                     format("brix {}, {} given as {} of {}", join(line, " "),
                            at.kind == brix::PathArgument::Kind::positional ? format("positional {}", at.index)
@@ -412,16 +421,7 @@ TEST(Inputs, EveryDamagedJsonInputIsRefusedInOurWordsNamingItsFile) {
                 }
                 std::filesystem::create_directories(file.parent_path());
                 must(write_file(file, as_bytes(damaged)));
-                std::vector<std::pair<std::string, std::string>> environment{
-                    {"BRIX_USMAP", path_text(lines.game.usmap)}};
-                if (at.kind == brix::PathArgument::Kind::setting) {
-                    environment = {{std::string(at.name), path_text(given)}};
-                } else if (values.empty()) {
-                    line.insert(line.end(), {std::string(at.name), path_text(given)});
-                } else {
-                    *std::ranges::find(line, values[0]) = path_text(given);
-                }
-                line.insert(line.begin(), std::string(row.word));
+                const Environment environment = give_at(row, line, values, at, given, lines.game.usmap);
                 const std::string label = format("brix {}, {} damaged", join(line, " "), path_text(file));
                 ++cases;
 

@@ -263,11 +263,12 @@ bool match(std::string_view pattern, Segments segments, Call& call) {
 }
 
 /// An answer made from the stage's route, with "X-Brix-Plan-Suivi" saying whether that route is of the stage's plan
-/// ("true" or "false"; absent where it cannot be told, `route_follows_plan`).
+/// ("true" or "false"; absent where it cannot be told, `route_follows_plan`). A plan.json that cannot be read tells
+/// nothing, and takes nothing from an answer that shows the route alone.
 Answer telling_route_plan(const Call& call, Answer answer) {
     if (!answer) return answer;
     const auto stage = named_stage(call.library(), call.id);
-    const auto follows = stage ? route_follows_plan(*stage) : std::nullopt;
+    const auto follows = stage ? route_follows_plan(*stage).value_or(std::nullopt) : std::nullopt;
     if (!follows) return answer;
     return std::move(*answer).with_header("X-Brix-Plan-Suivi", *follows ? "true" : "false");
 }

@@ -179,7 +179,8 @@ Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& st
     Json entry = speciale_display_summary(library, stage).into_answer();
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
-    entry.set("plan_suivi", route_follows_plan(stage));
+    // Where plan.json cannot be read, nobody can tell; the summary carries the build's refusal.
+    entry.set("plan_suivi", route_follows_plan(stage).value_or(std::nullopt));
     return entry;
 }
 

@@ -137,9 +137,10 @@ void prepare_and_report(const AppState& app, const Listener& listener) {
     println("Stagewright : {}", page_address(listener.address()));
     ensure_usmap(app.game);
     print_status("bibliothèque", path_text(app.stage_library->folder));
-    // A plan change whose route job was killed or stopped left the road of the earlier plan: the build refuses it.
-    for (const std::string& id : stages_of_other_plans(*app.stage_library))
-        print_status("plan", format("{} : la route a été tirée d'un autre plan, à tirer à nouveau", id));
+    // A plan change whose route job was killed or stopped left the road of the earlier plan: the build refuses it, as
+    // it refuses a plan.json that cannot be read.
+    for (const auto& [id, message] : stages_off_their_plan(*app.stage_library))
+        print_status("plan", format("{} : {}", id, message));
     print_status("interface", ui_source_label(app.ui_source));
     print_status("brix", path_text(app.brix_exe) + (is_file(app.brix_exe) ? "" : " (absent : pas de travaux)"));
     print_status("jeu", describe_game(app.game));

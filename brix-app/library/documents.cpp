@@ -37,9 +37,9 @@ OwnReason reason_of_type(FieldType type) {
     return OwnReason::field_not_text;
 }
 
-LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
-                                                 const StageDocument& document) {
-    const auto text = read_plain_file_capped(file, document.max_bytes);
+LibraryResult<std::optional<std::string>> read_document_bytes(const Path& file, std::string_view name,
+                                                              const StageDocument& document) {
+    auto text = read_plain_file_capped(file, document.max_bytes);
     if (!text && text.error().not_found()) return std::nullopt;
     if (!text) {
         if (auto damage = unopenable_damage(file, document.max_bytes)) {
@@ -47,6 +47,13 @@ LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_v
         }
         return library_error(naming_once(file, text.error()));
     }
+    return std::optional<std::string>(*std::move(text));
+}
+
+LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
+                                                 const StageDocument& document) {
+    MARL_TRY(const auto text, read_document_bytes(file, name, document));
+    if (!text) return std::nullopt;
     auto parsed = parse_json(*text);
     if (!parsed) return damaged_document_error(name, json_damage(*text, parsed.error()));
     if (!parsed->is_object()) return damaged_document_error(name, not_an_object());
@@ -75,6 +82,11 @@ std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const 
 
 LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage, const StageDocument& document) {
     return read_document(document.file(stage), document.name, document);
+}
+
+LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,
+                                                                    const StageDocument& document) {
+    return read_document_bytes(document.file(stage), document.name, document);
 }
 
 LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stage, const StageDocument& document) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "brix-app/library/library.hpp"
+#include "marl-geo/plan/run.hpp"
 #include "marl-geo/route/folder_reader.hpp"
 
 // The one reader of the documents in a stage's folder that a decision or a write takes values from: the object that
@@ -74,6 +75,11 @@ inline constexpr StageDocument menu_document{"menu.json",
                                              [](const StageFolder& stage) { return stage.build_dir() / "menu.json"; },
                                              max_menu_bytes, menu_fields, menu_out_of_bounds};
 
+/// The plan that the stage's route is drawn from, whose bytes, not its values, decide: the route records their
+/// fingerprint.
+inline constexpr StageDocument plan_document{
+    "plan.json", [](const StageFolder& stage) { return stage.plan_file(); }, geo::max_plan_file_bytes, {}};
+
 /// Every document of a stage that this reader reads, which the install reads all of.
 inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&meta_document, &route_document,
                                                                              &menu_document};
@@ -84,6 +90,10 @@ inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&me
 /// where the system fails to read it.
 [[nodiscard]] LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage,
                                                                      const StageDocument& document);
+/// The document's bytes as they stand, for a decision that takes them whole: none where nothing stands at its name,
+/// refused as `read_stage_document` refuses one that cannot be opened, or that the system fails to read.
+[[nodiscard]] LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,
+                                                                                  const StageDocument& document);
 /// The same, for a request on the whole library, whose refusal names the file by its whole path: its name alone would
 /// not tell the stage.
 [[nodiscard]] LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stage,

@@ -1,5 +1,6 @@
 #include "brix-app/library/route_plan.hpp"
 
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/text.hpp"
@@ -9,12 +10,10 @@ namespace brix::app {
 namespace {
 
 constexpr uint64_t max_fingerprint_bytes = 64;
-/// As `brix route` reads it: a larger one draws no route.
-constexpr uint64_t max_plan_bytes = 1 << 20;
 
 }  // namespace
 
-std::optional<bool> route_follows_plan(const StageFolder& stage) {
+LibraryResult<std::optional<bool>> route_follows_plan(const StageFolder& stage) {
     const auto version = route_set_version(stage);
     if (!version) return std::nullopt;
     const auto recorded =
@@ -22,10 +21,10 @@ std::optional<bool> route_follows_plan(const StageFolder& stage) {
     // A switch that began meanwhile may have put another route's record there.
     if (route_set_version(stage) != version) return std::nullopt;
     if (!recorded && recorded.error().not_found()) return std::nullopt;
-    const auto plan = read_plain_file_capped(stage.plan_file(), max_plan_bytes);
+    MARL_TRY(const auto plan, read_stage_document_bytes(stage, plan_document));
     if (!plan) return std::nullopt;
     // A record that stands but cannot be read, which brix route never leaves, tells no plan.
-    return recorded && trim(*recorded) == geo::plan_fingerprint(*plan);
+    return std::optional<bool>(recorded && trim(*recorded) == geo::plan_fingerprint(*plan));
 }
 
 LibraryFailure other_plan_route_error() {
@@ -34,16 +33,22 @@ LibraryFailure other_plan_route_error() {
 }
 
 LibraryResult<> refuse_route_of_other_plan(const StageFolder& stage) {
-    if (route_follows_plan(stage) == false) return other_plan_route_error();
+    MARL_TRY(const auto follows, route_follows_plan(stage));
+    if (follows == false) return other_plan_route_error();
     return {};
 }
 
-std::vector<std::string> stages_of_other_plans(const StageLibrary& library) {
-    std::vector<std::string> ids;
+std::vector<OffPlanStage> stages_off_their_plan(const StageLibrary& library) {
+    std::vector<OffPlanStage> stages;
     for (const StageFolder& stage : list_stages(library)) {
-        if (route_follows_plan(stage) == false) ids.push_back(stage.id);
+        const auto follows = route_follows_plan(stage);
+        if (!follows) {
+            stages.push_back({stage.id, follows.error().message});
+        } else if (*follows == false) {
+            stages.push_back({stage.id, "la route a été tirée d'un autre plan, à tirer à nouveau"});
+        }
     }
-    return ids;
+    return stages;
 }
 
 }  // namespace brix::app

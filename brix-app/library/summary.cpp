@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/library/built.hpp"
+#include "brix-app/library/route_plan.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
 #include "marl-base/math.hpp"
@@ -130,6 +131,8 @@ DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder
         summary.set("illisible", refusal_json(read.error()));
     } else if (!route_read) {
         summary.set("illisible", refusal_json(route_read.error()));
+    } else if (const auto plan = route_follows_plan(stage); !plan) {
+        summary.set("illisible", refusal_json(plan.error()));
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));

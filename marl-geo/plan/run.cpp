@@ -11,8 +11,6 @@ namespace {
 
 using retouche::RetouchesDocument;
 
-constexpr size_t max_plan_bytes = 1 << 20;
-
 bool is_too_large(const IoError& error) { return error.code == std::errc::file_too_large; }
 
 /// The plan, and the fingerprint of the very bytes it was read from.
@@ -22,9 +20,9 @@ struct PlanFile {
 };
 
 GeoResult<PlanFile> read_plan_file(const Path& path) {
-    const auto text = read_file_capped(path, max_plan_bytes);
+    const auto text = read_file_capped(path, max_plan_file_bytes);
     if (!text && is_too_large(text.error()))
-        return geo_message(plan_error(path, format("plus de {} octets", max_plan_bytes)));
+        return geo_message(plan_error(path, format("plus de {} octets", max_plan_file_bytes)));
     if (!text) return std::unexpected(text.error());
     const auto document = parse_json(*text);
     if (!document) return geo_message(plan_error(path, document.error().words()));

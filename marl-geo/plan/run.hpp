@@ -12,6 +12,9 @@
 
 namespace marl::geo {
 
+/// The most of a plan file that is read: a larger one draws no route.
+inline constexpr uint64_t max_plan_file_bytes = 1 << 20;
+
 struct PlanRun {
     Path plan;
     std::optional<Path> retouches;  ///< Read only for a plan on a generated world.

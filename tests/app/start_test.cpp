@@ -68,9 +68,14 @@ TEST(Start, NamesTheStagesWhoseRouteIsOfAnotherPlan) {
     stage("a-jour", R"({"points":[]})", R"({"points":[]})");
     stage("ancienne", R"({"points":[]})", "");
     stage("col", R"({"points":[[45,4]]})", R"({"points":[]})");
+    // One whose plan.json cannot be read, which the build refuses: its line says why, naming the file.
+    stage("illisible", "", R"({"points":[]})");
+    must(remove_file(home / "Stagewright/speciales/illisible/plan.json"));
+    must(create_folders(home / "Stagewright/speciales/illisible/plan.json/dedans"));
     const RunningApp app(stagewright_command(home.path(), {"--sans-fenetre"}));
     EXPECT_TRUE(app.status_lines.contains(
-        "\n  plan         col : la route a été tirée d'un autre plan, à tirer à nouveau\n  interface    "))
+        "\n  plan         col : la route a été tirée d'un autre plan, à tirer à nouveau\n  plan         illisible : "
+        "plan.json illisible : "))
         << app.status_lines;
     EXPECT_FALSE(app.status_lines.contains("a-jour")) << app.status_lines;
     EXPECT_FALSE(app.status_lines.contains("ancienne")) << app.status_lines;

@@ -12,6 +12,7 @@
 #include "brix-app/tests/test_app.hpp"
 #include "marl-base/platform/file_faults.hpp"
 #include "marl-base/platform/system.hpp"
+#include "marl-geo/plan/run.hpp"
 #include "marl-geo/route/folder_reader.hpp"
 #include "marl-iostore/container_set.hpp"
 #include "marl-retouche/edit_list_reader.hpp"
@@ -546,12 +547,16 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
          retouche::max_retouches_bytes,
          "retouches-illisibles",
          {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire"}},
+        // Beside a route that records its plan: the build would put a road of any plan in the game.
+        {"plan.json", geo::max_plan_file_bytes, "document-illisible", {"GET ", "POST construire"}},
     };
     create("a");
     const Path at = folder / "speciales/a";
     stage::Route route = standin::straight_route(100);
     route.origin = {45, 4};
     must(standin::write_route(route, at / "route"));
+    must(write_file(at / "route" / geo::plan_fingerprint_file,
+                    geo::plan_fingerprint(must(read_text_file(at / "plan.json")))));
     const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
     must(write_file(at / "retouches.json", edits.text()));
     const size_t jobs = get("travaux").body.size();

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "brix-app/tests/rendu/routed_app.hpp"
+#include "marl-geo/plan/run.hpp"
 #include "marl-geo/route/folder.hpp"
+#include "tests/support/files.hpp"
 
 // A stage's route is of the plan that it was drawn from: once the stage holds another plan, whatever reads the route
 // says so, and the build refuses it.
@@ -35,7 +37,7 @@ std::map<std::string, std::string> told(const RoutedApp& test) {
     said["summary"] = test.get("speciales/col").body["plan_suivi"].text();
     said["list"] = test.get("speciales").body[0]["plan_suivi"].text();
     const Answer build = test.post("speciales/col/construire");
-    said["build"] = build.outcome() == other_plan_refusal ? "refused" : "not refused";
+    said["build"] = build.status == 409 ? build.outcome() : "not refused";
     if (build.status == 201) test.finished_job(build.body["travail"]);
     return said;
 }
@@ -71,13 +73,38 @@ TEST(RoutePlan, EveryReaderOfTheRouteSaysWhetherItIsOfTheStagesPlan) {
         test.post("speciales/col/plan", Json::object({{"plan", plan_of("examples/plan-10km.json")}}));
     ASSERT_EQ(changed.status, 201) << changed.body.text();
     test.finished_job(changed.body["travail"]);
-    EXPECT_EQ(told(test), all_say("false", "false", "refused")) << "the route of the earlier plan";
+    EXPECT_EQ(told(test), all_say("false", "false", other_plan_refusal)) << "the route of the earlier plan";
     const Answer refused = test.post("speciales/col/construire");
     EXPECT_EQ(refused.body["erreur"],
               "la route a été tirée d'un autre plan : tire la route à nouveau avant de construire");
 
     drawn_from_plan_file();
     EXPECT_EQ(told(test), all_say("true", "true", "not refused")) << "drawn again";
+
+    // A plan.json that stands but cannot be read tells nothing of the road: the build, which would put a road of any
+    // plan in the game, refuses it as damaged, and the readers, which show the route alone, say nothing.
+    const Path plan = stage.plan_file();
+    const Path kept = test.folder.path() / "plan.json";
+    must(rename_file(plan, kept));
+    const std::pair<std::string_view, std::function<bool()>> unreadable_plans[] = {
+        {"a folder", [&] { return stand(Standing::Folder, plan / "dedans", {}); }},
+        {"a pipe", [&] { return stand(Standing::Pipe, plan, {}); }},
+        {"a link to the plan", [&] { return stand(Standing::SymbolicLink, plan, kept); }},
+        {"over its cap",
+         [&] {
+             std::filesystem::copy_file(kept, plan);
+             std::filesystem::resize_file(plan, geo::max_plan_file_bytes + 1);
+             return true;
+         }},
+    };
+    for (const auto& [damage, make] : unreadable_plans) {
+        if (!make()) continue;
+        EXPECT_EQ(told(test), all_say("", "null", "409 document-illisible")) << damage;
+        EXPECT_EQ(test.post("speciales/col/construire").body["args"][0], "plan.json") << damage;
+        must(remove_tree(plan));
+    }
+    must(rename_file(kept, plan));
+    EXPECT_EQ(told(test), all_say("true", "true", "not refused")) << "its plan back";
 
     // A route drawn by a version that recorded no plan is taken as it was before: nobody can tell.
     const Path record = stage.route_dir() / to_path(geo::plan_fingerprint_file);
@@ -91,7 +118,7 @@ TEST(RoutePlan, EveryReaderOfTheRouteSaysWhetherItIsOfTheStagesPlan) {
     };
     for (const auto& [damage, make] : damages) {
         make();
-        EXPECT_EQ(told(test), all_say("false", "false", "refused")) << damage;
+        EXPECT_EQ(told(test), all_say("false", "false", other_plan_refusal)) << damage;
         must(remove_tree(record));
     }
 }

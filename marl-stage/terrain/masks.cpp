@@ -1,6 +1,7 @@
 #include "marl-stage/terrain/masks.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "marl-base/grid_cell.hpp"
 #include "marl-base/math.hpp"
@@ -149,16 +150,26 @@ MaskPair<Bytes> paint_masks(const MaskContext& context, const MaskJob& job) {
     NoiseRows detail_noise(detail_octaves, xs_m);
 
     MaskPair<Bytes> masks{Bytes(4 * square(job.size)), Bytes(4 * square(job.size))};
+    // The sites along the survey's two rows around a texel row, one a column: the rows of a cell share them.
+    std::vector<Site> low(job.size);
+    std::vector<Site> high(job.size);
+    std::optional<size_t> crossed;
     for (size_t row = 0; row < job.size; ++row) {
         const double y_m = texel_centre(job, job.key.iy, row) / cm_per_m;
         const auto broad = broad_noise.row(y_m);
         const auto patches = patch_noise.row(y_m);
         const auto detail = detail_noise.row(y_m);
         const auto [v, down] = places[row];
+        if (crossed != v) {
+            crossed = v;
+            for (size_t column = 0; column < job.size; ++column) {
+                const auto [u, across] = places[column];
+                low[column] = between(survey.at(u, v), survey.at(u + 1, v), across);
+                high[column] = between(survey.at(u, v + 1), survey.at(u + 1, v + 1), across);
+            }
+        }
         for (size_t column = 0; column < job.size; ++column) {
-            const auto [u, across] = places[column];
-            const Site site = between(between(survey.at(u, v), survey.at(u + 1, v), across),
-                                      between(survey.at(u, v + 1), survey.at(u + 1, v + 1), across), down);
+            const Site site = between(low[column], high[column], down);
             const auto texels = mask_texels(site, broad[column], patches[column], detail[column]);
             for (size_t i = 0; i < masks.size(); ++i)
                 store<uint32_t>(&masks[i][4 * (row * job.size + column)], texels[i]);

@@ -486,12 +486,17 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
     };
     // Each writer over each earlier set, the stage over its own build aside, which has a sweep of its own: a shard of
     // the sweep kills at points of any of them.
-    std::vector<std::pair<const Writer*, std::string>> runs;
+    struct Run {
+        const Writer* writer;
+        const std::function<Command(const Path& out)>* earlier;
+        std::string folder;  ///< of its earlier and new sets, in the set-up
+    };
+    std::vector<Run> runs;
     std::vector<std::string> names;
     for (const Writer& writer : writers) {
         for (const auto& [what, earlier] : earlier_sets) {
             if (writer.what == std::string_view("stage") && what == std::string_view("a build")) continue;
-            runs.emplace_back(&writer, format("{} {}", writer.what, what));
+            runs.push_back({&writer, &earlier, format("{} {}", writer.what, what)});
             names.push_back(format("{} over {}", writer.what, what));
         }
     }
@@ -500,37 +505,36 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
         const Path source = at / "source";
         must(create_folders(source));
         ASSERT_EQ(must(run_process(stage(route(1000), source))).code, 0);
-        size_t run = 0;
-        for (const Writer& writer : writers) {
-            for (const auto& [what, earlier] : earlier_sets) {
-                if (writer.what == std::string_view("stage") && what == std::string_view("a build")) continue;
-                const std::string& name = names[run];
-                const Path work = at / to_path(runs[run++].second);
-                const Path alone = work / "alone";
-                must(create_folders(alone));
-                ASSERT_EQ(must(run_process(writer.run(*this, alone))).code, 0) << name;
-                must(create_folders(work / "earlier"));
-                ASSERT_EQ(must(run_process(earlier(work / "earlier"))).code, 0) << name;
-                set_up_sides(work, [&](const Path& out) { return writer.run(*this, out); });
-                const Files newer = read_files(work / "newer.hashes");
-                EXPECT_EQ(newer, files_of(alone)) << name << ": what the command writes alone";
-                EXPECT_NE(newer, read_files(work / "earlier.hashes")) << name;
-                must(remove_tree(alone));
-            }
+        for (size_t index = 0; index < runs.size(); ++index) {
+            const auto& [writer, earlier, work_name] = runs[index];
+            const std::string& name = names[index];
+            const auto run = [&](const Path& out) { return writer->run(*this, out); };
+            const Path work = at / to_path(work_name);
+            const Path alone = work / "alone";
+            must(create_folders(alone));
+            ASSERT_EQ(must(run_process(run(alone))).code, 0) << name;
+            must(create_folders(work / "earlier"));
+            ASSERT_EQ(must(run_process((*earlier)(work / "earlier"))).code, 0) << name;
+            set_up_sides(work, run);
+            const Files newer = read_files(work / "newer.hashes");
+            EXPECT_EQ(newer, files_of(alone)) << name << ": what the command writes alone";
+            EXPECT_NE(newer, read_files(work / "earlier.hashes")) << name;
+            must(remove_tree(alone));
         }
     });
     std::vector<Sweep> sweeps;
     if (set_up) {
         read_inputs(*set_up);
-        for (const auto& [writer, work] : runs) {
-            sweeps.push_back(sweep_of(*set_up / to_path(work),
-                                      {
-                                          .run = [&, writer](const Path& out) { return writer->run(*this, out); },
-                                          // A road too short to be timed fails the build, once the run has recovered
-                                          // the folder.
-                                          .recovery = [&](const Path& out) { return stage(route(140), out); },
-                                          .set = stage::stage_file_set("BrixStage"),
-                                      }));
+        for (const Run& each : runs) {
+            sweeps.push_back(
+                sweep_of(*set_up / to_path(each.folder),
+                         {
+                             .run = [&, writer = each.writer](const Path& out) { return writer->run(*this, out); },
+                             // A road too short to be timed fails the build, once the run has recovered
+                             // the folder.
+                             .recovery = [&](const Path& out) { return stage(route(140), out); },
+                             .set = stage::stage_file_set("BrixStage"),
+                         }));
         }
     }
 

@@ -692,11 +692,13 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
     const auto run = [&](const Path& out) { return route("examples/plan-10km.json", out); };
     // The lines that the stage writes of each route, read once.
     const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        write_inputs(at);
         ASSERT_EQ(must(run_process(route("examples/plan-2km.json", at / "earlier"))).code, 0);
         must(replace_file(at / "earlier.line", route_line(stage_reads(at / "earlier"))));
         set_up_sides(at, run);
         must(replace_file(at / "newer.line", route_line(stage_reads(out))));
     });
+    if (set_up) read_inputs(*set_up);
     const Sweep sweep = set_up ? sweep_of(*set_up, {.run = run, .set = geo::route_file_set()}) : Sweep{};
     const std::string earlier_line = set_up ? must(read_text_file(*set_up / "earlier.line")) : "";
     const std::string newer_line = set_up ? must(read_text_file(*set_up / "newer.line")) : "";

@@ -958,28 +958,58 @@ TEST_F(LevelCommand, RefusesBeforeItWritesAndNamesTheFolderItCannotUse) {
 TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
     const auto strace = run_process({"strace", {"-V"}});
     if (on_windows || !strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
-    install();
     const Path utoc = out / "brix_s_brixstage_P.utoc";
-    const std::string route = straight_route(1100);
-    ASSERT_EQ(stage(straight_route(900)).code, 0);
-    const auto earlier = contents_of(out);
-    const Path kept = folder / "earlier";
-    std::filesystem::copy(out, kept);
-    ASSERT_EQ(stage(route).code, 0);
-    const Bytes newer = must(read_file(utoc));
+    // The game, the roads, the earlier build and the new table of contents, made once a sweep.
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        game = must(standin::write_game(standin::describe_game(), at / "game"));
+        must(replace_file(at / "game.paths", path_text(game.paks) + "\n" + path_text(game.usmap)));
+        for (const double length_m : {900, 1100})
+            must(standin::write_route(standin::straight_route(length_m), at / format("route-{:.0f}", length_m)));
+        ASSERT_EQ(stage(path_text(at / "route-900")).code, 0);
+        std::filesystem::copy(out, at / "earlier");
+        ASSERT_EQ(stage(path_text(at / "route-1100")).code, 0);
+        std::filesystem::copy_file(utoc, at / "newer.utoc");
+    });
+    const Path kept = set_up.value_or(Path()) / "earlier";
+    const std::string route = path_text(set_up.value_or(Path()) / "route-1100");
+    Bytes earlier_toc;
+    std::map<std::string, uint64_t> earlier;
+    Bytes newer;
+    if (set_up) {
+        const std::string paths = must(read_text_file(*set_up / "game.paths"));
+        const auto [paks, usmap] = split_once(paths, "\n").value();
+        game.paks = to_path(paks);
+        game.usmap = to_path(usmap);
+        earlier = contents_of(kept);
+        earlier_toc = must(read_file(kept / utoc.filename()));
+        newer = must(read_file(*set_up / "newer.utoc"));
+    }
+    // The earlier files as second names of those kept, which the build only ever renames over or removes; the lock is
+    // a file of each folder's own.
+    const auto start_from_earlier = [&] {
+        must(remove_tree(out));
+        must(create_folders(out));
+        for (const Path& file : must(list_folder(kept))) {
+            if (file.filename() == ".brix-verrou") {
+                std::filesystem::copy_file(file, out / file.filename());
+            } else {
+                std::filesystem::create_hard_link(file, out / file.filename());
+            }
+        }
+    };
 
-    // Every point of each call, and one past the last, at which the build must run to its end: else the count missed
-    // some.
+    // Every point of each call, from one run that counts them all, and one past the last, at which the build must run
+    // to its end: else the count missed some.
     const auto points = sweep_points([&] {
+        start_from_earlier();
+        const Path log = folder / "strace.log";
+        const Finished counted = must(run_process(
+            under_strace(stage_command(route), {"-o", path_text(log), "-e", "trace=unlinkat,renameat,fsync"})));
+        EXPECT_EQ(counted.code, 0) << counted.errors;
+        const std::string text = must(read_text_file(log));
         std::vector<std::string> all;
         for (const char* call : {"unlinkat", "renameat", "fsync"}) {
-            must(remove_tree(out));
-            std::filesystem::copy(kept, out);
-            const Path log = folder / "strace.log";
-            const Finished counted = must(run_process(
-                under_strace(stage_command(route), {"-o", path_text(log), "-e", format("trace={}", call)})));
-            EXPECT_EQ(counted.code, 0) << call << "\n" << counted.errors;
-            const uint64_t last = most_calls_of_one_thread(must(read_text_file(log)), call);
+            const uint64_t last = most_calls_of_one_thread(text, call);
             for (uint64_t point = 1; point <= last + 1; ++point) all.push_back(format("{} {} {}", call, point, last));
         }
         return all;
@@ -993,8 +1023,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
         const uint64_t point = parse_u64(words[1]).value_or(0);
         const bool past_the_last = point > parse_u64(words[2]).value_or(0);
         const std::string name = format("{} {}", call, point);
-        must(remove_tree(out));
-        std::filesystem::copy(kept, out);
+        start_from_earlier();
         const Finished run_out = must(
             run_process(under_strace(stage_command(route), {"-o", "/dev/null", "-e", format("trace={}", call), "-e",
                                                             format("inject={}:signal=KILL:when={}", call, point)})));
@@ -1010,13 +1039,14 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
         ++reached;
         ++tried;
         if (const auto toc = read_file(utoc)) {
-            EXPECT_TRUE(*toc == newer ||
-                        contents_of(out).at("brix_s_brixstage_P.utoc") == earlier.at("brix_s_brixstage_P.utoc"))
-                << name;
+            EXPECT_TRUE(*toc == newer || *toc == earlier_toc) << name;
             EXPECT_EQ(run("brix", {"check", path_text(utoc)}).code, 0) << name;
         }
         EXPECT_EQ(stage(route).code, 0) << name << " then again";
         EXPECT_EQ(must(read_file(utoc)), newer) << name;
+    }
+    if (!points.empty()) {
+        EXPECT_EQ(contents_of(kept), earlier) << "the earlier build that every point starts from";
     }
     const auto totals = sweep_totals(reached, {{"tried", tried}});
     if (!totals) return;

@@ -56,10 +56,34 @@ std::vector<std::string> lines_of(const Path& path) {
     return lines;
 }
 
+/// Where the counting step sets the sweep up for its shards, and the mark that it finished.
+Path set_up_of(const Part& part) { return with_suffix(part.list, ".prepared"); }
+constexpr const char* set_up_mark = ".whole";
+
 /// How many points this run was given.
 std::atomic<size_t> points_given = 0;
 
 }  // namespace
+
+std::optional<Path> sweep_set_up(const Path& own, const std::function<void(const Path& folder)>& set_up) {
+    const Part part = this_part();
+    const Path folder = part.step == Step::Whole ? own : set_up_of(part);
+    switch (part.step) {
+        case Step::Whole:
+        case Step::Count: break;
+        case Step::Shard:
+            if (!is_file(folder / set_up_mark))
+                throw std::runtime_error(format("{}: the counting step left no whole set-up", path_text(folder)));
+            return folder;
+        case Step::Total: must(remove_tree(folder)); return std::nullopt;
+    }
+    must(remove_tree(folder));
+    must(create_folders(folder));
+    set_up(folder);
+    if (testing::Test::HasFatalFailure()) throw std::runtime_error("the sweep's set-up failed");
+    if (part.step == Step::Count) must(replace_file(folder / set_up_mark, ""));
+    return folder;
+}
 
 std::vector<std::string> sweep_points(const std::function<std::vector<std::string>()>& count) {
     const Part part = this_part();

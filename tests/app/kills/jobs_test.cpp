@@ -48,6 +48,35 @@ void replace_folder(const Path& folder, const Path& with) {
     std::filesystem::copy(with, folder, std::filesystem::copy_options::recursive);
 }
 
+/// A copy of the library `from` at `to`, but for the folder `within` it, whose files are second names of those of
+/// `earlier`: the writers of a folder under sweep only ever rename over them or remove them, and every point starts at
+/// once. A folder's lock is a file of its own.
+void copy_library(const Path& from, const Path& to, const Path& within, const Path& earlier) {
+    must(remove_tree(to));
+    must(create_folders(to));
+    for (auto entry = std::filesystem::recursive_directory_iterator(from); entry != decltype(entry)(); ++entry) {
+        const Path relative = entry->path().lexically_relative(from);
+        if (relative == within) {
+            entry.disable_recursion_pending();
+        } else if (entry->is_directory()) {
+            must(create_folders(to / relative));
+        } else {
+            std::filesystem::copy(entry->path(), to / relative);
+        }
+    }
+    must(create_folders(to / within));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(earlier)) {
+        const Path at = to / within / entry.path().lexically_relative(earlier);
+        if (entry.is_directory()) {
+            must(create_folders(at));
+        } else if (entry.path().filename() == ".brix-verrou") {
+            std::filesystem::copy_file(entry.path(), at);
+        } else {
+            std::filesystem::create_hard_link(entry.path(), at);
+        }
+    }
+}
+
 /// As the system kills a program: the process alone, not the group that it leads.
 void kill_process(uint64_t id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
 
@@ -169,28 +198,33 @@ struct JobKills : testing::Test {
         if (on_windows) GTEST_SKIP() << "the process is killed and traced by Linux means";
         const auto strace = run_process({"strace", {"-V"}});
         if (!strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
-        game = must(standin::write_game(standin::describe_game(), home / "game"));
+    }
+
+    /// Makes `at` the app's home, with a game of its own.
+    void install_game(const Path& at) {
+        base = at;
+        game = must(standin::write_game(standin::describe_game(), at / "game"));
     }
 
     [[nodiscard]] Command start(Environment environment = {}) const {
         environment.insert(environment.end(),
                            {{"ProgramFiles", path_text(game.program_files)}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        return stagewright_command(home.path(), {"--sans-fenetre"}, environment);
+        return stagewright_command(base, {"--sans-fenetre"}, environment);
     }
 
     /// Kills the app at each rename and removal in turn, and at some of the writes, for `action`, which changes the
-    /// folder `within` the library from `earlier` to what `newer` holds; a few kills at once, each in a place of its
-    /// own with a copy of this library. Gives the count of kills once the sweep is whole.
-    std::optional<size_t> sweep(std::string_view action, const Path& within, const Path& earlier, const Contents& newer,
+    /// folder `within` the library `set_up` / "Stagewright" from `set_up` / "earlier" to what `newer` holds; a few
+    /// kills at once, each in a place of its own with a copy of this library. None is set up in the last step of a
+    /// sweep in shards. Gives the count of kills once the sweep is whole.
+    std::optional<size_t> sweep(std::string_view action, const Path& within, const std::optional<Path>& set_up,
                                 const StatusCheck& check_status) const {
+        const Path earlier = set_up.value_or(Path()) / "earlier";
+        const Contents newer = set_up ? folder_contents(*set_up / "Stagewright" / within) : Contents();
+        const Contents earlier_contents = set_up ? folder_contents(earlier) : Contents();
         // A place's own copy of the library, with the earlier set in the folder under sweep.
         const auto reset = [&](const Place& place) {
-            const Path library = place.home / "Stagewright";
-            must(remove_tree(library));
-            std::filesystem::copy(home / "Stagewright", library, std::filesystem::copy_options::recursive);
-            const Path folder = library / within;
-            replace_folder(folder, earlier);
-            return folder;
+            copy_library(*set_up / "Stagewright", place.home / "Stagewright", within, earlier);
+            return place.home / "Stagewright" / within;
         };
         // The one kill point of a place.
         const auto kill_and_start = [&](const Place& place, std::string_view call, int point) {
@@ -208,15 +242,15 @@ struct JobKills : testing::Test {
             RunningApp again(place.start());
             const Contents left = folder_contents(folder);
             EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
-            const bool is_earlier = set_of(left) == set_of(folder_contents(earlier));
+            const bool is_earlier = set_of(left) == set_of(earlier_contents);
             const bool is_newer = set_of(left) == set_of(newer);
             EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
             check_status(again, folder, name);
             return true;
         };
 
+        // Made where there are points, or points to count: each writes a game of its own.
         std::vector<std::unique_ptr<Place>> places;
-        for (int number = 0; number < places_at_once; ++number) places.push_back(std::make_unique<Place>());
         // Every rename and removal; writes are counted in thousands, so a run of them that grows tenfold.
         const std::pair<std::string_view, std::vector<int>> calls[] = {{"rename", {}},
                                                                        {"renameat", {}},
@@ -226,6 +260,7 @@ struct JobKills : testing::Test {
         // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
         // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
         const std::vector<std::string> points = sweep_points([&] {
+            places.push_back(std::make_unique<Place>());
             std::ignore = reset(*places.front());
             const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
             std::vector<std::string> all;
@@ -244,6 +279,7 @@ struct JobKills : testing::Test {
             }
             return all;
         });
+        while (!points.empty() && places.size() < places_at_once) places.push_back(std::make_unique<Place>());
         std::atomic<size_t> kills = 0;
         std::atomic<size_t> reached = 0;
         std::atomic<size_t> next = 0;
@@ -269,6 +305,9 @@ struct JobKills : testing::Test {
             std::vector<std::jthread> workers;
             for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
         }
+        if (!points.empty()) {
+            EXPECT_EQ(folder_contents(earlier), earlier_contents) << "the earlier set that every point starts from";
+        }
         const auto totals = sweep_totals(reached, {{"kills", kills}});
         if (!totals) return std::nullopt;
         return totals->at("kills");
@@ -278,33 +317,33 @@ struct JobKills : testing::Test {
     static constexpr int places_at_once = 3;
 
     TempFolder home;
+    Path base = home.path();  ///< the app's home
     standin::InstalledGame game;
-    Path stage = home / "Stagewright/speciales/col";
     Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
 };
 
 TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
-    const Path built = stage / "construit";
-    const Path earlier = home / "earlier";
-    {
+    // The library with the stage built twice, and its earlier build beside it.
+    const auto set_up = sweep_set_up(home / "set-up", [&](const Path& at) {
+        install_game(at);
+        const Path built = at / "Stagewright/speciales/col/construit";
         RunningApp app(start());
         ASSERT_EQ(
             app.finished_job(app.post("speciales", Json::object({{"nom", "Col"}, {"plan", plan}}))["travail"])["etat"],
             "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
-        std::filesystem::copy(built, earlier);
+        std::filesystem::copy(built, at / "earlier");
         // Another world gives another route, and another build.
         Json other = plan;
         other.entry("monde").set("graine", 8);
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", other}}))["travail"])["etat"],
                   "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
-    }
-    const Contents newer = folder_contents(built);
-    ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
+        ASSERT_TRUE(set_of(folder_contents(built)) != set_of(folder_contents(at / "earlier")));
+    });
 
     const auto kills = sweep(
-        "construire", "speciales/col/construit", earlier, newer,
+        "construire", "speciales/col/construit", set_up,
         [&](RunningApp& app, const Path& folder, const std::string& name) {
             const Json summary = app.get("speciales/col")["construite"];
             const Contents left = folder_contents(folder);
@@ -318,32 +357,32 @@ TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
 }
 
 TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
-    const Path route = stage / "route";
-    const Path earlier = home / "earlier";
-    Json other = json(must(read_text_file(source_file("examples/plan-10km.json"))));
-    {
+    // The library with the stage's route of one plan, then of another, and its earlier route beside it.
+    const auto set_up = sweep_set_up(home / "set-up", [&](const Path& at) {
+        install_game(at);
+        const Path route = at / "Stagewright/speciales/col/route";
+        Json other = json(must(read_text_file(source_file("examples/plan-10km.json"))));
         RunningApp app(start());
         ASSERT_EQ(
             app.finished_job(app.post("speciales", Json::object({{"nom", "Col"}, {"plan", other}}))["travail"])["etat"],
             "fini");
-        std::filesystem::copy(route, earlier);
+        std::filesystem::copy(route, at / "earlier");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", plan}}))["travail"])["etat"],
                   "fini");
-    }
-    const Contents newer = folder_contents(route);
-    ASSERT_TRUE(set_of(newer) != set_of(folder_contents(earlier)));
+        ASSERT_TRUE(set_of(folder_contents(route)) != set_of(folder_contents(at / "earlier")));
+    });
+    const Path earlier = set_up.value_or(Path()) / "earlier";
 
-    const auto kills = sweep("route", "speciales/col/route", earlier, newer,
-                             [&](RunningApp& app, const Path& folder, const std::string& name) {
-                                 const Json entry = app.get("speciales/col");
-                                 const Json& summary = entry["route"];
-                                 EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
-                                 // The earlier route is of the earlier plan, beside the new plan.json.
-                                 const bool of_earlier =
-                                     set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
-                                 EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
-                                 EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
-                             });
+    const auto kills = sweep(
+        "route", "speciales/col/route", set_up, [&](RunningApp& app, const Path& folder, const std::string& name) {
+            const Json entry = app.get("speciales/col");
+            const Json& summary = entry["route"];
+            EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+            // The earlier route is of the earlier plan, beside the new plan.json.
+            const bool of_earlier = set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
+            EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
+            EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
+        });
     if (!kills) return;
     EXPECT_GT(*kills, 8U);
     std::printf("%zu kills of a route\n", *kills);
@@ -359,6 +398,7 @@ struct LibraryChange {
 };
 
 TEST_F(JobKills, OfTheAppAtAWriteOfTheLibraryLeaveTheEarlierDocumentOrTheNewOneWhole) {
+    install_game(home.path());
     // Without its brix the app runs no job, whose own writes would be counted with the handler's.
     const Path install = home / "sans-brix";
     must(create_folders(install));

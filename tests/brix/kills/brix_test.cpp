@@ -35,7 +35,7 @@ using namespace testing;
 /// A hash of each file of the folder by name, its lock aside.
 using Files = std::map<std::string, size_t>;
 
-Files files_of(const Path& folder) {
+Files files_of(const Path& folder, bool by_identity = true) {
     // By the identity of the file, for the earlier files that every point starts from.
     static std::mutex known_lock;
     static std::map<std::array<uint64_t, 2>, size_t> known;
@@ -44,7 +44,7 @@ Files files_of(const Path& folder) {
         const std::string name = path_text(path.filename());
         if (name == ".brix-verrou") continue;
         const FileInfo info = must(link_info(path));
-        if (info.names > 1) {
+        if (info.names > 1 && by_identity) {
             const std::scoped_lock held(known_lock);
             if (const auto found = known.find(info.identity); found != known.end()) {
                 files[name] = found->second;
@@ -54,6 +54,26 @@ Files files_of(const Path& folder) {
         files[name] = std::hash<std::string_view>()(as_text(must(read_file(path))));
         const std::scoped_lock held(known_lock);
         if (info.names > 1) known[info.identity] = files[name];
+    }
+    return files;
+}
+
+/// The hashes of a set-up for its shards, a line "HASH NAME" a file.
+void write_files(const Path& path, const Files& files) {
+    std::string text;
+    for (const auto& [name, hash] : files) text += format("{} {}\n", hash, name);
+    must(replace_file(path, text));
+}
+
+Files read_files(const Path& path) {
+    Files files;
+    const std::string text = must(read_text_file(path));
+    for (const std::string_view line : split(text, '\n')) {
+        if (line.empty()) continue;
+        const auto sides = split_once(line, " ");
+        const auto hash = sides ? parse_u64(sides->first) : std::nullopt;
+        if (!hash) throw std::runtime_error(format("{}: not a hash and a name: {}", path_text(path), line));
+        files[std::string(sides->second)] = *hash;
     }
     return files;
 }
@@ -176,6 +196,11 @@ void start_from_earlier(const Sweep& sweep, const Path& out) {
     }
 }
 
+/// The earlier files that every point starts from hash as they did: no run wrote into them, through a second name.
+void expect_earlier_kept(const Sweep& sweep) {
+    EXPECT_EQ(files_of(sweep.earlier_copy, false), sweep.earlier) << path_text(sweep.earlier_copy);
+}
+
 /// A point of a sweep over several runs: the run's index among them, the call, which of its calls, and whether the run
 /// is on one processor.
 struct KillPoint {
@@ -288,37 +313,41 @@ std::vector<SweepCounts> kill_at(std::span<const Sweep> sweeps, const std::vecto
             });
         }
     }
+    if (points.empty()) return counts;
     for (size_t run = 0; run < sweeps.size(); ++run) {
         const Path out = work / "out";
         start_from_earlier(sweeps[run], out);
         EXPECT_EQ(must(run_process(sweeps[run].run(out))).code, 0);
         EXPECT_EQ(files_of(out), sweeps[run].newer);
+        expect_earlier_kept(sweeps[run]);
     }
     return counts;
 }
 
 /// Kills each of `sweeps` at every change that its run makes, and gives what they saw, each under its name, once the
-/// sweep is whole: in a whole run or the last step of a sweep in shards.
+/// sweep is whole: in a whole run or the last step of a sweep in shards, which has no sweeps, set up nowhere.
 std::optional<Tallies> kill_at_every_change(std::span<const Sweep> sweeps, std::span<const std::string> names,
                                             const Path& work) {
     const std::vector<KillPoint> points = points_of_every_change(sweeps, work);
     const std::vector<SweepCounts> counts = kill_at(sweeps, points, work);
     Tallies tallies;
     size_t reached = 0;
-    for (size_t run = 0; run < sweeps.size(); ++run) {
-        tallies[names[run] + " killed"] = counts[run].killed;
-        tallies[names[run] + " earlier"] = counts[run].earlier;
-        tallies[names[run] + " newer"] = counts[run].newer;
-        tallies[names[run] + " passed over"] = counts[run].passed_over;
-        reached += counts[run].killed + counts[run].passed_over;
+    for (size_t run = 0; run < names.size(); ++run) {
+        const SweepCounts of_run = run < counts.size() ? counts[run] : SweepCounts{};
+        tallies[names[run] + " killed"] = of_run.killed;
+        tallies[names[run] + " earlier"] = of_run.earlier;
+        tallies[names[run] + " newer"] = of_run.newer;
+        tallies[names[run] + " passed over"] = of_run.passed_over;
+        reached += of_run.killed + of_run.passed_over;
     }
     return sweep_totals(reached, tallies);
 }
 
-/// Of one run.
-std::optional<SweepCounts> kill_at_every_change(const Sweep& sweep, const Path& work) {
+/// Of one run, where the sweep is set up.
+std::optional<SweepCounts> kill_at_every_change(const std::optional<Sweep>& sweep, const Path& work) {
     const std::string name = "run";
-    const auto totals = kill_at_every_change(std::span(&sweep, 1), std::span(&name, 1), work);
+    const auto sweeps = sweep ? std::span(&*sweep, 1) : std::span<const Sweep>();
+    const auto totals = kill_at_every_change(sweeps, std::span(&name, 1), work);
     if (!totals) return std::nullopt;
     return SweepCounts{totals->at("run killed"), totals->at("run earlier"), totals->at("run newer")};
 }
@@ -334,19 +363,54 @@ struct Killed : Test {
     const Path earlier_copy = folder / "earlier";
 
     void keep_earlier() const { std::filesystem::copy(out, earlier_copy); }
+
+    /// The sweep of `run` from the earlier files in `set_up`'s folder "earlier" to the new ones, whose hashes it wrote
+    /// down there, as `set_up_sides` does.
+    static Sweep sweep_of(const Path& set_up, Sweep sweep) {
+        sweep.earlier_copy = set_up / "earlier";
+        sweep.earlier = read_files(set_up / "earlier.hashes");
+        sweep.newer = read_files(set_up / "newer.hashes");
+        return sweep;
+    }
+
+    /// Writes down the hashes of the earlier files in `set_up`'s folder "earlier", and of those that `run` leaves over
+    /// them in a folder of the test's own.
+    void set_up_sides(const Path& set_up, const std::function<Command(const Path& out)>& run) const {
+        const Sweep sweep{.earlier_copy = set_up / "earlier"};
+        write_files(set_up / "earlier.hashes", files_of(sweep.earlier_copy));
+        start_from_earlier(sweep, out);
+        ASSERT_EQ(must(run_process(run(out))).code, 0);
+        write_files(set_up / "newer.hashes", files_of(out));
+    }
 };
 
 /// The game, and the commands of brix that write a stage's container.
 struct KilledOverAStage : Killed {
-    const standin::InstalledGame game = must(standin::write_game(standin::describe_game(), folder / "game"));
+    Path inputs;  ///< where the game and the roads lie
+    standin::InstalledGame game;
 
-    /// Straight roads of these lengths, written once: the runs of a sweep read them side by side.
-    KilledOverAStage() {
+    /// Writes the game and straight roads of these lengths into `at`, once: the runs of a sweep read them side by side.
+    void write_inputs(const Path& at) {
+        const standin::InstalledGame written = must(standin::write_game(standin::describe_game(), at / "game"));
+        must(replace_file(at / "game.paths",
+                          join(std::vector<std::string>{path_text(written.program_files), path_text(written.paks),
+                                                        path_text(written.usmap), path_text(written.executable)},
+                               "\n")));
         for (const double length_m : {140, 900, 1000, 1100})
-            must(standin::write_route(standin::straight_route(length_m), folder / format("route-{:.0f}", length_m)));
+            must(standin::write_route(standin::straight_route(length_m), at / format("route-{:.0f}", length_m)));
+        read_inputs(at);
     }
 
-    std::string route(double length_m) const { return path_text(folder / format("route-{:.0f}", length_m)); }
+    /// Takes the game and the roads that `write_inputs` wrote into `at`.
+    void read_inputs(const Path& at) {
+        const std::string text = must(read_text_file(at / "game.paths"));
+        const std::vector<std::string_view> paths = split(text, '\n');
+        if (paths.size() != 4) throw std::runtime_error(format("{}: not a game's paths", path_text(at)));
+        inputs = at;
+        game = {to_path(paths[0]), to_path(paths[1]), to_path(paths[2]), to_path(paths[3])};
+    }
+
+    std::string route(double length_m) const { return path_text(inputs / format("route-{:.0f}", length_m)); }
 
     Command brix(std::vector<std::string> arguments) const {
         return {program("brix"), std::move(arguments), {{"BRIX_USMAP", path_text(game.usmap)}}};
@@ -364,26 +428,31 @@ struct KilledOverAStage : Killed {
 
 TEST_F(KilledOverAStage, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFiles) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
-    const std::string newer = route(1100);
-    const std::string too_short = route(140);
-    Sweep sweep{
-        .run = [&](const Path& out) { return stage(newer, out); },
-        // A road too short to be timed fails the build, once the run has recovered the folder.
-        .recovery = [&](const Path& out) { return stage(too_short, out); },
-        .earlier_copy = earlier_copy,
-        .set = stage::stage_file_set("BrixStage"),
-    };
-    ASSERT_EQ(must(run_process(stage(route(900), out))).code, 0);
-    sweep.earlier = files_of(out);
-    keep_earlier();
-    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
-    sweep.newer = files_of(out);
-    ASSERT_THAT(sweep.earlier, SizeIs(5));
-    // The package store is the same for any road.
-    for (const auto& [name, hash] : sweep.earlier) {
-        if (!name.ends_with(".pak")) {
-            EXPECT_NE(sweep.newer.at(name), hash) << name;
+    const auto run = [&](const Path& out) { return stage(route(1100), out); };
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        write_inputs(at);
+        ASSERT_EQ(must(run_process(stage(route(900), at / "earlier"))).code, 0);
+        set_up_sides(at, run);
+        const Files earlier = read_files(at / "earlier.hashes");
+        const Files newer = read_files(at / "newer.hashes");
+        ASSERT_THAT(earlier, SizeIs(5));
+        // The package store is the same for any road.
+        for (const auto& [name, hash] : earlier) {
+            if (!name.ends_with(".pak")) {
+                EXPECT_NE(newer.at(name), hash) << name;
+            }
         }
+    });
+    std::optional<Sweep> sweep;
+    if (set_up) {
+        read_inputs(*set_up);
+        sweep = sweep_of(*set_up, {
+                                      .run = run,
+                                      // A road too short to be timed fails the build, once the run has recovered the
+                                      // folder.
+                                      .recovery = [&](const Path& out) { return stage(route(140), out); },
+                                      .set = stage::stage_file_set("BrixStage"),
+                                  });
     }
 
     const auto counts = kill_at_every_change(sweep, folder.path());
@@ -399,9 +468,6 @@ TEST_F(KilledOverAStage, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFi
 /// container beside the side files of another build.
 TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwnWhole) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
-    const Path source = folder / "source";
-    must(create_folders(source));
-    ASSERT_EQ(must(run_process(stage(route(1000), source))).code, 0);
     struct Writer {
         const char* what;
         Command (*run)(const KilledOverAStage& test, const Path& out);
@@ -411,44 +477,64 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
         {"clone", [](const KilledOverAStage& test, const Path& out) { return test.clone("all", out); }},
         {"repack",
          [](const KilledOverAStage& test, const Path& out) {
-             return test.brix({"repack", path_text(test.folder / "source/brix_s_brixstage_P.utoc"), path_text(out)});
+             return test.brix({"repack", path_text(test.inputs / "source/brix_s_brixstage_P.utoc"), path_text(out)});
          }},
     };
-    const std::pair<const char*, Command> earlier_sets[] = {
-        {"a build", stage(route(900), out)},
-        {"a clone", clone("none", out)},
+    const std::pair<const char*, std::function<Command(const Path& out)>> earlier_sets[] = {
+        {"a build", [&](const Path& out) { return stage(route(900), out); }},
+        {"a clone", [&](const Path& out) { return clone("none", out); }},
     };
-    // Each writer over each earlier set, made first: a shard of the sweep kills at points of any of them.
-    std::vector<Sweep> sweeps;
+    // Each writer over each earlier set, the stage over its own build aside, which has a sweep of its own: a shard of
+    // the sweep kills at points of any of them.
+    struct Run {
+        const Writer* writer;
+        const std::function<Command(const Path& out)>* earlier;
+        std::string folder;  ///< of its earlier and new sets, in the set-up
+    };
+    std::vector<Run> runs;
     std::vector<std::string> names;
     for (const Writer& writer : writers) {
         for (const auto& [what, earlier] : earlier_sets) {
-            // The stage over its own build has a sweep of its own.
-            if (writer.what == std::string_view("stage") && earlier.arguments[0] == "stage") continue;
-            const std::string name = format("{} over {}", writer.what, what);
-            const Path work = folder.path() / to_path(format("{} {}", writer.what, earlier.arguments[0]));
-            must(create_folders(work));
-            Sweep sweep{
-                .run = [&](const Path& out) { return writer.run(*this, out); },
-                // A road too short to be timed fails the build, once the run has recovered the folder.
-                .recovery = [&](const Path& out) { return stage(route(140), out); },
-                .earlier_copy = work / "earlier",
-                .set = stage::stage_file_set("BrixStage"),
-            };
+            if (writer.what == std::string_view("stage") && what == std::string_view("a build")) continue;
+            runs.push_back({&writer, &earlier, format("{} {}", writer.what, what)});
+            names.push_back(format("{} over {}", writer.what, what));
+        }
+    }
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        write_inputs(at);
+        const Path source = at / "source";
+        must(create_folders(source));
+        ASSERT_EQ(must(run_process(stage(route(1000), source))).code, 0);
+        for (size_t index = 0; index < runs.size(); ++index) {
+            const auto& [writer, earlier, work_name] = runs[index];
+            const std::string& name = names[index];
+            const auto run = [&](const Path& out) { return writer->run(*this, out); };
+            const Path work = at / to_path(work_name);
             const Path alone = work / "alone";
             must(create_folders(alone));
-            ASSERT_EQ(must(run_process(writer.run(*this, alone))).code, 0) << name;
-            must(create_folders(out));
-            ASSERT_EQ(must(run_process(earlier)).code, 0) << name;
-            sweep.earlier = files_of(out);
-            std::filesystem::copy(out, sweep.earlier_copy);
-            ASSERT_EQ(must(run_process(sweep.run(out))).code, 0) << name;
-            sweep.newer = files_of(out);
-            must(remove_tree(out));
-            EXPECT_EQ(sweep.newer, files_of(alone)) << name << ": what the command writes alone";
-            EXPECT_NE(sweep.newer, sweep.earlier) << name;
-            sweeps.push_back(std::move(sweep));
-            names.push_back(name);
+            ASSERT_EQ(must(run_process(run(alone))).code, 0) << name;
+            must(create_folders(work / "earlier"));
+            ASSERT_EQ(must(run_process((*earlier)(work / "earlier"))).code, 0) << name;
+            set_up_sides(work, run);
+            const Files newer = read_files(work / "newer.hashes");
+            EXPECT_EQ(newer, files_of(alone)) << name << ": what the command writes alone";
+            EXPECT_NE(newer, read_files(work / "earlier.hashes")) << name;
+            must(remove_tree(alone));
+        }
+    });
+    std::vector<Sweep> sweeps;
+    if (set_up) {
+        read_inputs(*set_up);
+        for (const Run& each : runs) {
+            sweeps.push_back(
+                sweep_of(*set_up / to_path(each.folder),
+                         {
+                             .run = [&, writer = each.writer](const Path& out) { return writer->run(*this, out); },
+                             // A road too short to be timed fails the build, once the run has recovered
+                             // the folder.
+                             .recovery = [&](const Path& out) { return stage(route(140), out); },
+                             .set = stage::stage_file_set("BrixStage"),
+                         }));
         }
     }
 
@@ -467,6 +553,7 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
 /// The registry has no failure after its recovery: the run that follows a kill writes the new registry again.
 TEST_F(KilledOverAStage, RegistryLeavesTheEarlierRegistryOrTheNewOneWhole) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    write_inputs(folder.path());
     const auto registry = [&](const Path& out, bool test_stage) {
         Command command = brix({"registry", path_text(game.paks), path_text(out)});
         if (test_stage) command.arguments.emplace_back("--test-stage");
@@ -500,24 +587,28 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
         options.insert(options.begin(), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)});
         return Command{program("brix"), options};
     };
-    Sweep sweep{
-        .run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
-        .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
-        .earlier_copy = earlier_copy,
-        .set = geo::route_file_set(),
-    };
-    // With the fingerprint of its relief edits, which the new route, that has none, takes away.
-    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", out,
-                                     {"--retouches", path_text(source_file("examples/edits.json"))})))
-                  .code,
-              0);
-    sweep.earlier = files_of(out);
-    keep_earlier();
-    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
-    sweep.newer = files_of(out);
-    ASSERT_THAT(sweep.earlier, SizeIs(11));
-    ASSERT_THAT(sweep.newer, SizeIs(10));
-    for (const auto& [name, hash] : sweep.newer) EXPECT_NE(sweep.earlier.at(name), hash) << name;
+    const auto run = [&](const Path& out) { return route("examples/plan-10km.json", out); };
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        // With the fingerprint of its relief edits, which the new route, that has none, takes away.
+        ASSERT_EQ(must(run_process(route("examples/plan-2km.json", at / "earlier",
+                                         {"--retouches", path_text(source_file("examples/edits.json"))})))
+                      .code,
+                  0);
+        set_up_sides(at, run);
+        const Files earlier = read_files(at / "earlier.hashes");
+        const Files newer = read_files(at / "newer.hashes");
+        ASSERT_THAT(earlier, SizeIs(11));
+        ASSERT_THAT(newer, SizeIs(10));
+        for (const auto& [name, hash] : newer) EXPECT_NE(earlier.at(name), hash) << name;
+    });
+    std::optional<Sweep> sweep;
+    if (set_up) {
+        sweep = sweep_of(*set_up, {
+                                      .run = run,
+                                      .recovery = [&](const Path& out) { return route("examples/absent.json", out); },
+                                      .set = geo::route_file_set(),
+                                  });
+    }
 
     const auto counts = kill_at_every_change(sweep, folder.path());
     if (!counts) return;
@@ -541,7 +632,9 @@ std::optional<size_t> at_each_point_of_the_switch(const Sweep& sweep, const Path
     };
     size_t cuts = 0;
     size_t reached = 0;
-    for (const std::string& text : sweep_points([&] { return points_of(sweep, 0, switches, work, every_one); })) {
+    const std::vector<std::string> points =
+        sweep_points([&] { return points_of(sweep, 0, switches, work, every_one); });
+    for (const std::string& text : points) {
         const KillPoint point = point_of(text);
         start_from_earlier(sweep, out);
         const Finished killed =
@@ -559,6 +652,7 @@ std::optional<size_t> at_each_point_of_the_switch(const Sweep& sweep, const Path
         cuts += in_switch;
         (in_switch ? cut : whole)(name);
     }
+    if (!points.empty()) expect_earlier_kept(sweep);
     const auto totals = sweep_totals(reached, {{"cuts", cuts}});
     if (!totals) return std::nullopt;
     return totals->at("cuts");
@@ -595,17 +689,23 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
         return must(run_process(brix({"stage", path_text(no_game), path_text(out), path_text(folder / "stage")})));
     };
     const auto route_line = [](const Finished& stage) { return stage.output.substr(0, stage.output.find('\n')); };
-    Sweep sweep{.run = [&](const Path& out) { return route("examples/plan-10km.json", out); },
-                .earlier_copy = earlier_copy,
-                .set = geo::route_file_set()};
-    ASSERT_EQ(must(run_process(route("examples/plan-2km.json", earlier_copy))).code, 0);
-    const std::string earlier_line = route_line(stage_reads(earlier_copy));
-    start_from_earlier(sweep, out);
-    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
-    sweep.newer = files_of(out);
-    const std::string newer_line = route_line(stage_reads(out));
-    ASSERT_THAT(earlier_line, StartsWith("route « Essai 2 km » : "));
-    ASSERT_NE(newer_line, earlier_line);
+    const auto run = [&](const Path& out) { return route("examples/plan-10km.json", out); };
+    // The lines that the stage writes of each route, read once.
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        write_inputs(at);
+        ASSERT_EQ(must(run_process(route("examples/plan-2km.json", at / "earlier"))).code, 0);
+        must(replace_file(at / "earlier.line", route_line(stage_reads(at / "earlier"))));
+        set_up_sides(at, run);
+        must(replace_file(at / "newer.line", route_line(stage_reads(out))));
+    });
+    if (set_up) read_inputs(*set_up);
+    const Sweep sweep = set_up ? sweep_of(*set_up, {.run = run, .set = geo::route_file_set()}) : Sweep{};
+    const std::string earlier_line = set_up ? must(read_text_file(*set_up / "earlier.line")) : "";
+    const std::string newer_line = set_up ? must(read_text_file(*set_up / "newer.line")) : "";
+    if (set_up) {
+        ASSERT_THAT(earlier_line, StartsWith("route « Essai 2 km » : "));
+        ASSERT_NE(newer_line, earlier_line);
+    }
 
     const std::string refusal = format(
         "erreur : route invalide : route.json : écriture interrompue : un autre brix écrit dans {} et la finira : "
@@ -631,13 +731,14 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
 /// finished the switch itself, or, while another holds the folder's lock, refuses saying who will.
 TEST_F(KilledOverAStage, BuildCutShortIsFinishedByTheCheckThatReadsIt) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
-    Sweep sweep{.run = [&](const Path& out) { return stage(route(1100), out); },
-                .earlier_copy = earlier_copy,
-                .set = stage::stage_file_set("BrixStage")};
-    ASSERT_EQ(must(run_process(stage(route(900), out))).code, 0);
-    keep_earlier();
-    ASSERT_EQ(must(run_process(sweep.run(out))).code, 0);
-    sweep.newer = files_of(out);
+    const auto run = [&](const Path& out) { return stage(route(1100), out); };
+    const auto set_up = sweep_set_up(folder / "set-up", [&](const Path& at) {
+        write_inputs(at);
+        ASSERT_EQ(must(run_process(stage(route(900), at / "earlier"))).code, 0);
+        set_up_sides(at, run);
+    });
+    if (set_up) read_inputs(*set_up);
+    const Sweep sweep = set_up ? sweep_of(*set_up, {.run = run, .set = stage::stage_file_set("BrixStage")}) : Sweep{};
     const Path utoc = out / "brix_s_brixstage_P.utoc";
     const auto check = [&] { return must(run_process(brix({"check", path_text(utoc)}))); };
 
@@ -663,6 +764,7 @@ TEST_F(KilledOverAStage, BuildCutShortIsFinishedByTheCheckThatReadsIt) {
 /// really lie, and reads the new set.
 TEST_F(KilledOverAStage, CloneCutShortIsFinishedByEachReaderHoweverItReachesTheContainer) {
     if (!has_strace()) GTEST_SKIP() << "strace is missing";
+    write_inputs(folder.path());
     const FileSet set = stage::stage_file_set("BrixStage");
     const std::string name = "brix_s_brixstage_P";
     must(create_folders(earlier_copy));

@@ -5,6 +5,7 @@
 
 #include "marl-base/platform/system.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/must.hpp"
 
 namespace marl::test {
 namespace {
@@ -46,6 +47,51 @@ TEST(Sweep, InShardsKillsAtEachPointOnceAndAddsUpWhatTheShardsSaw) {
 
     EXPECT_EQ(as_part(folder, "total/2", [&] { return sweep_points(count); }), std::vector<std::string>());
     EXPECT_EQ(as_part(folder, "total/2", [&] { return sweep_totals(0); }), Tallies({{"kills", 4}, {"sets left", 3}}));
+}
+
+/// The set-up runs once a sweep, in the counting step, into a folder that every shard then reads; a whole run sets up
+/// in a folder of its own, and the last step sets up nothing and removes the counting step's folder.
+TEST(Sweep, SetsUpOnceForEveryShardAndTheLastStepRemovesIt) {
+    const TempFolder folder;
+    size_t set_ups = 0;
+    const auto set_up = [&](const Path& at) {
+        ++set_ups;
+        must(write_file(at / "earlier", "kept"));
+    };
+    const Path own = folder / "own";
+    EXPECT_EQ(sweep_set_up(own, set_up), own);
+    EXPECT_EQ(must(read_text_file(own / "earlier")), "kept");
+
+    const auto counted = as_part(folder, "count/2", [&] { return sweep_set_up(own, set_up); });
+    ASSERT_TRUE(counted);
+    EXPECT_NE(*counted, own);
+    EXPECT_EQ(counted->parent_path(), folder / "sweeps");
+    for (const char* shard : {"0/2", "1/2"}) {
+        EXPECT_EQ(as_part(folder, shard, [&] { return sweep_set_up(own, set_up); }), counted) << shard;
+    }
+    EXPECT_EQ(set_ups, 2U) << "once in the whole run, once for the shards";
+    EXPECT_EQ(must(read_text_file(*counted / "earlier")), "kept");
+    EXPECT_EQ(as_part(folder, "total/2", [&] { return sweep_set_up(own, set_up); }), std::nullopt);
+    EXPECT_EQ(set_ups, 2U);
+    EXPECT_FALSE(is_folder(*counted));
+}
+
+/// A shard fails, rather than pass with no points, where the counting step left no set-up or only part of one.
+TEST(Sweep, AShardFailsWithoutAWholeSetUp) {
+    const TempFolder folder;
+    const auto part = [&](const std::string& step, const std::function<void(const Path&)>& set_up) {
+        return as_part(folder, step, [&] { return sweep_set_up(folder / "own", set_up); });
+    };
+    const auto shard = [&] { std::ignore = part("0/2", [](const Path&) {}); };
+    EXPECT_THROW(shard(), std::runtime_error) << "none";
+    const auto cut_short = [](const Path& at) {
+        must(write_file(at / "earlier", "kept"));
+        throw std::runtime_error("cut short");
+    };
+    EXPECT_THROW(std::ignore = part("count/2", cut_short), std::runtime_error);
+    EXPECT_THROW(shard(), std::runtime_error) << "one cut short";
+    set_environment("MARL_SWEEP", std::nullopt);
+    set_environment("MARL_SWEEP_LIST", std::nullopt);
 }
 
 /// The messages of the failures that `body` records, one a line.

@@ -122,7 +122,7 @@ std::vector<VolumePlace> MountTable::places_under(const Path& folder) const {
 std::vector<Path> MountTable::other_paths(const Path& path) const {
     std::vector<Path> paths;
     const auto place = place_of(path);
-    const auto canonical = table_path(path);
+    const auto canonical = canonical_path(path);
     const auto info = file_info(path);
     if (!place || !canonical || !info) return paths;
     for (const Mount& mount : mounts_) {
@@ -131,11 +131,11 @@ std::vector<Path> MountTable::other_paths(const Path& path) const {
         Path other = mount.point;
         for (const Path& name : components(place->path) | std::views::drop(components(mount.root).size()))
             other /= name;
-        other = other.lexically_normal();
-        if (other == *canonical) continue;
-        const auto native = native_path(other);
-        if (!native || std::ranges::find(paths, *native) != paths.end()) continue;
-        if (const auto there = file_info(*native); there && there->identity == info->identity) paths.push_back(*native);
+        for (const Path& native : native_paths(other.lexically_normal())) {
+            if (native == *canonical || std::ranges::find(paths, native) != paths.end()) continue;
+            if (const auto there = file_info(native); there && there->identity == info->identity)
+                paths.push_back(native);
+        }
     }
     return paths;
 }

@@ -66,9 +66,10 @@ private:
     /// Where `canonical` lies on the volume of the mount at the deepest point that holds it, the last made of those at
     /// one point, which hides the others: for a system that tells no mount of a path.
     [[nodiscard]] std::optional<VolumePlace> place_by_points(const Path& canonical) const;
-    /// The path of the table's own kind that leads where `path`, which exists, leads now, links resolved; and back.
+    /// The path of the table's own kind that leads where `path`, which exists, leads now, links resolved; and back, the
+    /// paths that lead there (under Wine one through each drive whose folder holds it).
     [[nodiscard]] static std::optional<Path> table_path(const Path& path);
-    [[nodiscard]] static std::optional<Path> native_path(const Path& table_path);
+    [[nodiscard]] static std::vector<Path> native_paths(const Path& table_path);
 
     std::vector<Mount> mounts_;
 };

@@ -50,7 +50,7 @@ std::optional<Path> MountTable::table_path(const Path& path) {
     return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
 }
 
-std::optional<Path> MountTable::native_path(const Path& table_path) { return table_path; }
+std::vector<Path> MountTable::native_paths(const Path& table_path) { return {table_path}; }
 
 std::optional<VolumePlace> MountTable::place_of(const Path& path) const {
     const auto canonical = canonical_path(path);

@@ -29,7 +29,6 @@ Call wine_call(const char* name) {
 }
 
 using UnixNameCall = char*(__cdecl*)(const wchar_t*);
-using DosNameCall = wchar_t*(__cdecl*)(const char*);
 
 /// Where the drive `letter`'s link in Wine's prefix leads, as Wine's mount manager tells it for the drive's unique id:
 /// a Unix path, relative to the prefix's "dosdevices" folder where it does not start with "/".
@@ -137,16 +136,30 @@ std::optional<Path> MountTable::table_path(const Path& path) {
     return to_path(*unix_path).lexically_normal();
 }
 
-std::optional<Path> MountTable::native_path(const Path& table_path) {
-    const auto dos_name = wine_call<DosNameCall>("wine_get_dos_file_name");
-    if (!dos_name) return std::nullopt;
-    wchar_t* given = dos_name(path_text(table_path.generic_wstring()).c_str());
-    if (!given) return std::nullopt;
-    std::wstring name = given;
-    HeapFree(GetProcessHeap(), 0, given);
-    constexpr std::wstring_view verbatim = LR"(\\?\)";
-    if (name.starts_with(verbatim)) name.erase(0, verbatim.size());
-    return Path(name);
+std::vector<Path> MountTable::native_paths(const Path& table_path) {
+    std::vector<Path> paths;
+    const auto names = [](const Path& path) {
+        std::vector<Path> found;
+        for (const Path& name : path.lexically_normal()) {
+            if (!name.empty() && name != L"\\" && name != L"/") found.push_back(name);
+        }
+        return found;
+    };
+    const auto wanted = names(table_path);
+    const DWORD drives = GetLogicalDrives();
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        if (!(drives & (DWORD{1} << (letter - L'A')))) continue;
+        const Path root(std::wstring{letter, L':', L'\\'});
+        const auto unix_root = wine_unix_place(root);
+        if (!unix_root || !unix_root->starts_with('/')) continue;
+        const auto root_names = names(to_path(*unix_root));
+        if (root_names.size() > wanted.size() || !std::equal(root_names.begin(), root_names.end(), wanted.begin()))
+            continue;
+        Path path = root;
+        for (size_t at = root_names.size(); at < wanted.size(); ++at) path /= wanted[at];
+        paths.push_back(path);
+    }
+    return paths;
 }
 
 std::optional<VolumePlace> MountTable::place_of(const Path& path) const {

@@ -37,10 +37,19 @@ std::optional<std::string> wine_drive_target(wchar_t letter) {
                                        OPEN_EXISTING, 0, nullptr);
     if (manager == INVALID_HANDLE_VALUE) return std::nullopt;
     MOUNTMGR_MOUNT_POINT query{};
-    std::vector<char> answer(64 * 1024);
+    std::vector<char> answer(16 * 1024);
     DWORD got = 0;
-    const BOOL done = DeviceIoControl(manager, IOCTL_MOUNTMGR_QUERY_POINTS, &query, sizeof query, answer.data(),
-                                      static_cast<DWORD>(answer.size()), &got, nullptr);
+    BOOL done = FALSE;
+    // Too small a buffer gets the size that the whole answer takes.
+    constexpr size_t max_answer = 16 * 1024 * 1024;
+    for (;;) {
+        done = DeviceIoControl(manager, IOCTL_MOUNTMGR_QUERY_POINTS, &query, sizeof query, answer.data(),
+                               static_cast<DWORD>(answer.size()), &got, nullptr);
+        if (done || GetLastError() != ERROR_MORE_DATA || got < sizeof(ULONG)) break;
+        const ULONG wanted = reinterpret_cast<const MOUNTMGR_MOUNT_POINTS*>(answer.data())->Size;
+        if (wanted <= answer.size() || wanted > max_answer) break;
+        answer.resize(wanted);
+    }
     CloseHandle(manager);
     if (!done || got < sizeof(MOUNTMGR_MOUNT_POINTS)) return std::nullopt;
     const auto* points = reinterpret_cast<const MOUNTMGR_MOUNT_POINTS*>(answer.data());

@@ -90,12 +90,26 @@ std::optional<VolumePlace> MountTable::place_in(const Mount& mount, const Path& 
     return VolumePlace{mount.volume, path.lexically_normal()};
 }
 
+std::optional<VolumePlace> MountTable::place_by_points(const Path& canonical) const {
+    const Mount* top = nullptr;
+    size_t top_depth = 0;
+    for (const Mount& mount : mounts_) {
+        if (!path_lies_in(canonical, mount.point)) continue;
+        const size_t depth = components(mount.point).size();
+        if (!top || depth >= top_depth) {
+            top = &mount;
+            top_depth = depth;
+        }
+    }
+    return top ? place_in(*top, canonical) : std::nullopt;
+}
+
 std::vector<VolumePlace> MountTable::places_under(const Path& folder) const {
     std::vector<VolumePlace> places;
     const auto own = place_of(folder);
     if (!own) return places;
     places.push_back(*own);
-    const auto canonical = canonical_path(folder);
+    const auto canonical = table_path(folder);
     if (!canonical) return places;
     for (const Mount& mount : mounts_) {
         if (!path_lies_in(mount.point, *canonical)) continue;
@@ -117,9 +131,11 @@ std::vector<Path> MountTable::other_paths(const Path& path) const {
         Path other = mount.point;
         for (const Path& name : components(place->path) | std::views::drop(components(mount.root).size()))
             other /= name;
-        other = other.lexically_normal();
-        if (other == *canonical || std::ranges::find(paths, other) != paths.end()) continue;
-        if (const auto there = file_info(other); there && there->identity == info->identity) paths.push_back(other);
+        for (const Path& native : native_paths(other.lexically_normal())) {
+            if (native == *canonical || std::ranges::find(paths, native) != paths.end()) continue;
+            if (const auto there = file_info(native); there && there->identity == info->identity)
+                paths.push_back(native);
+        }
     }
     return paths;
 }

@@ -39,7 +39,8 @@ public:
     };
 
     /// None where the system keeps no such table for a process (Windows, where a volume mounts only whole at a folder
-    /// and the folders' identity tells it), or where it cannot be read.
+    /// and the folders' identity tells it), or where it cannot be read. Under Wine, the table of the Unix system below,
+    /// whose paths are Unix paths.
     [[nodiscard]] static std::optional<MountTable> read();
     /// The table from the text of Linux's "mountinfo". A line not of that form is left out: the mount of a namespace's
     /// file, whose root is no path, holds no folder.
@@ -62,6 +63,13 @@ private:
     explicit MountTable(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}
     /// Where `canonical` lies on the volume of `mount`, at or under whose point it is; none when it is not.
     [[nodiscard]] static std::optional<VolumePlace> place_in(const Mount& mount, const Path& canonical);
+    /// Where `canonical` lies on the volume of the mount at the deepest point that holds it, the last made of those at
+    /// one point, which hides the others: for a system that tells no mount of a path.
+    [[nodiscard]] std::optional<VolumePlace> place_by_points(const Path& canonical) const;
+    /// The path of the table's own kind that leads where `path`, which exists, leads now, links resolved; and back, the
+    /// paths that lead there (under Wine one through each drive whose folder holds it).
+    [[nodiscard]] static std::optional<Path> table_path(const Path& path);
+    [[nodiscard]] static std::vector<Path> native_paths(const Path& table_path);
 
     std::vector<Mount> mounts_;
 };

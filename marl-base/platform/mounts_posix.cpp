@@ -45,6 +45,13 @@ std::optional<MountTable> MountTable::read() {
     return parse(*text);
 }
 
+std::optional<Path> MountTable::table_path(const Path& path) {
+    auto canonical = canonical_path(path);
+    return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
+}
+
+std::vector<Path> MountTable::native_paths(const Path& table_path) { return {table_path}; }
+
 std::optional<VolumePlace> MountTable::place_of(const Path& path) const {
     const auto canonical = canonical_path(path);
     if (!canonical) return std::nullopt;

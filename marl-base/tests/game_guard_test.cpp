@@ -11,6 +11,7 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/own_errors.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
@@ -131,6 +132,16 @@ TEST_F(GameGuardTest, NoChangingCallChangesTheGameByAnyPath) {
         layouts.push_back({"bind mount of a sub-folder", folder_ / "monte-sous"});
     }
     if (mounts.empty()) std::cerr << "no bind mounts: " << why_not << "\n";
+    // Another drive letter of a folder of the game: the way up from the drive's root never meets the game's folders.
+    std::vector<test::DriveLetter> drives;
+    for (const auto& [name, folder] :
+         {std::pair("drive letter", paks()), std::pair("drive letter of a sub-folder", paks() / "sous")}) {
+        auto drive = test::DriveLetter::make(folder, why_not);
+        if (!drive) continue;
+        layouts.push_back({name, drive->root()});
+        drives.push_back(std::move(*drive));
+    }
+    if (drives.empty()) std::cerr << "no drive letters: " << why_not << "\n";
 
     int outside_count = 0;
     for (const Change& change : changes) {

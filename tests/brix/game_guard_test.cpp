@@ -9,6 +9,7 @@
 #include "marl-iostore/tests/fixtures.hpp"
 #include "marl-uasset/tests/asset/garage.hpp"
 #include "standin/codec/container.hpp"
+#include "tests/support/drives.hpp"
 #include "tests/support/mounts.hpp"
 
 namespace marl::iostore {
@@ -67,6 +68,9 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     if ((mount = test::BindMount::make(mods, garage.folder / "monte", why_not))) {
         ways.emplace_back("bind mount", garage.folder / "monte");
     }
+    // Another drive letter of ~mods, whose root has no folder of the game above it.
+    std::optional<test::DriveLetter> drive;
+    if ((drive = test::DriveLetter::make(mods, why_not))) ways.emplace_back("drive letter", drive->root());
     must(create_folders(mods / "vide"));
     must(create_folders(garage.folder / "copie"));
     const std::string usmap = path_text(garage.installed.usmap);
@@ -97,6 +101,7 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
 
     // As the refusal says: a copy of the folder outside the game is finished by the reader, as the next writer would.
     mount.reset();
+    drive.reset();
     const Path copy = garage.folder / "hors-du-jeu";
     std::filesystem::copy(mods, copy, std::filesystem::copy_options::recursive);
     EXPECT_EQ(run("brix", {"toc", path_text(copy / "demo.utoc")}).code, 0);

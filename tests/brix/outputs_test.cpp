@@ -11,6 +11,7 @@
 #include "marl-base/text.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
+#include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
 
@@ -118,6 +119,8 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
         EXPECT_TRUE(std::ranges::any_of(writers, [&](const Writer& writer) { return writer.name == row.word; }))
             << "brix " << row.word << " writes, and is not aimed into the game here";
     }
+    // The drive letters made for the case at hand.
+    std::vector<test::DriveLetter> drives;
     // Each a file for `brix mappings`, a folder for the others.
     const std::vector<Target> targets = {
         {"inside Paks", [](const auto& game, const auto&) { return game.paks / "sortie"; }},
@@ -134,6 +137,15 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
              std::filesystem::create_directories(folder / "up");
              set_trap(Trap::SymbolicLink, folder / "up/game", game.paks);
              return folder / "up/game/../Saved";
+         }},
+        // The root of another drive has no folder of the game above it. None where no drive letter can be made.
+        {"by another drive letter of Paks",
+         [&drives](const auto& game, const TempFolder&) {
+             std::string why_not;
+             auto drive = test::DriveLetter::make(game.paks, why_not);
+             if (!drive) return Path();
+             drives.push_back(std::move(*drive));
+             return drives.back().root() / "sortie";
          }},
     };
 
@@ -159,6 +171,7 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
                     std::filesystem::copy_file(game.paks / name, folder / "mod" / name);
                 }
                 Path output = over_input ? writer.over_input(game, folder) : target.place(game, folder);
+                if (output.empty()) continue;
                 // A folder writer is pointed at the folder of a file target.
                 if (writer.name != "mappings" && is_file(output)) output = output.parent_path();
                 if (!writer.makes_its_folder) std::filesystem::create_directories(output);
@@ -181,6 +194,7 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
                         << label;
                 }
                 EXPECT_EQ(tree_of(folder.path()), before) << label;
+                drives.clear();
             }
         }
     }

@@ -993,7 +993,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
             if (file.filename() == ".brix-verrou") {
                 std::filesystem::copy_file(file, out / file.filename());
             } else {
-                std::filesystem::create_hard_link(file, out / file.filename());
+                give_second_name(file, out / file.filename());
             }
         }
     };

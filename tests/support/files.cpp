@@ -43,6 +43,16 @@ Path TempFolder::write(std::string_view name, std::string_view contents) const {
 
 std::string_view trap_name(Trap trap) { return trap == Trap::SymbolicLink ? "symbolic link" : "hard link"; }
 
+void give_second_name(const Path& file, const Path& at) {
+    std::error_code error;
+    std::filesystem::create_hard_link(file, at, error);
+    if (error == std::errc::cross_device_link) {
+        std::filesystem::copy_file(file, at);
+    } else if (error) {
+        throw std::filesystem::filesystem_error("second name", file, at, error);
+    }
+}
+
 void set_trap(Trap trap, const Path& at, const Path& victim) {
     must(create_folders(at.parent_path()));
     if (trap == Trap::SymbolicLink) {

@@ -40,6 +40,10 @@ private:
     Path path_;
 };
 
+/// Gives `file` the name `at` too, as a hard link, for a sweep whose points start from files that its writers only ever
+/// rename over or remove; a copy where the two lie on different volumes (a test folder on a tmpfs, a build elsewhere).
+void give_second_name(const Path& file, const Path& at);
+
 /// What somebody may leave at a name that a program is about to write, to make it write elsewhere.
 enum class Trap { SymbolicLink, HardLink };
 inline constexpr Trap traps[] = {Trap::SymbolicLink, Trap::HardLink};

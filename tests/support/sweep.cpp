@@ -56,8 +56,9 @@ std::vector<std::string> lines_of(const Path& path) {
     return lines;
 }
 
-/// Where the counting step sets the sweep up for its shards, and the mark that it finished.
-Path set_up_of(const Part& part) { return with_suffix(part.list, ".prepared"); }
+/// Where the counting step sets the sweep up for its shards, and the mark that it finished. Its name has a space and an
+/// accent, as every test folder's has, so that the paths of the set-up try the programs as theirs do.
+Path set_up_of(const Part& part) { return with_suffix(part.list, ".prepared é"); }
 constexpr const char* set_up_mark = ".whole";
 
 /// How many points this run was given.

@@ -72,7 +72,7 @@ void copy_library(const Path& from, const Path& to, const Path& within, const Pa
         } else if (entry.path().filename() == ".brix-verrou") {
             std::filesystem::copy_file(entry.path(), at);
         } else {
-            std::filesystem::create_hard_link(entry.path(), at);
+            give_second_name(entry.path(), at);
         }
     }
 }

@@ -192,7 +192,7 @@ void start_from_earlier(const Sweep& sweep, const Path& out) {
     must(remove_tree(out));
     must(create_folders(out));
     for (const Path& file : must(list_folder(sweep.earlier_copy))) {
-        if (file.filename() != ".brix-verrou") std::filesystem::create_hard_link(file, out / file.filename());
+        if (file.filename() != ".brix-verrou") give_second_name(file, out / file.filename());
     }
 }
 

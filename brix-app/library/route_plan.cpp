@@ -22,7 +22,9 @@ LibraryResult<std::optional<bool>> route_follows_plan(const StageFolder& stage) 
     if (route_set_version(stage) != version) return std::nullopt;
     if (!recorded && recorded.error().not_found()) return std::nullopt;
     MARL_TRY(const auto plan, read_stage_document_bytes(stage, plan_document));
-    if (!plan) return std::nullopt;
+    // The road records a plan that the stage keeps no file of: it is drawn anew before a build, which writes the
+    // stage's plan there again.
+    if (!plan) return std::optional<bool>(false);
     // A record that stands but cannot be read, which brix route never leaves, tells no plan.
     return std::optional<bool>(recorded && trim(*recorded) == geo::plan_fingerprint(*plan));
 }

@@ -12,9 +12,10 @@ namespace brix::app {
 
 /// Whether the stage's route was drawn from the stage's plan.json as it stands: the fingerprint recorded in the route
 /// folder against that of plan.json's bytes. None where it cannot be told: no whole route set, a route drawn by a
-/// version that recorded no plan, which is taken as it was taken before, or no plan.json. A record that stands but
-/// cannot be read is of no plan: false. A plan.json that stands beside a record but cannot be read tells nothing of
-/// the road, which may be of any plan: refused as `read_stage_document_bytes` refuses it, naming it.
+/// version that recorded no plan, which is taken as it was taken before. A record that stands but cannot be read is of
+/// no plan, and a record beside no plan.json is of a plan that the stage no longer has: false. A plan.json that stands
+/// beside a record but cannot be read tells nothing of the road, which may be of any plan: refused as
+/// `read_stage_document_bytes` refuses it, naming it.
 [[nodiscard]] LibraryResult<std::optional<bool>> route_follows_plan(const StageFolder& stage);
 
 /// The refusal of a build over a route of another plan, 409 "route-autre-plan", naming what to run again.

@@ -103,6 +103,8 @@ TEST(RoutePlan, EveryReaderOfTheRouteSaysWhetherItIsOfTheStagesPlan) {
         EXPECT_EQ(test.post("speciales/col/construire").body["args"][0], "plan.json") << damage;
         must(remove_tree(plan));
     }
+    // None at all, beside the record: the road is of a plan that the stage no longer has.
+    EXPECT_EQ(told(test), all_say("false", "false", other_plan_refusal)) << "no plan.json";
     must(rename_file(kept, plan));
     EXPECT_EQ(told(test), all_say("true", "true", "not refused")) << "its plan back";
 

@@ -967,6 +967,11 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
             must(standin::write_route(standin::straight_route(length_m), at / format("route-{:.0f}", length_m)));
         ASSERT_EQ(stage(path_text(at / "route-900")).code, 0);
         std::filesystem::copy(out, at / "earlier");
+        // What the earlier build is, written down before any run, which a writer through its second names would spoil.
+        std::filesystem::copy_file(utoc, at / "earlier.utoc");
+        std::string hashes;
+        for (const auto& [name, hash] : contents_of(out)) hashes += format("{} {}\n", hash, name);
+        must(replace_file(at / "earlier.hashes", hashes));
         ASSERT_EQ(stage(path_text(at / "route-1100")).code, 0);
         std::filesystem::copy_file(utoc, at / "newer.utoc");
     });
@@ -980,8 +985,12 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
         const auto [paks, usmap] = split_once(paths, "\n").value();
         game.paks = to_path(paks);
         game.usmap = to_path(usmap);
-        earlier = contents_of(kept);
-        earlier_toc = must(read_file(kept / utoc.filename()));
+        const std::string hashes = must(read_text_file(*set_up / "earlier.hashes"));
+        for (const std::string_view line : split(hashes, '\n')) {
+            if (const auto words = split_once(line, " "))
+                earlier[std::string(words->second)] = *parse_u64(words->first);
+        }
+        earlier_toc = must(read_file(*set_up / "earlier.utoc"));
         newer = must(read_file(*set_up / "newer.utoc"));
     }
     // The earlier files as second names of those kept, which the build only ever renames over or removes; the lock is

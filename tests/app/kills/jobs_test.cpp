@@ -43,6 +43,31 @@ Contents set_of(Contents contents) {
     return contents;
 }
 
+/// A hash of each file of a set, by name.
+using Hashes = std::map<std::string, size_t>;
+
+Hashes hashes_of(const Contents& contents) {
+    Hashes hashes;
+    for (const auto& [name, bytes] : contents) hashes[name] = std::hash<std::string_view>()(as_text(bytes));
+    return hashes;
+}
+
+/// Lines "HASH NAME", for the shards of a sweep.
+void write_hashes(const Path& path, const Hashes& hashes) {
+    std::string text;
+    for (const auto& [name, hash] : hashes) text += format("{} {}\n", hash, name);
+    must(replace_file(path, text));
+}
+
+Hashes read_hashes(const Path& path) {
+    Hashes hashes;
+    const std::string text = must(read_text_file(path));
+    for (const std::string_view line : split(text, '\n')) {
+        if (const auto words = split_once(line, " ")) hashes[std::string(words->second)] = *parse_u64(words->first);
+    }
+    return hashes;
+}
+
 void replace_folder(const Path& folder, const Path& with) {
     must(remove_tree(folder));
     std::filesystem::copy(with, folder, std::filesystem::copy_options::recursive);
@@ -220,7 +245,10 @@ struct JobKills : testing::Test {
                                 const StatusCheck& check_status) const {
         const Path earlier = set_up.value_or(Path()) / "earlier";
         const Contents newer = set_up ? folder_contents(*set_up / "Stagewright" / within) : Contents();
-        const Contents earlier_contents = set_up ? folder_contents(earlier) : Contents();
+        // Written down in the counting step before any run, which a writer through the earlier files' second names
+        // would spoil; read back once the points are known.
+        const Path earlier_record = set_up.value_or(Path()) / "earlier.hashes";
+        Hashes earlier_hashes;
         // A place's own copy of the library, with the earlier set in the folder under sweep.
         const auto reset = [&](const Place& place) {
             copy_library(*set_up / "Stagewright", place.home / "Stagewright", within, earlier);
@@ -242,7 +270,7 @@ struct JobKills : testing::Test {
             RunningApp again(place.start());
             const Contents left = folder_contents(folder);
             EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
-            const bool is_earlier = set_of(left) == set_of(earlier_contents);
+            const bool is_earlier = hashes_of(set_of(left)) == earlier_hashes;
             const bool is_newer = set_of(left) == set_of(newer);
             EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
             check_status(again, folder, name);
@@ -260,6 +288,7 @@ struct JobKills : testing::Test {
         // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
         // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
         const std::vector<std::string> points = sweep_points([&] {
+            write_hashes(earlier_record, hashes_of(set_of(folder_contents(earlier))));
             places.push_back(std::make_unique<Place>());
             std::ignore = reset(*places.front());
             const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
@@ -279,6 +308,7 @@ struct JobKills : testing::Test {
             }
             return all;
         });
+        if (!points.empty()) earlier_hashes = read_hashes(earlier_record);
         while (!points.empty() && places.size() < places_at_once) places.push_back(std::make_unique<Place>());
         std::atomic<size_t> kills = 0;
         std::atomic<size_t> reached = 0;
@@ -306,7 +336,8 @@ struct JobKills : testing::Test {
             for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
         }
         if (!points.empty()) {
-            EXPECT_EQ(folder_contents(earlier), earlier_contents) << "the earlier set that every point starts from";
+            EXPECT_EQ(hashes_of(set_of(folder_contents(earlier))), earlier_hashes)
+                << "the earlier set that every point starts from";
         }
         const auto totals = sweep_totals(reached, {{"kills", kills}});
         if (!totals) return std::nullopt;

@@ -969,9 +969,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
         std::filesystem::copy(out, at / "earlier");
         // What the earlier build is, written down before any run, which a writer through its second names would spoil.
         std::filesystem::copy_file(utoc, at / "earlier.utoc");
-        std::string hashes;
-        for (const auto& [name, hash] : contents_of(out)) hashes += format("{} {}\n", hash, name);
-        must(replace_file(at / "earlier.hashes", hashes));
+        write_file_hashes(at / "earlier.hashes", contents_of(out));
         ASSERT_EQ(stage(path_text(at / "route-1100")).code, 0);
         std::filesystem::copy_file(utoc, at / "newer.utoc");
     });
@@ -985,11 +983,7 @@ TEST_F(StageCommand, KilledAtAnyChangeOfAFileLeavesABuildWholeOrAbsent) {
         const auto [paks, usmap] = split_once(paths, "\n").value();
         game.paks = to_path(paks);
         game.usmap = to_path(usmap);
-        const std::string hashes = must(read_text_file(*set_up / "earlier.hashes"));
-        for (const std::string_view line : split(hashes, '\n')) {
-            if (const auto words = split_once(line, " "))
-                earlier[std::string(words->second)] = *parse_u64(words->first);
-        }
+        earlier = read_file_hashes(*set_up / "earlier.hashes");
         earlier_toc = must(read_file(*set_up / "earlier.utoc"));
         newer = must(read_file(*set_up / "newer.utoc"));
     }

@@ -9,6 +9,7 @@
 #endif
 
 #include "marl-base/fnv.hpp"
+#include "marl-base/number.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "tests/support/must.hpp"
@@ -42,6 +43,25 @@ Path TempFolder::write(std::string_view name, std::string_view contents) const {
 }
 
 std::string_view trap_name(Trap trap) { return trap == Trap::SymbolicLink ? "symbolic link" : "hard link"; }
+
+void write_file_hashes(const Path& path, const FileHashes& hashes) {
+    std::string text;
+    for (const auto& [name, hash] : hashes) text += format("{} {}\n", hash, name);
+    must(replace_file(path, text));
+}
+
+FileHashes read_file_hashes(const Path& path) {
+    FileHashes hashes;
+    const std::string text = must(read_text_file(path));
+    for (const std::string_view line : split(text, '\n')) {
+        if (line.empty()) continue;
+        const auto sides = split_once(line, " ");
+        const auto hash = sides ? parse_u64(sides->first) : std::nullopt;
+        if (!hash) throw std::runtime_error(format("{}: not a hash and a name: {}", path_text(path), line));
+        hashes[std::string(sides->second)] = *hash;
+    }
+    return hashes;
+}
 
 void give_second_name(const Path& file, const Path& at) {
     std::error_code error;

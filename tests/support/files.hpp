@@ -44,6 +44,13 @@ private:
 /// rename over or remove; a copy where the two lie on different volumes (a test folder on a tmpfs, a build elsewhere).
 void give_second_name(const Path& file, const Path& at);
 
+/// A hash of each file of a folder, by name, as a sweep writes them down for its shards.
+using FileHashes = std::map<std::string, uint64_t>;
+/// Writes them as lines "HASH NAME".
+void write_file_hashes(const Path& path, const FileHashes& hashes);
+/// Reads them back; throws on a line of another form.
+[[nodiscard]] FileHashes read_file_hashes(const Path& path);
+
 /// What somebody may leave at a name that a program is about to write, to make it write elsewhere.
 enum class Trap { SymbolicLink, HardLink };
 inline constexpr Trap traps[] = {Trap::SymbolicLink, Trap::HardLink};

@@ -44,27 +44,11 @@ Contents set_of(Contents contents) {
 }
 
 /// A hash of each file of a set, by name.
-using Hashes = std::map<std::string, size_t>;
+using Hashes = FileHashes;
 
 Hashes hashes_of(const Contents& contents) {
     Hashes hashes;
     for (const auto& [name, bytes] : contents) hashes[name] = std::hash<std::string_view>()(as_text(bytes));
-    return hashes;
-}
-
-/// Lines "HASH NAME", for the shards of a sweep.
-void write_hashes(const Path& path, const Hashes& hashes) {
-    std::string text;
-    for (const auto& [name, hash] : hashes) text += format("{} {}\n", hash, name);
-    must(replace_file(path, text));
-}
-
-Hashes read_hashes(const Path& path) {
-    Hashes hashes;
-    const std::string text = must(read_text_file(path));
-    for (const std::string_view line : split(text, '\n')) {
-        if (const auto words = split_once(line, " ")) hashes[std::string(words->second)] = *parse_u64(words->first);
-    }
     return hashes;
 }
 
@@ -288,7 +272,7 @@ struct JobKills : testing::Test {
         // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
         // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
         const std::vector<std::string> points = sweep_points([&] {
-            write_hashes(earlier_record, hashes_of(set_of(folder_contents(earlier))));
+            write_file_hashes(earlier_record, hashes_of(set_of(folder_contents(earlier))));
             places.push_back(std::make_unique<Place>());
             std::ignore = reset(*places.front());
             const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
@@ -308,7 +292,7 @@ struct JobKills : testing::Test {
             }
             return all;
         });
-        if (!points.empty()) earlier_hashes = read_hashes(earlier_record);
+        if (!points.empty()) earlier_hashes = read_file_hashes(earlier_record);
         while (!points.empty() && places.size() < places_at_once) places.push_back(std::make_unique<Place>());
         std::atomic<size_t> kills = 0;
         std::atomic<size_t> reached = 0;

@@ -33,7 +33,7 @@ namespace {
 using namespace testing;
 
 /// A hash of each file of the folder by name, its lock aside.
-using Files = std::map<std::string, size_t>;
+using Files = FileHashes;
 
 Files files_of(const Path& folder, bool by_identity = true) {
     // By the identity of the file, for the earlier files that every point starts from.
@@ -54,26 +54,6 @@ Files files_of(const Path& folder, bool by_identity = true) {
         files[name] = std::hash<std::string_view>()(as_text(must(read_file(path))));
         const std::scoped_lock held(known_lock);
         if (info.names > 1) known[info.identity] = files[name];
-    }
-    return files;
-}
-
-/// The hashes of a set-up for its shards, a line "HASH NAME" a file.
-void write_files(const Path& path, const Files& files) {
-    std::string text;
-    for (const auto& [name, hash] : files) text += format("{} {}\n", hash, name);
-    must(replace_file(path, text));
-}
-
-Files read_files(const Path& path) {
-    Files files;
-    const std::string text = must(read_text_file(path));
-    for (const std::string_view line : split(text, '\n')) {
-        if (line.empty()) continue;
-        const auto sides = split_once(line, " ");
-        const auto hash = sides ? parse_u64(sides->first) : std::nullopt;
-        if (!hash) throw std::runtime_error(format("{}: not a hash and a name: {}", path_text(path), line));
-        files[std::string(sides->second)] = *hash;
     }
     return files;
 }
@@ -365,11 +345,14 @@ struct Killed : Test {
     void keep_earlier() const { std::filesystem::copy(out, earlier_copy); }
 
     /// The sweep of `run` from the earlier files in `set_up`'s folder "earlier" to the new ones, whose hashes it wrote
-    /// down there, as `set_up_sides` does.
-    static Sweep sweep_of(const Path& set_up, Sweep sweep) {
-        sweep.earlier_copy = set_up / "earlier";
-        sweep.earlier = read_files(set_up / "earlier.hashes");
-        sweep.newer = read_files(set_up / "newer.hashes");
+    /// down there, as `set_up_sides` does. The points start from a copy of the test's own: the shards run side by
+    /// side, and a reader of one that took a file of another's run for its own would find it cut short.
+    Sweep sweep_of(const Path& set_up, Sweep sweep) const {
+        sweep.earlier_copy = folder / format("earlier of {}", path_text(set_up.filename()));
+        must(remove_tree(sweep.earlier_copy));
+        std::filesystem::copy(set_up / "earlier", sweep.earlier_copy);
+        sweep.earlier = read_file_hashes(set_up / "earlier.hashes");
+        sweep.newer = read_file_hashes(set_up / "newer.hashes");
         return sweep;
     }
 
@@ -377,10 +360,10 @@ struct Killed : Test {
     /// them in a folder of the test's own.
     void set_up_sides(const Path& set_up, const std::function<Command(const Path& out)>& run) const {
         const Sweep sweep{.earlier_copy = set_up / "earlier"};
-        write_files(set_up / "earlier.hashes", files_of(sweep.earlier_copy));
+        write_file_hashes(set_up / "earlier.hashes", files_of(sweep.earlier_copy));
         start_from_earlier(sweep, out);
         ASSERT_EQ(must(run_process(run(out))).code, 0);
-        write_files(set_up / "newer.hashes", files_of(out));
+        write_file_hashes(set_up / "newer.hashes", files_of(out));
     }
 };
 
@@ -433,8 +416,8 @@ TEST_F(KilledOverAStage, StageLeavesTheEarlierBuildOrTheNewOneWholeWithItsSideFi
         write_inputs(at);
         ASSERT_EQ(must(run_process(stage(route(900), at / "earlier"))).code, 0);
         set_up_sides(at, run);
-        const Files earlier = read_files(at / "earlier.hashes");
-        const Files newer = read_files(at / "newer.hashes");
+        const Files earlier = read_file_hashes(at / "earlier.hashes");
+        const Files newer = read_file_hashes(at / "newer.hashes");
         ASSERT_THAT(earlier, SizeIs(5));
         // The package store is the same for any road.
         for (const auto& [name, hash] : earlier) {
@@ -516,9 +499,9 @@ TEST_F(KilledOverAStage, EachWriterOfAStagesContainerLeavesTheEarlierSetOrItsOwn
             must(create_folders(work / "earlier"));
             ASSERT_EQ(must(run_process((*earlier)(work / "earlier"))).code, 0) << name;
             set_up_sides(work, run);
-            const Files newer = read_files(work / "newer.hashes");
+            const Files newer = read_file_hashes(work / "newer.hashes");
             EXPECT_EQ(newer, files_of(alone)) << name << ": what the command writes alone";
-            EXPECT_NE(newer, read_files(work / "earlier.hashes")) << name;
+            EXPECT_NE(newer, read_file_hashes(work / "earlier.hashes")) << name;
             must(remove_tree(alone));
         }
     });
@@ -595,8 +578,8 @@ TEST_F(Killed, RouteLeavesTheEarlierRouteOrTheNewOneWholeWithItsRasters) {
                       .code,
                   0);
         set_up_sides(at, run);
-        const Files earlier = read_files(at / "earlier.hashes");
-        const Files newer = read_files(at / "newer.hashes");
+        const Files earlier = read_file_hashes(at / "earlier.hashes");
+        const Files newer = read_file_hashes(at / "newer.hashes");
         ASSERT_THAT(earlier, SizeIs(11));
         ASSERT_THAT(newer, SizeIs(10));
         for (const auto& [name, hash] : newer) EXPECT_NE(earlier.at(name), hash) << name;
@@ -716,11 +699,13 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
         [&](const std::string& name) {
             expect_finished_by_reader(
                 sweep, out, name, [&] { return stage_reads(out); }, refusal);
-            EXPECT_EQ(route_line(stage_reads(out)), newer_line) << name;
+            const Finished read = stage_reads(out);
+            EXPECT_EQ(route_line(read), newer_line) << name << "\n" << read.errors;
         },
         // Killed before its journal, or after it went: one route stands whole, and is read.
         [&](const std::string& name) {
-            EXPECT_THAT(route_line(stage_reads(out)), AnyOf(Eq(earlier_line), Eq(newer_line))) << name;
+            const Finished read = stage_reads(out);
+            EXPECT_THAT(route_line(read), AnyOf(Eq(earlier_line), Eq(newer_line))) << name << "\n" << read.errors;
         });
     if (!cuts) return;
     EXPECT_GT(*cuts, 3U);

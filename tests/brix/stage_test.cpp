@@ -134,7 +134,8 @@ TEST_F(StageCommand, BuildsAStraightRoadTheSameTwiceAndLeavesTheGameAlone) {
     for (const char* extension : {".utoc", ".ucas", ".pak"})
         size += must(file_info(Path(utoc).replace_extension(extension))).size;
     const std::string lines[] = {
-        " » : 1100 m, largeur 6.0..6.0 m, relief oui\nétape 1/8 sol (0 s)\nétape 2/8 hote (",
+        " » : 1100 m, largeur 6.0..6.0 m, relief oui\nétape 1/8 sol (",
+        " s)\nétape 2/8 hote (",
         "\nétape 8/8 notes (",
         "\nboîte physique : 4000 × 3000 m\n",
         "\nchrono : départ 100 m, arrivée 1000 m, HUD 1100 m, splines 111 points\n",

@@ -44,6 +44,15 @@ Path TempFolder::write(std::string_view name, std::string_view contents) const {
 
 std::string_view trap_name(Trap trap) { return trap == Trap::SymbolicLink ? "symbolic link" : "hard link"; }
 
+FileHashes folder_hashes(const Path& folder) {
+    FileHashes hashes;
+    for (const Path& file : list_folder(folder).value_or(std::vector<Path>())) {
+        if (is_file(file))
+            hashes[path_text(file.filename())] = std::hash<std::string_view>()(as_text(must(read_file(file))));
+    }
+    return hashes;
+}
+
 void write_file_hashes(const Path& path, const FileHashes& hashes) {
     std::string text;
     for (const auto& [name, hash] : hashes) text += format("{} {}\n", hash, name);

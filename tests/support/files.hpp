@@ -46,6 +46,9 @@ void give_second_name(const Path& file, const Path& at);
 
 /// A hash of each file of a folder, by name, as a sweep writes them down for its shards.
 using FileHashes = std::map<std::string, uint64_t>;
+/// Those of the plain files of a folder, leaving out its sub-folders, each read in turn: what `folder_contents` holds,
+/// in the memory of one file. None for a folder that is not there.
+[[nodiscard]] FileHashes folder_hashes(const Path& folder);
 /// Writes them as lines "HASH NAME".
 void write_file_hashes(const Path& path, const FileHashes& hashes);
 /// Reads them back; throws on a line of another form.

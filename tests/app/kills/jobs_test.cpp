@@ -26,30 +26,23 @@
 namespace marl::test {
 namespace {
 
-using Contents = std::map<std::string, Bytes>;
+/// A hash of each file of a set, by name.
+using Hashes = FileHashes;
 
 /// What a writer leaves only until its set is whole: temporary files and a switch's journal.
-std::vector<std::string> unfinished_names(const Contents& contents) {
+std::vector<std::string> unfinished_names(const Hashes& files) {
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : contents) {
+    for (const auto& [name, hash] : files) {
         if (name.ends_with(".tmp") || name.ends_with(".bascule")) names.push_back(name);
     }
     return names;
 }
 
-/// The set's files of `contents`, without the folder's lock, which stays there.
-Contents set_of(Contents contents) {
-    contents.erase(".brix-verrou");
-    return contents;
-}
-
-/// A hash of each file of a set, by name.
-using Hashes = FileHashes;
-
-Hashes hashes_of(const Contents& contents) {
-    Hashes hashes;
-    for (const auto& [name, bytes] : contents) hashes[name] = std::hash<std::string_view>()(as_text(bytes));
-    return hashes;
+/// The set's files of a folder, without its lock, which stays there.
+Hashes set_in(const Path& folder) {
+    Hashes files = folder_hashes(folder);
+    files.erase(".brix-verrou");
+    return files;
 }
 
 void replace_folder(const Path& folder, const Path& with) {
@@ -228,7 +221,7 @@ struct JobKills : testing::Test {
     std::optional<size_t> sweep(std::string_view action, const Path& within, const std::optional<Path>& set_up,
                                 const StatusCheck& check_status) const {
         const Path earlier = set_up.value_or(Path()) / "earlier";
-        const Contents newer = set_up ? folder_contents(*set_up / "Stagewright" / within) : Contents();
+        const Hashes newer = set_up ? set_in(*set_up / "Stagewright" / within) : Hashes();
         // Written down in the counting step before any run, which a writer through the earlier files' second names
         // would spoil; read back once the points are known.
         const Path earlier_record = set_up.value_or(Path()) / "earlier.hashes";
@@ -252,10 +245,10 @@ struct JobKills : testing::Test {
                 << ": the brix of the job ends";
 
             RunningApp again(place.start());
-            const Contents left = folder_contents(folder);
+            const Hashes left = set_in(folder);
             EXPECT_EQ(unfinished_names(left), std::vector<std::string>()) << name << ": the start clears them";
-            const bool is_earlier = hashes_of(set_of(left)) == earlier_hashes;
-            const bool is_newer = set_of(left) == set_of(newer);
+            const bool is_earlier = left == earlier_hashes;
+            const bool is_newer = left == newer;
             EXPECT_TRUE(is_earlier || is_newer) << name << ": neither the earlier set nor the new one, whole";
             check_status(again, folder, name);
             return true;
@@ -272,7 +265,7 @@ struct JobKills : testing::Test {
         // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
         // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
         const std::vector<std::string> points = sweep_points([&] {
-            write_file_hashes(earlier_record, hashes_of(set_of(folder_contents(earlier))));
+            write_file_hashes(earlier_record, set_in(earlier));
             places.push_back(std::make_unique<Place>());
             std::ignore = reset(*places.front());
             const std::string counted = places.front()->traced_to_end(action, "rename,renameat,unlink,unlinkat,write");
@@ -320,8 +313,7 @@ struct JobKills : testing::Test {
             for (const auto& place : places) workers.emplace_back(work, std::cref(*place));
         }
         if (!points.empty()) {
-            EXPECT_EQ(hashes_of(set_of(folder_contents(earlier))), earlier_hashes)
-                << "the earlier set that every point starts from";
+            EXPECT_EQ(set_in(earlier), earlier_hashes) << "the earlier set that every point starts from";
         }
         const auto totals = sweep_totals(reached, {{"kills", kills}});
         if (!totals) return std::nullopt;
@@ -354,15 +346,14 @@ TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", other}}))["travail"])["etat"],
                   "fini");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/construire")["travail"])["etat"], "fini");
-        ASSERT_TRUE(set_of(folder_contents(built)) != set_of(folder_contents(at / "earlier")));
+        ASSERT_TRUE(set_in(built) != set_in(at / "earlier"));
     });
 
     const auto kills = sweep(
         "construire", "speciales/col/construit", set_up,
         [&](RunningApp& app, const Path& folder, const std::string& name) {
             const Json summary = app.get("speciales/col")["construite"];
-            const Contents left = folder_contents(folder);
-            const bool has_utoc = left.contains("brix_s_brixcol_P.utoc");
+            const bool has_utoc = is_file(folder / "brix_s_brixcol_P.utoc");
             EXPECT_EQ(summary.is_null(), !has_utoc) << name << "\n" << summary.pretty_text();
             EXPECT_EQ(run("brix", {"check", path_text(folder / "brix_s_brixcol_P.utoc")}).code == 0, has_utoc) << name;
         });
@@ -384,20 +375,20 @@ TEST_F(JobKills, OfTheAppDuringARouteLeaveTheEarlierRouteOrTheNewOneWhole) {
         std::filesystem::copy(route, at / "earlier");
         ASSERT_EQ(app.finished_job(app.post("speciales/col/plan", Json::object({{"plan", plan}}))["travail"])["etat"],
                   "fini");
-        ASSERT_TRUE(set_of(folder_contents(route)) != set_of(folder_contents(at / "earlier")));
+        ASSERT_TRUE(set_in(route) != set_in(at / "earlier"));
     });
     const Path earlier = set_up.value_or(Path()) / "earlier";
 
-    const auto kills = sweep(
-        "route", "speciales/col/route", set_up, [&](RunningApp& app, const Path& folder, const std::string& name) {
-            const Json entry = app.get("speciales/col");
-            const Json& summary = entry["route"];
-            EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
-            // The earlier route is of the earlier plan, beside the new plan.json.
-            const bool of_earlier = set_of(folder_contents(folder)) == set_of(folder_contents(earlier));
-            EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
-            EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
-        });
+    const auto kills = sweep("route", "speciales/col/route", set_up,
+                             [&](RunningApp& app, const Path& folder, const std::string& name) {
+                                 const Json entry = app.get("speciales/col");
+                                 const Json& summary = entry["route"];
+                                 EXPECT_FALSE(summary.contains("erreur")) << name << "\n" << summary.pretty_text();
+                                 // The earlier route is of the earlier plan, beside the new plan.json.
+                                 const bool of_earlier = set_in(folder) == set_in(earlier);
+                                 EXPECT_EQ(entry["plan_suivi"], Json(!of_earlier)) << name;
+                                 EXPECT_EQ(app.status_lines.contains("\n  plan         col : "), of_earlier) << name;
+                             });
     if (!kills) return;
     EXPECT_GT(*kills, 8U);
     std::printf("%zu kills of a route\n", *kills);

@@ -665,11 +665,13 @@ TEST_F(KilledOverAStage, RouteCutShortIsFinishedByTheStageThatReadsIt) {
     const auto route = [&](std::string_view plan, const Path& out) {
         return Command{program("brix"), {"route", "--plan", path_text(source_file(plan)), "--out", path_text(out)}};
     };
-    // No game: the stage fails once it has read the route and said which it read, and writes nothing.
-    const Path no_game = folder / "no-game";
-    must(create_folders(no_game));
+    // A game whose one container is damaged: the stage fails once it has read the route and said which it read, before
+    // its first step, and writes nothing.
+    const Path damaged_game = folder / "damaged-game";
+    must(create_folders(damaged_game));
+    must(replace_file(damaged_game / "global.utoc", "damaged"));
     const auto stage_reads = [&](const Path& out) {
-        return must(run_process(brix({"stage", path_text(no_game), path_text(out), path_text(folder / "stage")})));
+        return must(run_process(brix({"stage", path_text(damaged_game), path_text(out), path_text(folder / "stage")})));
     };
     const auto route_line = [](const Finished& stage) { return stage.output.substr(0, stage.output.find('\n')); };
     const auto run = [&](const Path& out) { return route("examples/plan-10km.json", out); };

@@ -215,6 +215,8 @@ std::vector<std::string> points_of(const Sweep& sweep, size_t run, std::span<con
     const Path out = work / "out";
     std::vector<std::string> points;
     const auto made = calls_made(sweep.run(out), calls, work / "strace.log", [&] { start_from_earlier(sweep, out); });
+    // Each traced run is a whole one, from the earlier set.
+    EXPECT_EQ(files_of(out), sweep.newer) << "a run to its end";
     for (const char* call : calls) {
         const auto [count, one_processor, sure] = made.at(call);
         const std::vector<uint64_t> taken = chosen(count);
@@ -293,14 +295,7 @@ std::vector<SweepCounts> kill_at(std::span<const Sweep> sweeps, const std::vecto
             });
         }
     }
-    if (points.empty()) return counts;
-    for (size_t run = 0; run < sweeps.size(); ++run) {
-        const Path out = work / "out";
-        start_from_earlier(sweeps[run], out);
-        EXPECT_EQ(must(run_process(sweeps[run].run(out))).code, 0);
-        EXPECT_EQ(files_of(out), sweeps[run].newer);
-        expect_earlier_kept(sweeps[run]);
-    }
+    if (!points.empty()) std::ranges::for_each(sweeps, expect_earlier_kept);
     return counts;
 }
 

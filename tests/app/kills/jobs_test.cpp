@@ -329,8 +329,25 @@ struct JobKills : testing::Test {
     Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
 };
 
+/// The first kilometre of `plan`: a build that still writes every file of a stage, at half the cost.
+Json first_kilometre(const Json& plan) {
+    constexpr size_t kept_points = 6;
+    Json shorter = plan;
+    for (const char* key : {"points", "troncons"}) {
+        const std::span<const Json> all = plan[key].items();
+        Json kept = Json::array();
+        for (const Json& item :
+             all.first(std::min(all.size(), key == std::string_view("points") ? kept_points : kept_points - 1)))
+            kept.push(item);
+        shorter.set(key, std::move(kept));
+    }
+    std::ignore = shorter.remove("profil");
+    return shorter;
+}
+
 TEST_F(JobKills, OfTheAppDuringABuildLeaveTheEarlierBuildOrTheNewOneWhole) {
     // The library with the stage built twice, and its earlier build beside it.
+    const Json plan = first_kilometre(this->plan);
     const auto set_up = sweep_set_up(home / "set-up", [&](const Path& at) {
         install_game(at);
         const Path built = at / "Stagewright/speciales/col/construit";

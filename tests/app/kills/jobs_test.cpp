@@ -329,7 +329,8 @@ struct JobKills : testing::Test {
     Json plan = json(must(read_text_file(source_file("examples/plan-2km.json"))));
 };
 
-/// The first kilometre of `plan`: a build that still writes every file of a stage, at half the cost.
+/// The first kilometre of `plan`: a build that still writes every file of a stage, and makes the same calls that the
+/// sweep kills at, for a quarter less work.
 Json first_kilometre(const Json& plan) {
     constexpr size_t kept_points = 6;
     Json shorter = plan;

@@ -227,7 +227,7 @@ bool same_file(const Path& a, const Path& b) {
 }
 
 IoResult<> create_folders(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::CreateFolder, path));
     if (!is_folder(path)) MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     std::error_code code;
     if (!path.empty()) fs::create_directories(path, code);

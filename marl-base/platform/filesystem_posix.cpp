@@ -78,14 +78,14 @@ IoResult<File> File::open_plain(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, O_WRONLY | O_CREAT | O_TRUNC)));
     return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // A link at the name is refused rather than followed, a pipe or a device rather than waited on, and a second
     // name of another file rather than written through.
@@ -97,7 +97,7 @@ IoResult<File> File::append(const Path& path) {
 }
 
 IoResult<File> File::create_new(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
     return File(std::move(handle), path);
@@ -136,7 +136,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 }
 
 IoResult<> File::write(ByteView bytes) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Write, path_));
     while (!bytes.empty()) {
         const ssize_t written = uninterrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
         if (written < 0) return in_writing_to<void>(path_, last_error());
@@ -146,7 +146,7 @@ IoResult<> File::write(ByteView bytes) {
 }
 
 IoResult<> File::flush_to_disk() {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Flush, path_));
     return in_writing_to(path_, checked(::fsync(descriptor(handle_))));
 }
 
@@ -188,7 +188,7 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Rename, from, to));
     MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(from)));
     MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(to)));
     MARL_TRY(const char* old_name, c_path(from));
@@ -197,20 +197,20 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 }
 
 IoResult<> remove_file(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Remove, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const char* name, c_path(path));
     return in_writing_to(path, checked(::unlink(name)));
 }
 
 IoResult<> flush_folder(const Path& folder) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::FlushFolder, folder));
     MARL_TRY(const Handle handle, naming(folder, open_handle(folder, O_RDONLY | O_DIRECTORY)));
     return in_writing_to(folder, checked(::fsync(descriptor(handle))));
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::RemoveFolder, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const char* name, c_path(path));
     return in_writing_to(path, checked(::rmdir(name)));

@@ -130,14 +130,14 @@ IoResult<File> File::open_plain(const Path& path) {
 }
 
 IoResult<File> File::create(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(Handle handle, in_writing_to(path, open_file_handle(path, GENERIC_WRITE, CREATE_ALWAYS)));
     return File(std::move(handle), path);
 }
 
 IoResult<File> File::append(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // A link is opened itself, rather than what it leads to, and then refused.
     MARL_TRY(Handle handle,
@@ -153,7 +153,7 @@ IoResult<File> File::append(const Path& path) {
 }
 
 IoResult<File> File::create_new(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     // The link itself is what exists at the name, so CREATE_NEW fails on it rather than creating what it leads to.
     MARL_TRY(Handle handle, in_writing_to(path, open_handle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
@@ -202,7 +202,7 @@ IoResult<size_t> File::read_at(uint64_t offset, std::span<uint8_t> into) const {
 }
 
 IoResult<> File::write(ByteView bytes) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Write, path_));
     while (!bytes.empty()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size(), largest_transfer));
         DWORD written = 0;
@@ -213,7 +213,7 @@ IoResult<> File::write(ByteView bytes) {
 }
 
 IoResult<> File::flush_to_disk() {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Flush, path_));
     return in_writing_to(path_, checked(FlushFileBuffers(native(handle_))));
 }
 
@@ -247,7 +247,7 @@ IoResult<Path> canonical_path(const Path& path) {
 }
 
 IoResult<> rename_file(const Path& from, const Path& to) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Rename, from, to));
     MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(from)));
     MARL_TRY(in_writing_to(renaming(from, to), refuse_change_at(to)));
     // A virus scanner that is looking at either file holds the move back for a moment.
@@ -267,7 +267,7 @@ IoResult<> rename_file(const Path& from, const Path& to) {
 }
 
 IoResult<> remove_file(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Remove, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const wchar_t* name, c_path(path));
     const auto info = link_info(path);
@@ -275,13 +275,13 @@ IoResult<> remove_file(const Path& path) {
     return in_writing_to(path, checked(DeleteFileW(name)));
 }
 
-IoResult<> flush_folder(const Path& /*folder*/) {
+IoResult<> flush_folder(const Path& folder) {
     // NTFS keeps names in its own log, and an ordinary process has no call that flushes a folder.
-    return file_operation_point();
+    return file_operation_point(FileChange::Kind::FlushFolder, folder);
 }
 
 IoResult<> remove_empty_folder(const Path& path) {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::RemoveFolder, path));
     MARL_TRY(in_writing_to(path, refuse_change_at(path)));
     MARL_TRY(const wchar_t* name, c_path(path));
     return in_writing_to(path, checked(RemoveDirectoryW(name)));

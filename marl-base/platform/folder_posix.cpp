@@ -139,8 +139,8 @@ IoResult<File> Folder::open_plain(std::string_view name) const {
 }
 
 IoResult<File> Folder::create_new(std::string_view name) const {
-    MARL_TRY(file_operation_point());
     const Path path = *this / name;
+    MARL_TRY(file_operation_point(FileChange::Kind::Create, path));
     MARL_TRY(in_writing_to(path, refuse_change_in(*this)));
     MARL_TRY(Handle handle,
              in_writing_to(path, open_at(descriptor(handle_), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW)));
@@ -148,7 +148,7 @@ IoResult<File> Folder::create_new(std::string_view name) const {
 }
 
 IoResult<> Folder::rename(std::string_view from, std::string_view to) const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Rename, *this / from, *this / to));
     const Path named = renaming(*this / from, *this / to);
     MARL_TRY(const std::string old_name, in_writing_to(named, plain_name(from)));
     MARL_TRY(const std::string new_name, in_writing_to(named, plain_name(to)));
@@ -159,21 +159,21 @@ IoResult<> Folder::rename(std::string_view from, std::string_view to) const {
 }
 
 IoResult<> Folder::remove(std::string_view name) const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::Remove, *this / name));
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
     MARL_TRY(in_writing_to(*this / name, refuse_change_in(*this, name)));
     return in_writing_to(*this / name, checked(::unlinkat(descriptor(handle_), plain.c_str(), 0)));
 }
 
 IoResult<> Folder::remove_empty_folder(std::string_view name) const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::RemoveFolder, *this / name));
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
     MARL_TRY(in_writing_to(*this / name, refuse_change_in(*this, name)));
     return in_writing_to(*this / name, checked(::unlinkat(descriptor(handle_), plain.c_str(), AT_REMOVEDIR)));
 }
 
 IoResult<bool> Folder::create_folder(std::string_view name) const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::CreateFolder, *this / name));
     MARL_TRY(const std::string plain, in_writing_to(*this / name, plain_name(name)));
     // A folder that stands is no change, as the make itself would say: the game's own are walked through so.
     if (auto refused = refuse_change_in(*this); !refused) {
@@ -186,7 +186,7 @@ IoResult<bool> Folder::create_folder(std::string_view name) const {
 }
 
 IoResult<> Folder::flush() const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::FlushFolder, path_));
     return in_writing_to(path_, checked(::fsync(descriptor(handle_))));
 }
 

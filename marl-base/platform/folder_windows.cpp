@@ -142,7 +142,7 @@ IoResult<> Folder::remove_empty_folder(std::string_view name) const {
 }
 
 IoResult<bool> Folder::create_folder(std::string_view name) const {
-    MARL_TRY(file_operation_point());
+    MARL_TRY(file_operation_point(FileChange::Kind::CreateFolder, *this / name));
     MARL_TRY(in_writing_to(*this / name, check_plain_name(name)));
     // A folder that stands is no change, as the make itself would say: the game's own are walked through so.
     if (auto refused = refuse_change_in(*this); !refused) {

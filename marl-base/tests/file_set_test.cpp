@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "marl-base/file.hpp"
@@ -297,6 +298,91 @@ TEST_F(FileSetTest, IsEarlierOrNewerWholeAfterAnyCutAndRecovery) {
     }
     EXPECT_GT(cuts, 60U);
     EXPECT_GT(finished, 16U);
+}
+
+/// What a cut of the power may take back, told from the changes that a switch makes in its folder: a file's bytes
+/// until the file is flushed, a name's coming or going until the folder is. A kill takes back neither, so the sweeps
+/// above cannot see a flush left out. Each step that relies on an earlier change must come once that change is sure.
+class PowerCut {
+public:
+    explicit PowerCut(const FileSet& set) : set_(set), journal_(path_text(set_journal_path({}, set))) {}
+
+    void seen(const FileChange& change) {
+        const std::string name = path_text(change.path.filename());
+        switch (change.kind) {
+            case FileChange::Kind::Create:
+                bytes_.insert(name);
+                names_.insert(name);
+                break;
+            case FileChange::Kind::Write: bytes_.insert(name); break;
+            case FileChange::Kind::Flush: bytes_.erase(name); break;
+            case FileChange::Kind::FlushFolder: names_.clear(); break;
+            case FileChange::Kind::Rename: renamed(name, path_text(change.to.filename())); break;
+            case FileChange::Kind::Remove:
+                if (name == journal_) require(!any_of_members(names_), "the journal goes before the moves are sure");
+                if (is_member(name)) require(!names_.contains(journal_), "a member goes before the journal is sure");
+                bytes_.erase(name);
+                names_.insert(name);
+                break;
+            default: break;
+        }
+    }
+
+    std::vector<std::string> faults;
+
+private:
+    void renamed(const std::string& from, const std::string& to) {
+        require(!bytes_.contains(from), from + " takes its name before its bytes are sure");
+        if (to == journal_) {
+            const bool waiting_sure = std::ranges::none_of(set_.members, [&](const SetMember& member) {
+                return names_.contains(member.temporary) || bytes_.contains(member.temporary);
+            });
+            require(waiting_sure, "the journal comes before the files it names are sure");
+        }
+        if (is_member(to)) require(!names_.contains(journal_), to + " moves before the journal is sure");
+        if (is_key(to)) {
+            const bool others_sure =
+                std::ranges::none_of(names_, [&](const auto& name) { return is_member(name) && !is_key(name); });
+            require(others_sure, to + ", a key, comes before the other members are sure");
+        }
+        if (bytes_.erase(from) > 0) bytes_.insert(to);
+        names_.insert(from);
+        names_.insert(to);
+    }
+    bool is_member(const std::string& name) const {
+        return std::ranges::any_of(set_.members, [&](const SetMember& member) { return member.name == name; });
+    }
+    bool is_key(const std::string& name) const { return std::ranges::find(set_.keys, name) != set_.keys.end(); }
+    bool any_of_members(const std::set<std::string>& names) const {
+        return std::ranges::any_of(names, [&](const std::string& name) { return is_member(name); });
+    }
+    void require(bool holds, const std::string& fault) {
+        if (!holds) faults.push_back(fault);
+    }
+
+    const FileSet& set_;
+    const std::string journal_;
+    std::set<std::string> bytes_;  ///< files whose bytes a cut may take back
+    std::set<std::string> names_;  ///< names whose coming or going a cut may take back
+};
+
+TEST_F(FileSetTest, MakesEachChangeSureBeforeTheStepThatReliesOnIt) {
+    write_earlier();
+    const TempFolder elsewhere;
+    const Path copied = elsewhere.write("objets.json", newer.at("objets.json"));
+    PowerCut cut(stage_set);
+    arm_file_faults({.watch = [&](const FileChange& change) { cut.seen(change); }});
+    const auto replaced = [&]() -> Result<> {
+        MARL_TRY(SetReplacement replacement, begin_replacement(dir, stage_set));
+        for (const auto& [name, text] : newer) {
+            MARL_TRY(name == "objets.json" ? replacement.copy(name, copied) : replacement.write(name, text));
+        }
+        return std::move(replacement).switch_set();
+    }();
+    disarm_file_faults();
+    must(replaced);
+    EXPECT_EQ(contents_of(dir), with(newer, others));
+    EXPECT_THAT(cut.faults, IsEmpty());
 }
 
 /// Whatever stands at the journal's name, if no switch of the set could have written it, nothing in it is acted on: it

@@ -434,15 +434,17 @@ TEST(Process, ThatOutrunsItsTimeIsEndedWithItsTree) {
 }
 
 /// As a user or the system kills a program: the process alone, by its id.
-void kill_process_only(const Process& process) {
+void kill_process_only(uint32_t id) {
 #ifdef _WIN32
-    const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id());
+    const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+    if (!handle) return;
     TerminateProcess(handle, 9);
     CloseHandle(handle);
 #else
-    ::kill(static_cast<pid_t>(process.id()), SIGKILL);
+    ::kill(static_cast<pid_t>(id), SIGKILL);
 #endif
 }
+void kill_process_only(const Process& process) { kill_process_only(process.id()); }
 
 #if defined(__linux__)
 size_t resident_bytes() {
@@ -475,6 +477,35 @@ TEST(Memory, FreedLargeBlocksLeaveTheProcess) {
 }
 #endif
 
+/// Ends, however the test ends, a parent that it started and the grandchild that holds the lock `lock`, where that one
+/// still holds it, by the id that it wrote beside it: no tree that the parent ends reaches a child that may outlive it,
+/// which would otherwise hold the lock, in a folder gone, for as long as it holds (300 s). Made before any other file
+/// of the lock is opened, and so let go of after it, since this process's own hold would be taken for the
+/// grandchild's.
+class EndsParentAndHolder {
+public:
+    EndsParentAndHolder(Process& parent, Path lock) : parent_(parent), lock_(std::move(lock)) {}
+    EndsParentAndHolder(const EndsParentAndHolder&) = delete;
+    EndsParentAndHolder& operator=(const EndsParentAndHolder&) = delete;
+    ~EndsParentAndHolder() {
+        // Only while it runs: once it has been waited for, its id may be another's.
+        if (!parent_.try_wait().value_or(std::nullopt)) {
+            parent_.kill_tree();
+            std::ignore = parent_.wait();
+        }
+        const auto holder = parse_u32(read_text_file(with_suffix(lock_, ".held")).value_or(""));
+        auto file = File::append(lock_);
+        if (!holder || !file || file->try_lock().value_or(true)) return;
+        kill_process_only(*holder);
+        // Until it is gone: on Windows its folder cannot be removed before.
+        std::ignore = eventually([&] { return file->try_lock().value_or(false); });
+    }
+
+private:
+    Process& parent_;
+    Path lock_;
+};
+
 TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
     // The grandchild holds the lock; only its parent is killed, not the tree.
     for (const bool outliving : {false, true}) {
@@ -482,6 +513,7 @@ TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
         const std::vector<std::string> words = {outliving ? "outliving" : "child", "hold",
                                                 path_text(folder / "verrou")};
         Process parent = must(Process::start({program("puppet"), words}));
+        const EndsParentAndHolder ending(parent, folder / "verrou");
         ASSERT_TRUE(eventually([&] { return is_file(folder / "verrou.held"); }));
         kill_process_only(parent);
         EXPECT_NE(must(parent.wait()), 0);
@@ -490,7 +522,6 @@ TEST(Process, EndsWithItsParentWhenTheParentIsKilledUnlessItMayOutliveIt) {
             EXPECT_TRUE(eventually([&] { return must(lock.try_lock()); })) << "the grandchild still runs";
         } else {
             EXPECT_FALSE(must(lock.try_lock())) << "a child that may outlive its parent did not";
-            parent.kill_tree();
         }
     }
 }

@@ -359,23 +359,56 @@ test("the editor says, in the inspector's words, that the road it shows was laid
   await see(page, "Prête à construire", ".ready");
 });
 
-test("only a route's answer that says another plan makes the editor say so", async (t) => {
+/** Every answer that the server makes from the stage's route says what `said.now` holds of its plan, or nothing. */
+async function sayPlan(page, id, said) {
+  await page.route(`**/api/speciales/${id}/**`, async (route) => {
+    const response = await route.fetch();
+    const headers = { ...response.headers() };
+    if (!("x-brix-plan-suivi" in headers)) return route.fulfill({ response });
+    delete headers["x-brix-plan-suivi"];
+    route.fulfill({ response, headers: said.now === null ? headers : { ...headers, "X-Brix-Plan-Suivi": said.now } });
+  });
+}
+
+/** Whether the editor warns of another plan as soon as one more answer made from the stage's route has come back. */
+const warnsOnceAnswered = (page, id) =>
+  page.evaluate(async (stage) => {
+    await API.get(API.stagePath(stage, "objets"));
+    return /autre plan/.test(document.querySelector("#edview").textContent);
+  }, id);
+
+test("only a route's answer that says another plan makes the editor say so, at once, and not over the sample", async (t) => {
   const id = await server.createStage("Dit ou tu");
-  for (const said of ["false", "true", null]) {
-    const page = await openPage(t, server, { tolerate: /status of 409/ });
-    // Every answer that the server made from this stage's route says the same.
-    await page.route(`**/api/speciales/${id}/**`, async (route) => {
-      const response = await route.fetch();
-      const headers = { ...response.headers() };
-      if (!("x-brix-plan-suivi" in headers)) return route.fulfill({ response });
-      delete headers["x-brix-plan-suivi"];
-      route.fulfill({ response, headers: said === null ? headers : { ...headers, "X-Brix-Plan-Suivi": said } });
-    });
+  let page;
+  let said;
+  for (const now of ["false", "true", null]) {
+    page = await openPage(t, server, { tolerate: /status of 409/ });
+    said = { now };
+    await sayPlan(page, id, said);
     await page.reload();
     await page.waitForFunction(() => REEL.st.loaded);
     await editStage(page, id);
     await page.locator("#edview .hud").waitFor();
     const shown = /autre plan/.test(await page.textContent("#edview"));
-    assert.equal(shown, said === "false", `X-Brix-Plan-Suivi: ${said}`);
+    assert.equal(shown, now === "false", `X-Brix-Plan-Suivi: ${now}`);
   }
+
+  // Over its own road, the next answer brings the warning or takes it away, and not the next poll of the jobs.
+  for (const now of ["false", "true"]) {
+    said.now = now;
+    assert.equal(await warnsOnceAnswered(page, id), now === "false", `then ${now}`);
+  }
+
+  // The sample road, shown where the stage's own cannot be had, is of no plan of the stage's.
+  const refused = { erreur: "occupée", code: "deja-en-cours", args: [] };
+  await page.route(`**/api/speciales/${id}/apercu`, (route) => route.fulfill({ status: 409, json: refused }));
+  await page.reload();
+  await page.waitForFunction(() => REEL.st.loaded);
+  await show(page, "bibliotheque");
+  await page.click(`[data-lib="${id}"]`);
+  await show(page, "editeur");
+  await page.locator("#edview .sample-mark").waitFor();
+  said.now = "false";
+  assert.equal(await warnsOnceAnswered(page, id), false, "over the sample");
+  assert.equal(await page.evaluate((stage) => REEL.roadOfOtherPlan(stage), id), true);
 });

@@ -5,6 +5,7 @@
 
 #include "marl-base/clock.hpp"
 #include "marl-base/file.hpp"
+#include "marl-base/format.hpp"
 #include "marl-base/number.hpp"
 #include "marl-base/platform/process.hpp"
 #include "marl-base/platform/system.hpp"
@@ -12,10 +13,16 @@
 namespace marl {
 namespace {
 
+/// Says that the lock `path` is held with a second file, which holds the holder's process id: a test that cannot end
+/// the holder through its parent ends it by that id.
+void say_held(const Path& path) {
+    std::ignore = replace_file(with_suffix(path, ".held"), format("{}", own_process_id()));
+}
+
 /// Takes a file's lock, says so with a second file, and keeps it for as long as it lives.
 void hold(const Path& path) {
     auto file = File::append(path);
-    if (file && file->try_lock().value_or(false)) std::ignore = replace_file(with_suffix(path, ".held"), "");
+    if (file && file->try_lock().value_or(false)) say_held(path);
     system_clock().wait(300);
 }
 
@@ -23,7 +30,7 @@ void hold(const Path& path) {
 /// long as it lives.
 void hold_temporary(const Path& path) {
     auto file = File::append(path);
-    if (file && file->try_lock_past_end().value_or(false)) std::ignore = replace_file(with_suffix(path, ".held"), "");
+    if (file && file->try_lock_past_end().value_or(false)) say_held(path);
     system_clock().wait(300);
 }
 

@@ -262,8 +262,8 @@ struct JobKills : testing::Test {
                                                                        {"unlink", {}},
                                                                        {"unlinkat", {}},
                                                                        {"write", {1, 10, 100, 1000, 10000, 30000}}};
-        // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to the
-        // last must stop the job; each past it, and one past the last of every call, must let it run to its end.
+        // "CALL POINT LAST": the points that the job has, from a run traced to its end with no stop. Each up to LAST
+        // must stop the job; each past it, and one past the last of every call, must let it run to its end.
         const std::vector<std::string> points = sweep_points([&] {
             write_file_hashes(earlier_record, set_in(earlier));
             places.push_back(std::make_unique<Place>());
@@ -276,9 +276,13 @@ struct JobKills : testing::Test {
                     for (int point = 1; point <= last + 1; ++point)
                         all.push_back(format("{} {} {}", call, point, last));
                 } else {
+                    // The count of writes differs from one traced run to the next: LAST is the last chosen point
+                    // within it, which does not, so that a count step run again gives the list that its shards had.
+                    int within = 0;
+                    for (const int point : chosen) within = point <= last ? point : within;
                     // Once the job ends before one, it ends before every later one too.
                     for (const int point : chosen) {
-                        all.push_back(format("{} {} {}", call, point, last));
+                        all.push_back(format("{} {} {}", call, point, within));
                         if (point > last) break;
                     }
                 }

@@ -176,11 +176,12 @@ ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<st
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
     // A route that stays cut is told by its summary, which the page asks for again and again: it waits for nobody.
     std::ignore = finish_cut_runs(library, stage, {});
-    Json entry = speciale_display_summary(library, stage).into_answer();
+    // Where plan.json cannot be read, nobody can tell; the summary carries the build's refusal, of the same read.
+    const auto follows_plan = route_follows_plan(stage);
+    Json entry = speciale_display_summary(library, stage, follows_plan).into_answer();
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
-    // Where plan.json cannot be read, nobody can tell; the summary carries the build's refusal.
-    entry.set("plan_suivi", route_follows_plan(stage).value_or(std::nullopt));
+    entry.set("plan_suivi", follows_plan.value_or(std::nullopt));
     return entry;
 }
 

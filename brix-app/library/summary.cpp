@@ -114,6 +114,11 @@ Json refusal_json(const LibraryError& error) {
 }  // namespace
 
 DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage) {
+    return speciale_display_summary(library, stage, route_follows_plan(stage));
+}
+
+DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage,
+                                        const LibraryResult<std::optional<bool>>& follows_plan) {
     const auto read = try_read_speciale_meta(stage);
     // A route.json that its readers cannot open or read, which they refuse in these words. Read whole only where its
     // summary could not be made.
@@ -131,8 +136,8 @@ DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder
         summary.set("illisible", refusal_json(read.error()));
     } else if (!route_read) {
         summary.set("illisible", refusal_json(route_read.error()));
-    } else if (const auto plan = route_follows_plan(stage); !plan) {
-        summary.set("illisible", refusal_json(plan.error()));
+    } else if (!follows_plan) {
+        summary.set("illisible", refusal_json(follows_plan.error()));
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));

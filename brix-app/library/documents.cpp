@@ -53,18 +53,23 @@ LibraryResult<std::optional<std::string>> read_document_bytes(const Path& file, 
     return std::optional<std::string>(*std::move(text));
 }
 
-LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
-                                                 const StageDocument& document) {
-    MARL_TRY(const auto text, read_document_bytes(file, name, document));
-    if (!text) return std::nullopt;
-    auto parsed = parse_json(*text);
-    if (!parsed) return damaged_document_error(name, json_damage(*text, parsed.error()));
+LibraryResult<Json> document_in(std::string_view text, std::string_view name, const StageDocument& document) {
+    auto parsed = parse_json(text);
+    if (!parsed) return damaged_document_error(name, json_damage(text, parsed.error()));
     if (!parsed->is_object()) return damaged_document_error(name, not_an_object());
     if (auto damage = wrongly_typed(*parsed, document.fields)) return damaged_document_error(name, *std::move(damage));
     if (auto damage = document.out_of_bounds ? document.out_of_bounds(*parsed) : std::nullopt) {
         return damaged_document_error(name, *std::move(damage));
     }
-    return std::optional<Json>(*std::move(parsed));
+    return *std::move(parsed);
+}
+
+LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
+                                                 const StageDocument& document) {
+    MARL_TRY(const auto text, read_document_bytes(file, name, document));
+    if (!text) return std::nullopt;
+    MARL_TRY(Json parsed, document_in(*text, name, document));
+    return std::optional<Json>(std::move(parsed));
 }
 
 }  // namespace
@@ -86,6 +91,10 @@ std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const 
 
 LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage, const StageDocument& document) {
     return read_document(document.file(stage), document.name, document);
+}
+
+LibraryResult<Json> stage_document_in(const StageDocument& document, std::string_view text) {
+    return document_in(text, document.name, document);
 }
 
 LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,

@@ -103,6 +103,9 @@ inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&me
 /// where the system fails to read it.
 [[nodiscard]] LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage,
                                                                      const StageDocument& document);
+/// The document that `text`, read from the stage's file by a caller that reads it once for other readers too, holds:
+/// refused as `read_stage_document` refuses such a text.
+[[nodiscard]] LibraryResult<Json> stage_document_in(const StageDocument& document, std::string_view text);
 /// The document's bytes as they stand, for a decision that takes them whole: none where nothing stands at its name,
 /// refused as `read_stage_document` refuses one that cannot be opened, or that the system fails to read.
 [[nodiscard]] LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,

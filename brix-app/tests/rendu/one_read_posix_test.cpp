@@ -85,6 +85,15 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
             }
         }
     }
+
+    // A route.json that the summary cannot be made of, which the summary shows with the refusal that it gets.
+    for (const std::string_view damaged : {"{", R"({"name": 5})", R"({"name": "Col"})"}) {
+        test.folder.write("speciales/col/route/route.json", damaged);
+        opens.take();
+        const Answer answer = test.get("speciales/col");
+        EXPECT_TRUE(answer.body["route"].contains("erreur")) << damaged << ": " << answer.body.text();
+        EXPECT_LE(opens.take()["route/route.json"], 1) << damaged;
+    }
 }
 
 }  // namespace

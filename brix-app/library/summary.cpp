@@ -75,19 +75,6 @@ Result<Json, std::string> summarise_route(const Path& file, const IoResult<std::
     });
 }
 
-/// The refusal of route.json that `refuse_damaged_route` gives, of its text as it was read.
-LibraryResult<> route_refusal(const StageFolder& stage, const IoResult<std::string>& text) {
-    if (!text) {
-        // What the system fails at, the readers of the route say in their own words.
-        if (auto damage = unopenable_damage(stage.route_file(), geo::max_route_json_bytes)) {
-            return damaged_document_error(route_document.name, *std::move(damage));
-        }
-        return {};
-    }
-    MARL_TRY(stage_document_in(route_document, *text));
-    return {};
-}
-
 /// The route's summary, and where it was made of a read of route.json, the refusal that the same read gets: one
 /// answer tells of one route.json.
 struct RouteRead {
@@ -110,7 +97,7 @@ RouteRead route_summary(StageLibrary& library, const StageFolder& stage) {
     const Json summary = made ? *made : Json::object({{"erreur", made.error()}});
     // Kept only when the route set stood whole before and after, and so was the one read.
     if (version && route_set_version(stage) == version) cached = {summary, *version};
-    return {summary, made ? std::nullopt : std::optional(route_refusal(stage, text))};
+    return {summary, made ? std::nullopt : std::optional(refuse_damaged_route(stage, text))};
 }
 
 Json build_summary(const StageFolder& stage) {

@@ -94,6 +94,15 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
         EXPECT_TRUE(answer.body["route"].contains("erreur")) << damaged << ": " << answer.body.text();
         EXPECT_LE(opens.take()["route/route.json"], 1) << damaged;
     }
+    // And the answers made of the route, which refuse it.
+    test.folder.write("speciales/col/route/route.json", "{");
+    must(remove_file(stage.path / "apercu.json"));
+    must(remove_file(stage.route_dir() / "arbres.json"));
+    for (const std::string_view request : {"speciales/col/apercu", "speciales/col/arbres"}) {
+        opens.take();
+        EXPECT_EQ(test.get(request).outcome(), "409 document-illisible") << request;
+        EXPECT_LE(opens.take()["route/route.json"], 1) << request;
+    }
 }
 
 }  // namespace

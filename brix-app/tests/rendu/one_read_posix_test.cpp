@@ -86,6 +86,21 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
         }
     }
 
+    // And the requests that decide of the stage's edits: a save, over the edits that it saved before, and a build.
+    for (const std::string_view request :
+         {"speciales/col/retouches", "speciales/col/retouches", "speciales/col/construire"}) {
+        opens.take();
+        const uint64_t version = is_file(stage.edits_file()) ? 1 : 0;
+        const Answer answer = request.ends_with("retouches")
+                                  ? test.post(request, Json::object({{"format", "brix-retouches/1"},
+                                                                     {"version", version},
+                                                                     {"retouches", Json::array()}}))
+                                  : test.post(request);
+        EXPECT_EQ(answer.status / 100, 2) << request << ": " << answer.body.text();
+        for (const auto& [file, count] : opens.take()) EXPECT_LE(count, 1) << request << ": " << file;
+        if (answer.body.contains("travail")) test.finished_job(answer.body["travail"]);
+    }
+
     // A route.json that the summary cannot be made of, which the summary shows with the refusal that it gets.
     for (const std::string_view damaged : {"{", R"({"name": 5})", R"({"name": "Col"})"}) {
         test.folder.write("speciales/col/route/route.json", damaged);

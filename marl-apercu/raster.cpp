@@ -52,8 +52,9 @@ TextResult<File> open_regular_file(const Path& path) {
 }
 
 TextResult<RasterReader> RasterReader::open(const PreviewRaster& raster) {
+    if (raster.file) return RasterReader(raster, raster.file);
     MARL_TRY(File file, open_regular_file(raster.path));
-    return RasterReader(raster, std::move(file));
+    return RasterReader(raster, std::make_shared<const File>(std::move(file)));
 }
 
 template <class Cell>
@@ -69,7 +70,8 @@ TextResult<> RasterReader::read_window(CellRange rows, CellRange columns, std::v
         const size_t start = values.size();
         values.resize(start + columns.size());
         const std::span into(reinterpret_cast<uint8_t*>(values.data() + start), columns.size() * sizeof(Cell));
-        MARL_TRY(reading(raster_.path, file_.read_exactly_at((columns.first + row * raster_.nx) * sizeof(Cell), into)));
+        MARL_TRY(
+            reading(raster_.path, file_->read_exactly_at((columns.first + row * raster_.nx) * sizeof(Cell), into)));
     }
     return {};
 }

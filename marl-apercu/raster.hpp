@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "marl-apercu/error.hpp"
@@ -14,6 +15,9 @@ namespace marl::apercu {
 struct PreviewRaster : retouche::NodeGrid {
     Path path;
     size_t cell_size = sizeof(float);  ///< In bytes.
+    /// The file as it was opened when its size was checked, which every reader of the raster reads: opened again, the
+    /// path could lead to the raster of another route. Where none, the path is opened.
+    std::shared_ptr<const File> file{};
 };
 
 /// The indices from `first` up to, but without, `end`.
@@ -48,13 +52,14 @@ public:
     [[nodiscard]] TextResult<> read_rows(CellRange rows, CellRange columns, std::vector<uint8_t>& values) const;
 
 private:
-    RasterReader(PreviewRaster raster, File file) : raster_(std::move(raster)), file_(std::move(file)) {}
+    RasterReader(PreviewRaster raster, std::shared_ptr<const File> file)
+        : raster_(std::move(raster)), file_(std::move(file)) {}
 
     template <class Cell>
     TextResult<> read_window(CellRange rows, CellRange columns, std::vector<Cell>& values) const;
 
     PreviewRaster raster_;
-    File file_;
+    std::shared_ptr<const File> file_;
 };
 
 /// The mean of the finite cells of each block, NaN for a block that has none, as a grid of the blocks' middles.

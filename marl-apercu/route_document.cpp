@@ -17,9 +17,10 @@ TextResult<geo::RouteJson> read_route_document(const Path& folder) { return with
 
 TextResult<std::optional<PreviewRaster>> read_preview_raster(const geo::RouteJson& route, std::string_view key,
                                                              size_t cell_size) {
-    MARL_TRY(const auto raster, with_text(geo::open_route_raster(route, key, cell_size)));
+    MARL_TRY(auto raster, with_text(geo::open_route_raster(route, key, cell_size)));
     if (!raster) return std::nullopt;
-    return PreviewRaster{retouche::node_grid(*raster), raster->path, cell_size};
+    return PreviewRaster{retouche::node_grid(*raster), raster->path, cell_size,
+                         std::make_shared<const File>(std::move(raster->file))};
 }
 
 TextResult<std::span<const Json>> read_list(const Json& object, std::string_view key) {

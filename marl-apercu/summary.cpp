@@ -159,6 +159,10 @@ Json member_or_empty_list(const Json& document, std::string_view key) {
 
 TextResult<Json> build_route_preview(const Path& folder) {
     MARL_TRY(const geo::RouteJson route, read_route_document(folder));
+    return build_route_preview(route);
+}
+
+TextResult<Json> build_route_preview(const geo::RouteJson& route) {
     const Json& document = route.root;
     MARL_TRY(const Rasters rasters, read_rasters(route));
     MARL_TRY(const Road road, read_road(document));

@@ -16,6 +16,8 @@ constexpr size_t header_alignment = 16;
 
 }  // namespace
 
+Failure added_twice_error(const ChunkId& id) { return invalid("morceau", "{} ajouté deux fois", to_string(id)); }
+
 DataSink sink_into(Bytes& buffer) {
     return [&buffer](ByteView bytes) -> Result<> {
         put_bytes(buffer, bytes);
@@ -30,7 +32,7 @@ ContainerWriter::ContainerWriter(std::string_view name, std::string_view mount_p
 }
 
 Result<> ContainerWriter::add_chunk(const ChunkId& id, std::optional<std::string_view> path, ByteView bytes) {
-    if (known_ids_.contains(id)) return invalid("morceau", "{} ajouté deux fois", to_string(id));
+    if (known_ids_.contains(id)) return added_twice_error(id);
     const uint64_t offset = toc_.blocks.size() * uint64_t{default_block_size};
     if (offset >= address_space || data_size_ + bytes.size() >= address_space) {
         return unsupported("conteneur de plus de 1 Tio");

@@ -20,6 +20,9 @@ struct ContainerFiles {
     Bytes pak;
 };
 
+/// The writer's refusal of a chunk whose id it holds already.
+[[nodiscard]] Failure added_twice_error(const ChunkId& id);
+
 /// Builds an uncompressed container. Chunks go to the sink as they come, and only their records stay in memory.
 /// To write one to disk, see `write_container_set`.
 class ContainerWriter {

@@ -95,12 +95,17 @@ std::optional<std::string> DirectoryIndex::path_of(size_t entry) const {
     return first;
 }
 
-Result<> DirectoryIndex::insert(std::string_view path, uint32_t entry) {
-    const std::vector<std::string_view> components = split(path, '/');
+Result<> check_index_path(std::string_view mount_point, std::string_view path) {
     if (path.empty() || mount_point.size() + path.size() > max_path_size ||
-        std::ranges::any_of(components, is_refused_component)) {
+        std::ranges::any_of(split(path, '/'), is_refused_component)) {
         return invalid("chemin", "{}", path);
     }
+    return {};
+}
+
+Result<> DirectoryIndex::insert(std::string_view path, uint32_t entry) {
+    MARL_TRY(check_index_path(mount_point, path));
+    const std::vector<std::string_view> components = split(path, '/');
     if (directories.empty()) directories.emplace_back();
 
     uint32_t directory = 0;

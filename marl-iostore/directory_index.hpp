@@ -52,6 +52,10 @@ struct DirectoryIndex {
     Result<> insert(std::string_view path, uint32_t entry);
 };
 
+/// Whether `insert` takes `path`, relative to `mount_point`: its refusal where it does not. A path of an index that was
+/// read may be one that no index is built with, which the game could not name either.
+[[nodiscard]] Result<> check_index_path(std::string_view mount_point, std::string_view path);
+
 [[nodiscard]] Result<DirectoryIndex> read_directory_index(ByteView bytes);
 
 /// An index without files takes no byte.

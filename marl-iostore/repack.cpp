@@ -39,7 +39,8 @@ Result<Source> describe(const Container& container) {
     const auto header_index = container.toc.find_first(ChunkType::ContainerHeader);
     if (!header_index) return repack_error(naming_once(path_text(container.utoc_path), "pas d'en-tête de conteneur"));
     MARL_TRY(const Bytes header_bytes, container.read_chunk(*header_index));
-    MARL_TRY(ContainerHeader header, parse_container_header(header_bytes));
+    MARL_TRY(ContainerHeader header,
+             reading(container_word, container.ucas_path, parse_container_header(header_bytes)));
 
     Source source{container, *header_index};
     for (IndexedFile& file : container.toc.files()) source.paths[file.entry] = std::move(file.path);

@@ -34,18 +34,28 @@ void store_answer(const StageLibrary& library, const StageFolder& stage, const P
     std::ignore = replace_file(file, key_line(route_version) + std::string(text));
 }
 
+/// The answer made of route.json's text as it was read, or the words of what failed.
+Result<Json, std::string> made_of(const CachedAnswer& answer, const StageFolder& stage,
+                                  const IoResult<std::string>& text) {
+    if (!text) return std::unexpected(ReadError(text.error()).text());
+    const auto route = geo::parse_route_json(stage.route_dir(), *text);
+    if (!route) return std::unexpected(route.error().text());
+    return answer.make(*route);
+}
+
 }  // namespace
 
 ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage, const CachedAnswer& answer) {
     MARL_TRY(const uint64_t route, readable_route_set(stage));
     if (auto kept = kept_answer(answer.file, route)) return Response{200, json_content_type, *std::move(kept)};
 
-    const auto value = answer.make(stage.route_dir());
+    const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
+    const auto value = made_of(answer, stage, text);
     // A switch of the route set that began meanwhile may have mixed two routes under the answer.
     const auto after = route_set_version(stage);
     if (!after) return missing_route_error(stage);
     if (!value) {
-        MARL_TRY(refuse_damaged_route(stage));
+        MARL_TRY(refuse_damaged_route(stage, text));
         return detailed_error(500, answer.error_code, answer.error_context, value.error());
     }
     Response response = ok_json(*value);

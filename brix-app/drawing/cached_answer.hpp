@@ -5,13 +5,15 @@
 
 #include "brix-app/api/http.hpp"
 #include "brix-app/library/library.hpp"
+#include "marl-geo/route/folder_reader.hpp"
 
 namespace brix::app {
 
 /// An answer that depends on the route folder alone, and so holds for as long as the route set stays as it is.
 struct CachedAnswer {
     Path file;
-    Result<Json, std::string> (*make)(const Path& route_dir);
+    /// Of route.json as it was read for the answer, once, and the other files of its folder.
+    Result<Json, std::string> (*make)(const geo::RouteJson& route);
     std::string_view error_code;
     std::string_view error_context;
 };

@@ -69,7 +69,9 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     return Json::object({
         {"version", version},
         {"retouches", edits->retouches.size()},
-        {"relief_suivi", relief_follows_edits(stage, speciale_meta_to_show(stage))},
+        // Of the edits as they were written, which it has read back only if someone wrote others meanwhile.
+        {"relief_suivi", relief_follows_edits(stage, speciale_meta_to_show(stage),
+                                              LibraryResult<std::optional<retouche::RetouchesDocument>>(*edits))},
     });
 }
 

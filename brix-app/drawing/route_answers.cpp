@@ -22,8 +22,7 @@ TextResult<T> with_error_text(Result<T, Error> result) {
     return *std::move(result);
 }
 
-TextResult<Json> tree_list(const Path& route_dir) {
-    MARL_TRY(const geo::RouteJson route, with_error_text(geo::read_route_json(route_dir)));
+TextResult<Json> tree_list(const geo::RouteJson& route) {
     // Whose members would all read as absent, and so give no trees at all.
     if (!route.root.is_object()) return refuse("route.json : pas un objet JSON");
     MARL_TRY(const auto canopy, with_error_text(geo::open_route_raster(route, "vegetation", sizeof(float))));
@@ -40,12 +39,14 @@ TextResult<Json> tree_list(const Path& route_dir) {
     return list;
 }
 
+TextResult<Json> preview_of(const geo::RouteJson& route) { return apercu::build_route_preview(route); }
+
 }  // namespace
 
 ApiResult<Response> get_preview(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     MARL_TRY(finish_cut_runs(library, stage));
-    return serve_cached(library, stage, {stage.path / "apercu.json", apercu::build_route_preview, "apercu", "aperçu"});
+    return serve_cached(library, stage, {stage.path / "apercu.json", preview_of, "apercu", "aperçu"});
 }
 
 ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) {

@@ -94,10 +94,16 @@ void pass_edits(JobSpec& job, const StageFolder& stage) {
 }
 
 /// Whether a route job of `plan` applies the stage's edits: only on a generated world, and only edits that can be read.
+ApiResult<bool> route_applies_edits(const geo::PlanDocument& plan, const Json& meta,
+                                    const LibraryResult<std::optional<retouche::RetouchesDocument>>& edits) {
+    if (!plan.monde || !has_generated_world(meta)) return false;
+    MARL_TRY(const auto read, edits);
+    return read.has_value();
+}
+
 ApiResult<bool> route_applies_edits(const StageFolder& stage, const geo::PlanDocument& plan, const Json& meta) {
     if (!plan.monde || !has_generated_world(meta)) return false;
-    MARL_TRY(const auto edits, retouches_for_job(stage));
-    return edits.has_value();
+    return route_applies_edits(plan, meta, retouches_for_job(stage));
 }
 
 /// A folder at route.json, which no route run can replace, is refused before a job that would fail on it is queued.
@@ -141,8 +147,10 @@ ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& librar
     return queue_route_job(jobs, library, stage, name, with_edits, std::move(stage_lock));
 }
 
+/// Of the edits as the request read them (`retouches_for_job`), whose refusal is the build's.
 ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& stage, std::string_view name,
-                             const GameFiles& game) {
+                             const GameFiles& game,
+                             const LibraryResult<std::optional<retouche::RetouchesDocument>>& read_edits) {
     MARL_TRY(refuse_foreign(library, stage));
     JobSpec job{
         .speciale = stage.id,
@@ -159,15 +167,16 @@ ApiResult<JobSpec> build_job(const StageLibrary& library, const StageFolder& sta
                            .library = library.held,
                            .game_paks = library.game_paks,
                            .argument = 3};
-    MARL_TRY(const auto edits, retouches_for_job(stage));
+    MARL_TRY(const auto edits, read_edits);
     if (edits && !std::ranges::all_of(edits->retouches, &retouche::Retouche::cachee)) pass_edits(job, stage);
     return job;
 }
 
 /// A build that is sure to fail on what the game would time of its road is not queued: refused with the build's own
 /// words and figures. A route made again first may change, and is left to the build.
-ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<stage::HostMarkers>& host) {
-    const auto shortfall = host ? build_timing_shortfall(stage, *host) : std::nullopt;
+ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<stage::HostMarkers>& host,
+                                const LibraryResult<std::optional<retouche::RetouchesDocument>>& edits) {
+    const auto shortfall = host ? build_timing_shortfall(stage, *host, edits) : std::nullopt;
     if (!shortfall) return {};
     return api_error(409, "trop-court-chrono", to_string(*shortfall),
                      {format("{:.0f}", shortfall->timed), format("{:.0f}", shortfall->least)});
@@ -176,11 +185,12 @@ ApiResult<> refuse_untimed_road(const StageFolder& stage, const std::optional<st
 Json entry_of(StageLibrary& library, const JobTable& jobs, const StageFolder& stage) {
     // A route that stays cut is told by its summary, which the page asks for again and again: it waits for nobody.
     std::ignore = finish_cut_runs(library, stage, {});
-    Json entry = speciale_display_summary(library, stage).into_answer();
+    // Where plan.json cannot be read, nobody can tell; the summary carries the build's refusal, of the same read.
+    const auto follows_plan = route_follows_plan(stage);
+    Json entry = speciale_display_summary(library, stage, follows_plan).into_answer();
     entry.set("travail", jobs.active_job_for(stage.id));
     entry.set("relief_suivi", relief_follows_edits(stage, entry["meta"]));
-    // Where plan.json cannot be read, nobody can tell; the summary carries the build's refusal.
-    entry.set("plan_suivi", route_follows_plan(stage).value_or(std::nullopt));
+    entry.set("plan_suivi", follows_plan.value_or(std::nullopt));
     return entry;
 }
 
@@ -261,18 +271,20 @@ ApiResult<Json> post_build(StageLibrary& library, JobTable& jobs, const Installe
     // Whether the route must be made again first is told by the plan in speciale.json.
     MARL_TRY(const Json meta, read_speciale_meta_to_change(library, stage));
     const std::string name = stage_name(stage, meta, routed);
-    const bool routed_again = relief_follows_edits(stage, meta) == false;
+    // Read once for all that is decided of them here: the jobs read the list again when they run.
+    const auto edits = retouches_for_job(stage);
+    const bool routed_again = relief_follows_edits(stage, meta, edits) == false;
     if (!routed_again) {
         // It would put the road of the earlier plan in the game, or one that the game cannot time. A route drawn
         // first is of the stage's plan, and is judged by its own build.
         MARL_TRY(refuse_route_of_other_plan(stage));
-        MARL_TRY(refuse_untimed_road(stage, host));
+        MARL_TRY(refuse_untimed_road(stage, host, edits));
     }
-    MARL_TRY(JobSpec build, build_job(library, stage, name, files));
+    MARL_TRY(JobSpec build, build_job(library, stage, name, files, edits));
     MARL_TRY(build.stage_lock, claim_stage(library, stage));
     if (routed_again) {
         MARL_TRY(const auto plan, check_plan(meta));
-        MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
+        MARL_TRY(const bool with_edits, route_applies_edits(plan, meta, edits));
         MARL_TRY(build.waits_for, enqueue_route_job(jobs, library, stage, name, plan, with_edits, build.stage_lock));
     }
     const auto route = build.waits_for;

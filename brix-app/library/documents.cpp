@@ -26,6 +26,9 @@ bool has_type(const Json& value, FieldType type) {
     return false;
 }
 
+/// A field within the field `parent` of a document, by the name or the place that it has there.
+std::string within(std::string_view parent, std::string_view field) { return format("{} › {}", parent, field); }
+
 OwnReason reason_of_type(FieldType type) {
     switch (type) {
         case FieldType::text: return OwnReason::field_not_text;
@@ -50,18 +53,23 @@ LibraryResult<std::optional<std::string>> read_document_bytes(const Path& file, 
     return std::optional<std::string>(*std::move(text));
 }
 
-LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
-                                                 const StageDocument& document) {
-    MARL_TRY(const auto text, read_document_bytes(file, name, document));
-    if (!text) return std::nullopt;
-    auto parsed = parse_json(*text);
-    if (!parsed) return damaged_document_error(name, json_damage(*text, parsed.error()));
+LibraryResult<Json> document_in(std::string_view text, std::string_view name, const StageDocument& document) {
+    auto parsed = parse_json(text);
+    if (!parsed) return damaged_document_error(name, json_damage(text, parsed.error()));
     if (!parsed->is_object()) return damaged_document_error(name, not_an_object());
     if (auto damage = wrongly_typed(*parsed, document.fields)) return damaged_document_error(name, *std::move(damage));
     if (auto damage = document.out_of_bounds ? document.out_of_bounds(*parsed) : std::nullopt) {
         return damaged_document_error(name, *std::move(damage));
     }
-    return std::optional<Json>(*std::move(parsed));
+    return *std::move(parsed);
+}
+
+LibraryResult<std::optional<Json>> read_document(const Path& file, std::string_view name,
+                                                 const StageDocument& document) {
+    MARL_TRY(const auto text, read_document_bytes(file, name, document));
+    if (!text) return std::nullopt;
+    MARL_TRY(Json parsed, document_in(*text, name, document));
+    return std::optional<Json>(std::move(parsed));
 }
 
 }  // namespace
@@ -71,17 +79,22 @@ DocumentDamage wrong_type(std::string_view key, FieldType type) {
     return {std::move(said.text), std::move(said.reason)};
 }
 
-std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields) {
+std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields,
+                                            std::string_view parent) {
     for (const UsedField& field : fields) {
         const Json& value = object[field.key];
         if (value.is_null() || has_type(value, field.type)) continue;
-        return wrong_type(field.key, field.type);
+        return wrong_type(parent.empty() ? std::string(field.key) : within(parent, field.key), field.type);
     }
     return std::nullopt;
 }
 
 LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage, const StageDocument& document) {
     return read_document(document.file(stage), document.name, document);
+}
+
+LibraryResult<Json> stage_document_in(const StageDocument& document, std::string_view text) {
+    return document_in(text, document.name, document);
 }
 
 LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,
@@ -95,6 +108,17 @@ LibraryResult<std::optional<Json>> read_library_document(const StageFolder& stag
 }
 
 std::optional<DocumentDamage> menu_out_of_bounds(const Json& menu) {
+    // The fields themselves have their types: what lies within them is told first, as they are.
+    if (auto damage = wrongly_typed(menu["depart"], menu_start_fields, "depart")) return damage;
+    for (const std::string_view key : menu_number_lists) {
+        size_t place = 0;
+        for (const Json& item : menu[key].items()) {
+            if (!item.is_null() && !has_type(item, FieldType::number)) {
+                return wrong_type(within(key, std::to_string(place)), FieldType::number);
+            }
+            ++place;
+        }
+    }
     if (marl::registry::parse_stage_menu(menu)) return std::nullopt;
     Said said = say(OwnReason::out_of_bounds);
     return DocumentDamage{std::move(said.text), std::move(said.reason)};

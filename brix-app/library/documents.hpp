@@ -27,16 +27,18 @@ struct UsedField {
 
 /// Where a field of `type` holds another: "« {key} » n'est pas un texte" and so on, with the key as the one argument.
 [[nodiscard]] DocumentDamage wrong_type(std::string_view key, FieldType type);
-/// The first of `fields` that `object` holds with another type than its own.
-[[nodiscard]] std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields);
+/// The first of `fields` that `object` holds with another type than its own. Where `object` lies within a field of a
+/// document, `parent` names that field, and a field of it is named by both: "depart › lat".
+[[nodiscard]] std::optional<DocumentDamage> wrongly_typed(const Json& object, std::span<const UsedField> fields,
+                                                          std::string_view parent = {});
 
 struct StageDocument {
     std::string_view name;                   ///< the file's name, as a refusal on the stage names it
     Path (*file)(const StageFolder& stage);  ///< where it stands
     uint64_t max_bytes;                      ///< its cap
     std::span<const UsedField> fields;       ///< what is taken from it
-    /// What is wrong with a document of well-typed fields whose values another program that is handed it refuses, or
-    /// none. Null where nothing but the types is checked.
+    /// What is wrong with a document of well-typed fields whose values, or the types of what lies within them, another
+    /// program that is handed it refuses, or none. Null where nothing but the types is checked.
     std::optional<DocumentDamage> (*out_of_bounds)(const Json& document) = nullptr;
 };
 
@@ -60,6 +62,15 @@ inline constexpr std::array menu_fields = {
     UsedField{"images", FieldType::boolean},
 };
 
+/// What lies within menu.json's fields, which the registry takes as numbers: the members of `depart`, and the items
+/// of the lists.
+inline constexpr std::array menu_start_fields = {
+    UsedField{"lat", FieldType::number},
+    UsedField{"lon", FieldType::number},
+    UsedField{"z", FieldType::number},
+};
+inline constexpr std::array<std::string_view, 2> menu_number_lists = {"altitude", "secteurs"};
+
 /// The most of menu.json that is read: the menu's data is a few hundred bytes.
 inline constexpr uint64_t max_menu_bytes = 65536;
 
@@ -67,7 +78,9 @@ inline constexpr StageDocument meta_document{
     "speciale.json", [](const StageFolder& stage) { return stage.meta_file(); }, max_meta_bytes, meta_fields};
 inline constexpr StageDocument route_document{"route.json", [](const StageFolder& stage) { return stage.route_file(); },
                                               geo::max_route_json_bytes, route_fields};
-/// Of a menu that the registry refuses in the list of stages, by its own rule: "valeurs hors bornes".
+/// Of a menu that the registry refuses in the list of stages: a value within a field that is of another type, as a
+/// field of that type is ("« depart › lat » n'est pas un nombre", a list's items counted from 0 as JSON counts them);
+/// else by the registry's own rule, "valeurs hors bornes".
 [[nodiscard]] std::optional<DocumentDamage> menu_out_of_bounds(const Json& menu);
 
 /// A side file of the build, which the registry copies into the game's menus whole.
@@ -90,6 +103,9 @@ inline constexpr std::array<const StageDocument*, 3> stage_documents_read = {&me
 /// where the system fails to read it.
 [[nodiscard]] LibraryResult<std::optional<Json>> read_stage_document(const StageFolder& stage,
                                                                      const StageDocument& document);
+/// The document that `text`, read from the stage's file by a caller that reads it once for other readers too, holds:
+/// refused as `read_stage_document` refuses such a text.
+[[nodiscard]] LibraryResult<Json> stage_document_in(const StageDocument& document, std::string_view text);
 /// The document's bytes as they stand, for a decision that takes them whole: none where nothing stands at its name,
 /// refused as `read_stage_document` refuses one that cannot be opened, or that the system fails to read.
 [[nodiscard]] LibraryResult<std::optional<std::string>> read_stage_document_bytes(const StageFolder& stage,

@@ -43,16 +43,29 @@ LibraryFailure unreadable_retouches_error(const StageFolder& stage, const IoErro
     return failure;
 }
 
-std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {
+namespace {
+
+bool relief_follows(const StageFolder& stage, const retouche::RetouchesDocument& edits) {
     constexpr uint64_t max_fingerprint_bytes = 64;
-    if (!has_generated_world(meta)) return std::nullopt;
-    const retouche::RetouchesDocument no_edits;
     // Beside a route set that is not whole, it may be of either route, or of none.
     const auto recorded = route_set_version(stage)
                               ? read_plain_file(stage.route_dir() / geo::relief_fingerprint_file, max_fingerprint_bytes)
                               : std::nullopt;
-    return trim(recorded.value_or(retouche::relief_fingerprint(no_edits))) ==
-           retouche::relief_fingerprint(read_speciale_retouches(stage).value_or(no_edits));
+    return trim(recorded.value_or(retouche::relief_fingerprint(retouche::RetouchesDocument{}))) ==
+           retouche::relief_fingerprint(edits);
+}
+
+}  // namespace
+
+std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {
+    if (!has_generated_world(meta)) return std::nullopt;
+    return relief_follows(stage, read_speciale_retouches(stage).value_or(retouche::RetouchesDocument{}));
+}
+
+std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta,
+                                         const LibraryResult<std::optional<retouche::RetouchesDocument>>& edits) {
+    if (!has_generated_world(meta)) return std::nullopt;
+    return relief_follows(stage, edits && *edits ? **edits : retouche::RetouchesDocument{});
 }
 
 }  // namespace brix::app

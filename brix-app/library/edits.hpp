@@ -31,5 +31,9 @@ namespace brix::app {
 
 /// Whether the route was laid on the relief edits as they are now; none off a generated world, where they do not apply.
 [[nodiscard]] std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta);
+/// The same, of the stage's edits as a request read them once for all that it decides (`retouches_for_job`): edits
+/// that cannot be read count as none.
+[[nodiscard]] std::optional<bool> relief_follows_edits(
+    const StageFolder& stage, const Json& meta, const LibraryResult<std::optional<retouche::RetouchesDocument>>& edits);
 
 }  // namespace brix::app

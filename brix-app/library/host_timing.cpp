@@ -24,8 +24,8 @@ Result<stage::HostMarkers> read_from_game(const Path& paks, const Path& usmap) {
 }
 
 /// The markers that the build is given, placed as it places them; none where it would fail on the edits first.
-std::optional<stage::WantedMarkers> wanted_markers(const StageFolder& stage, stage::Route& route) {
-    const auto document = retouches_for_job(stage);
+std::optional<stage::WantedMarkers> wanted_markers(
+    const LibraryResult<std::optional<retouche::RetouchesDocument>>& document, stage::Route& route) {
     if (!document) return std::nullopt;
     if (!*document) return stage::WantedMarkers{};
     // Only the markers: the rasters that the other edits change are not read here.
@@ -52,9 +52,15 @@ std::optional<double> shortest_timed_road(const stage::HostMarkers& host) {
 }
 
 std::optional<stage::TimingShortfall> build_timing_shortfall(const StageFolder& stage, const stage::HostMarkers& host) {
+    return build_timing_shortfall(stage, host, retouches_for_job(stage));
+}
+
+std::optional<stage::TimingShortfall> build_timing_shortfall(
+    const StageFolder& stage, const stage::HostMarkers& host,
+    const LibraryResult<std::optional<retouche::RetouchesDocument>>& edits) {
     auto route = stage::read_route_line(stage.route_dir());
     if (!route) return std::nullopt;
-    const auto wanted = wanted_markers(stage, *route);
+    const auto wanted = wanted_markers(edits, *route);
     if (!wanted) return std::nullopt;
     // The length of the main line, which the build fits the markers to.
     const double length_m = stage::plan_distances(route->center).back();

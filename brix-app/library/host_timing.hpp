@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "brix-app/library/edits.hpp"
 #include "brix-app/library/game.hpp"
 #include "marl-stage/level/marker_map.hpp"
 
@@ -20,5 +21,9 @@ namespace brix::app {
 /// placed, which the build then tells in its own words.
 [[nodiscard]] std::optional<marl::stage::TimingShortfall> build_timing_shortfall(const StageFolder& stage,
                                                                                  const marl::stage::HostMarkers& host);
+/// The same, of the edits as the request read them (`retouches_for_job`).
+[[nodiscard]] std::optional<marl::stage::TimingShortfall> build_timing_shortfall(
+    const StageFolder& stage, const marl::stage::HostMarkers& host,
+    const LibraryResult<std::optional<marl::retouche::RetouchesDocument>>& edits);
 
 }  // namespace brix::app

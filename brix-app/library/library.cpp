@@ -161,6 +161,18 @@ LibraryResult<> refuse_damaged_route(const StageFolder& stage) {
     return {};
 }
 
+LibraryResult<> refuse_damaged_route(const StageFolder& stage, const IoResult<std::string>& text) {
+    if (!text) {
+        // What the system fails at, the readers of the route say in their own words.
+        if (auto damage = unopenable_damage(stage.route_file(), geo::max_route_json_bytes)) {
+            return damaged_document_error(route_document.name, *std::move(damage));
+        }
+        return {};
+    }
+    MARL_TRY(stage_document_in(route_document, *text));
+    return {};
+}
+
 LibraryResult<> refuse_unopenable_route(const StageFolder& stage) {
     if (auto damage = unopenable_damage(stage.route_file(), geo::max_route_json_bytes)) {
         return damaged_document_error("route.json", *std::move(damage));

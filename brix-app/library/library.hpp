@@ -136,6 +136,8 @@ inline constexpr uint64_t max_meta_bytes = 1 << 20;
 /// refusal as a damaged document (`damaged_document_error`); nothing otherwise, where the readers of the route say in
 /// their own words what else is wrong. Asked once one of them has failed, so that a good route is parsed once.
 [[nodiscard]] LibraryResult<> refuse_damaged_route(const StageFolder& stage);
+/// The same, of route.json's text as a reader of the route read it, or failed to: its answer rests on that one read.
+[[nodiscard]] LibraryResult<> refuse_damaged_route(const StageFolder& stage, const IoResult<std::string>& text);
 /// Where the stage's route.json stands but cannot be opened as a plain file within `geo::max_route_json_bytes`
 /// (`unopenable_damage`), its refusal as a damaged document; nothing otherwise. A stat, and no read.
 [[nodiscard]] LibraryResult<> refuse_unopenable_route(const StageFolder& stage);

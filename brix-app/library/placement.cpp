@@ -75,7 +75,7 @@ marl::Result<> check_empty_pak(const Path& pak) {
 /// under other names than the table of contents gives.
 marl::Result<> check_container(const ContainerSet& files) {
     MARL_TRY(marl::iostore::Toc toc, marl::iostore::read_toc_file(files[2]));
-    MARL_TRY(const auto report, marl::iostore::check_chunks({std::move(toc), files[0]}));
+    MARL_TRY(const auto report, marl::iostore::check_chunks({std::move(toc), files[0], files[2]}));
     if (!report.errors.empty()) {
         return marl::invalid("conteneur", "{} morceaux en erreur ({})", report.errors.size(), report.errors[0]);
     }

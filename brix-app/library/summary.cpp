@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brix-app/library/built.hpp"
+#include "brix-app/library/documents.hpp"
 #include "brix-app/library/route_plan.hpp"
 #include "brix-app/library/set_version.hpp"
 #include "marl-base/file.hpp"
@@ -44,8 +45,9 @@ Json surface_lengths(const Json& route) {
     });
 }
 
-Result<Json, std::string> summarise_route(const Path& file) {
-    const auto parsed = geo::read_route_json(file.parent_path());
+Result<Json, std::string> summarise_route(const Path& file, const IoResult<std::string>& text) {
+    if (!text) return refuse("{}", ReadError(text.error()).text());
+    const auto parsed = geo::parse_route_json(file.parent_path(), *text);
     if (!parsed) return refuse("{}", parsed.error().text());
     const Json& route = parsed->root;
 
@@ -73,21 +75,29 @@ Result<Json, std::string> summarise_route(const Path& file) {
     });
 }
 
-Json route_summary(StageLibrary& library, const StageFolder& stage) {
+/// The route's summary, and where it was made of a read of route.json, the refusal that the same read gets: one
+/// answer tells of one route.json.
+struct RouteRead {
+    Json summary;
+    std::optional<LibraryResult<>> refusal{};
+};
+
+RouteRead route_summary(StageLibrary& library, const StageFolder& stage) {
     // Its rasters may be of two routes: the next route job, or the next start, finishes the switch.
     if (file_set_state(stage.route_dir(), geo::route_file_set()) == SetState::Interrupted) {
-        return Json::object({{"erreur", geo::interrupted_route_text}});
+        return {Json::object({{"erreur", geo::interrupted_route_text}})};
     }
     if (!file_info(stage.route_file())) return {};
     const auto version = route_set_version(stage);
     const std::lock_guard lock(library.route_summaries_lock);
     StageLibrary::RouteSummary& cached = library.route_summaries[stage.id];
-    if (version && !cached.value.is_null() && cached.route_set == *version) return cached.value;
-    const auto made = summarise_route(stage.route_file());
+    if (version && !cached.value.is_null() && cached.route_set == *version) return {cached.value};
+    const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
+    const auto made = summarise_route(stage.route_file(), text);
     const Json summary = made ? *made : Json::object({{"erreur", made.error()}});
     // Kept only when the route set stood whole before and after, and so was the one read.
     if (version && route_set_version(stage) == version) cached = {summary, *version};
-    return summary;
+    return {summary, made ? std::nullopt : std::optional(refuse_damaged_route(stage, text))};
 }
 
 Json build_summary(const StageFolder& stage) {
@@ -114,12 +124,22 @@ Json refusal_json(const LibraryError& error) {
 }  // namespace
 
 DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage) {
+    return speciale_display_summary(library, stage, route_follows_plan(stage));
+}
+
+DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage,
+                                        const LibraryResult<std::optional<bool>>& follows_plan) {
     const auto read = try_read_speciale_meta(stage);
     // A route.json that its readers cannot open or read, which they refuse in these words. Read whole only where its
     // summary could not be made.
     auto route_read = refuse_unopenable_route(stage);
-    Json route = route_read ? route_summary(library, stage) : Json();
-    if (route_read && route.contains("erreur")) route_read = refuse_damaged_route(stage);
+    RouteRead summarised = route_read ? route_summary(library, stage) : RouteRead{};
+    Json route = std::move(summarised.summary);
+    if (route_read && route.contains("erreur")) {
+        // Of the read that the summary was made of, where it read route.json; a summary kept from an earlier request
+        // read none.
+        route_read = summarised.refusal ? *std::move(summarised.refusal) : refuse_damaged_route(stage);
+    }
     if (!route_read) route = Json::object({{"erreur", route_read.error().message}});
     Json meta = read.value_or(Json::object());
     const std::string_view name = meta["nom"].as_string().value_or(route["name"].as_string().value_or(stage.id));
@@ -131,8 +151,8 @@ DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder
         summary.set("illisible", refusal_json(read.error()));
     } else if (!route_read) {
         summary.set("illisible", refusal_json(route_read.error()));
-    } else if (const auto plan = route_follows_plan(stage); !plan) {
-        summary.set("illisible", refusal_json(plan.error()));
+    } else if (!follows_plan) {
+        summary.set("illisible", refusal_json(follows_plan.error()));
     }
     summary.set("route", std::move(route));
     summary.set("construite", build_summary(stage));

@@ -20,6 +20,10 @@ private:
 /// "id", "nom", "meta", "route" and "construite". A file that is missing gives a null, and a route.json that is
 /// unusable an object with "erreur". That file is read again only once it has changed.
 [[nodiscard]] DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage);
+/// The same, from what `route_follows_plan` told of the stage, for an answer that tells that too: one read of plan.json
+/// for both.
+[[nodiscard]] DisplaySummary speciale_display_summary(StageLibrary& library, const StageFolder& stage,
+                                                      const LibraryResult<std::optional<bool>>& follows_plan);
 
 /// When a file was last written, in whole seconds since 1970; 0 before.
 [[nodiscard]] uint64_t file_date(const FileInfo& info);

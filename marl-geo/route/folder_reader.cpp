@@ -79,6 +79,10 @@ Result<RouteJson> read_route_json(const Path& folder) {
     const FileInfo& info = *standing;
     if (info.kind != FileKind::File) return refused("route.json : {}", not_a_plain_file_words);
     MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
+    return parse_route_json(folder, text);
+}
+
+Result<RouteJson> parse_route_json(const Path& folder, std::string_view text) {
     auto root = parse_json(text);
     if (!root) return refused("route.json : {}", root.error().words());
     return RouteJson{folder, *std::move(root)};

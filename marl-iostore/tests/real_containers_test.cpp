@@ -30,6 +30,14 @@ TEST_F(RealContainers, EveryChunkDecodesToItsHash) {
     EXPECT_EQ(to_hex(chunk_hash(old)), "5e8a58073840d8601f725f4b7f7237641b35fd6a");
 }
 
+/// Their tables too, as check reads them: an older container header, which is not read here, is no damage.
+TEST_F(RealContainers, CheckFindsThemSound) {
+    for (const std::string_view name :
+         {"meshes/pakchunk1001-Windows.utoc", "meshes/global.utoc", "old-toc/pakchunk1-Windows.utoc"}) {
+        EXPECT_EQ(must(check_chunks(open(name))).errors, std::vector<std::string>()) << name;
+    }
+}
+
 TEST_F(RealContainers, PackageIdsAreTheHashesOfTheirNames) {
     const Toc toc = open("big-toc/game.utoc").toc;
     EXPECT_EQ(toc.chunk_ids.size(), 5366U);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "marl-base/platform/system.hpp"
 #include "marl-base/text.hpp"
 #include "marl-iostore/tests/fixtures.hpp"
@@ -99,6 +101,72 @@ TEST_F(ContainerCommands, CheckCountsEveryErrorAndShowsTwenty) {
                                  "compression invalide : bloc 0 hors limites\n",
                                  path_text(folder / "demo.ucas"))));
     EXPECT_EQ(damaged.errors, "erreur : conteneur invalide : 25 morceaux en erreur\n");
+}
+
+/// A table of contents whose chunks all read, damaged where a reader of its files or of its header refuses it: check
+/// tells the damage as that reader does, rather than vouch for the container.
+TEST_F(ContainerCommands, CheckRefusesATableThatAReaderRefuses) {
+    const auto named = [](Toc& toc, std::string_view name) -> std::string& {
+        return *std::ranges::find(toc.directory->strings, name);
+    };
+    struct Damage {
+        std::string what;
+        std::function<void(Toc&)> make;
+        std::vector<std::string> refuser;  ///< A command that refuses the damaged container, after its path.
+        std::string words;
+        int faults = 1;  ///< The entries or files that check finds at fault.
+    };
+    const Damage damages[] = {
+        {"a file name emptied",
+         [&](Toc& toc) { named(toc, "MyStage.umap").clear(); },
+         {"repack", out},
+         "chemin invalide : Game/\n"},
+        {"a folder named ..",
+         [&](Toc& toc) { named(toc, "Game") = ".."; },
+         {"repack", out},
+         "chemin invalide : ../MyStage.umap\n",
+         2},
+        {"a file name with a backslash",
+         [&](Toc& toc) { named(toc, "Stage.umap") = "a\\b"; },
+         {"repack", out},
+         "chemin invalide : Game/a\\b\n"},
+        {"a chunk id twice",
+         [](Toc& toc) { toc.chunk_ids[1] = toc.chunk_ids[0]; },
+         {"repack", out},
+         "morceau invalide : 0000000000000009:0:ExportBundleData ajouté deux fois\n"},
+        {"a file beyond the table",
+         [](Toc& toc) { toc.directory->file_entries[0].user_data = 99; },
+         {"cat", "MyStage.umap"},
+         "toc index invalide : 99\n"},
+    };
+    for (const auto& [what, make, refuser, words, faults] : damages) {
+        must(write_container_set(folder.path(), "demo", game_mount_point, add_samples));
+        Toc toc = must(read_toc_file(to_path(utoc)));
+        make(toc);
+        must(write_file(to_path(utoc), write_toc(toc)));
+
+        std::vector<std::string> arguments{refuser[0], utoc};
+        arguments.insert(arguments.end(), refuser.begin() + 1, refuser.end());
+        const Finished refused = run("brix", arguments);
+        EXPECT_THAT(refused.errors, EndsWith(words)) << what;
+        const Finished check = run("brix", {"check", utoc});
+        EXPECT_THAT(check.output,
+                    AllOf(HasSubstr(format(" {} erreurs\n", faults)), HasSubstr(format("{} : {}", utoc, words))))
+            << what;
+        EXPECT_EQ(check.errors, format("erreur : conteneur invalide : {} morceaux en erreur\n", faults)) << what;
+        EXPECT_EQ(check.code, 1) << what;
+    }
+
+    // The first container header, which the copy and the game's readers take, reads as a header.
+    must(write_container_set(folder.path(), "demo", game_mount_point, [](ContainerWriter& writer) -> Result<> {
+        MARL_TRY(writer.add_chunk({.id = 0x77, .type = ChunkType::ContainerHeader}, std::nullopt, Bytes(3)));
+        return add_samples(writer);
+    }));
+    const std::string header_words = run("brix", {"repack", utoc, out}).errors;
+    ASSERT_THAT(header_words, AllOf(StartsWith("erreur : "), HasSubstr(path_text(folder / "demo.ucas"))));
+    const Finished check = run("brix", {"check", utoc});
+    EXPECT_THAT(check.output, HasSubstr(format("0000000000000077:0:ContainerHeader : {}", header_words.substr(9))));
+    EXPECT_EQ(check.code, 1);
 }
 
 TEST_F(ContainerCommands, RepackGivesTheUncompressedContainer) {

@@ -154,8 +154,8 @@ TEST_F(Documents, ADamagedKeptAnswerIsMadeAgain) {
 }
 
 TEST_F(Documents, AnAnswerIsNotKeptWhenItsRouteChangedMeanwhile) {
-    const auto overtaken_by_a_job = [](const Path& route_dir) -> Result<Json, std::string> {
-        const Path route = route_dir / "route.json";
+    const auto overtaken_by_a_job = [](const geo::RouteJson& read) -> Result<Json, std::string> {
+        const Path route = read.folder / "route.json";
         last_write_time(route, last_write_time(route) + std::chrono::seconds(10));
         return Json("old");
     };

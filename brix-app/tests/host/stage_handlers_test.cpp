@@ -788,7 +788,9 @@ TEST_F(Stages, WriteNothingIntoAFolderOfTheGameMountedInTheLibrary) {
                 } else if (action == "previews kept") {
                     const StageFolder stage{"a", library / "a"};
                     for (const Path& file : {stage.path / "apercu.json", stage.route_dir() / "arbres.json"}) {
-                        const auto made = [](const Path&) -> Result<Json, std::string> { return Json::object(); };
+                        const auto made = [](const geo::RouteJson&) -> Result<Json, std::string> {
+                            return Json::object();
+                        };
                         EXPECT_EQ(must(serve_cached(*app.stage_library, stage, {file, made})).status, 200) << what;
                         EXPECT_EQ(is_file(file), !of_the_game || place.starts_with(".b.tmp")) << what;
                     }

@@ -1766,24 +1766,39 @@ constexpr WrongValue wrong_values[] = {
 
 const WrongValue& wrong_value_for(FieldType type) { return *std::ranges::find(wrong_values, type, &WrongValue::type); }
 
-/// A damage of a document: what it is, how it is made of the good file at `at` (kept at `good`), and its reason.
+/// A damage of a document: what it is, how it is made of the good file at `at` (kept at `good`), its reason, and the
+/// field that the reason names, where it names one.
 struct DocumentHarm {
     std::string what;
     std::function<void(const Path& at, const Path& good, uint64_t cap)> make;
     std::string reason;
+    std::string field{};
 };
 
 /// A menu whose fields have their types and whose values the registry refuses in the list of stages, as the field
 /// written whole.
 constexpr std::pair<std::string_view, std::string_view> menus_out_of_bounds[] = {
-    {"depart", R"({"lat":"nord","lon":7.2,"z":410.5})"},
-    {"depart", "{}"},
-    {"secteurs", R"(["a","b"])"},
-    {"altitude", "[1]"},
-    {"km", "-5"},
-    {"km", "1e300"},
-    {"asphalte", "7"},
-    {"largeur", "0"},
+    {"depart", "{}"},    {"depart", R"({"lat":null,"lon":7.2,"z":410.5})"},
+    {"altitude", "[1]"}, {"altitude", "[null,912]"},
+    {"km", "-5"},        {"km", "1e300"},
+    {"asphalte", "7"},   {"largeur", "0"},
+};
+
+/// A menu whose fields have their types, with a value within one of them of another type, as the field written whole:
+/// that value is named as a field is, by its place, and gets the reason of its type.
+struct WrongTypeWithin {
+    std::string_view key;
+    std::string_view value;
+    std::string_view reason;
+    std::string_view field;
+};
+constexpr WrongTypeWithin menus_of_another_type_within[] = {
+    {"depart", R"({"lat":"nord","lon":7.2,"z":410.5})", "champ-pas-nombre", "depart › lat"},
+    {"depart", R"({"lat":48.1,"lon":7.2,"z":[410.5]})", "champ-pas-nombre", "depart › z"},
+    {"secteurs", R"(["a","b"])", "champ-pas-nombre", "secteurs › 0"},
+    {"secteurs", R"([4.1,{"km":4.25}])", "champ-pas-nombre", "secteurs › 1"},
+    {"altitude", R"([380.5,"912"])", "champ-pas-nombre", "altitude › 1"},
+    {"altitude", R"([true,912])", "champ-pas-nombre", "altitude › 0"},
 };
 
 /// Every way `document` is found damaged: by a cut, a disk, a hand, another program, for each field that is used, a
@@ -1840,6 +1855,17 @@ std::vector<DocumentHarm> harms_of(const StageDocument& document) {
              },
              "hors-bornes"});
     }
+    for (const auto& [key, value, reason, field] :
+         document.out_of_bounds ? menus_of_another_type_within : std::span<const WrongTypeWithin>()) {
+        harms.push_back(
+            {format("« {} » at {}", key, value),
+             [key = std::string(key), value = std::string(value)](const Path& at, const Path& good, uint64_t) {
+                 Json written = json(must(read_text_file(good)));
+                 written.set(key, json(value));
+                 must(write_file(at, written.pretty_text()));
+             },
+             std::string(reason), std::string(field)});
+    }
     return harms;
 }
 
@@ -1849,7 +1875,7 @@ std::vector<DocumentHarm> harms_of(const StageDocument& document) {
 /// nothing in the library or in the game.
 TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNothing) {
     for (const StageDocument* document : stage_documents_read) {
-        for (const auto& [what, make, reason] : harms_of(*document)) {
+        for (const auto& [what, make, reason, field] : harms_of(*document)) {
             const std::string context = format("{}, {}", document->name, what);
             InstallScene scene;
             const Path library = scene.folder / "speciales";
@@ -1882,6 +1908,9 @@ TEST(DamagedStageDocument, RefusesEveryLibraryWideRequestThatReadsItAndChangesNo
             EXPECT_EQ(refused.outcome(), "409 document-illisible") << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["args"][0], path_text(file)) << context << ": " << refused.body.text();
             EXPECT_EQ(refused.body["raison"]["code"], reason) << context << ": " << refused.body.text();
+            if (!field.empty()) {
+                EXPECT_EQ(refused.body["raison"]["args"], Json::array({field})) << context;
+            }
             // Named once, by the refusal, and neither in what it says is wrong nor in the page's words for that.
             const std::string said(refused.body["erreur"].as_string().value_or(""));
             EXPECT_EQ(said.find(path_text(file)), said.rfind(path_text(file))) << context << ": " << said;

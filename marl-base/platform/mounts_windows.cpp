@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cwctype>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -148,10 +149,35 @@ std::optional<std::string> target_by_parent(wchar_t letter, const std::string& d
     return target;
 }
 
-/// Where the drive `letter`'s link leads: by Wine's mount manager, or else on the Unix side.
+/// Whether the drive `letter`'s root is the folder at the Unix path `target`, relative to `drives_folder` where it does
+/// not start with "/".
+bool leads_to(wchar_t letter, const std::string& target, const std::string& drives_folder) {
+    const std::string path = target.starts_with('/') ? target : drives_folder + target;
+    const auto root = identity_at(std::wstring{letter, L':', L'\\'});
+    return root && identity_at(LR"(\\?\unix)" + to_wide(path)) == root;
+}
+
+/// The targets of the drives as last found, each taken again only once its drive's root is that folder no more.
+std::mutex targets_lock;
+std::array<std::string, 26> targets;
+
+/// Where the drive `letter`'s link leads: by Wine's mount manager, where the folder that it tells is the drive's root,
+/// or else on the Unix side. The mount manager tells the link as it learnt it, which may have been pointed elsewhere
+/// from the Unix side since.
 std::optional<std::string> wine_drive_target(wchar_t letter, const std::string& drives_folder, int links) {
-    if (auto target = target_by_mount_manager(letter)) return target;
-    return target_by_parent(letter, drives_folder, links);
+    const auto at = size_t(std::towupper(letter) - L'A');
+    if (at >= targets.size()) return std::nullopt;
+    {
+        const std::lock_guard lock(targets_lock);
+        if (!targets[at].empty() && leads_to(letter, targets[at], drives_folder)) return targets[at];
+    }
+    auto target = target_by_mount_manager(letter);
+    if (!target || !leads_to(letter, *target, drives_folder)) target = target_by_parent(letter, drives_folder, links);
+    if (target) {
+        const std::lock_guard lock(targets_lock);
+        targets[at] = *target;
+    }
+    return target;
 }
 
 /// Where `unix_path` leads with the links of drives in the prefix resolved, each at most once: Wine names a path of a

@@ -159,9 +159,9 @@ TEST_F(GameGuardTest, NoChangingCallChangesTheGameByAnyPath) {
 }
 
 /// Under Wine a drive can be made as a link in the prefix by a program of the Unix side while Wine runs: Wine's file
-/// calls then name the game's folders by it, but its mount manager does not know it. Whether the game was guarded
-/// before the drive was made or through it, no change reaches the game by the drive, by the game's own path, or by
-/// another drive letter of one of its folders.
+/// calls then name the game's folders by it, but its mount manager does not know it, or tells where its link led
+/// before it was pointed at the game. Whether the game was guarded before the drive was made or through it, no change
+/// reaches the game by the drive, by the game's own path, or by another drive letter of one of its folders.
 TEST_F(GameGuardTest, ADriveUnknownToWinesMountManagerOpensNoWayIn) {
     std::string why_not;
     auto unknown = test::DriveLetter::make_unknown_to_wine(game(), why_not);
@@ -169,10 +169,16 @@ TEST_F(GameGuardTest, ADriveUnknownToWinesMountManagerOpensNoWayIn) {
     if (!unknown) GTEST_SKIP() << "no drive unknown to the system: " << why_not;
     auto deeper = test::DriveLetter::make(paks() / "sous", why_not);
     ASSERT_TRUE(deeper) << why_not;
+    // And one that the mount manager knows, for a folder outside the game, whose link is then pointed at the game's
+    // Content folder: the mount manager still tells the folder outside.
+    auto repointed = test::DriveLetter::make(outside("avant"), why_not);
+    ASSERT_TRUE(repointed) << why_not;
+    ASSERT_TRUE(repointed->lead_from_unix_side(game() / "Content"));
     const std::vector<Layout> layouts = {
         {"the game's own path", paks()},
         {"the drive", unknown->root() / "Content" / "Paks"},
         {"another drive letter of a sub-folder", deeper->root()},
+        {"a drive letter pointed at the game since the mount manager learnt it", repointed->root() / "Paks"},
     };
     int outside_count = 0;
     for (const bool through_the_drive : {false, true}) {

@@ -216,6 +216,23 @@ std::optional<DriveLetter> DriveLetter::make_unknown_to_wine(const Path& folder,
     return std::nullopt;
 }
 
+bool DriveLetter::lead_from_unix_side(const Path& folder) {
+    const auto folder_name = unix_name_of(folder);
+    const auto links = drives_folder();
+    if (root_.empty() || !folder_name || !links) return false;
+    const WCHAR letter = root_.native()[0];
+    const std::string link = *links + char(std::towlower(letter)) + ':';
+    const auto identity = file_info(folder);
+    if (!identity || !start_unix_program("/bin/ln", {"-sfn", *folder_name, link})) return false;
+    if (!eventually([&] {
+            const auto there = file_info(root_);
+            return there && there->identity.back() == identity->identity.back();
+        }))
+        return false;
+    folder_ = folder;
+    return wait_for_naming(folder, letter, true);
+}
+
 DriveLetter::~DriveLetter() {
     if (root_.empty()) return;
     const WCHAR letter = root_.native()[0];
@@ -240,6 +257,11 @@ std::optional<DriveLetter> DriveLetter::make_unknown_to_wine(const Path& folder,
     std::ignore = folder;
     why_not = "no drive letters on this system";
     return std::nullopt;
+}
+
+bool DriveLetter::lead_from_unix_side(const Path& folder) {
+    std::ignore = folder;
+    return false;
 }
 
 DriveLetter::~DriveLetter() = default;

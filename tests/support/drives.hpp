@@ -31,6 +31,10 @@ public:
     }
     ~DriveLetter();
 
+    /// Under Wine, points the drive's link at `folder` from the Unix side, as a program there may while Wine runs, so
+    /// that Wine's mount manager tells the folder that it led to before; false where it cannot.
+    [[nodiscard]] bool lead_from_unix_side(const Path& folder);
+
     /// The drive's root, "Y:\".
     [[nodiscard]] const Path& root() const { return root_; }
 

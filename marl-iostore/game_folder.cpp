@@ -17,8 +17,14 @@ bool is_named(const Path& folder, std::string_view name) {
     return equals_ignoring_case(path_text(folder.filename()), name);
 }
 
+/// The game's folder found by the names on the way up from a path, and whether it is Steam's install folder of it.
+struct FoundGame {
+    Path folder;
+    bool installed_by_steam = false;
+};
+
 /// The game's folder by the names on the way up from `resolved`.
-std::optional<Path> game_folder_on_path(const Path& resolved) {
+std::optional<FoundGame> game_on_path(const Path& resolved) {
     for (Path paks = resolved; paks.has_relative_path(); paks = paks.parent_path()) {
         const Path content = paks.parent_path();
         const Path game = content.parent_path();
@@ -28,7 +34,7 @@ std::optional<Path> game_folder_on_path(const Path& resolved) {
         const Path install = game.parent_path();
         const Path library = install.parent_path();
         const bool from_steam = is_named(library, "common") && is_named(library.parent_path(), "steamapps");
-        return from_steam ? install : game;
+        return FoundGame{from_steam ? install : game, from_steam};
     }
     return std::nullopt;
 }
@@ -62,14 +68,31 @@ std::optional<Path> found_by_any_path(const Path& resolved, std::optional<Path> 
     return std::nullopt;
 }
 
+/// The path to the folder `resolved` that lies in the installed game, with the game's folder, the same whichever path
+/// leads there: of every path to it, the first that reaches Steam's install folder, or else the first that finds the
+/// game. A drive or a mount made for a folder of the game cuts the names above it from that path, so that Steam's
+/// install folder is only seen from another.
+std::optional<std::pair<Path, FoundGame>> path_in_game(const Path& resolved) {
+    auto first = game_on_path(resolved);
+    if (first && first->installed_by_steam) return std::pair(resolved, std::move(*first));
+    std::optional<std::pair<Path, FoundGame>> found;
+    if (first) found.emplace(resolved, std::move(*first));
+    const auto mounts = MountTable::read();
+    if (!mounts) return found;
+    for (const Path& other : mounts->other_paths(resolved)) {
+        auto game = game_on_path(other);
+        if (!game) continue;
+        if (game->installed_by_steam) return std::pair(other, std::move(*game));
+        if (!found) found.emplace(other, std::move(*game));
+    }
+    return found;
+}
+
 /// The path to the Paks folder `resolved` that lies in the installed game, with the game's folder.
 std::optional<std::pair<Path, Path>> paks_in_game(const Path& resolved) {
-    const auto in_game = [](const Path& path) {
-        return game_folder_on_path(path) ? std::optional(path) : std::nullopt;
-    };
-    const auto paks = found_by_any_path(resolved, +in_game);
-    if (!paks) return std::nullopt;
-    return std::pair(*paks, *game_folder_on_path(*paks));
+    auto found = path_in_game(resolved);
+    if (!found) return std::nullopt;
+    return std::pair(std::move(found->first), std::move(found->second.folder));
 }
 
 /// Where `existing` lies by the mount it is on: a folder deeper in the game mounted elsewhere has none of the game's
@@ -112,7 +135,8 @@ Result<Path> placed_path(const Path& path) {
 
 Result<std::optional<Path>> game_folder_around(const Path& path) {
     MARL_TRY(const Path resolved, placed_path(path));
-    return found_by_any_path(resolved, game_folder_on_path);
+    auto found = path_in_game(resolved);
+    return found ? std::optional(std::move(found->second.folder)) : std::nullopt;
 }
 
 Result<std::optional<Path>> paks_folder_around(const Path& folder) {

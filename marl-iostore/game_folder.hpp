@@ -13,8 +13,9 @@ namespace marl::iostore {
 
 /// The folder of the installed game that holds `path`, which must exist: the one above the first "Content/Paks" on its
 /// way, or the one above that when Steam installed it there (".../steamapps/common/{folder}/{game}/Content/Paks").
-/// None when there is no such folder. A path through a mount of a folder of the game is taken as the other path that
-/// leads there (Linux), which names the game.
+/// None when there is no such folder. The same folder whichever path leads to `path`: one through a mount or a drive
+/// made for a folder of the game, whose names stop there, is taken as the other path that leads there and reaches
+/// Steam's install folder, or that names the game at all.
 [[nodiscard]] Result<std::optional<Path>> game_folder_around(const Path& path);
 
 /// The Paks folder of the installed game that holds `folder`, which must exist: the first "Content/Paks" on its way,

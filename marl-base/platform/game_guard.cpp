@@ -21,6 +21,9 @@ struct GuardedFolder {
     Path game;
     Identity identity{};
     std::vector<VolumePlace> places;  ///< its own and those of the volumes mounted in it, where the system tells
+    /// Where the system tells places but told none of this folder's: any folder that its identity does not place may
+    /// lie in it.
+    bool unplaced = false;
 };
 
 using Guarded = std::vector<GuardedFolder>;
@@ -75,13 +78,16 @@ const GuardedFolder* holder_by_identity(const Guarded& folders, const Folder& fo
 }
 
 /// The guarded folder whose place on its volume holds the place of `folder`: a folder of the game mounted elsewhere
-/// has none of the game's folders on its way up.
+/// has none of the game's folders on its way up. Where the system tells places, a guarded folder that it could not
+/// place, or a folder that it cannot place now, is taken as the game's: the check fails closed, not open.
 const GuardedFolder* holder_by_place(const Guarded& folders, const Folder& folder) {
-    if (std::ranges::all_of(folders, [](const GuardedFolder& one) { return one.places.empty(); })) return nullptr;
+    if (const auto unplaced = std::ranges::find_if(folders, &GuardedFolder::unplaced); unplaced != folders.end())
+        return &*unplaced;
+    const auto placed = std::ranges::find_if(folders, [](const GuardedFolder& one) { return !one.places.empty(); });
+    if (placed == folders.end()) return nullptr;
     const auto canonical = folder.canonical();
-    if (!canonical) return nullptr;
-    const auto place = place_of(*canonical);
-    if (!place) return nullptr;
+    const auto place = canonical ? place_of(*canonical) : std::nullopt;
+    if (!place) return &*placed;
     for (const GuardedFolder& one : folders) {
         if (std::ranges::any_of(one.places, [&](const VolumePlace& area) { return lies_in(*place, area); }))
             return &one;
@@ -119,7 +125,10 @@ IoResult<> guard_game_folder(const Path& folder, const Path& game) {
     MARL_TRY(const Folder held, naming(folder, Folder::open(folder)));
     MARL_TRY(const Identity identity, naming(folder, held.identity()));
     GuardedFolder one{.path = folder, .game = game, .identity = identity};
-    if (const auto table = MountTable::read()) one.places = table->places_under(folder);
+    if (const auto table = MountTable::read()) {
+        one.places = table->places_under(folder);
+        one.unplaced = one.places.empty();
+    }
     const std::lock_guard lock(guard_lock);
     auto next = std::make_shared<Guarded>(guarded ? *guarded : Guarded());
     if (!guarded_by_identity(*next, identity)) next->push_back(std::move(one));

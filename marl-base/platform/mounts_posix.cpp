@@ -40,6 +40,8 @@ std::optional<uint64_t> mount_id(const Path& path) {
 }
 
 std::optional<MountTable> MountTable::read() {
+    // A system that tells no path's mount keeps no table that places a folder.
+    if (!mount_id(to_path("/"))) return std::nullopt;
     const auto text = read_proc_file("/proc/self/mountinfo");
     if (!text) return std::nullopt;
     return parse(*text);

@@ -158,6 +158,69 @@ TEST_F(GameGuardTest, NoChangingCallChangesTheGameByAnyPath) {
     }
 }
 
+/// Under Wine a drive can be made as a link in the prefix by a program of the Unix side while Wine runs: Wine's file
+/// calls then name the game's folders by it, but its mount manager does not know it, or tells where its link led
+/// before it was pointed at the game. Whether the game was guarded before the drive was made or through it, no change
+/// reaches the game by the drive, by the game's own path, or by another drive letter of one of its folders.
+TEST_F(GameGuardTest, ADriveUnknownToWinesMountManagerOpensNoWayIn) {
+    std::string why_not;
+    auto unknown = test::DriveLetter::make_unknown_to_wine(game(), why_not);
+    // Elsewhere a drive is made by the system alone, which knows every drive it made.
+    if (!unknown) GTEST_SKIP() << "no drive unknown to the system: " << why_not;
+    auto deeper = test::DriveLetter::make(paks() / "sous", why_not);
+    ASSERT_TRUE(deeper) << why_not;
+    // And one that the mount manager knows, for a folder outside the game, whose link is then pointed at the game's
+    // Content folder: the mount manager still tells the folder outside.
+    auto repointed = test::DriveLetter::make(outside("avant"), why_not);
+    ASSERT_TRUE(repointed) << why_not;
+    ASSERT_TRUE(repointed->lead_from_unix_side(game() / "Content"));
+    const std::vector<Layout> layouts = {
+        {"the game's own path", paks()},
+        {"the drive", unknown->root() / "Content" / "Paks"},
+        {"another drive letter of a sub-folder", deeper->root()},
+        {"a drive letter pointed at the game since the mount manager learnt it", repointed->root() / "Paks"},
+    };
+    int outside_count = 0;
+    for (const bool through_the_drive : {false, true}) {
+        if (through_the_drive) {
+            drop_game_guard();
+            must(guard_game_folder(unknown->root(), game()));
+        }
+        for (const Change& change : changes) {
+            for (const Layout& layout : layouts) {
+                const auto before = test::folder_tree(game());
+                const Path elsewhere = outside(format("dehors-{}", ++outside_count));
+                const std::string label = format("{} through {}, guarded {}", change.name, layout.name,
+                                                 through_the_drive ? "through the drive" : "before it");
+                EXPECT_FALSE(change.made(layout.in, elsewhere)) << label;
+                EXPECT_EQ(test::folder_tree(game()), before) << label;
+            }
+        }
+    }
+    // Outside the game, a change is made as before.
+    EXPECT_TRUE(File::create_new(outside("libre") / "neuf"));
+}
+
+#ifdef __linux__
+/// A game's folder that the system, which tells where folders lie, cannot place (here one held from before it was
+/// removed, which no path leads to any more) may hold any folder that the identities on its way up do not tell: the
+/// guard refuses every change then, rather than let every change through. Under Wine a folder is placed through the
+/// links of its drives, which a test cannot make unreadable there.
+TEST_F(GameGuardTest, AGuardedFolderThatCannotBePlacedRefusesAll) {
+    const Path lone = outside("seul");
+    const Path elsewhere = outside("ailleurs");
+    const Folder held = must(Folder::open(lone / "vide"));
+    must(remove_empty_folder(lone / "vide"));
+    drop_game_guard();
+    must(guard_game_folder(to_path(format("/proc/self/fd/{}", held.handle().get())), game()));
+    const auto refused = File::create_new(elsewhere / "neuf");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, make_error_code(OwnError::in_the_game));
+    drop_game_guard();
+    must(File::create_new(elsewhere / "neuf"));
+}
+#endif
+
 TEST_F(GameGuardTest, ARefusalNamesThePathAndTheGame) {
     const auto created = File::create_new(paks() / "neuf");
     ASSERT_FALSE(created);

@@ -5,6 +5,7 @@
 #include "marl-base/file.hpp"
 #include "marl-base/format.hpp"
 #include "marl-base/platform/folder.hpp"
+#include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
@@ -42,6 +43,34 @@ TEST(PaksFolderAround, FindsTheGameFromAnyOfItsFoldersAndNoneOutside) {
         const auto paks_found = must(paks_folder_around(from));
         const std::optional<Path> wanted = found ? std::optional(must(canonical_path(*found))) : std::nullopt;
         EXPECT_EQ(paks_found, wanted) << path_text(from);
+    }
+}
+
+/// A drive letter or a mount made for Steam's install folder stops the names on the way up from Paks below it: the game
+/// is the install folder all the same, by whichever path Paks is given, so that the engine beside it is the game's.
+TEST(GameFolderAround, IsSteamsInstallFolderByAnyPathToPaks) {
+    const test::TempFolder folder;
+    const Path install = folder / "steamapps/common/Marl";
+    must(create_folders(install / "marl/Content/Paks"));
+    must(create_folders(install / "Engine/Binaries"));
+    std::string why_not;
+    std::vector<Path> ways;
+    auto drive = test::DriveLetter::make(install, why_not);
+    if (drive) ways.push_back(drive->root());
+    std::optional<test::BindMount> mount;
+    must(create_folders(folder / "monte"));
+    if ((mount = test::BindMount::make(install, folder / "monte", why_not))) ways.push_back(folder / "monte");
+    if (ways.empty()) GTEST_SKIP() << "neither a drive letter nor a mount of the install folder: " << why_not;
+    ways.push_back(install);
+    const auto identity = must(file_info(install)).identity;
+    for (const Path& way : ways) {
+        const auto game = must(game_folder_around(way / "marl/Content/Paks"));
+        ASSERT_TRUE(game) << path_text(way);
+        EXPECT_EQ(must(file_info(*game)).identity, identity) << path_text(way) << " gives " << path_text(*game);
+        EXPECT_EQ(must(game_folder_around(way / "Engine/Binaries")), std::nullopt) << path_text(way);
+        const auto paks = must(paks_folder_around(way / "Engine/Binaries"));
+        ASSERT_TRUE(paks) << path_text(way);
+        EXPECT_EQ(must(game_folder_around(*paks)), game) << path_text(way);
     }
 }
 

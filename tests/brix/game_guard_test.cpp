@@ -68,9 +68,13 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     if ((mount = test::BindMount::make(mods, garage.folder / "monte", why_not))) {
         ways.emplace_back("bind mount", garage.folder / "monte");
     }
-    // Another drive letter of ~mods, whose root has no folder of the game above it.
+    // Another drive letter of ~mods, whose root has no folder of the game above it; under Wine also one made as a link
+    // of the prefix while Wine runs, which its mount manager does not know.
     std::optional<test::DriveLetter> drive;
     if ((drive = test::DriveLetter::make(mods, why_not))) ways.emplace_back("drive letter", drive->root());
+    std::optional<test::DriveLetter> unknown_drive;
+    if ((unknown_drive = test::DriveLetter::make_unknown_to_wine(mods, why_not)))
+        ways.emplace_back("drive letter unknown to Wine's mount manager", unknown_drive->root());
     must(create_folders(mods / "vide"));
     must(create_folders(garage.folder / "copie"));
     const std::string usmap = path_text(garage.installed.usmap);
@@ -102,6 +106,7 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     // As the refusal says: a copy of the folder outside the game is finished by the reader, as the next writer would.
     mount.reset();
     drive.reset();
+    unknown_drive.reset();
     const Path copy = garage.folder / "hors-du-jeu";
     std::filesystem::copy(mods, copy, std::filesystem::copy_options::recursive);
     EXPECT_EQ(run("brix", {"toc", path_text(copy / "demo.utoc")}).code, 0);

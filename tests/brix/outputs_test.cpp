@@ -147,6 +147,16 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
              drives.push_back(std::move(*drive));
              return drives.back().root() / "sortie";
          }},
+        // A drive letter of Steam's install folder stops the names on the way up from Paks at the game's own folder
+        // below it: the engine's side of the install folder is the game's all the same.
+        {"by a drive letter of the install folder",
+         [&drives](const auto& game, const TempFolder&) {
+             std::string why_not;
+             auto drive = test::DriveLetter::make(game_folder(game), why_not);
+             if (!drive) return Path();
+             drives.push_back(std::move(*drive));
+             return drives.back().root() / "Saved";
+         }},
     };
 
     for (const Writer& writer : writers) {

@@ -10,6 +10,7 @@
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "marl-mappings/scan.hpp"
 #include "marl-registry/container.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/stage_folder.hpp"
@@ -28,39 +29,30 @@ constexpr ReadPath usmap_setting{setting("BRIX_USMAP")};
 constexpr ReadPath container_at_first{positional(0), Read::container};
 constexpr ReadPath paks_at_first{positional(0), Read::folder};
 
-/// What a replacement of `set` writes or removes in its folder, and the lock that it takes there.
-std::vector<std::string> set_names(const FileSet& set) {
-    std::vector<std::string> names = member_names(set);
-    const std::vector<std::string> temporaries = set_temporary_names(set);
-    names.insert(names.end(), temporaries.begin(), temporaries.end());
-    names.emplace_back(output_lock_name);
-    return names;
-}
-
 std::vector<std::string> route_members() { return member_names(geo::route_file_set()); }
 
-std::vector<std::string> route_names(Arguments, std::string_view) { return set_names(geo::route_file_set()); }
+std::vector<std::string> route_names(Arguments, std::string_view) { return output_folder_names(geo::route_file_set()); }
 
 std::vector<std::string> stage_names(Arguments arguments, std::string_view) {
-    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixStage")));
+    return output_folder_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixStage")));
 }
 
 std::vector<std::string> clone_names(Arguments arguments, std::string_view) {
-    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixHafrenClone")));
+    return output_folder_names(
+        stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixHafrenClone")));
 }
 
 std::vector<std::string> registry_names(Arguments, std::string_view) {
-    return set_names(iostore::container_file_set(registry::registry_container_name));
+    return output_folder_names(iostore::container_file_set(registry::registry_container_name));
 }
 
 /// The copy takes the name of the container copied.
 std::vector<std::string> repack_names(Arguments arguments, std::string_view) {
-    return set_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
+    return output_folder_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
 }
 
-/// The mappings go under a temporary name first.
 std::vector<std::string> mappings_names(Arguments, std::string_view file_name) {
-    return {std::string(file_name), std::string(file_name) + ".part"};
+    return mappings::usmap_written_names(file_name);
 }
 
 Failure repack_over_input(const Path&) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "brix/command_table.hpp"
 #include "marl-base/fnv.hpp"
@@ -389,6 +391,88 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
     }
     // mappings, route, stage, registry and repack each read at least one such file.
     EXPECT_GE(cases, 100U);
+}
+
+/// A path as strace -x writes it: bytes that are not printable ASCII as "\xHH", a quote or a backslash after one.
+std::string strace_text(const std::string& written) {
+    std::string text;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 3 < written.size() && written[i + 1] == 'x') {
+            text += static_cast<char>(std::stoi(written.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (written[i] == '\\' && i + 1 < written.size()) {
+            text += written[++i];
+        } else {
+            text += written[i];
+        }
+    }
+    return text;
+}
+
+/// The names in `folder` that a log of `strace -f -y -x` shows made, opened for writing, moved, linked or removed,
+/// whether the call succeeded or not: what a run may write or take away there.
+std::set<std::string> names_changed_in(const std::string& log, const Path& folder) {
+    static const std::regex call(R"(^(?:\[pid\s+\d+\]\s*|\d+\s+)?(\w+)\()");
+    static const std::regex opened_to_write("O_CREAT|O_WRONLY|O_RDWR|O_TRUNC");
+    static const std::regex in_folder(R"re(<([^<>]*)>, "((?:[^"\\]|\\.)*)")re");
+    static const std::regex absolute(R"re((?:^|[(, ])"(/(?:[^"\\]|\\.)*)")re");
+    static const std::set<std::string> changes = {"unlink",  "unlinkat", "rename",  "renameat",  "renameat2",
+                                                  "link",    "linkat",   "symlink", "symlinkat", "mkdir",
+                                                  "mkdirat", "rmdir",    "creat",   "truncate"};
+    std::set<std::string> names;
+    for (const std::string_view line : split(log, '\n')) {
+        const std::string text(line);
+        std::smatch match;
+        if (!std::regex_search(text, match, call)) continue;
+        const std::string name = match[1];
+        const bool writes = (name == "open" || name == "openat") && std::regex_search(text, opened_to_write);
+        if (!writes && !changes.contains(name)) continue;
+        const auto add = [&](const Path& path) {
+            if (path.parent_path() == folder) names.insert(path_text(path.filename()));
+        };
+        for (auto at = std::sregex_iterator(text.begin(), text.end(), in_folder); at != std::sregex_iterator(); ++at) {
+            add(to_path(strace_text((*at)[1].str())) / to_path(strace_text((*at)[2].str())));
+        }
+        for (auto at = std::sregex_iterator(text.begin(), text.end(), absolute); at != std::sregex_iterator(); ++at) {
+            add(to_path(strace_text((*at)[1].str())));
+        }
+    }
+    return names;
+}
+
+/// What each writer makes or removes in its output folder, as the system sees it, is among what its row declares:
+/// the rule that keeps it off its inputs knows nothing else.
+TEST(Outputs, EachWriterDeclaresEveryFileThatItMakesOrRemoves) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (on_windows || !strace || strace->code != 0) GTEST_SKIP() << "strace is missing";
+    const CommandLines lines;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        if (row.writes.empty()) continue;
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        const TempFolder work;
+        std::filesystem::create_directories(work / "out");
+        const Path out = std::filesystem::canonical(work / "out");
+        std::vector<std::string> line = with_output(*base, out);
+        const brix::WrittenPaths& writes = row.writes.front();
+        const std::vector<std::string> declared = writes.names(
+            line, writes.is_file ? path_text(to_path(brix::argument_values(row, line, writes.at)[0]).filename()) : "");
+        const Path log = work / "strace.log";
+        std::vector<std::string> traced{
+            "-f", "-y", "-x", "-qq", "-o", path_text(log), path_text(program("brix")), std::string(row.word)};
+        traced.insert(traced.end(), line.begin(), line.end());
+        const Finished brix = must(run_process({"strace", traced, {{"BRIX_USMAP", path_text(lines.game.usmap)}}}));
+        ASSERT_EQ(brix.code, 0) << row.word << "\n" << brix.errors;
+
+        const std::set<std::string> changed = names_changed_in(std::string(as_text(must(read_file(log)))), out);
+        EXPECT_FALSE(changed.empty()) << row.word;
+        for (const std::string& name : changed) {
+            EXPECT_THAT(declared, Contains(name)) << "brix " << row.word << " makes or removes " << name;
+        }
+    }
 }
 
 /// The parser's own words, none of which the user reads.

@@ -13,6 +13,7 @@
 #include "marl-base/text.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
+#include "tests/brix/cut_switch.hpp"
 #include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
@@ -315,7 +316,7 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
             const bool in_folder = read.kind == brix::ReadPath::Kind::folder;
             // The files of the game and of other mods that are read are guarded by the rule that keeps writes out of
             // the game (above), and the registry reads none of its own.
-            if (in_folder && !read.members) continue;
+            if ((in_folder && !read.members) || read.kind == brix::ReadPath::Kind::containers) continue;
             const brix::WrittenPaths& writes = row.writes.front();
             const std::vector<std::string> names =
                 writes.names(with_output(*base, "out"), writes.is_file ? "marl.usmap" : "");
@@ -475,6 +476,59 @@ TEST(Outputs, EachWriterDeclaresEveryFileThatItMakesOrRemoves) {
     }
 }
 
+/// Every command that reads a container, or a folder of them, as its row declares it, meets a switch of one that a
+/// killed writer cut short there: it finishes it, as the next writer would, or refuses to read, saying what finishes
+/// it. None reads the earlier set, or half of each, as if nothing were under way.
+TEST(Inputs, EveryReaderOfAContainerMeetsASwitchCutShort) {
+    const CommandLines lines;
+    size_t cases = 0;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        for (const brix::ReadPath& read : row.reads) {
+            using Kind = brix::ReadPath::Kind;
+            if (read.kind != Kind::container && read.kind != Kind::containers) continue;
+            const TempFolder work;
+            std::filesystem::create_directories(work / "out");
+            std::vector<std::string> line = with_output(*base, work / "out");
+            const std::vector<std::string> values = brix::argument_values(row, line, read.at);
+            // The container read, or one more in the folder read: the game's own, or a copy outside any game.
+            Path folder = work / "in";
+            std::string name = "demo";
+            if (read.kind == Kind::container) {
+                name = path_text(to_path(values.at(0)).stem());
+            } else if (!values.empty()) {
+                folder = to_path(values[0]);
+            }
+            must(create_folders(folder));
+            cut_container_switch(folder, name, true);
+            const Path journal = folder / to_path(format(".{}.bascule", name));
+            ASSERT_TRUE(is_file(journal)) << row.word;
+            const Path given = read.kind == Kind::container ? folder / to_path(name + ".utoc") : folder;
+            const Environment environment = give_at(row, line, values, read.at, given, lines.game.usmap);
+            const std::string label = format("brix {}", join(line, " "));
+            ++cases;
+
+            const Finished brix = run("brix", line, environment);
+            if (is_file(journal)) {
+                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
+                EXPECT_THAT(brix.errors, HasSubstr("écriture interrompue")) << label;
+                // The game's folder stays as a reader found it.
+                must(recover_file_set(folder, iostore::container_file_set(name)));
+            }
+            if (name == "demo") {
+                for (const std::string_view extension : {"utoc", "ucas", "pak"})
+                    must(remove_file_if_present(folder / to_path(format("demo.{}", extension))));
+            }
+        }
+    }
+    // toc, ls, cat, check, dump and repack read a container; paks, dump, roundtrip, stage, clone and registry folders.
+    EXPECT_GE(cases, 13U);
+}
+
 /// The parser's own words, none of which the user reads.
 constexpr std::string_view parser_words[] = {"syntax error",   "parse error", "unexpected",      "expected",
                                              "at line",        "column",      "recursion limit", "trailing characters",
@@ -494,7 +548,7 @@ TEST(Inputs, EveryDamagedJsonInputIsRefusedInOurWordsNamingItsFile) {
         }
         for (const brix::ReadPath& read : row.reads) {
             const brix::PathArgument& at = read.at;
-            if (read.kind == brix::ReadPath::Kind::container) continue;
+            if (read.kind == brix::ReadPath::Kind::container || read.kind == brix::ReadPath::Kind::containers) continue;
             std::vector<std::string> members = {""};
             if (read.kind == brix::ReadPath::Kind::folder) {
                 members.clear();

@@ -12,7 +12,6 @@ namespace brix {
 constexpr size_t max_errors_shown = 20;
 
 Result<> cmd_check(Arguments arguments, std::string_view /*usage*/) {
-    MARL_TRY(finish_cut_container_switch(to_path(arguments[0])));
     MARL_TRY(const auto container, iostore::Container::open(to_path(arguments[0])));
     const Stopwatch stopwatch;
     MARL_TRY(const auto report, iostore::check_chunks(container));

@@ -5,12 +5,15 @@
 
 #include "brix/commands.hpp"
 #include "brix/level_output.hpp"
+#include "marl-base/file.hpp"
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/filesystem.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-geo/route/folder.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "marl-mappings/scan.hpp"
 #include "marl-registry/container.hpp"
+#include "marl-registry/mods.hpp"
 #include "marl-stage/stage.hpp"
 #include "marl-stage/stage_folder.hpp"
 
@@ -26,56 +29,55 @@ constexpr PathArgument setting(std::string_view variable) { return {Kind::settin
 
 constexpr ReadPath usmap_setting{setting("BRIX_USMAP")};
 constexpr ReadPath container_at_first{positional(0), Read::container};
-constexpr ReadPath paks_at_first{positional(0), Read::folder};
-
-/// What a replacement of `set` writes or removes in its folder, and the lock that it takes there.
-std::vector<std::string> set_names(const FileSet& set) {
-    std::vector<std::string> names = member_names(set);
-    const std::vector<std::string> temporaries = set_temporary_names(set);
-    names.insert(names.end(), temporaries.begin(), temporaries.end());
-    names.emplace_back(output_lock_name);
-    return names;
-}
+constexpr ReadPath paks_at_first{positional(0), Read::containers};
+/// `brix paks` lists the containers of every folder below, through links too.
+constexpr int paks_listing_depth = 64;
 
 std::vector<std::string> route_members() { return member_names(geo::route_file_set()); }
 
-std::vector<std::string> route_names(Arguments, std::string_view) { return set_names(geo::route_file_set()); }
+std::vector<std::string> route_names(Arguments, std::string_view) { return output_folder_names(geo::route_file_set()); }
 
 std::vector<std::string> stage_names(Arguments arguments, std::string_view) {
-    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixStage")));
+    return output_folder_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixStage")));
 }
 
 std::vector<std::string> clone_names(Arguments arguments, std::string_view) {
-    return set_names(stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixHafrenClone")));
+    return output_folder_names(
+        stage::stage_file_set(first_option_value(arguments, "--id").value_or("BrixHafrenClone")));
 }
 
 std::vector<std::string> registry_names(Arguments, std::string_view) {
-    return set_names(iostore::container_file_set(registry::registry_container_name));
+    return output_folder_names(iostore::container_file_set(registry::registry_container_name));
 }
 
 /// The copy takes the name of the container copied.
 std::vector<std::string> repack_names(Arguments arguments, std::string_view) {
-    return set_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
+    return output_folder_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
 }
 
-/// The mappings go under a temporary name first.
 std::vector<std::string> mappings_names(Arguments, std::string_view file_name) {
-    return {std::string(file_name), std::string(file_name) + ".part"};
+    return mappings::usmap_written_names(file_name);
 }
 
 Failure repack_over_input(const Path&) {
     return invalid("repack", "le dossier de sortie doit être différent de celui du conteneur");
 }
 
-constexpr ReadPath dump_reads[] = {
-    container_at_first, {option("--usmap")}, usmap_setting, {option("--game"), Read::folder}};
+constexpr ReadPath dump_reads[] = {{positional(0), Read::container, nullptr, 0, "--game"},
+                                   {option("--usmap")},
+                                   usmap_setting,
+                                   {option("--game"), Read::containers}};
+constexpr ReadPath paks_reads[] = {{positional(0), Read::containers, nullptr, paks_listing_depth}};
 constexpr ReadPath schema_reads[] = {{option("--usmap")}, usmap_setting};
 constexpr ReadPath roundtrip_reads[] = {paks_at_first, usmap_setting};
 constexpr ReadPath route_reads[] = {{option("--plan")}, {option("--retouches")}};
 constexpr ReadPath stage_reads[] = {
     paks_at_first, {positional(1), Read::folder, route_members}, {option("--retouches")}, usmap_setting};
-constexpr ReadPath registry_reads[] = {
-    paks_at_first, {option("--mods"), Read::folder}, {option("--stages")}, {option("--hors-mods")}, usmap_setting};
+constexpr ReadPath registry_reads[] = {paks_at_first,
+                                       {option("--mods"), Read::containers, nullptr, registry::mods_folder_depth},
+                                       {option("--stages")},
+                                       {option("--hors-mods")},
+                                       usmap_setting};
 constexpr ReadPath mappings_reads[] = {{positional(0)}, {option("--compare")}};
 
 const WrittenPaths repack_writes[] = {{positional(1), false, repack_names}};
@@ -92,7 +94,7 @@ using Dashed = LineShape::Dashed;
 const CommandRow commands[] = {
     {"toc", cmd_toc, "brix toc <f.utoc>", true, {}, 1, 1, nullptr, {}, {&container_at_first, 1}},
     {"ls", cmd_ls, "brix ls <f.utoc> [filtre]", true, {}, 1, 2, nullptr, {}, {&container_at_first, 1}},
-    {"paks", cmd_paks, "brix paks <dossier>", true, {}, 1, 1, nullptr, {}, {&paks_at_first, 1}},
+    {"paks", cmd_paks, "brix paks <dossier>", true, {}, 1, 1, nullptr, {}, paks_reads},
     {"cat", cmd_cat, "brix cat <f.utoc> <chemin>", true, {}, 2, 2, nullptr, {}, {&container_at_first, 1}},
     {"check", cmd_check, "brix check <f.utoc>", true, {}, 1, 1, nullptr, {}, {&container_at_first, 1}},
     {"dump", cmd_dump, "brix dump <conteneur.utoc> <asset> [options]",
@@ -140,6 +142,7 @@ std::set<std::array<uint64_t, 2>> read_identities(const CommandRow& row, Argumen
                     add(path);
                     add(Path(path).replace_extension(".ucas"));
                     break;
+                case Read::containers: break;
                 case Read::folder:
                     if (read.members) {
                         for (const std::string& member : read.members()) add(path / to_path(member));
@@ -151,9 +154,51 @@ std::set<std::array<uint64_t, 2>> read_identities(const CommandRow& row, Argumen
     return identities;
 }
 
+/// Adds the table of contents of each container in `folder`, and in its folders to `depth` below, that a switch may be
+/// under way for: one whose table of contents stands, or its temporary file. A folder that cannot be listed is left to
+/// the command's own reader, which names it; `seen` keeps a link from leading back to a folder walked.
+void add_containers_in(const Path& folder, int depth, std::set<std::array<uint64_t, 2>>& seen,
+                       std::vector<Path>& utocs) {
+    const auto folder_info = file_info(folder);
+    if (!folder_info || folder_info->kind != FileKind::Folder || !seen.insert(folder_info->identity).second) return;
+    const auto entries = list_folder(folder);
+    if (!entries) return;
+    constexpr std::string_view temporary_end = ".utoc.tmp";
+    for (const Path& entry : *entries) {
+        const std::string name = path_text(entry.filename());
+        if (name.size() > 1 + temporary_end.size() && name.starts_with('.') && name.ends_with(temporary_end)) {
+            utocs.push_back(folder / to_path(name.substr(1, name.size() - 1 - temporary_end.size()) + ".utoc"));
+        } else if (entry.extension() == ".utoc") {
+            utocs.push_back(entry);
+        } else if (depth > 0) {
+            add_containers_in(entry, depth - 1, seen, utocs);
+        }
+    }
+}
+
 }  // namespace
 
 std::span<const CommandRow> command_table() { return commands; }
+
+Result<> finish_cut_switches_read(const CommandRow& row, Arguments arguments) {
+    std::vector<Path> utocs;
+    std::set<std::array<uint64_t, 2>> seen;
+    for (const ReadPath& read : row.reads) {
+        for (const std::string& value : argument_values(row, arguments, read.at)) {
+            const Path path = to_path(value);
+            if (read.kind == Read::containers) add_containers_in(path, read.depth, seen, utocs);
+            if (read.kind != Read::container) continue;
+            utocs.push_back(path);
+            if (read.folder_read_unless && argument_values(row, arguments, option(*read.folder_read_unless)).empty())
+                add_containers_in(path.has_parent_path() ? path.parent_path() : to_path("."), 0, seen, utocs);
+        }
+    }
+    std::set<Path> finished;
+    for (const Path& utoc : utocs) {
+        if (finished.insert(utoc).second) MARL_TRY(finish_cut_container_switch(utoc));
+    }
+    return {};
+}
 
 std::vector<std::string> argument_values(const CommandRow& row, Arguments arguments, const PathArgument& at) {
     std::vector<std::string> values;

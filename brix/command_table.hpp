@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,15 +25,20 @@ struct PathArgument {
 struct ReadPath {
     enum class Kind {
         file,
-        container,  ///< a table of contents, with the .ucas beside it
-        folder,     ///< the files `members` names in it
+        container,   ///< a table of contents, with the .ucas beside it
+        containers,  ///< a folder of containers, and its folders to `depth`
+        folder,      ///< the files `members` names in it
     };
     PathArgument at;
     Kind kind = Kind::file;
-    /// The files read in a folder, by name. None for a folder whose files no run writes: the game's, which every
-    /// writer keeps out of (`check_output_outside_game`), and the other mods' containers, among which the registry
-    /// never reads its own.
+    /// The files read in a folder, by name. A folder of containers has none: no run writes them, as the game's, which
+    /// every writer keeps out of (`check_output_outside_game`), and the other mods', among which the registry never
+    /// reads its own.
     std::vector<std::string> (*members)() = nullptr;
+    /// How deep below a folder of containers the command looks for them.
+    int depth = 0;
+    /// For a container: the others of its folder are read with it, unless the line gives this option.
+    std::optional<std::string_view> folder_read_unless = std::nullopt;
 };
 
 /// The files that a command writes or removes in one folder: its outputs, their temporary files, the journal of
@@ -88,5 +94,10 @@ struct CommandRow {
 /// that it reads, by identity, so that a link to one or a second name of one is that file. A writer that replaced it
 /// would lose what it read. A path that names nothing yet holds nothing to lose.
 [[nodiscard]] Result<> check_not_over_inputs(const CommandRow& row, Arguments arguments);
+
+/// Before any command reads: each container that the row says it reads, alone or in a folder, whose switch a killed
+/// writer cut short, is finished or refused by `finish_cut_container_switch`, so that no reader takes the earlier set,
+/// or half of each, for a whole one.
+[[nodiscard]] Result<> finish_cut_switches_read(const CommandRow& row, Arguments arguments);
 
 }  // namespace brix

@@ -81,8 +81,6 @@ Result<> cmd_dump(Arguments arguments, std::string_view usage) {
     MARL_TRY(const auto parsed, parse_arguments(arguments, usage));
     MARL_TRY(const auto usmap, find_usmap(parsed.usmap));
     MARL_TRY(auto schema, uasset::read_schema_file(usmap));
-    // Before the game's folder is indexed, which may hold the container: the index would read its earlier set.
-    MARL_TRY(finish_cut_container_switch(parsed.container));
     MARL_TRY(auto game, uasset::GameIndex::load(game_folder(parsed)));
     MARL_TRY(const auto position, find_or_add_container(game, parsed.container));
 

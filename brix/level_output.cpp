@@ -78,6 +78,14 @@ Result<> finish_cut_container_switch(const Path& given) {
     return {};
 }
 
+std::vector<std::string> output_folder_names(const FileSet& set) {
+    std::vector<std::string> names = member_names(set);
+    const std::vector<std::string> temporaries = set_temporary_names(set);
+    names.insert(names.end(), temporaries.begin(), temporaries.end());
+    names.emplace_back(output_lock_name);
+    return names;
+}
+
 Result<File> lock_output_folder(const Folder& folder) {
     MARL_TRY(auto lock, lock_folder(folder, output_lock_name));
     if (!lock) {

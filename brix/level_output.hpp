@@ -64,6 +64,10 @@ using iostore::game_folder_around;
 /// In each folder that the commands write containers into.
 inline constexpr std::string_view output_lock_name = ".brix-verrou";
 
+/// What a command that replaces `set` in its output folder under `lock_output_folder` writes or removes there: the
+/// members, their temporary files, the journal of their switch and the lock.
+[[nodiscard]] std::vector<std::string> output_folder_names(const FileSet& set);
+
 /// Taken for the whole run by each command that writes containers into `folder`, which must exist, so that two runs
 /// never write one container set. Fails at once when another process holds it.
 [[nodiscard]] Result<File> lock_output_folder(const Folder& folder);

@@ -5,7 +5,6 @@
 namespace brix {
 
 Result<> cmd_ls(Arguments arguments, std::string_view /*usage*/) {
-    MARL_TRY(finish_cut_container_switch(to_path(arguments[0])));
     MARL_TRY(const iostore::Toc toc, iostore::read_toc_file(to_path(arguments[0])));
     if (!toc.directory) {
         eprintln("conteneur sans index de fichiers");

@@ -53,6 +53,9 @@ int run_cli(int argc, char** argv) try {
         return report(guarded.error().text());
     }
     if (auto checked = check_not_over_inputs(*command, arguments); !checked) return report(checked.error().text());
+    if (auto finished = finish_cut_switches_read(*command, arguments); !finished) {
+        return report(finished.error().text());
+    }
     const Result<> result = command->run(arguments, command->usage);
     if (!result) return report(result.error().text());
     // The report is the result: lost on the way, it must not pass for success.

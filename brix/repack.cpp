@@ -12,7 +12,6 @@ namespace brix {
 Result<> cmd_repack(Arguments arguments, std::string_view /*usage*/) {
     const Path utoc = to_path(arguments[0]);
     const Path output = to_path(arguments[1]);
-    MARL_TRY(finish_cut_container_switch(utoc));
     // Once the copy's own checks have passed: a container may be copied anywhere but into a game, and the folder is
     // then taken.
     std::optional<File> lock;

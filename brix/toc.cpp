@@ -39,7 +39,6 @@ void print_chunk_types(const Toc& toc) {
 }  // namespace
 
 Result<> cmd_toc(Arguments arguments, std::string_view /*usage*/) {
-    MARL_TRY(finish_cut_container_switch(to_path(arguments[0])));
     MARL_TRY(const Toc toc, read_toc_file(to_path(arguments[0])));
     println("fichier        {}", arguments[0]);
     println("version TOC    {}", toc.version);

@@ -512,6 +512,10 @@ IoResult<bool> replace_file_alone(const Folder& folder, std::string_view name, B
     return true;
 }
 
+std::vector<std::string> file_alone_names(std::string_view name, std::string_view temporary_suffix) {
+    return {std::string(name), replacement_temporary_name(name, temporary_suffix), std::string(folder_lock_name)};
+}
+
 Result<CutSwitch> finish_cut_switch(const Path& path, const FileSet& set, std::string_view lock_name) {
     MARL_TRY(const Folder folder, naming(path, Folder::open(path)));
     const auto lock = lock_folder(folder, lock_name);

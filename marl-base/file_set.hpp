@@ -180,4 +180,8 @@ inline constexpr double file_writer_wait_s = 10;
 [[nodiscard]] IoResult<bool> replace_file_alone(const Folder& folder, std::string_view name, ByteView bytes,
                                                 std::string_view temporary_suffix = ".tmp");
 
+/// What `replace_file_alone` writes or removes in the folder: the file, its temporary file and the folder's lock.
+[[nodiscard]] std::vector<std::string> file_alone_names(std::string_view name,
+                                                        std::string_view temporary_suffix = ".tmp");
+
 }  // namespace marl

@@ -28,6 +28,9 @@ constexpr uint64_t min_enums = 200;
 constexpr uint64_t max_executable_bytes = 0x4000'0000;
 constexpr size_t max_summary_items = 12;
 
+/// Under which the new mappings are written until they are whole.
+constexpr std::string_view usmap_temporary_suffix = ".part";
+
 /// False, with the reason noted, when the type must be left out.
 bool add_properties(PropertyContext& context, const PropertyList& list, StructSchema& type, ReflectionScan& scan) {
     const auto converted = convert_property_list(context, list, type);
@@ -174,8 +177,12 @@ Result<ReflectionScan> scan_executable_file(const Path& executable) {
     return scan_game_exe(bytes);
 }
 
+std::vector<std::string> usmap_written_names(std::string_view name) {
+    return file_alone_names(name, usmap_temporary_suffix);
+}
+
 Result<> write_usmap(const Folder& folder, std::string_view name, const uasset::Schema& schema) {
-    MARL_TRY(const bool written, replace_file_alone(folder, name, uasset::write_usmap(schema), ".part"));
+    MARL_TRY(const bool written, replace_file_alone(folder, name, uasset::write_usmap(schema), usmap_temporary_suffix));
     if (written) return {};
     return invalid("sortie", "un autre programme écrit déjà dans {} : attends qu'il finisse", path_text(folder.path()));
 }

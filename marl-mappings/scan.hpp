@@ -30,6 +30,9 @@ struct ReflectionScan {
 /// Scans an executable of at most 1 GiB.
 [[nodiscard]] Result<ReflectionScan> scan_executable_file(const Path& executable);
 
+/// What `write_usmap` writes or removes in the folder, for the file `name`: the file, its temporary file and the lock.
+[[nodiscard]] std::vector<std::string> usmap_written_names(std::string_view name);
+
 /// Writes the `.usmap` of `schema` as the file `name` in `folder`, through "{name}.part", under the folder's lock
 /// (`replace_file_alone`): two writers of one file, of either program, take turns, and neither moves or takes away the
 /// other's temporary file. An earlier file stays whole until the new one is.

@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t max_containers = 4096;
 constexpr size_t max_names_bytes = 1 << 20;
-constexpr int max_folder_depth = 6;
 constexpr uint64_t base_priority = 3;
 constexpr uint64_t priority_per_patch = 100;
 constexpr std::string_view registry_prefix = "zz_brix_registry";
@@ -39,7 +38,7 @@ Result<> scan_mods_folder(const Path& folder, int depth, LeftOut left_out, std::
         MARL_TRY(const FileInfo info, link_info(entry));
         if (info.kind == FileKind::Link) continue;
         if (info.kind == FileKind::Folder) {
-            if (depth < max_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, {}, containers));
+            if (depth < mods_folder_depth) MARL_TRY(scan_mods_folder(entry, depth + 1, {}, containers));
             continue;
         }
         // A pipe or a device is no container, and reading one may never end.

@@ -23,6 +23,9 @@ struct ModContainer {
 /// The rank that the game gives a container: higher when its name ends in "_P", and higher still in "_N_P".
 [[nodiscard]] uint32_t mod_priority(std::string_view name);
 
+/// How many folders deep below the mods folder its containers are looked for.
+inline constexpr int mods_folder_depth = 6;
+
 /// Those of the folder and of its sub-folders, by ascending priority and then by name: a later one overrides an
 /// earlier one. Links are not followed, and our own registry is left out, as are the containers that lie in the folder
 /// itself under one of the `left_out` names, compared without case as the game's system does.

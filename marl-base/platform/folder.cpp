@@ -99,9 +99,13 @@ IoResult<std::string> read_plain_file_capped(const Folder& folder, std::string_v
     return std::string(as_text(bytes).substr(0, got));
 }
 
+std::string replacement_temporary_name(std::string_view name, std::string_view temporary_suffix) {
+    return std::string(name) + std::string(temporary_suffix);
+}
+
 IoResult<> replace_file(const Folder& folder, std::string_view name, std::string_view text,
                         std::string_view temporary_suffix) {
-    const std::string temporary = std::string(name) + std::string(temporary_suffix);
+    const std::string temporary = replacement_temporary_name(name, temporary_suffix);
     auto result = [&]() -> IoResult<> {
         // A link or a second name left at the temporary name takes no bytes elsewhere.
         if (const auto removed = folder.remove(temporary); !removed && !removed.error().not_found()) return removed;

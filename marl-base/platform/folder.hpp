@@ -87,7 +87,10 @@ private:
 [[nodiscard]] IoResult<std::string> read_plain_file_capped(const Folder& folder, std::string_view name,
                                                            uint64_t max_bytes);
 
-/// As `replace_file`, of the file `name` in the folder: written whole under `name` + `temporary_suffix`, flushed and
+/// The name under which `replace_file` writes the file `name` before it moves it into place.
+[[nodiscard]] std::string replacement_temporary_name(std::string_view name, std::string_view temporary_suffix);
+
+/// As `replace_file`, of the file `name` in the folder: written whole under `replacement_temporary_name`, flushed and
 /// moved into place; a failure leaves no temporary file.
 [[nodiscard]] IoResult<> replace_file(const Folder& folder, std::string_view name, std::string_view text,
                                       std::string_view temporary_suffix = ".tmp");

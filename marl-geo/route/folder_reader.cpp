@@ -99,7 +99,8 @@ Result<std::optional<RouteRaster>> open_route_raster(const RouteJson& route, std
     const Path path = route.folder / to_path(name);
     const auto info = link_info(path);
     if (!info) return Failure(info.error());
-    if (info->kind != FileKind::File || info->size != cell_bytes * grid.nx * grid.ny) {
+    if (info->kind != FileKind::File) return refused("{} : {}", name, not_a_plain_file_words);
+    if (info->size != cell_bytes * grid.nx * grid.ny) {
         return refused("{} : {} octets pour {} × {} mailles", name, info->size, grid.nx, grid.ny);
     }
     auto file = File::open_plain(path);

@@ -2,44 +2,19 @@
 
 #include <filesystem>
 
-#include "marl-base/file_set.hpp"
-#include "marl-base/platform/file_faults.hpp"
-#include "marl-iostore/container_set.hpp"
 #include "marl-iostore/game_folder.hpp"
-#include "marl-iostore/tests/fixtures.hpp"
 #include "marl-uasset/tests/asset/garage.hpp"
-#include "standin/codec/container.hpp"
+#include "tests/brix/cut_switch.hpp"
 #include "tests/support/drives.hpp"
 #include "tests/support/mounts.hpp"
 
 namespace marl::iostore {
 namespace {
 
+using test::cut_container_switch;
 using test::must;
 using test::run;
 using testing::HasSubstr;
-
-/// The container set `name` in `folder`, its switch to a new one cut short once its journal stands, as a writer killed
-/// then leaves it, with its table of contents still standing or already gone: the journal makes the new set the
-/// committed one, which a reader would finish.
-void cut_container_switch(const Path& folder, std::string_view name, bool toc_standing) {
-    const FileSet set = container_file_set(name);
-    must(create_folders(folder / "neuf"));
-    for (uint64_t fail_at = 1; fail_at < 100; ++fail_at) {
-        must(standin::codec::write_compressed_container_set(folder, name, game_mount_point, add_samples));
-        must(standin::codec::write_compressed_container_set(folder / "neuf", name, game_mount_point, add_samples));
-        auto replacement = must(begin_replacement(folder, set));
-        for (const SetMember& member : set.members) must(replacement.copy(member.name, folder / "neuf" / member.name));
-        arm_file_faults({.fail_at = fail_at, .and_after = true});
-        const bool switched = std::move(replacement).switch_set().has_value();
-        disarm_file_faults();
-        const bool cut = file_set_state(folder, set) == SetState::Interrupted;
-        if (cut && is_file(folder / format("{}.utoc", name)) == toc_standing) return;
-        ASSERT_TRUE(cut || !switched) << "no point of the switch left its journal";
-        std::ignore = recover_file_set(folder, set);
-    }
-    FAIL() << "no point of the switch left its journal";
-}
 
 /// A reader of a container that meets a switch cut short in the game's folder, by whatever path it reaches it, leaves
 /// the game as it is, no lock file either, and says what finishes the switch: a copy outside the game.
@@ -52,7 +27,6 @@ TEST(GameGuard, ReadersLeaveACutSwitchInTheGame) {
     // Whether its table of contents still stands, or is already gone and so no argument's file is there.
     for (const auto& [name, standing] : {std::pair{"demo", true}, std::pair{"sans", false}}) {
         cut_container_switch(mods, name, standing);
-        must(remove_tree(mods / "neuf"));
         ASSERT_TRUE(is_file(mods / format(".{}.bascule", name))) << name;
     }
 

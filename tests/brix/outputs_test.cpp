@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "brix/command_table.hpp"
 #include "marl-base/fnv.hpp"
@@ -11,6 +13,7 @@
 #include "marl-base/text.hpp"
 #include "standin/game/game.hpp"
 #include "standin/route/routes.hpp"
+#include "tests/brix/cut_switch.hpp"
 #include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/must.hpp"
@@ -298,6 +301,84 @@ Environment give_at(const brix::CommandRow& row, std::vector<std::string>& line,
     return environment;
 }
 
+/// A path as strace -x writes it: bytes that are not printable ASCII as "\xHH", a quote or a backslash after one.
+std::string strace_text(const std::string& written) {
+    std::string text;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 3 < written.size() && written[i + 1] == 'x') {
+            text += static_cast<char>(std::stoi(written.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (written[i] == '\\' && i + 1 < written.size()) {
+            text += written[++i];
+        } else {
+            text += written[i];
+        }
+    }
+    return text;
+}
+
+/// The names in `folder` that a log of `strace -f -y -x` shows made, opened for writing, moved, linked or removed,
+/// whether the call succeeded or not: what a run may write or take away there.
+std::set<std::string> names_changed_in(const std::string& log, const Path& folder) {
+    static const std::regex call(R"(^(?:\[pid\s+\d+\]\s*|\d+\s+)?(\w+)\()");
+    static const std::regex opened_to_write("O_CREAT|O_WRONLY|O_RDWR|O_TRUNC");
+    static const std::regex in_folder(R"re(<([^<>]*)>, "((?:[^"\\]|\\.)*)")re");
+    static const std::regex absolute(R"re((?:^|[(, ])"(/(?:[^"\\]|\\.)*)")re");
+    static const std::set<std::string> changes = {"unlink",  "unlinkat", "rename",  "renameat",  "renameat2",
+                                                  "link",    "linkat",   "symlink", "symlinkat", "mkdir",
+                                                  "mkdirat", "rmdir",    "creat",   "truncate"};
+    std::set<std::string> names;
+    for (const std::string_view line : split(log, '\n')) {
+        const std::string text(line);
+        std::smatch match;
+        if (!std::regex_search(text, match, call)) continue;
+        const std::string name = match[1];
+        const bool writes = (name == "open" || name == "openat") && std::regex_search(text, opened_to_write);
+        if (!writes && !changes.contains(name)) continue;
+        const auto add = [&](const Path& path) {
+            if (path.parent_path() == folder) names.insert(path_text(path.filename()));
+        };
+        for (auto at = std::sregex_iterator(text.begin(), text.end(), in_folder); at != std::sregex_iterator(); ++at) {
+            add(to_path(strace_text((*at)[1].str())) / to_path(strace_text((*at)[2].str())));
+        }
+        for (auto at = std::sregex_iterator(text.begin(), text.end(), absolute); at != std::sregex_iterator(); ++at) {
+            add(to_path(strace_text((*at)[1].str())));
+        }
+    }
+    return names;
+}
+
+/// What the command of `row` makes, moves or removes in its output folder when `line`, which names `out` there, runs
+/// under strace; none where strace is missing.
+std::optional<std::set<std::string>> names_made(const brix::CommandRow& row, const std::vector<std::string>& line,
+                                                const Path& out, const Path& usmap) {
+    const auto strace = run_process({"strace", {"-V"}});
+    if (on_windows || !strace || strace->code != 0) return std::nullopt;
+    const TempFolder work;
+    const Path log = work / "strace.log";
+    std::vector<std::string> traced{
+        "-f", "-y", "-x", "-qq", "-o", path_text(log), path_text(program("brix")), std::string(row.word)};
+    traced.insert(traced.end(), line.begin(), line.end());
+    const Finished brix = must(run_process({"strace", traced, {{"BRIX_USMAP", path_text(usmap)}}}));
+    EXPECT_EQ(brix.code, 0) << row.word << "\n" << brix.errors;
+    return names_changed_in(std::string(as_text(must(read_file(log)))), std::filesystem::canonical(out));
+}
+
+/// What the command of `row` writes or removes in its output folder, given `base` as its line: what its row declares,
+/// and what it is seen to make there.
+std::vector<std::string> names_written(const CommandLines& lines, const brix::CommandRow& row,
+                                       const std::vector<std::string>& base) {
+    const brix::WrittenPaths& writes = row.writes.front();
+    std::vector<std::string> names = writes.names(with_output(base, "out"), writes.is_file ? "marl.usmap" : "");
+    const TempFolder work;
+    std::filesystem::create_directories(work / "out");
+    for (const std::string& name : names_made(row, with_output(base, work / "out"), work / "out", lines.game.usmap)
+                                       .value_or(std::set<std::string>())) {
+        if (std::ranges::find(names, name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 /// How a command's input names a file that the command writes or removes.
 enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink };
 constexpr std::pair<Naming, std::string_view> namings[] = {{Naming::SamePath, "the same path"},
@@ -306,8 +387,8 @@ constexpr std::pair<Naming, std::string_view> namings[] = {{Naming::SamePath, "t
                                                            {Naming::HardLink, "a second name of it"}};
 
 /// For every path that a command reads, as its row declares it, named in each way as one of the files that the row
-/// says the command writes or removes, temporary files, journal and lock included: the run is refused before it
-/// touches anything.
+/// says the command writes or removes, or that it is seen to, temporary files, journal and lock included: the run is
+/// refused before it touches anything.
 TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
     if (on_windows) GTEST_SKIP() << "making a link takes a right there that tests do not have";
     const CommandLines lines;
@@ -319,14 +400,13 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
             ADD_FAILURE() << "no line for brix " << row.word;
             continue;
         }
+        // What the row declares, and what the command is seen to make, which the row must declare too.
+        const std::vector<std::string> names = names_written(lines, row, *base);
         for (const brix::ReadPath& read : row.reads) {
             const bool in_folder = read.kind == brix::ReadPath::Kind::folder;
             // The files of the game and of other mods that are read are guarded by the rule that keeps writes out of
             // the game (above), and the registry reads none of its own.
-            if (in_folder && !read.members) continue;
-            const brix::WrittenPaths& writes = row.writes.front();
-            const std::vector<std::string> names =
-                writes.names(with_output(*base, "out"), writes.is_file ? "marl.usmap" : "");
+            if ((in_folder && !read.members) || read.kind == brix::ReadPath::Kind::containers) continue;
             // Every name written, each named in the next way, and every way at least once. No member of a folder read
             // is written, so that none is at the same path.
             const size_t first_way = in_folder ? 1 : 0;
@@ -401,6 +481,84 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
     EXPECT_GE(cases, 100U);
 }
 
+/// What each writer makes or removes in its output folder, as the system sees it, is among what its row declares:
+/// the rule that keeps it off its inputs knows nothing else.
+TEST(Outputs, EachWriterDeclaresEveryFileThatItMakesOrRemoves) {
+    const CommandLines lines;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        if (row.writes.empty()) continue;
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        const TempFolder work;
+        std::filesystem::create_directories(work / "out");
+        const std::vector<std::string> line = with_output(*base, work / "out");
+        const brix::WrittenPaths& writes = row.writes.front();
+        const std::vector<std::string> declared = writes.names(line, writes.is_file ? "marl.usmap" : "");
+        const auto made = names_made(row, line, work / "out", lines.game.usmap);
+        if (!made) GTEST_SKIP() << "strace is missing";
+        EXPECT_FALSE(made->empty()) << row.word;
+        for (const std::string& name : *made) {
+            EXPECT_THAT(declared, Contains(name)) << "brix " << row.word << " makes or removes " << name;
+        }
+    }
+}
+
+/// Every command that reads a container, or a folder of them, as its row declares it, meets a switch of one that a
+/// killed writer cut short there: it finishes it, as the next writer would, or refuses to read, saying what finishes
+/// it. None reads the earlier set, or half of each, as if nothing were under way.
+TEST(Inputs, EveryReaderOfAContainerMeetsASwitchCutShort) {
+    const CommandLines lines;
+    size_t cases = 0;
+    for (const brix::CommandRow& row : brix::command_table()) {
+        const auto base = lines.of(row.word);
+        if (!base) {
+            ADD_FAILURE() << "no line for brix " << row.word;
+            continue;
+        }
+        for (const brix::ReadPath& read : row.reads) {
+            using Kind = brix::ReadPath::Kind;
+            if (read.kind != Kind::container && read.kind != Kind::containers) continue;
+            const TempFolder work;
+            std::filesystem::create_directories(work / "out");
+            std::vector<std::string> line = with_output(*base, work / "out");
+            const std::vector<std::string> values = brix::argument_values(row, line, read.at);
+            // The container read, or one more in the folder read: the game's own, or a copy outside any game.
+            Path folder = work / "in";
+            std::string name = "demo";
+            if (read.kind == Kind::container) {
+                name = path_text(to_path(values.at(0)).stem());
+            } else if (!values.empty()) {
+                folder = to_path(values[0]);
+            }
+            must(create_folders(folder));
+            cut_container_switch(folder, name, true);
+            const Path journal = folder / to_path(format(".{}.bascule", name));
+            ASSERT_TRUE(is_file(journal)) << row.word;
+            const Path given = read.kind == Kind::container ? folder / to_path(name + ".utoc") : folder;
+            const Environment environment = give_at(row, line, values, read.at, given, lines.game.usmap);
+            const std::string label = format("brix {}", join(line, " "));
+            ++cases;
+
+            const Finished brix = run("brix", line, environment);
+            if (is_file(journal)) {
+                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
+                EXPECT_THAT(brix.errors, HasSubstr("écriture interrompue")) << label;
+                // The game's folder stays as a reader found it.
+                must(recover_file_set(folder, iostore::container_file_set(name)));
+            }
+            if (name == "demo") {
+                for (const std::string_view extension : {"utoc", "ucas", "pak"})
+                    must(remove_file_if_present(folder / to_path(format("demo.{}", extension))));
+            }
+        }
+    }
+    // toc, ls, cat, check, dump and repack read a container; paks, dump, roundtrip, stage, clone and registry folders.
+    EXPECT_GE(cases, 13U);
+}
+
 /// The parser's own words, none of which the user reads.
 constexpr std::string_view parser_words[] = {"syntax error",   "parse error", "unexpected",      "expected",
                                              "at line",        "column",      "recursion limit", "trailing characters",
@@ -420,7 +578,7 @@ TEST(Inputs, EveryDamagedJsonInputIsRefusedInOurWordsNamingItsFile) {
         }
         for (const brix::ReadPath& read : row.reads) {
             const brix::PathArgument& at = read.at;
-            if (read.kind == brix::ReadPath::Kind::container) continue;
+            if (read.kind == brix::ReadPath::Kind::container || read.kind == brix::ReadPath::Kind::containers) continue;
             std::vector<std::string> members = {""};
             if (read.kind == brix::ReadPath::Kind::folder) {
                 members.clear();

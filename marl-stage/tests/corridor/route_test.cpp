@@ -111,6 +111,11 @@ TEST(RouteFolder, RefusesMissingBrokenAndOversizedFiles) {
     route.forest = ByteGrid{.cells = {1, 2, 3, 4, 5}, .nx = 2, .ny = 2};
     must(standin::write_route(route, folder.path()));
     EXPECT_THAT(error_of(read_route(folder.path())), testing::EndsWith("forest.raw : 5 octets pour 2 × 2 mailles"));
+    // A raster that is no file is told as such, not by the size of what stands at its name.
+    must(remove_file(folder / "forest.raw"));
+    must(create_folders(folder / "forest.raw"));
+    EXPECT_EQ(error_of(read_route(folder.path())), "route invalide : forest.raw : pas un fichier ordinaire");
+    must(remove_tree(folder / "forest.raw"));
 
     // The rasters are read side by side; of several faults, the first raster's is told.
     route.vegetation = FloatGrid{.cells = {1, 2, 3}, .nx = 2, .ny = 2};

@@ -44,22 +44,11 @@ std::optional<StagePlace> parse_place(const Json& value) {
     return StagePlace{std::string(key), std::string(name)};
 }
 
-/// The id of a refused entry as the list gives it: a text quoted, anything else as its JSON, cut after as many
-/// characters as an id may hold. An entry without one, or that is no object, shows an empty text.
-std::string shown_id(const Json& entry) {
-    if (!entry.is_object() || !entry.contains("id")) return quoted_text("");
-    const Json& id = entry["id"];
-    if (const auto text = id.as_string()) return quoted_text(*text);
-    const std::string written = id.text();
-    const std::string_view shown = first_chars(written, max_id_bytes);
-    return shown.size() < written.size() ? std::string(shown) + "…" : written;
-}
-
 Result<StageEntry> parse_stage_entry(const Json& value, std::unordered_set<std::string>& seen_ids) {
     const std::string id{value["id"].as_string().value_or("")};
     if (!is_game_side_id(id) || !seen_ids.insert(id).second) {
         return invalid(subject, "identifiant {} : Brix puis lettres et chiffres ASCII, une seule fois",
-                       shown_id(value));
+                       quoted_text(id));
     }
     const std::string_view name = trim(value["nom"].as_string().value_or(id));
     if (!is_valid_display_name(name)) {

@@ -49,13 +49,6 @@ TEST(StageList, TellsItsFirstFault) {
         {"[" + repeated("0,", 500) + "0]", "501 spéciales, 500 au plus"},
         {"[7]", R"(identifiant "" : Brix puis lettres et chiffres ASCII, une seule fois)"},
         {R"([{"id":"brixCol"}])", R"(identifiant "brixCol")"},
-        // An id that is no text is shown as it is written, so that a number is told from a string.
-        {R"([{"id":5}])", "identifiant 5 : Brix puis lettres et chiffres ASCII, une seule fois"},
-        {R"([{"nom":"Col"}])", R"(identifiant "" : )"},
-        {R"([{"id":null}])", "identifiant null : "},
-        {R"([{"id":["Brix"]}])", R"(identifiant ["Brix"] : )"},
-        {R"([{"id":")" + repeated("a", 60) + "\"}]", R"(identifiant ")" + repeated("a", 60) + "\" : "},
-        {R"([{"id":[")" + repeated("a", 60) + "\"]}]", R"(identifiant [")" + repeated("a", 46) + "… : "},
         {R"([{"id":"Brix/\""}])", R"(identifiant "Brix/\"")"},
         {R"([{"id":"Brix)" + repeated("a", 45) + "\"}]", "identifiant"},
         {R"([{"id":"Brix"},{"id":"Brix"}])", R"(identifiant "Brix")"},

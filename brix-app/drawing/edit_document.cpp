@@ -26,14 +26,12 @@ ApiFailure refused_error(std::string_view detail) {
 
 ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, editable_stage(library, id));
-    if (!link_info(stage.edits_file())) {
+    MARL_TRY(auto edits, read_stage_edits(stage));
+    if (!edits) {
         return ok_json(
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
-    auto file = read_edits_file(stage);
-    if (!file) return unreadable_retouches_error(stage, file.error());
-    if (!file->document) return unreadable_retouches_error(file->document.error());
-    return Response{200, json_content_type, std::move(file->text)};
+    return Response{200, json_content_type, std::move(edits->text)};
 }
 
 ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id, const Request& request) {

@@ -515,6 +515,9 @@ const Unopenable unopenables[] = {
     {"a link to a good one",
      [](const Path& at, const Path& good, uint64_t) { return stand(Standing::SymbolicLink, at, good); },
      "lien-fichier"},
+    {"a link to a folder",
+     [](const Path& at, const Path& good, uint64_t) { return stand(Standing::SymbolicLink, at, good.parent_path()); },
+     "lien-fichier"},
     {"over its cap",
      [](const Path& at, const Path& good, uint64_t cap) {
          std::filesystem::copy_file(good, at);
@@ -546,7 +549,8 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
         {"retouches.json",
          retouche::max_retouches_bytes,
          "retouches-illisibles",
-         {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire"}},
+         {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire", "GET rendu/vegetation",
+          "GET rendu/herbe/0/0"}},
         // Beside a route that records its plan: the build would put a road of any plan in the game.
         {"plan.json", geo::max_plan_file_bytes, "document-illisible", {"GET ", "POST construire"}},
     };
@@ -579,9 +583,14 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
                 const Json body = call == "plan"        ? Json::object({{"plan", example("plan-2km.json")}})
                                   : call == "retouches" ? edits
                                                         : Json::object({{"nom", "B"}, {"lieu", "L"}});
-                const Answer answer = method == "GET"
-                                          ? get(call.empty() ? "speciales/a" : "speciales/a/" + std::string(call))
-                                          : post(format("speciales/a/{}", call), body);
+                const Response raw =
+                    method == "GET"
+                        ? TestApp::call("GET", call.empty() ? "speciales/a" : "speciales/a/" + std::string(call))
+                        : TestApp::call("POST", format("speciales/a/{}", call), body);
+                // A preview's bytes, where it answers one, are no JSON.
+                const Answer answer{raw.status, std::string_view(raw.content_type).starts_with("application/json")
+                                                    ? json(raw.body)
+                                                    : Json()};
                 const std::string context = format("{}, {}, {}: {}", file, what, request, answer.body.text());
                 const Json& refusal = call.empty() ? answer.body["illisible"] : answer.body;
                 EXPECT_EQ(answer.status, call.empty() ? 200 : 409) << context;

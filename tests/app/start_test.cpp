@@ -292,8 +292,9 @@ struct Installed {
 };
 
 TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
-    const std::vector<std::string> everything = {".brix-installe.json", ".brix-verrou",        "brix_s_brixa_P.pak",
-                                                 "brix_s_brixa_P.ucas", "brix_s_brixa_P.utoc", "theirs.pak"};
+    // As it was, without even a lock of ~mods left behind.
+    const std::vector<std::string> everything = {".brix-installe.json", "brix_s_brixa_P.pak", "brix_s_brixa_P.ucas",
+                                                 "brix_s_brixa_P.utoc", "theirs.pak"};
     const auto write_marker = [](std::string text) {
         return [text](const Path& marker) { must(write_file(marker, text)); };
     };

@@ -1303,6 +1303,65 @@ TEST(DamagedMarker, ThatCannotBeOpenedGivesItsReason) {
     }
 }
 
+/// Each damage of the marker gets one code and reason from every request on the whole library: the install and the
+/// game's state refuse it, and the uninstall, its way out, takes our files away; where it cannot, as over a folder
+/// that no switch replaces, it refuses as the install does and changes nothing. The start's recovery leaves it.
+TEST(DamagedMarker, OfEachKindGetsOneCodeAndReasonFromEveryRequest) {
+    struct Case {
+        std::string kind;
+        std::function<void(const Path& marker, const std::string& text)> plant;
+        std::string_view reason;
+    };
+    std::vector<Case> cases = {
+        {"cut", [](const Path& at, const std::string& text) { must(write_file(at, text.substr(0, text.size() / 2))); },
+         "json-invalide"},
+        {"over its cap",
+         [](const Path& at, const std::string& text) {
+             must(write_file(at, text));
+             std::filesystem::resize_file(at, 2 << 20);
+         },
+         "trop-d-octets"},
+        {"folder", [](const Path& at, const std::string&) { must(create_folders(at / "x")); }, "pas-ordinaire"},
+    };
+#ifndef _WIN32  // where folders hold no pipes, and making a link takes a right that tests do not have
+    cases.push_back({"pipe", [](const Path& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+                     "pas-ordinaire"});
+    cases.push_back({"link to a folder",
+                     [](const Path& at, const std::string&) {
+                         std::filesystem::create_directory_symlink(at.parent_path().parent_path(), at);
+                     },
+                     "lien"});
+#endif
+    for (const auto& [kind, plant, reason] : cases) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        const Path marker = scene.in_mods(install_marker_name);
+        const std::string text = must(read_text_file(marker));
+        must(remove_file(marker));
+        plant(marker, text);
+        const std::string listing = scene.mods_listing();
+
+        const Answer installed = scene.post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), "409 liste-abimee") << kind;
+        EXPECT_EQ(installed.body["raison"]["code"], reason) << kind << ": " << installed.body.text();
+        EXPECT_EQ(scene.get("jeu").body["alerte"]["raison"], installed.body["raison"]) << kind;
+        EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt) << kind;
+        EXPECT_EQ(scene.mods_listing(), listing) << kind;
+
+        const Answer uninstalled = scene.post("jeu/desinstaller");
+        if (kind == "folder") {
+            EXPECT_EQ(uninstalled.outcome(), installed.outcome()) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(uninstalled.body["raison"], installed.body["raison"]) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(uninstalled.body["erreur"], installed.body["erreur"]) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(scene.mods_listing(), listing) << kind;
+            EXPECT_TRUE(is_folder(marker / "x")) << kind;
+        } else {
+            EXPECT_EQ(uninstalled.outcome(), "200") << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        }
+    }
+}
+
 /// A folder at a name where the marker waits stays, as the user's: the install and the uninstall refuse, naming it with
 /// a reason, and the game's state says so.
 TEST(Uninstall, AndInstallRefuseAFolderWhereTheMarkerWaits) {

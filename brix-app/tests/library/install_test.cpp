@@ -747,14 +747,26 @@ TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
         for (const Path& file : list_folder(where).value_or(std::vector<Path>())) names.push_back(path_text(file));
         return names;
     };
-    const std::pair<Path, bool> cases[] = {
-        {paks, false},          {game / "Content", false},         {game / "Binaries/Win64", false}, {game, false},
-        {paks / "~mods", true}, {folder / "ailleurs/~mods", true}, {paks / "~mods/sous", true},
+    const std::pair<Path, std::string_view> cases[] = {
+        {paks, "409 mods-est-paks"},
+        {game / "Content", "409 mods-dans-le-jeu"},
+        {game / "Binaries/Win64", "409 mods-dans-le-jeu"},
+        {game, "409 mods-dans-le-jeu"},
+        {paks / "~mods", "200"},
+        {folder / "ailleurs/~mods", "200"},
+        {paks / "~mods/sous", "200"},
     };
-    for (const auto& [mods, allowed] : cases) {
+    for (const auto& [mods, outcome] : cases) {
+        const bool allowed = outcome == "200";
         app.game.mods_dir = mods;
         const auto before = names_in(mods);
-        EXPECT_EQ(post("jeu/installer").outcome(), allowed ? "200" : "409 mods-dans-le-jeu") << path_text(mods);
+        const Answer installed = post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), outcome) << path_text(mods);
+        if (mods == paks) {
+            // Words that are true of Paks itself, in the form of the others.
+            EXPECT_EQ(installed.body["erreur"],
+                      path_text(paks) + " est le dossier Paks du jeu : ~mods se met dans Paks ou hors du jeu");
+        }
         if (allowed) {
             EXPECT_EQ(post("jeu/desinstaller").body["retires"], 6) << path_text(mods);
         } else {
@@ -767,7 +779,8 @@ TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
         std::filesystem::create_directory_symlink(target, paks / "~mods");
         app.game.mods_dir = paks / "~mods";
         const auto before = names_in(target);
-        EXPECT_EQ(post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(target);
+        EXPECT_EQ(post("jeu/installer").outcome(), target == paks ? "409 mods-est-paks" : "409 mods-dans-le-jeu")
+            << path_text(target);
         EXPECT_EQ(names_in(target), before) << path_text(target);
     }
 }
@@ -1447,8 +1460,13 @@ TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
             scene.app.game.paks_dir = paks_known ? std::optional(paks) : std::nullopt;
             must(write_file(mods / to_path(install_marker_name), marker));
             must(write_file(mods / "global.utoc.brix-tmp", std::string("the game's too")));
-            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "409 mods-dans-le-jeu") << name;
-            EXPECT_TRUE(recover_mods_at_start(mods, scene.app.game.paks_dir).value_or("").contains("hors de Paks"))
+            // Paks itself, by its name or a link, is told as such.
+            const bool is_paks = mods == paks || mods == scene.folder / "lien";
+            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), is_paks ? "409 mods-est-paks" : "409 mods-dans-le-jeu")
+                << name;
+            EXPECT_TRUE(recover_mods_at_start(mods, scene.app.game.paks_dir)
+                            .value_or("")
+                            .contains(is_paks ? "est le dossier Paks du jeu" : "hors de Paks"))
                 << name;
             EXPECT_EQ(must(read_text_file(mods / "global.utoc")), "the game's") << name;
             EXPECT_EQ(must(read_text_file(mods / "global.utoc.brix-tmp")), "the game's too") << name;

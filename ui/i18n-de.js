@@ -787,6 +787,8 @@ I18N.de = {};
     "err.installation-en-cours": "eine Installation läuft bereits",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} liegt im Ordner des Spiels, außerhalb von Paks: ~mods gehört in Paks oder außerhalb des Spiels`,
+    "err.mods-est-paks": (folder) =>
+      `${folder} ist der Paks-Ordner des Spiels selbst: ~mods gehört in Paks oder außerhalb des Spiels`,
     "err.liste-abimee": (path, damage) =>
       `${path} ist beschädigt (${damage}): Deinstalliere, um zu entfernen, was sie noch nennt, dann installiere`,
     "raison.lien": "ein Link, keine gewöhnliche Datei",

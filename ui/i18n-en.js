@@ -782,6 +782,8 @@ I18N.en = {};
     "err.installation-en-cours": "an install is already running",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} is inside the game’s folder, outside Paks: ~mods goes in Paks or outside the game`,
+    "err.mods-est-paks": (folder) =>
+      `${folder} is the game’s Paks folder itself: ~mods goes in Paks or outside the game`,
     "err.liste-abimee": (path, damage) =>
       `${path} is damaged (${damage}): uninstall to remove what it still names, then install`,
     "raison.lien": "a link, not a regular file",

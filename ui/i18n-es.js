@@ -787,6 +787,8 @@ I18N.es = {};
     "err.installation-en-cours": "ya hay una instalación en marcha",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} está en la carpeta del juego, fuera de Paks: ~mods va en Paks o fuera del juego`,
+    "err.mods-est-paks": (folder) =>
+      `${folder} es la propia carpeta Paks del juego: ~mods va en Paks o fuera del juego`,
     "err.liste-abimee": (path, damage) =>
       `${path} está dañado (${damage}): desinstala para quitar lo que aún nombra y luego instala`,
     "raison.lien": "un enlace, no un archivo normal",

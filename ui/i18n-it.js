@@ -786,6 +786,8 @@ I18N.it = {};
     "err.installation-en-cours": "installazione già in corso",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} è nella cartella del gioco, fuori da Paks: ~mods va in Paks o fuori dal gioco`,
+    "err.mods-est-paks": (folder) =>
+      `${folder} è la cartella Paks stessa del gioco: ~mods va in Paks o fuori dal gioco`,
     "err.liste-abimee": (path, damage) =>
       `${path} è danneggiato (${damage}): disinstalla per togliere ciò che nomina ancora, poi installa`,
     "raison.lien": "un collegamento, non un file normale",

@@ -785,6 +785,7 @@ I18N.pt = {};
     "err.installation-en-cours": "já há uma instalação em andamento",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} está na pasta do jogo, fora de Paks: ~mods vai em Paks ou fora do jogo`,
+    "err.mods-est-paks": (folder) => `${folder} é a própria pasta Paks do jogo: ~mods vai em Paks ou fora do jogo`,
     "err.liste-abimee": (path, damage) =>
       `${path} está danificado (${damage}): desinstale para remover o que ele ainda nomeia, depois instale`,
     "raison.lien": "um link, não um arquivo comum",

@@ -787,6 +787,7 @@ window.I18N = { fr: {} };
     "err.installation-en-cours": "installation déjà en cours",
     "err.mods-dans-le-jeu": (folder) =>
       `${folder} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu`,
+    "err.mods-est-paks": (folder) => `${folder} est le dossier Paks du jeu : ~mods se met dans Paks ou hors du jeu`,
     "err.liste-abimee": (path, damage) =>
       `${path} est abîmé (${damage}) : désinstalle pour retirer ce qu’il nomme encore, puis installe`,
     "raison.lien": "un lien, pas un fichier ordinaire",

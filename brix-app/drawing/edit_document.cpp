@@ -10,11 +10,13 @@ namespace {
 /// Held from reading the stored version to answering a save, whatever the stage.
 std::mutex edit_save_lock;
 
-/// Edits are never read or written through a link.
+/// Edits are never read or written through a link: one at a stage's folder is refused as the stage's other requests
+/// refuse it.
 ApiResult<StageFolder> editable_stage(const StageLibrary& library, std::string_view id) {
-    MARL_TRY(StageFolder stage, named_stage(library, id));
-    const auto info = link_info(stage.path);
-    if (!info || info->kind != FileKind::Folder) return unknown_speciale_error();
+    MARL_TRY(StageFolder stage, existing_stage(library, id));
+    if (const auto folder = refuse_unless_folder(stage.path); !folder) {
+        return stage_library_error(stage, folder.error());
+    }
     return stage;
 }
 
@@ -26,14 +28,12 @@ ApiFailure refused_error(std::string_view detail) {
 
 ApiResult<Response> get_retouches(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, editable_stage(library, id));
-    if (!link_info(stage.edits_file())) {
+    MARL_TRY(auto edits, read_stage_edits(stage));
+    if (!edits) {
         return ok_json(
             Json::object({{"format", retouche::retouches_format}, {"version", 0}, {"retouches", Json::array()}}));
     }
-    auto file = read_edits_file(stage);
-    if (!file) return unreadable_retouches_error(stage, file.error());
-    if (!file->document) return unreadable_retouches_error(file->document.error());
-    return Response{200, json_content_type, std::move(file->text)};
+    return Response{200, json_content_type, std::move(edits->text)};
 }
 
 ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id, const Request& request) {
@@ -44,7 +44,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
     // The next version would make a file that no reader accepts.
     if (edits->version == retouche::max_retouches_version) return refused_error("version : entier attendu");
 
-    if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
+    if (const auto own = refuse_foreign_folders(library, stage); !own) return stage_library_error(stage, own.error());
     const std::scoped_lock lock(edit_save_lock);
     MARL_TRY(const File library_lock, lock_library(library));
     // A stored list that stands but cannot be read is the user's edits all the same: the page, which could not read
@@ -65,7 +65,7 @@ ApiResult<Json> post_retouches(const StageLibrary& library, std::string_view id,
         MARL_TRY(const Folder folder, hold_stage_folder(library, stage));
         return replace_document(folder, "retouches.json", text);
     }();
-    if (!written) return library_error(written.error());
+    if (!written) return stage_library_error(stage, written.error());
     return Json::object({
         {"version", version},
         {"retouches", edits->retouches.size()},

@@ -291,7 +291,23 @@ Answer route_request(const AppState& app, const Request& request) {
     return request.is_get() || request.is_post() ? unknown_path_error() : method_error();
 }
 
+std::string_view method_name(Method method) {
+    switch (method) {
+        case Get: return "GET";
+        case Post:
+        case PostJson: return "POST";
+        case Any: return "*";
+    }
+    return "*";
+}
+
 }  // namespace
+
+std::vector<std::string> api_routes() {
+    std::vector<std::string> names;
+    for (const Route& route : routes) names.push_back(format("{} {}", method_name(route.method), route.pattern));
+    return names;
+}
 
 Response dispatch_api(const AppState& app, const Request& request) {
     auto answer = route_request(app, request);

@@ -29,7 +29,7 @@ ApiResult<uint32_t> queued(std::optional<uint32_t> job) {
 }
 
 ApiResult<> refuse_foreign(const StageLibrary& library, const StageFolder& stage) {
-    if (const auto own = refuse_foreign_folders(library, stage); !own) return library_error(own.error());
+    if (const auto own = refuse_foreign_folders(library, stage); !own) return stage_library_error(stage, own.error());
     return {};
 }
 
@@ -44,13 +44,15 @@ ApiResult<> require_idle(const JobTable& jobs, std::string_view id) {
 /// that app waiting or running, and is as busy as with one of ours.
 ApiResult<std::shared_ptr<File>> claim_stage(const StageLibrary& library, const StageFolder& stage) {
     auto lock = lock_stage(library, stage);
-    if (!lock) return library_error(lock.error());
+    if (!lock) return stage_library_error(stage, lock.error());
     if (!*lock) MARL_TRY(refuse_busy());
     return std::make_shared<File>(**std::move(lock));
 }
 
 ApiResult<> save_meta(const StageLibrary& library, const StageFolder& stage, const Json& meta) {
-    if (const auto written = write_speciale_meta(library, stage, meta); !written) return library_error(written.error());
+    if (const auto written = write_speciale_meta(library, stage, meta); !written) {
+        return stage_library_error(stage, written.error());
+    }
     return {};
 }
 
@@ -113,6 +115,15 @@ LibraryResult<> refuse_folder_at_route(const StageFolder& stage) {
     return refuse_unopenable_route(stage);
 }
 
+/// A folder at plan.json, which no write replaces, is refused as its reader refuses it, before anything is written: the
+/// same damage gets the same answer from each request. What else stands there is written over.
+LibraryResult<> refuse_folder_at_plan(const StageFolder& stage) {
+    const auto info = link_info(stage.plan_file());
+    if (!info || info->kind != FileKind::Folder) return {};
+    MARL_TRY(read_stage_document_bytes(stage, plan_document));
+    return {};
+}
+
 std::string plan_text(const geo::PlanDocument& plan) { return geo::plan_to_json(plan).pretty_text(); }
 
 /// The stage's plan.json must be written first.
@@ -138,12 +149,13 @@ ApiResult<uint32_t> queue_route_job(JobTable& jobs, const StageLibrary& library,
 ApiResult<uint32_t> enqueue_route_job(JobTable& jobs, const StageLibrary& library, const StageFolder& stage,
                                       std::string_view name, const geo::PlanDocument& plan, bool with_edits,
                                       std::shared_ptr<File> stage_lock) {
+    MARL_TRY(refuse_folder_at_plan(stage));
     const auto written = [&]() -> IoResult<> {
         MARL_TRY(refuse_foreign_folders(library, stage));
         MARL_TRY(const Folder folder, hold_stage_folder(library, stage, true));
         return replace_document(folder, "plan.json", plan_text(plan));
     }();
-    if (!written) return library_error(written.error());
+    if (!written) return stage_library_error(stage, written.error());
     return queue_route_job(jobs, library, stage, name, with_edits, std::move(stage_lock));
 }
 
@@ -234,6 +246,7 @@ ApiResult<Json> post_plan(StageLibrary& library, JobTable& jobs, std::string_vie
     meta.set("plan", geo::plan_to_json(plan));
     MARL_TRY(const bool with_edits, route_applies_edits(stage, plan, meta));
     MARL_TRY(refuse_folder_at_route(stage));
+    MARL_TRY(refuse_folder_at_plan(stage));
     // Both documents change together, or neither does.
     MARL_TRY(replace_meta_and_plan(library, stage, meta, plan_text(plan)));
     MARL_TRY(const uint32_t job,
@@ -250,6 +263,7 @@ ApiResult<Json> post_reroute(StageLibrary& library, JobTable& jobs, std::string_
              stage ? read_speciale_meta_to_change(library, *stage) : LibraryResult<Json>(Json::object()));
     MARL_TRY(const auto plan, check_plan(meta));
     MARL_TRY(refuse_folder_at_route(*stage));
+    MARL_TRY(refuse_folder_at_plan(*stage));
     MARL_TRY(auto stage_lock, claim_stage(library, *stage));
     MARL_TRY(const bool with_edits, route_applies_edits(*stage, plan, meta));
     MARL_TRY(const uint32_t job,

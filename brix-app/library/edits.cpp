@@ -9,6 +9,8 @@
 
 namespace brix::app {
 
+namespace {
+
 IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage) {
     MARL_TRY(refuse_folder_at(stage.edits_file()));
     MARL_TRY(std::string text, read_plain_file_capped(stage.edits_file(), retouche::max_retouches_bytes));
@@ -16,18 +18,20 @@ IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage) {
     return retouche::EditListFile{std::move(text), std::move(document)};
 }
 
-std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage) {
-    auto file = read_edits_file(stage);
-    if (!file || !file->document) return std::nullopt;
-    return *std::move(file->document);
-}
+}  // namespace
 
-LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage) {
+LibraryResult<std::optional<StageEdits>> read_stage_edits(const StageFolder& stage) {
     auto file = read_edits_file(stage);
     if (!file && file.error().not_found()) return std::nullopt;
     if (!file) return unreadable_retouches_error(stage, file.error());
     if (!file->document) return unreadable_retouches_error(file->document.error());
-    return *std::move(file->document);
+    return StageEdits{std::move(file->text), *std::move(file->document)};
+}
+
+LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage) {
+    MARL_TRY(auto edits, read_stage_edits(stage));
+    if (!edits) return std::nullopt;
+    return std::move(edits->document);
 }
 
 LibraryFailure unreadable_retouches_error(std::string_view detail) {
@@ -59,7 +63,7 @@ bool relief_follows(const StageFolder& stage, const retouche::RetouchesDocument&
 
 std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta) {
     if (!has_generated_world(meta)) return std::nullopt;
-    return relief_follows(stage, read_speciale_retouches(stage).value_or(retouche::RetouchesDocument{}));
+    return relief_follows_edits(stage, meta, retouches_for_job(stage));
 }
 
 std::optional<bool> relief_follows_edits(const StageFolder& stage, const Json& meta,

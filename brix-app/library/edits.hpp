@@ -8,16 +8,20 @@
 
 namespace brix::app {
 
-/// The stage's `retouches.json` as it was read: the plain file that stands at its name, as the library's documents are
-/// read, where a link is refused rather than followed.
-[[nodiscard]] IoResult<retouche::EditListFile> read_edits_file(const StageFolder& stage);
+/// The stage's `retouches.json` as it stands: its text, for an answer that serves or hashes it, and its edits.
+struct StageEdits {
+    std::string text;
+    retouche::RetouchesDocument document;
+};
 
-/// The stage's edit document; none when it is missing, too large or refused.
-[[nodiscard]] std::optional<retouche::RetouchesDocument> read_speciale_retouches(const StageFolder& stage);
+/// The one reader of the stage's edit list, for every request that answers from it, applies it or replaces it: none
+/// when nothing stands at its name. One that stands but cannot be used, whether it cannot be opened as a plain file
+/// within its cap (a folder, a pipe, a link, which is not followed, or too large) or the reader refuses it, is a
+/// conflict, "retouches-illisibles" with the reader's words: an answer without it would show no edits where the user
+/// has some, a job would drop them, and a save would write over them.
+[[nodiscard]] LibraryResult<std::optional<StageEdits>> read_stage_edits(const StageFolder& stage);
 
-/// The edit document for a job that applies it, or for a save that replaces it: none when the stage has none. One that
-/// is there but that the reader refuses is a conflict, "retouches-illisibles" with the reader's words: a job without it
-/// would drop the user's edits, and a save would write over them.
+/// The edit document of `read_stage_edits`, for a job that applies it or a save that replaces it.
 [[nodiscard]] LibraryResult<std::optional<retouche::RetouchesDocument>> retouches_for_job(const StageFolder& stage);
 
 /// How an edit document that is there but cannot be used is refused; `detail` is the reader's message.

@@ -633,6 +633,18 @@ LibraryFailure library_error(const IoError& error) {
     return failure;
 }
 
+LibraryFailure stage_library_error(const StageFolder& stage, const IoError& error) {
+    LibraryFailure failure = library_error(error);
+    const Reason& reason = failure.error().reason;
+    const bool no_folder =
+        reason.code == words_of(OwnReason::linked_folder).code || reason.code == words_of(OwnReason::not_a_folder).code;
+    const std::string own[] = {path_text(stage.path), path_text(stage.route_dir()), path_text(stage.build_dir())};
+    if (no_folder && reason.args.size() == 1 && std::ranges::find(own, reason.args.front()) != std::end(own)) {
+        failure.error().kind = LibraryErrorKind::conflict;
+    }
+    return failure;
+}
+
 LibraryFailure unknown_speciale_error() {
     return LibraryFailure(LibraryError{LibraryErrorKind::unknown_stage, "speciale-inconnue", "spéciale inconnue"});
 }

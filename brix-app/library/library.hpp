@@ -306,6 +306,10 @@ struct DocumentDamage {
 [[nodiscard]] LibraryFailure damaged_document_error(std::string_view name, DocumentDamage damage);
 
 [[nodiscard]] LibraryFailure library_error(const IoError& error);
+/// `library_error` for a request on one stage: a link, or something else than a folder, at the stage's folder or at its
+/// route or build folder is a state of the user's folder that waits for the user, as a damaged document is, and is
+/// refused as a conflict with its reason.
+[[nodiscard]] LibraryFailure stage_library_error(const StageFolder& stage, const IoError& error);
 [[nodiscard]] LibraryFailure unknown_speciale_error();
 /// The refusal of a request that needs the stage's route where none can be read: its route.json's as a damaged
 /// document where one stands that cannot be opened (`refuse_unopenable_route`), else "route-absente", as for a route

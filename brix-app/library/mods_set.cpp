@@ -137,6 +137,14 @@ LibraryResult<> check_mods_place(const Path& mods, const std::optional<Path>& pa
             continue;
         }
         const std::string folder = path_text(mods);
+        // The Paks folder itself is neither in Paks nor outside the game.
+        const auto standing = file_info(mods);
+        const auto game_paks = file_info(*game);
+        if (standing && game_paks && standing->identity == game_paks->identity) {
+            return library_conflict(
+                "mods-est-paks",
+                format("{} est le dossier Paks du jeu : ~mods se met dans Paks ou hors du jeu", folder), {folder});
+        }
         return library_conflict(
             "mods-dans-le-jeu",
             format("{} est dans le dossier du jeu, hors de Paks : ~mods se met dans Paks ou hors du jeu", folder),

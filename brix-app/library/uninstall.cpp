@@ -164,6 +164,9 @@ LibraryResult<Json> uninstall_from_game(const Path& path, const std::optional<Pa
         if (lock && left_unmarked(mods)) std::ignore = leave_mods(std::move(mods), *std::move(lock), only_leftovers);
         return Json::object({{"retires", 0}});
     }
+    // A folder at the marker's name, which no switch replaces, leaves nothing to record what goes: refused as the
+    // install refuses it, before anything changes.
+    if (stands_as_folder(mods, install_marker_name)) MARL_TRY(read_usable_marker(mods));
     MARL_TRY(File lock, lock_mods(mods, "installation en cours"));
     MARL_TRY(recover_mods(mods));
     // A damaged marker is read for what it still shows as ours: that goes, and what it names besides stays.

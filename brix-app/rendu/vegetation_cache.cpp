@@ -27,7 +27,7 @@ struct VegetationCache::Inputs {
     const StageFolder& stage;
     uint64_t route_set;  ///< `route_set_version`
     const std::optional<HostInformation>& host;
-    IoResult<retouche::EditListFile> edits;  ///< A list that cannot be read counts as none.
+    const std::optional<StageEdits>& edits;
 
     [[nodiscard]] uint64_t key() const {
         const uint64_t hash = fnv1a(format("{}|{}|{}|", vegetation_format, route_set, host.has_value()));
@@ -38,10 +38,9 @@ struct VegetationCache::Inputs {
 LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const InstalledGame& game, const Path& cache_dir,
                                                                     const StageFolder& stage) {
     MARL_TRY(const uint64_t route_set, readable_route_set(stage));
-    const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }),
-                        read_edits_file(stage)};
-    // An edit list that reads but does not parse is the user's to mend, as every other reader of it says.
-    if (inputs.edits && !inputs.edits->document) return unreadable_retouches_error(inputs.edits->document.error());
+    // An edit list that stands but cannot be read is the user's to mend, as every other reader of it says.
+    MARL_TRY(const auto edits, read_stage_edits(stage));
+    const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }), edits};
     const uint64_t key = inputs.key();
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
 
@@ -126,10 +125,9 @@ TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inp
 }
 
 TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
-    retouche::RetouchesDocument edits;
-    if (inputs.edits) {
-        MARL_TRY(edits, inputs.edits->document);
-    }
+    const std::span<const retouche::Retouche> edits =
+        inputs.edits ? std::span<const retouche::Retouche>(inputs.edits->document.retouches)
+                     : std::span<const retouche::Retouche>();
     const Stopwatch reading;
     // Only the stage's lock holder takes its route out, and it gives it back however this ends.
     struct Loan {
@@ -147,7 +145,7 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
         loan.route = *std::move(read);
     }
     const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);
-    PreviewPlacement placed = place_preview_trees(*loan.route, inputs.host, edits.retouches);
+    PreviewPlacement placed = place_preview_trees(*loan.route, inputs.host, edits);
     loan.placed = true;
     placed.preparation_ms += reading_ms;
     return placed;

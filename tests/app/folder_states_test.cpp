@@ -110,10 +110,12 @@ TEST(FolderStates, EachDamagedDocumentIsRefusedInOurWordsNamingItOnce) {
     };
     const Json plan_body = Json::object({{"plan", plan}});
     const Case cases[] = {
-        {folder_at(stage / "plan.json"), "speciales/col/plan", plan_body, "bibliotheque", stage / "plan.json",
+        {folder_at(stage / "plan.json"), "speciales/col/plan", plan_body, "document-illisible", stage / "plan.json",
          "pas-fichier"},
-        {folder_at(stage / "plan.json"), "speciales/col/route", Json::object(), "bibliotheque", stage / "plan.json",
-         "pas-fichier"},
+        {folder_at(stage / "plan.json"), "speciales/col/route", Json::object(), "document-illisible",
+         stage / "plan.json", "pas-fichier"},
+        {folder_at(stage / "plan.json"), "speciales/col/construire", Json::object(), "document-illisible",
+         stage / "plan.json", "pas-fichier"},
         {folder_at(stage / "route/route.json"), "speciales/col/route", Json::object(), "document-illisible",
          stage / "route/route.json", "pas-fichier"},
         {folder_at(stage / "route/route.json"), "speciales/col/plan", plan_body, "document-illisible",

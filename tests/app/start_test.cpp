@@ -292,8 +292,9 @@ struct Installed {
 };
 
 TEST(Removal, OverADamagedMarkerRemovesWhatIsOursOrFailsKeepingIt) {
-    const std::vector<std::string> everything = {".brix-installe.json", ".brix-verrou",        "brix_s_brixa_P.pak",
-                                                 "brix_s_brixa_P.ucas", "brix_s_brixa_P.utoc", "theirs.pak"};
+    // As it was, without even a lock of ~mods left behind.
+    const std::vector<std::string> everything = {".brix-installe.json", "brix_s_brixa_P.pak", "brix_s_brixa_P.ucas",
+                                                 "brix_s_brixa_P.utoc", "theirs.pak"};
     const auto write_marker = [](std::string text) {
         return [text](const Path& marker) { must(write_file(marker, text)); };
     };
@@ -369,7 +370,10 @@ TEST(Removal, TouchesNothingInTheGamesOwnFolders) {
         must(write_file(folder / ".brix-installe.json", std::string(R"({"fichiers":["pakchunk0-Windows.utoc"]})")));
         const Finished finished = installed.remove(folder);
         EXPECT_EQ(finished.code, 1) << path_text(folder);
-        EXPECT_TRUE(finished.errors.contains("hors de Paks")) << finished.errors;
+        // Paks itself, by its name or a link, is told as such.
+        const bool is_paks = folder == game / "Content/Paks" || folder == installed.home / "lien";
+        EXPECT_TRUE(finished.errors.contains(is_paks ? "est le dossier Paks du jeu" : "hors de Paks"))
+            << finished.errors;
         EXPECT_EQ(must(read_text_file(folder / "pakchunk0-Windows.utoc")), "the game's") << path_text(folder);
     }
 }
@@ -395,7 +399,7 @@ TEST(Removal, TouchesNoneOfTheGamesContainersThroughAMountedFolder) {
         const Finished finished = run("stagewright", {"--retirer-du-jeu", "--mods", path_text(bound)},
                                       stagewright_command(home.path(), {}, environment).environment);
         EXPECT_EQ(finished.code, 1) << steam;
-        EXPECT_TRUE(finished.errors.contains("hors de Paks")) << steam << " " << finished.errors;
+        EXPECT_TRUE(finished.errors.contains("est le dossier Paks du jeu")) << steam << " " << finished.errors;
         std::ignore = remove_file(game.paks / ".brix-installe.json");
         EXPECT_EQ(folder_contents(game.paks), game_files) << steam;
     }

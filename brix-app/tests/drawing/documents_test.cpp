@@ -42,8 +42,11 @@ TEST_F(Documents, BelongToAStage) {
     EXPECT_EQ(get("speciales/a/apercu").outcome(), "409 route-absente");
     EXPECT_EQ(get("speciales/a/arbres").outcome(), "409 route-absente");
     if (on_windows) return;
+    // A stage that is a link is refused as its other requests refuse it.
     create_directory_symlink(folder / "speciales/a", folder / "speciales/lien");
-    EXPECT_EQ(post("speciales/lien/retouches", edits(0)).outcome(), "404 speciale-inconnue");
+    const Answer linked = post("speciales/lien/retouches", edits(0));
+    EXPECT_EQ(linked.outcome(), "409 bibliotheque");
+    EXPECT_EQ(linked.body["raison"]["code"], "lien-dossier");
 }
 
 TEST_F(Documents, EditsAreStoredAsSentUnderTheNextVersion) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "brix-app/drawing/cached_answer.hpp"
+#include "brix-app/host/dispatch.hpp"
 #include "brix-app/library/documents.hpp"
 #include "brix-app/library/leftovers.hpp"
 #include "brix-app/tests/test_app.hpp"
@@ -360,20 +361,22 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
         std::string_view name;
         std::string_view call;
         std::string_view outcome;
+        std::string_view words = " : un dossier, pas un fichier";  ///< after the path
     };
     const Json plan = Json::object({{"plan", example("plan-2km.json")}});
     const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
     const Case cases[] = {
         {"speciale.json.tmp", "renommer", "409 bibliotheque"},
         {"speciale.json.tmp", "lieu", "409 bibliotheque"},
-        {"plan.json", "route", "409 bibliotheque"},
+        // Which is read, as the build reads it, where a write is refused.
+        {"plan.json", "route", "409 document-illisible", " : pas un fichier ordinaire"},
         {"plan.json.tmp", "route", "409 bibliotheque"},
         {"plan.json.tmp", "plan", "409 bibliotheque"},
         {"retouches.json.tmp", "retouches", "409 bibliotheque"},
     };
     create("a");
     must(write_file(folder / "speciales/a/retouches.json", edits.text()));
-    for (const auto& [name, call, outcome] : cases) {
+    for (const auto& [name, call, outcome, words] : cases) {
         const Path at = folder / "speciales/a" / name;
         const Path document = folder / "speciales/a" / std::string_view(name).substr(0, name.find(".json") + 5);
         const std::string before = must(read_text_file(document));
@@ -388,7 +391,7 @@ TEST_F(Stages, NameTheDocumentThatSomethingElseStandsInPlaceOf) {
         EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(name), std::string_view::npos)
             << name << ", " << call << ": " << answer.body.text();
         // In our own words, which a folder gets from no call to the system.
-        EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(path_text(at) + " : un dossier, pas un fichier"),
+        EXPECT_NE(answer.body["erreur"].as_string().value_or("").find(path_text(at) + std::string(words)),
                   std::string_view::npos)
             << name << ", " << call << ": " << answer.body.text();
         EXPECT_EQ(get("travaux").body.size(), 1U) << name << ", " << call << " queued a job";
@@ -515,6 +518,9 @@ const Unopenable unopenables[] = {
     {"a link to a good one",
      [](const Path& at, const Path& good, uint64_t) { return stand(Standing::SymbolicLink, at, good); },
      "lien-fichier"},
+    {"a link to a folder",
+     [](const Path& at, const Path& good, uint64_t) { return stand(Standing::SymbolicLink, at, good.parent_path()); },
+     "lien-fichier"},
     {"over its cap",
      [](const Path& at, const Path& good, uint64_t cap) {
          std::filesystem::copy_file(good, at);
@@ -546,7 +552,8 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
         {"retouches.json",
          retouche::max_retouches_bytes,
          "retouches-illisibles",
-         {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire"}},
+         {"GET retouches", "POST retouches", "POST route", "POST plan", "POST construire", "GET rendu/vegetation",
+          "GET rendu/herbe/0/0"}},
         // Beside a route that records its plan: the build would put a road of any plan in the game.
         {"plan.json", geo::max_plan_file_bytes, "document-illisible", {"GET ", "POST construire"}},
     };
@@ -579,9 +586,14 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
                 const Json body = call == "plan"        ? Json::object({{"plan", example("plan-2km.json")}})
                                   : call == "retouches" ? edits
                                                         : Json::object({{"nom", "B"}, {"lieu", "L"}});
-                const Answer answer = method == "GET"
-                                          ? get(call.empty() ? "speciales/a" : "speciales/a/" + std::string(call))
-                                          : post(format("speciales/a/{}", call), body);
+                const Response raw =
+                    method == "GET"
+                        ? TestApp::call("GET", call.empty() ? "speciales/a" : "speciales/a/" + std::string(call))
+                        : TestApp::call("POST", format("speciales/a/{}", call), body);
+                // A preview's bytes, where it answers one, are no JSON.
+                const Answer answer{raw.status, std::string_view(raw.content_type).starts_with("application/json")
+                                                    ? json(raw.body)
+                                                    : Json()};
                 const std::string context = format("{}, {}, {}: {}", file, what, request, answer.body.text());
                 const Json& refusal = call.empty() ? answer.body["illisible"] : answer.body;
                 EXPECT_EQ(answer.status, call.empty() ? 200 : 409) << context;
@@ -618,6 +630,94 @@ TEST_F(Stages, WriteTheirPlanAgainFromTheirMetadataOverADamagedOne) {
     }
 }
 
+TEST_F(Stages, RefuseOneDamageWithOneCodeAndReasonFromEveryRequest) {
+    // A link at the stage's folder, or a folder at one of its documents: each request of the API on the stage that
+    // needs what is damaged answers the same 409, with the reader's code, words and reason, and changes nothing; the
+    // others answer as they would.
+    struct Case {
+        std::string_view damaged;  ///< below the stage's folder; empty for the folder itself, put as a link
+        std::string_view code;
+        std::string_view reason;
+        std::vector<std::string_view> refusing;  ///< "" is the stage's summary, which carries the refusal
+    };
+    const Case cases[] = {
+        {"", "bibliotheque", "lien-dossier", {"/construire", "/plan", "/route", "/renommer", "/lieu", "/retouches"}},
+        {"speciale.json",
+         "document-illisible",
+         "pas-fichier",
+         {"", "/construire", "/plan", "/route", "/renommer", "/lieu"}},
+        {"plan.json", "document-illisible", "pas-fichier", {"", "/construire", "/plan", "/route"}},
+        {"retouches.json",
+         "retouches-illisibles",
+         "pas-fichier",
+         {"/construire", "/plan", "/route", "/retouches", "/rendu/vegetation", "/rendu/herbe/0/0"}},
+        {"route/route.json",
+         "document-illisible",
+         "pas-fichier",
+         {"", "/construire", "/plan", "/route", "/apercu", "/arbres", "/rendu/vegetation", "/rendu/herbe/0/0",
+          "/rendu/tuile/0/0/0"}},
+    };
+    create("a");
+    const Path at = folder / "speciales/a";
+    stage::Route route = standin::straight_route(100);
+    route.origin = {45, 4};
+    must(standin::write_route(route, at / "route"));
+    must(write_file(at / "route" / geo::plan_fingerprint_file,
+                    geo::plan_fingerprint(must(read_text_file(at / "plan.json")))));
+    must(write_file(at / "retouches.json", R"({"format":"brix-retouches/1","version":1,"retouches":[]})"));
+    uint64_t saves = 1;
+
+    for (const auto& [damaged, code, reason, refusing] : cases) {
+        const Path document = at / to_path(damaged);
+        const Path kept = folder / "ailleurs/a";
+        must(create_folders(kept.parent_path()));
+        if (damaged.empty()) {
+            if (on_windows) continue;  // Wine follows its host's links as the folders they lead to
+            must(rename_file(at, kept));
+            std::filesystem::create_directory_symlink(kept, at);
+        } else {
+            must(rename_file(document, kept));
+            must(create_folders(document / "dedans"));
+        }
+        std::optional<Json> first;  ///< the first refusal, which each other one is the same as
+        for (const std::string& route_name : api_routes()) {
+            const std::string_view method = std::string_view(route_name).substr(0, route_name.find(' '));
+            std::string call = route_name.substr(method.size() + 1);
+            if (!call.starts_with("speciales/*")) continue;
+            call = call.substr(std::string_view("speciales/*").size());
+            if (call.ends_with("/herbe/**")) call.replace(call.size() - 2, 2, "0/0");
+            if (call.ends_with("/**")) call.replace(call.size() - 2, 2, "tuile/0/0/0");
+            const Json body =
+                call == "/plan" ? Json::object({{"plan", example("plan-2km.json")}})
+                : call == "/retouches"
+                    ? Json::object({{"format", "brix-retouches/1"}, {"version", saves}, {"retouches", Json::array()}})
+                    : Json::object({{"nom", "B"}, {"lieu", "L"}});
+            const auto before = files_below(at);
+            const Response answer = TestApp::call(method, "speciales/a" + call, method == "GET" ? Json() : body);
+            const std::string context =
+                format("{}, {} {}: {}", damaged, method, call, answer.status >= 400 || call.empty() ? answer.body : "");
+            const bool refused = answer.status >= 400 || (call.empty() && !json(answer.body)["illisible"].is_null());
+            EXPECT_EQ(refused, std::ranges::find(refusing, call) != refusing.end()) << context;
+            if (answer.status == 201) finished_job(json(answer.body)["travail"]);
+            if (method == "POST" && call == "/retouches" && answer.status == 200) ++saves;
+            if (!refused) continue;
+            const Json refusal = call.empty() ? json(answer.body)["illisible"] : json(answer.body);
+            EXPECT_EQ(answer.status, call.empty() ? 200 : 409) << context;
+            EXPECT_EQ(refusal["code"], code) << context;
+            EXPECT_EQ(refusal["raison"]["code"], reason) << context;
+            if (!first) first = refusal;
+            EXPECT_EQ(refusal, *first) << context;
+            EXPECT_EQ(files_below(at), before) << context;
+        }
+        if (damaged.empty()) {
+            must(remove_file(at));
+        } else {
+            must(remove_tree(document));
+        }
+        must(rename_file(kept, damaged.empty() ? at : document));
+    }
+}
+
 TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {
     // A link at a stage's folder, or at its route or build folder, may lead anywhere, into the game too: no job, lock,
     // document or cache goes through it, and the start's recovery leaves it alone.
@@ -644,14 +744,15 @@ TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {
 
         for (const char* call : {"construire", "route", "plan"}) {
             const Answer refused = post(format("speciales/{}/{}", id, call), plan);
-            EXPECT_EQ(refused.outcome(), "500 bibliotheque") << path_text(link) << ", " << call;
+            EXPECT_EQ(refused.outcome(), "409 bibliotheque") << path_text(link) << ", " << call;
+            EXPECT_EQ(refused.body["raison"]["code"], "lien-dossier") << path_text(link) << ", " << call;
             EXPECT_NE(refused.body["erreur"].as_string().value_or("").find(path_text(link)), std::string_view::npos)
                 << path_text(link) << ", " << call << ": " << refused.body.text();
         }
         if (name.empty()) {
             for (const char* call : {"renommer", "lieu"}) {
                 const Answer refused = post(format("speciales/b/{}", call), json(R"({"nom":"B","lieu":"L"})"));
-                EXPECT_EQ(refused.outcome(), "500 bibliotheque") << call;
+                EXPECT_EQ(refused.outcome(), "409 bibliotheque") << call;
             }
         }
         for (const char* preview : {"apercu", "arbres"}) get(format("speciales/{}/{}", id, preview));

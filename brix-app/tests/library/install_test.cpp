@@ -747,14 +747,26 @@ TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
         for (const Path& file : list_folder(where).value_or(std::vector<Path>())) names.push_back(path_text(file));
         return names;
     };
-    const std::pair<Path, bool> cases[] = {
-        {paks, false},          {game / "Content", false},         {game / "Binaries/Win64", false}, {game, false},
-        {paks / "~mods", true}, {folder / "ailleurs/~mods", true}, {paks / "~mods/sous", true},
+    const std::pair<Path, std::string_view> cases[] = {
+        {paks, "409 mods-est-paks"},
+        {game / "Content", "409 mods-dans-le-jeu"},
+        {game / "Binaries/Win64", "409 mods-dans-le-jeu"},
+        {game, "409 mods-dans-le-jeu"},
+        {paks / "~mods", "200"},
+        {folder / "ailleurs/~mods", "200"},
+        {paks / "~mods/sous", "200"},
     };
-    for (const auto& [mods, allowed] : cases) {
+    for (const auto& [mods, outcome] : cases) {
+        const bool allowed = outcome == "200";
         app.game.mods_dir = mods;
         const auto before = names_in(mods);
-        EXPECT_EQ(post("jeu/installer").outcome(), allowed ? "200" : "409 mods-dans-le-jeu") << path_text(mods);
+        const Answer installed = post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), outcome) << path_text(mods);
+        if (mods == paks) {
+            // Words that are true of Paks itself, in the form of the others.
+            EXPECT_EQ(installed.body["erreur"],
+                      path_text(paks) + " est le dossier Paks du jeu : ~mods se met dans Paks ou hors du jeu");
+        }
         if (allowed) {
             EXPECT_EQ(post("jeu/desinstaller").body["retires"], 6) << path_text(mods);
         } else {
@@ -767,7 +779,8 @@ TEST_F(Install, GoesOnlyIntoAModsFolderInPaksOrOutsideTheGame) {
         std::filesystem::create_directory_symlink(target, paks / "~mods");
         app.game.mods_dir = paks / "~mods";
         const auto before = names_in(target);
-        EXPECT_EQ(post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(target);
+        EXPECT_EQ(post("jeu/installer").outcome(), target == paks ? "409 mods-est-paks" : "409 mods-dans-le-jeu")
+            << path_text(target);
         EXPECT_EQ(names_in(target), before) << path_text(target);
     }
 }
@@ -1303,6 +1316,65 @@ TEST(DamagedMarker, ThatCannotBeOpenedGivesItsReason) {
     }
 }
 
+/// Each damage of the marker gets one code and reason from every request on the whole library: the install and the
+/// game's state refuse it, and the uninstall, its way out, takes our files away; where it cannot, as over a folder
+/// that no switch replaces, it refuses as the install does and changes nothing. The start's recovery leaves it.
+TEST(DamagedMarker, OfEachKindGetsOneCodeAndReasonFromEveryRequest) {
+    struct Case {
+        std::string kind;
+        std::function<void(const Path& marker, const std::string& text)> plant;
+        std::string_view reason;
+    };
+    std::vector<Case> cases = {
+        {"cut", [](const Path& at, const std::string& text) { must(write_file(at, text.substr(0, text.size() / 2))); },
+         "json-invalide"},
+        {"over its cap",
+         [](const Path& at, const std::string& text) {
+             must(write_file(at, text));
+             std::filesystem::resize_file(at, 2 << 20);
+         },
+         "trop-d-octets"},
+        {"folder", [](const Path& at, const std::string&) { must(create_folders(at / "x")); }, "pas-ordinaire"},
+    };
+#ifndef _WIN32  // where folders hold no pipes, and making a link takes a right that tests do not have
+    cases.push_back({"pipe", [](const Path& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+                     "pas-ordinaire"});
+    cases.push_back({"link to a folder",
+                     [](const Path& at, const std::string&) {
+                         std::filesystem::create_directory_symlink(at.parent_path().parent_path(), at);
+                     },
+                     "lien"});
+#endif
+    for (const auto& [kind, plant, reason] : cases) {
+        InstallScene scene;
+        ASSERT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        const Path marker = scene.in_mods(install_marker_name);
+        const std::string text = must(read_text_file(marker));
+        must(remove_file(marker));
+        plant(marker, text);
+        const std::string listing = scene.mods_listing();
+
+        const Answer installed = scene.post("jeu/installer");
+        EXPECT_EQ(installed.outcome(), "409 liste-abimee") << kind;
+        EXPECT_EQ(installed.body["raison"]["code"], reason) << kind << ": " << installed.body.text();
+        EXPECT_EQ(scene.get("jeu").body["alerte"]["raison"], installed.body["raison"]) << kind;
+        EXPECT_EQ(recover_mods_at_start(scene.app.game.mods_dir, scene.app.game.paks_dir), std::nullopt) << kind;
+        EXPECT_EQ(scene.mods_listing(), listing) << kind;
+
+        const Answer uninstalled = scene.post("jeu/desinstaller");
+        if (kind == "folder") {
+            EXPECT_EQ(uninstalled.outcome(), installed.outcome()) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(uninstalled.body["raison"], installed.body["raison"]) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(uninstalled.body["erreur"], installed.body["erreur"]) << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(scene.mods_listing(), listing) << kind;
+            EXPECT_TRUE(is_folder(marker / "x")) << kind;
+        } else {
+            EXPECT_EQ(uninstalled.outcome(), "200") << kind << ": " << uninstalled.body.text();
+            EXPECT_EQ(scene.post("jeu/installer").outcome(), "200") << kind;
+        }
+    }
+}
+
 /// A folder at a name where the marker waits stays, as the user's: the install and the uninstall refuse, naming it with
 /// a reason, and the game's state says so.
 TEST(Uninstall, AndInstallRefuseAFolderWhereTheMarkerWaits) {
@@ -1388,8 +1460,13 @@ TEST(Uninstall, RemovesNothingFromTheGamesOwnFolders) {
             scene.app.game.paks_dir = paks_known ? std::optional(paks) : std::nullopt;
             must(write_file(mods / to_path(install_marker_name), marker));
             must(write_file(mods / "global.utoc.brix-tmp", std::string("the game's too")));
-            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "409 mods-dans-le-jeu") << name;
-            EXPECT_TRUE(recover_mods_at_start(mods, scene.app.game.paks_dir).value_or("").contains("hors de Paks"))
+            // Paks itself, by its name or a link, is told as such.
+            const bool is_paks = mods == paks || mods == scene.folder / "lien";
+            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), is_paks ? "409 mods-est-paks" : "409 mods-dans-le-jeu")
+                << name;
+            EXPECT_TRUE(recover_mods_at_start(mods, scene.app.game.paks_dir)
+                            .value_or("")
+                            .contains(is_paks ? "est le dossier Paks du jeu" : "hors de Paks"))
                 << name;
             EXPECT_EQ(must(read_text_file(mods / "global.utoc")), "the game's") << name;
             EXPECT_EQ(must(read_text_file(mods / "global.utoc.brix-tmp")), "the game's too") << name;

@@ -222,10 +222,13 @@ TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
     const std::string marker = R"({"cree":false,"fichiers":["global.utoc"],"speciales":[],"date":0,"build":"102"})";
     for (const Path& mods : refused) {
         scene.app.game.mods_dir = mods;
-        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << path_text(mods);
+        // The game's Paks folder itself, by a mount, is told as such.
+        const std::string_view outcome =
+            mods == paks_bind || mods == content_bind / "Paks" ? "409 mods-est-paks" : "409 mods-dans-le-jeu";
+        EXPECT_EQ(scene.post("jeu/installer").outcome(), outcome) << path_text(mods);
         if (is_folder(mods)) {
             must(write_file(mods / to_path(install_marker_name), marker));
-            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), "409 mods-dans-le-jeu") << path_text(mods);
+            EXPECT_EQ(scene.post("jeu/desinstaller").outcome(), outcome) << path_text(mods);
             must(remove_file(mods / to_path(install_marker_name)));
         }
         EXPECT_EQ(must(read_text_file(paks / "global.utoc")), "the game's") << path_text(mods);
@@ -234,7 +237,9 @@ TEST(ModsPlace, IsJudgedOnTheFolderWhateverPathLeadsToIt) {
     scene.app.game.paks_dir = paks_bind;
     for (const std::string_view mods : {"Jeu/Content/y", "Jeu/Binaries/Win64/x/~mods", "Jeu/Content/Paks"}) {
         scene.app.game.mods_dir = scene.folder / mods;
-        EXPECT_EQ(scene.post("jeu/installer").outcome(), "409 mods-dans-le-jeu") << mods;
+        EXPECT_EQ(scene.post("jeu/installer").outcome(),
+                  mods == "Jeu/Content/Paks" ? "409 mods-est-paks" : "409 mods-dans-le-jeu")
+            << mods;
     }
     scene.app.game.paks_dir = paks;
     EXPECT_FALSE(is_folder(paks.parent_path() / "sous"));

@@ -132,7 +132,8 @@ TEST(SwappedMods, TheInstallPlacesEverythingInTheFolderItChecked) {
                 const bool moved_before_registry =
                     answer.body["erreur"] ==
                     format("registre : {} : déplacé pendant le travail", path_text(scene.mods()));
-                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-dans-le-jeu" || moved_before_registry)
+                // The link leads to the game's Paks folder itself.
+                EXPECT_TRUE(answer.status == 200 || answer.outcome() == "409 mods-est-paks" || moved_before_registry)
                     << label << " " << answer.body.text();
             });
     }

@@ -359,7 +359,9 @@ std::optional<std::set<std::string>> names_made(const brix::CommandRow& row, con
     std::vector<std::string> traced{
         "-f", "-y", "-x", "-qq", "-o", path_text(log), path_text(program("brix")), std::string(row.word)};
     traced.insert(traced.end(), line.begin(), line.end());
-    const Finished brix = must(run_process({"strace", traced, {{"BRIX_USMAP", path_text(usmap)}}}));
+    // The leak check of a sanitized brix cannot run under a tracer.
+    const Finished brix =
+        must(run_process({"strace", traced, {{"BRIX_USMAP", path_text(usmap)}, {"ASAN_OPTIONS", "detect_leaks=0"}}}));
     EXPECT_EQ(brix.code, 0) << row.word << "\n" << brix.errors;
     return names_changed_in(std::string(as_text(must(read_file(log)))), std::filesystem::canonical(out));
 }

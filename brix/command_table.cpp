@@ -1,6 +1,7 @@
 #include "brix/command_table.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "brix/commands.hpp"
@@ -55,6 +56,14 @@ std::vector<std::string> repack_names(Arguments arguments, std::string_view) {
     return output_folder_names(stage::container_set_in_stage_folder(path_text(to_path(arguments[0]).stem())));
 }
 
+/// Before it writes, a stage's build settles what runs of every other id left in its folder (`settle_stage_folder`).
+bool stage_set_file(Arguments, std::string_view name) { return stage::stage_of_file(name).has_value(); }
+
+/// So does a copy of a stage's container, where a build of it would go.
+bool repack_settled_file(Arguments arguments, std::string_view name) {
+    return stage::stage_of_container(path_text(to_path(arguments[0]).stem())) && stage_set_file(arguments, name);
+}
+
 std::vector<std::string> mappings_names(Arguments, std::string_view file_name) {
     return mappings::usmap_written_names(file_name);
 }
@@ -80,10 +89,10 @@ constexpr ReadPath registry_reads[] = {paks_at_first,
                                        usmap_setting};
 constexpr ReadPath mappings_reads[] = {{positional(0)}, {option("--compare")}};
 
-const WrittenPaths repack_writes[] = {{positional(1), false, repack_names}};
+const WrittenPaths repack_writes[] = {{positional(1), false, repack_names, repack_settled_file}};
 const WrittenPaths route_writes[] = {{option("--out"), false, route_names}};
-const WrittenPaths stage_writes[] = {{positional(2), false, stage_names}};
-const WrittenPaths clone_writes[] = {{positional(1), false, clone_names}};
+const WrittenPaths stage_writes[] = {{positional(2), false, stage_names, stage_set_file}};
+const WrittenPaths clone_writes[] = {{positional(1), false, clone_names, stage_set_file}};
 const WrittenPaths registry_writes[] = {{positional(1), false, registry_names}};
 const WrittenPaths mappings_writes[] = {{option("-o"), true, mappings_names}};
 
@@ -176,6 +185,16 @@ void add_containers_in(const Path& folder, int depth, std::set<std::array<uint64
     }
 }
 
+/// Where `path` leads once the folders that it names and that do not stand yet are made: the part that stands, links
+/// followed, then the rest as written, where a ".." after a folder still to be made goes back to where that folder
+/// will stand. Windows takes every ".." so already.
+Path where_it_will_lead(const Path& path) {
+    if constexpr (on_windows) return path;
+    std::error_code code;
+    Path led = std::filesystem::weakly_canonical(path, code);
+    return code ? path : led;
+}
+
 }  // namespace
 
 std::span<const CommandRow> command_table() { return commands; }
@@ -228,21 +247,29 @@ Result<> check_not_over_inputs(const CommandRow& row, Arguments arguments) {
     if (row.writes.empty()) return {};
     const auto inputs = read_identities(row, arguments);
     if (inputs.empty()) return {};
+    const auto refused = [&](const Path& written) {
+        if (row.over_input) return row.over_input(written);
+        return invalid("sortie", "{} est aussi une entrée de la commande", path_text(written));
+    };
     for (const WrittenPaths& writes : row.writes) {
         for (const std::string& value : argument_values(row, arguments, writes.at)) {
             const Path named = to_path(value);
             const std::string file_name = writes.is_file ? path_text(named.filename()) : std::string();
+            const Path folder = !writes.is_file ? named : named.has_parent_path() ? named.parent_path() : Path();
             for (const std::string& name : writes.names(arguments, file_name)) {
-                Path written = to_path(name);
-                if (!writes.is_file) {
-                    written = named / written;
-                } else if (named.has_parent_path()) {
-                    written = named.parent_path() / written;
-                }
-                const auto info = file_info(written);
-                if (!info || !inputs.contains(info->identity)) continue;
-                if (row.over_input) return row.over_input(written);
-                return invalid("sortie", "{} est aussi une entrée de la commande", path_text(written));
+                const Path written = folder / to_path(name);
+                auto info = file_info(written);
+                if (!info) info = file_info(where_it_will_lead(written));
+                if (info && inputs.contains(info->identity)) return refused(written);
+            }
+            if (!writes.may_also_change) continue;
+            const auto entries = list_folder(where_it_will_lead(folder.empty() ? to_path(".") : folder));
+            if (!entries) continue;
+            for (const Path& entry : *entries) {
+                const std::string name = path_text(entry.filename());
+                if (!writes.may_also_change(arguments, name)) continue;
+                const auto info = file_info(entry);
+                if (info && inputs.contains(info->identity)) return refused(folder / to_path(name));
             }
         }
     }

@@ -48,6 +48,9 @@ struct WrittenPaths {
     bool is_file = false;  ///< `at` names a file, which is written in its folder; else the folder
     /// Given the command's arguments and, for `is_file`, the name of the file named.
     std::vector<std::string> (*names)(Arguments arguments, std::string_view file_name) = nullptr;
+    /// Whether the writer may also remove or move the file `name` that it finds there, given the command's arguments:
+    /// a pattern for names that no list can hold, as those of the other sets that it settles before it writes its own.
+    bool (*may_also_change)(Arguments arguments, std::string_view name) = nullptr;
 };
 
 /// How the command's line is walked to find its positionals and option values: each word of `with_value` takes the
@@ -92,7 +95,8 @@ struct CommandRow {
 
 /// The rule of every run, before it starts: none of the files that the row says it writes or removes is one of those
 /// that it reads, by identity, so that a link to one or a second name of one is that file. A writer that replaced it
-/// would lose what it read. A path that names nothing yet holds nothing to lose.
+/// would lose what it read. A path that names nothing yet holds nothing to lose, but it is taken where it leads once
+/// the writer has made the folders that it names, so that one still to be made and then ".." leads where it will.
 [[nodiscard]] Result<> check_not_over_inputs(const CommandRow& row, Arguments arguments);
 
 /// Before any command reads: each container that the row says it reads, alone or in a folder, whose switch a killed

@@ -382,11 +382,18 @@ std::vector<std::string> names_written(const CommandLines& lines, const brix::Co
 }
 
 /// How a command's input names a file that the command writes or removes.
-enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink };
-constexpr std::pair<Naming, std::string_view> namings[] = {{Naming::SamePath, "the same path"},
-                                                           {Naming::ThroughDotDot, "a path through '..'"},
-                                                           {Naming::SymbolicLink, "a link to it"},
-                                                           {Naming::HardLink, "a second name of it"}};
+enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink, ThroughMissingFolder, AtOtherSetsTemporary };
+constexpr std::pair<Naming, std::string_view> namings[] = {
+    {Naming::SamePath, "the same path"},
+    {Naming::ThroughDotDot, "a path through '..'"},
+    {Naming::SymbolicLink, "a link to it"},
+    {Naming::HardLink, "a second name of it"},
+    {Naming::ThroughMissingFolder, "an output through a folder still to be made, then '..'"},
+    {Naming::AtOtherSetsTemporary, "the temporary file of another stage's set in the output folder"}};
+
+/// A name in the output folder that a build of another stage leaves when it is killed, and that a writer which settles
+/// the folder first takes away.
+constexpr std::string_view other_sets_temporary = ".brix_s_zz_P.utoc.tmp";
 
 /// For every path that a command reads, as its row declares it, named in each way as one of the files that the row
 /// says the command writes or removes, or that it is seen to, temporary files, journal and lock included: the run is
@@ -419,8 +426,13 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                 const TempFolder work;
                 const Path out = work / "out";
                 std::filesystem::create_directories(out);
-                std::vector<std::string> line = with_output(*base, out);
-                const Path written = out / to_path(name);
+                // A folder that the writer makes before it writes, and that leads back to the output folder.
+                const bool through_missing = naming == Naming::ThroughMissingFolder;
+                const Path missing = out / "nosuch/..";
+                std::vector<std::string> line = with_output(*base, through_missing ? missing : out);
+                const bool at_other_set = naming == Naming::AtOtherSetsTemporary;
+                const Path written = out / to_path(at_other_set ? std::string(other_sets_temporary) : name);
+                const Path named = through_missing ? missing / to_path(name) : written;
                 // What the input holds, so that a run that is not refused goes on as far as it would.
                 const std::vector<std::string> values = brix::argument_values(row, line, read.at);
                 must(write_file(written, lines.bytes_read(read, values)));
@@ -440,10 +452,12 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                         std::filesystem::create_hard_link(written, member);
                     }
                     given = naming == Naming::ThroughDotDot ? work / "read/../read" : folder;
-                } else if (naming == Naming::SamePath || naming == Naming::ThroughDotDot) {
-                    const Path at = read.kind == brix::ReadPath::Kind::container ? out / to_path(own_name) : written;
+                } else if (naming != Naming::SymbolicLink && naming != Naming::HardLink) {
+                    const Path at = read.kind == brix::ReadPath::Kind::container && !at_other_set
+                                        ? out / to_path(own_name)
+                                        : written;
                     if (at != written) std::filesystem::create_hard_link(written, at);
-                    given = naming == Naming::SamePath ? at : work / "out/../out" / at.filename();
+                    given = naming == Naming::ThroughDotDot ? work / "out/../out" / at.filename() : at;
                 } else {
                     given = work / "in" / to_path(own_name);
                     std::filesystem::create_directories(given.parent_path());
@@ -463,18 +477,22 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                            naming_name, name);
                 const auto before = tree_of(work.path());
 
+                const Bytes input = must(read_file(written));
                 const Finished brix = run("brix", line, environment);
-                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
-                if (row.word == "repack") {
-                    EXPECT_EQ(brix.errors,
-                              "erreur : repack invalide : le dossier de sortie doit être différent de celui du "
-                              "conteneur\n")
-                        << label;
-                } else {
-                    EXPECT_EQ(brix.errors, format("erreur : sortie invalide : {} est aussi une entrée de la commande\n",
-                                                  path_text(written)))
-                        << label;
+                const std::string refusal =
+                    row.word == "repack"
+                        ? "erreur : repack invalide : le dossier de sortie doit être différent de celui du conteneur\n"
+                        : format("erreur : sortie invalide : {} est aussi une entrée de la commande\n",
+                                 path_text(at_other_set ? written : named));
+                // A writer that never touches the other set's names may run; the input stays as it was.
+                if (at_other_set && brix.errors != refusal) {
+                    EXPECT_TRUE(is_file(written) && must(read_file(written)) == input)
+                        << label << ": the input is gone or changed\n"
+                        << brix.errors;
+                    continue;
                 }
+                EXPECT_EQ(brix.code, 1) << label << "\n" << brix.output;
+                EXPECT_EQ(brix.errors, refusal) << label;
                 EXPECT_EQ(tree_of(work.path()), before) << label;
             }
         }

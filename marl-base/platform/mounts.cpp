@@ -133,8 +133,7 @@ std::vector<Path> MountTable::other_paths(const Path& path) const {
             other /= name;
         for (const Path& native : native_paths(other.lexically_normal())) {
             if (native == *canonical || std::ranges::find(paths, native) != paths.end()) continue;
-            if (const auto there = file_info(native); there && there->identity == info->identity)
-                paths.push_back(native);
+            if (is_same_file(native, info->identity, *place)) paths.push_back(native);
         }
     }
     return paths;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -70,6 +71,11 @@ private:
     /// paths that lead there (under Wine one through each drive whose folder holds it).
     [[nodiscard]] static std::optional<Path> table_path(const Path& path);
     [[nodiscard]] static std::vector<Path> native_paths(const Path& table_path);
+    /// Whether `native`, a path that `native_paths` gives for `place`, leads to the file of `identity` that lies there.
+    /// Under Wine an identity holds the serial of the drive that Wine names the file by, which for two paths to one
+    /// folder may be two drives: there the file's number and its place decide.
+    [[nodiscard]] bool is_same_file(const Path& native, const std::array<uint64_t, 2>& identity,
+                                    const VolumePlace& place) const;
 
     std::vector<Mount> mounts_;
 };

@@ -54,6 +54,11 @@ std::optional<Path> MountTable::table_path(const Path& path) {
 
 std::vector<Path> MountTable::native_paths(const Path& table_path) { return {table_path}; }
 
+bool MountTable::is_same_file(const Path& native, const std::array<uint64_t, 2>& identity, const VolumePlace&) const {
+    const auto there = file_info(native);
+    return there && there->identity == identity;
+}
+
 std::optional<VolumePlace> MountTable::place_of(const Path& path) const {
     const auto canonical = canonical_path(path);
     if (!canonical) return std::nullopt;

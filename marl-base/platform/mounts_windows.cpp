@@ -312,6 +312,14 @@ std::vector<Path> MountTable::native_paths(const Path& table_path) {
     return paths;
 }
 
+bool MountTable::is_same_file(const Path& native, const std::array<uint64_t, 2>& identity,
+                              const VolumePlace& place) const {
+    // The volume's serial is the one of the drive that names each path: the file's number on the Unix volume, with the
+    // place on that volume that the path leads to, tells the file.
+    const auto there = file_info(native);
+    return there && there->identity[1] == identity[1] && place_of(native) == place;
+}
+
 std::optional<VolumePlace> MountTable::place_of(const Path& path) const {
     const auto unix_path = table_path(path);
     if (!unix_path) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "tests/brix/cut_switch.hpp"
 #include "tests/support/drives.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mounts.hpp"
 #include "tests/support/must.hpp"
 
 namespace marl::test {
@@ -122,8 +123,9 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
         EXPECT_TRUE(std::ranges::any_of(writers, [&](const Writer& writer) { return writer.name == row.word; }))
             << "brix " << row.word << " writes, and is not aimed into the game here";
     }
-    // The drive letters made for the case at hand.
+    // The drive letters and the mounts made for the case at hand.
     std::vector<test::DriveLetter> drives;
+    std::vector<test::BindMount> mounts;
     // Each a file for `brix mappings`, a folder for the others.
     const std::vector<Target> targets = {
         {"inside Paks", [](const auto& game, const auto&) { return game.paks / "sortie"; }},
@@ -159,6 +161,18 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
              if (!drive) return Path();
              drives.push_back(std::move(*drive));
              return drives.back().root() / "Saved";
+         }},
+        // A mount of a folder of Steam's install folder beside the game's own folder, off the way to Paks: nothing of
+        // the game above it, and under Wine named by another drive than the game. None where no mount can be made.
+        {"by a bind mount of the engine's folder",
+         [&mounts](const auto& game, const TempFolder&) {
+             const Path engine = game_folder(game) / "Engine";
+             std::filesystem::create_directories(engine);
+             std::string why_not;
+             auto mount = test::BindMount::at_new_folder(engine, why_not);
+             if (!mount) return Path();
+             mounts.push_back(std::move(*mount));
+             return mounts.back().point() / "sortie";
          }},
     };
 
@@ -208,6 +222,7 @@ TEST(Outputs, NoWriterWritesIntoTheGameOrOverItsOwnInput) {
                 }
                 EXPECT_EQ(tree_of(folder.path()), before) << label;
                 drives.clear();
+                mounts.clear();
             }
         }
     }

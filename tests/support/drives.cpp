@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "marl-base/platform/filesystem.hpp"
+#include "tests/support/unix_side.hpp"
 #endif
 
 namespace marl::test {
@@ -47,6 +48,8 @@ Call wine_call(const char* name) {
 
 UnixNameCall wine_unix_name() { return wine_call<UnixNameCall>("wine_get_unix_file_name"); }
 
+}  // namespace
+
 std::optional<std::string> unix_name_of(const Path& path) {
     const auto unix_name = wine_unix_name();
     char* given = unix_name ? unix_name(path.c_str()) : nullptr;
@@ -55,6 +58,34 @@ std::optional<std::string> unix_name_of(const Path& path) {
     HeapFree(GetProcessHeap(), 0, given);
     return name;
 }
+
+std::optional<Path> dos_name_of(const std::string& unix_path) {
+    const auto dos_name = wine_call<DosNameCall>("wine_get_dos_file_name");
+    wchar_t* name = dos_name ? dos_name(unix_path.c_str()) : nullptr;
+    if (!name) return std::nullopt;
+    Path path(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return path;
+}
+
+bool start_unix_program(const char* program, const std::vector<std::string>& arguments) {
+    const auto dos_name = wine_call<DosNameCall>("wine_get_dos_file_name");
+    wchar_t* name = dos_name ? dos_name(program) : nullptr;
+    if (!name) return false;
+    std::wstring line = L"\"" + std::wstring(name) + L"\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    for (const std::string& argument : arguments) line += L" \"" + to_path(argument).native() + L"\"";
+    STARTUPINFOW start{.cb = sizeof(STARTUPINFOW)};
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+        return false;
+    for (const HANDLE handle : {process.hThread, process.hProcess}) {
+        if (handle) CloseHandle(handle);
+    }
+    return true;
+}
+
+namespace {
 
 bool ask_wine(WCHAR letter, const char* unix_path) {
     const HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
@@ -91,25 +122,6 @@ void remove_drive(WCHAR letter) {
     }
     const wchar_t device[] = {letter, L':', 0};
     DefineDosDeviceW(DDD_REMOVE_DEFINITION, device, nullptr);
-}
-
-/// Starts a program of the Unix side, which Wine starts as it starts a Windows one, though it gives no handle to wait
-/// for it by: the caller waits for what it does.
-bool start_unix_program(const char* program, const std::vector<std::string>& arguments) {
-    const auto dos_name = wine_call<DosNameCall>("wine_get_dos_file_name");
-    wchar_t* name = dos_name ? dos_name(program) : nullptr;
-    if (!name) return false;
-    std::wstring line = L"\"" + std::wstring(name) + L"\"";
-    HeapFree(GetProcessHeap(), 0, name);
-    for (const std::string& argument : arguments) line += L" \"" + to_path(argument).native() + L"\"";
-    STARTUPINFOW start{.cb = sizeof(STARTUPINFOW)};
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
-        return false;
-    for (const HANDLE handle : {process.hThread, process.hProcess}) {
-        if (handle) CloseHandle(handle);
-    }
-    return true;
 }
 
 /// Whether `done` comes true within a few seconds.

@@ -123,7 +123,8 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
     must(remove_file(stage.path / "apercu.json"));
     must(remove_file(stage.route_dir() / "arbres.json"));
     for (const std::string_view request :
-         {"speciales/col/apercu", "speciales/col/arbres", "speciales/col/rendu", "speciales/col/rendu/arbres"}) {
+         {"speciales/col/apercu", "speciales/col/arbres", "speciales/col/rendu", "speciales/col/rendu/arbres",
+          "speciales/col/rendu/vegetation", "speciales/col/rendu/herbe/0/0"}) {
         opens.take();
         EXPECT_EQ(test.get(request).outcome(), "409 document-illisible") << request;
         EXPECT_LE(opens.take()["route/route.json"], 1) << request;

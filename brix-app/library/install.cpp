@@ -127,12 +127,17 @@ LibraryResult<std::optional<HeldBuild>> readable_build(const StageLibrary& libra
                                                        const Path& mods, std::vector<File>& held) {
     // Neither the lock file nor the copy goes through a link, nor into a folder of the game mounted there: ~mods above
     // all, where the copy would go over what it copies.
-    if (const auto foreign = refuse_foreign_folders(library, stage); !foreign) return library_error(foreign.error());
+    // A link or no folder at the stage's own folders waits for the user, as every request on the stage says.
+    if (const auto foreign = refuse_foreign_folders(library, stage); !foreign) {
+        return stage_library_error(stage, foreign.error());
+    }
     const Path folder = stage.build_dir();
     const auto info = link_info(folder);
     if (!info && info.error().not_found()) return std::nullopt;
     if (!info) return unreadable(folder, info.error());
-    if (info->kind != FileKind::Folder) return unreadable(folder, OwnReason::not_a_folder);
+    if (info->kind != FileKind::Folder) {
+        return stage_library_error(stage, reason_error(OwnReason::not_a_folder, folder));
+    }
     // ~mods given as the build folder itself, by whatever name, is the game's folder of mods outside the game.
     if (const auto in_mods = file_info(mods); in_mods && in_mods->identity == info->identity) {
         return unreadable(folder, OwnReason::in_the_game);

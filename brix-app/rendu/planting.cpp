@@ -40,8 +40,8 @@ T for_relief(bool relief_edited, std::optional<T>& kept, Compute compute) {
 
 }  // namespace
 
-Result<PreviewRouteState> read_preview_route(const Path& folder) {
-    MARL_TRY(Route route, read_route(folder));
+Result<PreviewRouteState> read_preview_route(const Path& folder, std::optional<std::string>& text) {
+    MARL_TRY(Route route, read_route(folder, text));
     route.ortho = route.far_ortho = route.horizon_ortho = route.far_forest = std::nullopt;
     route.far_terrain = route.horizon_terrain = std::nullopt;
     return PreviewRouteState{std::move(route)};

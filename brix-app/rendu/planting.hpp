@@ -33,7 +33,7 @@ struct PreviewRouteState {
     std::shared_ptr<const std::vector<stage::PlacedInstance>> ground_cover{};
 };
 
-[[nodiscard]] Result<PreviewRouteState> read_preview_route(const Path& folder);
+[[nodiscard]] Result<PreviewRouteState> read_preview_route(const Path& folder, std::optional<std::string>& text);
 
 /// Edits never add up from one call to the next. `host` must be the same for all the calls on one state.
 [[nodiscard]] PreviewPlacement place_preview_trees(PreviewRouteState& state, const std::optional<HostInformation>& host,

@@ -8,6 +8,7 @@ namespace {
 constexpr size_t kept_states = 2;
 constexpr uint32_t max_tile_levels = 14;
 constexpr int64_t ns_per_ms = 1'000'000;
+constexpr uint64_t max_canopy_samples = 1 << 28;
 
 TileTree tile_tree_around(const Rect& box) {
     TileTree tree;
@@ -29,9 +30,12 @@ TextResult<PreviewGround> read_ground(const RouteDocument& route) {
     return ground;
 }
 
-TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint64_t version, uint64_t route_set) {
-    const auto route = load_route_document(stage.route_dir());
-    if (!route) return refuse("route.json : {}", route.error());
+/// The state made of route.json's `text` as it was read, once: a route switched meanwhile gives one route or the other.
+TextResult<SharedRenderState> build_render_state(const StageFolder& stage, const Result<std::string>& text,
+                                                 uint64_t version, uint64_t route_set) {
+    if (!text) return refuse("route.json : {}", text.error().text());
+    const auto route = geo::parse_route_json(stage.route_dir(), *text);
+    if (!route) return refuse("route.json : {}", route.error().text());
 
     auto state = std::make_shared<RenderState>();
     state->stage = stage;
@@ -48,7 +52,16 @@ TextResult<SharedRenderState> build_render_state(const StageFolder& stage, uint6
     MARL_TRY(state->horizon_ortho, open_photo_raster(*route, "horizon_ortho"));
     MARL_TRY(state->far_forest, load_class_raster(*route, "far_forest"));
     MARL_TRY(state->forest, load_class_raster(*route, "forest"));
+    state->canopy = open_preview_raster(*route, "vegetation", sizeof(float), max_canopy_samples);
     return state;
+}
+
+/// The refusal of a damaged route.json, told of the `text` that the state could not be made of rather than of the file
+/// as it stands now; none where the route is not what failed.
+LibraryResult<> refuse_damaged_text(const StageFolder& stage, const Result<std::string>& text) {
+    if (text) return refuse_damaged_route(stage, IoResult<std::string>(*text));
+    if (const auto* io = text.error().as<IoError>()) return refuse_damaged_route(stage, std::unexpected(*io));
+    return refuse_unopenable_route(stage);
 }
 
 }  // namespace
@@ -69,9 +82,10 @@ LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const Stage
     for (const SharedRenderState& state : states_) {
         if (state->stage.id == stage.id && state->route_set == route_set) return state;
     }
-    const auto built = build_render_state(stage, version, route_set);
+    const auto text = geo::read_route_json_text(stage.route_dir());
+    const auto built = build_render_state(stage, text, version, route_set);
     if (!built) {
-        MARL_TRY(refuse_damaged_route(stage));
+        MARL_TRY(refuse_damaged_text(stage, text));
         return detailed_library_failure("rendu", "rendu", built.error());
     }
     // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.

@@ -41,6 +41,9 @@ struct RenderState {
     std::optional<RasterDescriptor> horizon_ortho;
     std::optional<ByteGrid> forest;
     std::optional<ByteGrid> far_forest;
+    /// The canopy heights that the tree list is made of, opened with the rest from the same route.json; its failure
+    /// is the tree list's alone.
+    TextResult<std::optional<RasterDescriptor>> canopy;
 
     ComputedOnce<TextResult<Bytes>> tree_list;
     ComputedOnce<std::vector<RoadBand>> road_bands;

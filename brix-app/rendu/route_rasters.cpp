@@ -14,8 +14,6 @@ TextResult<T> with_text(Result<T> result) {
 
 }  // namespace
 
-TextResult<RouteDocument> load_route_document(const Path& folder) { return with_text(geo::read_route_json(folder)); }
-
 TextResult<std::optional<RasterDescriptor>> open_preview_raster(const RouteDocument& route, std::string_view key,
                                                                 size_t sample_bytes, uint64_t max_samples) {
     return with_text(geo::open_route_raster(route, key, sample_bytes, max_samples));

@@ -20,8 +20,6 @@ using RasterDescriptor = geo::RouteRaster;
 /// A route.json and the folder that holds it.
 using RouteDocument = geo::RouteJson;
 
-[[nodiscard]] TextResult<RouteDocument> load_route_document(const Path& folder);
-
 /// The file is a regular one, of the size that the entry announces, in the route's folder.
 [[nodiscard]] TextResult<std::optional<RasterDescriptor>> open_preview_raster(const RouteDocument& route,
                                                                               std::string_view key, size_t sample_bytes,

@@ -6,11 +6,9 @@
 namespace brix::app {
 namespace {
 
-constexpr uint64_t max_canopy_samples = 1 << 28;
-
-TextResult<std::vector<retouche::Summit>> read_canopy_tops(const Path& route_dir) {
-    MARL_TRY(const RouteDocument route, load_route_document(route_dir));
-    MARL_TRY(const auto canopy, open_preview_raster(route, "vegetation", sizeof(float), max_canopy_samples));
+TextResult<std::vector<retouche::Summit>> read_canopy_tops(const RenderState& state) {
+    if (!state.canopy) return std::unexpected(state.canopy.error());
+    const auto& canopy = *state.canopy;
     if (!canopy) return {};
     auto tops = apercu::read_tree_tops(canopy->file, *canopy);
     if (!tops) return std::unexpected(tops.error().text());
@@ -32,7 +30,7 @@ uint8_t forest_class_at(const RenderState& state, Vec2 point) {
 }  // namespace
 
 TextResult<Bytes> build_tree_list(const RenderState& state) {
-    MARL_TRY(const auto tops, read_canopy_tops(state.stage.route_dir()));
+    MARL_TRY(const auto tops, read_canopy_tops(state));
     Bytes records;
     Bytes classes;
     RoadHits hits;

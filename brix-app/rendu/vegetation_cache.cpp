@@ -48,9 +48,16 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
     const std::scoped_lock working(*stage_work);
     // The request that held the lock may have been after the same one.
     if (auto last = find_cached_vegetation(stage.id, key)) return last;
-    auto preview = load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"));
+    std::optional<std::string> route_text;
+    auto preview =
+        load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"), route_text);
     if (!preview) {
-        MARL_TRY(refuse_damaged_route(stage));
+        // Told of the text that the vegetation could not be made of, not of the file as it stands now.
+        if (route_text) {
+            MARL_TRY(refuse_damaged_route(stage, IoResult<std::string>(*std::move(route_text))));
+        } else {
+            MARL_TRY(refuse_unopenable_route(stage));
+        }
         return detailed_library_failure("rendu", "végétation", preview.error());
     }
 
@@ -109,12 +116,13 @@ void VegetationCache::give_back_route(RouteId id, std::optional<PreviewRouteStat
     route_given_back_.notify_all();
 }
 
-TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file) {
+TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inputs, const Path& cache_file,
+                                                               std::optional<std::string>& route_text) {
     const uint64_t key = inputs.key();
     if (const auto file = read_plain_file(cache_file, max_cache_file_bytes)) {
         if (auto stored = preview_from_cache(as_bytes(*file), key)) return *std::move(stored);
     }
-    MARL_TRY(const PreviewPlacement placed, place(inputs));
+    MARL_TRY(const PreviewPlacement placed, place(inputs, route_text));
     println("végétation de {} : {} arbres, {} plantes, [{}, {}, {}] ms", inputs.stage.id, placed.trees.instances.size(),
             placed.plants->size(), placed.preparation_ms, placed.trees_ms, placed.ground_cover_ms);
     VegetationPreview preview = compute_vegetation(key, placed);
@@ -124,7 +132,7 @@ TextResult<VegetationPreview> VegetationCache::load_or_compute(const Inputs& inp
     return preview;
 }
 
-TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
+TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs, std::optional<std::string>& route_text) {
     const std::span<const retouche::Retouche> edits =
         inputs.edits ? std::span<const retouche::Retouche>(inputs.edits->document.retouches)
                      : std::span<const retouche::Retouche>();
@@ -140,7 +148,7 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs) {
     RouteId wanted(inputs.stage.id, inputs.route_set);
     Loan loan{*this, wanted, borrow_route(wanted)};
     if (!loan.route) {
-        auto read = read_preview_route(inputs.stage.route_dir());
+        auto read = read_preview_route(inputs.stage.route_dir(), route_text);
         if (!read) return std::unexpected(read.error().text());
         loan.route = *std::move(read);
     }

@@ -40,8 +40,10 @@ private:
 
     SharedVegetation find_cached_vegetation(std::string_view id, uint64_t key);
     std::shared_ptr<std::mutex> stage_lock(const std::string& id);
-    TextResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file);
-    TextResult<PreviewPlacement> place(const Inputs& inputs);
+    /// `route_text` is the route.json read, when one was.
+    TextResult<VegetationPreview> load_or_compute(const Inputs& inputs, const Path& cache_file,
+                                                  std::optional<std::string>& route_text);
+    TextResult<PreviewPlacement> place(const Inputs& inputs, std::optional<std::string>& route_text);
     std::optional<PreviewRouteState> borrow_route(const RouteId& wanted);
     void give_back_route(RouteId id, std::optional<PreviewRouteState> route);
 

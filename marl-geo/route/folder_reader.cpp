@@ -70,6 +70,11 @@ Result<> finish_interrupted_route(const Path& folder) {
 }
 
 Result<RouteJson> read_route_json(const Path& folder) {
+    MARL_TRY(const std::string text, read_route_json_text(folder));
+    return parse_route_json(folder, text);
+}
+
+Result<std::string> read_route_json_text(const Path& folder) {
     const Path path = folder / "route.json";
     // Until a switch that was cut short is finished, the folder may hold rasters of two routes.
     MARL_TRY(finish_interrupted_route(folder));
@@ -78,8 +83,7 @@ Result<RouteJson> read_route_json(const Path& folder) {
     if (!standing) return Failure(standing.error());
     const FileInfo& info = *standing;
     if (info.kind != FileKind::File) return refused("route.json : {}", not_a_plain_file_words);
-    MARL_TRY(const std::string text, read_plain_file_capped(path, max_route_json_bytes));
-    return parse_route_json(folder, text);
+    return read_plain_file_capped(path, max_route_json_bytes);
 }
 
 Result<RouteJson> parse_route_json(const Path& folder, std::string_view text) {

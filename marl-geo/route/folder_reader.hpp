@@ -43,6 +43,9 @@ inline constexpr std::string_view interrupted_route_text = "route.json : écritu
 /// `max_route_json_bytes` that does not grow while it is read. A fault of the file is an `IoError`; one of its text is
 /// a `Stated` refusal that begins "route.json : ".
 [[nodiscard]] Result<RouteJson> read_route_json(const Path& folder);
+/// The text of `folder`'s route.json, read once as `read_route_json` reads it, for a caller that tells what is wrong
+/// with that same text when it cannot use it.
+[[nodiscard]] Result<std::string> read_route_json_text(const Path& folder);
 /// The same, of the text of `folder`'s route.json that the caller read, once, for other readers of it too.
 [[nodiscard]] Result<RouteJson> parse_route_json(const Path& folder, std::string_view text);
 

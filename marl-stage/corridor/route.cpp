@@ -187,8 +187,10 @@ std::optional<RouteOrigin> read_origin(const Json& entry) {
     return RouteOrigin{*lat, *lon};
 }
 
-Result<geo::RouteJson> read_route_document(const Path& folder) {
-    MARL_TRY(geo::RouteJson route_json, as_route_fault(geo::read_route_json(folder)));
+/// Of route.json's text, read once into `text`.
+Result<geo::RouteJson> read_route_document(const Path& folder, std::optional<std::string>& text) {
+    MARL_TRY(text, as_route_fault(geo::read_route_json_text(folder)));
+    MARL_TRY(geo::RouteJson route_json, as_route_fault(geo::parse_route_json(folder, *text)));
     const Json& document = route_json.root;
     if (document["format"].as_string() != "brix-route/1") {
         return invalid(what, "format {} inconnu", document["format"].text());
@@ -196,8 +198,8 @@ Result<geo::RouteJson> read_route_document(const Path& folder) {
     return route_json;
 }
 
-Result<Route> read_route_files(const Path& folder) {
-    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder));
+Result<Route> read_route_files(const Path& folder, std::optional<std::string>& text) {
+    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder, text));
     const Json& document = route_json.root;
     Route route;
     MARL_TRY(read_centre_line(document, route));
@@ -214,18 +216,24 @@ Result<Route> read_route_files(const Path& folder) {
 }  // namespace
 
 Result<Route> read_route(const Path& folder) {
+    std::optional<std::string> text;
+    return read_route(folder, text);
+}
+
+Result<Route> read_route(const Path& folder, std::optional<std::string>& text) {
     // A switch cut short is finished first, so that the files compared below are those read.
     MARL_TRY(as_route_fault(geo::finish_interrupted_route(folder)));
     const FileSet set = geo::route_file_set();
     const uint64_t before = set_identity(folder, set);
-    MARL_TRY(Route route, read_route_files(folder));
+    MARL_TRY(Route route, read_route_files(folder, text));
     // A route written meanwhile may have given rasters of another route than route.json's: one whole route, or none.
     if (set_identity(folder, set) != before) return invalid(what, "{}", geo::interrupted_route_text);
     return route;
 }
 
 Result<Route> read_route_line(const Path& folder) {
-    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder));
+    std::optional<std::string> text;
+    MARL_TRY(const geo::RouteJson route_json, read_route_document(folder, text));
     Route route;
     MARL_TRY(read_centre_line(route_json.root, route));
     route.origin = read_origin(route_json.root["origin"]);

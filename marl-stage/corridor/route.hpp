@@ -66,6 +66,9 @@ struct Route {
 /// Reads `route.json` and the rasters that it names. The first fault refuses the whole folder, and so does a route
 /// that a writer replaced while it was read.
 [[nodiscard]] Result<Route> read_route(const Path& folder);
+/// The same, which leaves in `text` the route.json that it read, when it read one: a caller that cannot use the route
+/// tells what is wrong with that same text.
+[[nodiscard]] Result<Route> read_route(const Path& folder, std::optional<std::string>& text);
 
 /// `read_route` of `route.json` alone: the centre line and the origin, without the rasters and the roads that meet the
 /// stage. What a request tells of a stage's build before that reads the rest.

@@ -112,7 +112,7 @@ TEST(Links, AtABuildFolderLeaveTheStageInTheGame) {
         std::filesystem::create_symlink(home / "elsewhere", build);
 
         const HttpReply refused = must(app.request("jeu/installer", Json::object()));
-        EXPECT_EQ(refused.status, 500);
+        EXPECT_EQ(refused.status, 409);
         EXPECT_THAT(as_text(refused.body), HasSubstr("construit : un lien, pas un dossier"));
         EXPECT_EQ(listing(), installed);
         EXPECT_EQ(app.get("jeu")["installe"]["speciales"][0]["speciale"], "col-d-ete");

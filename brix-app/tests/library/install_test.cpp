@@ -437,6 +437,8 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
         std::string_view named;
         std::string_view reason;
         std::function<void(const InstallScene&)> apply;
+        // The stage's own folders, a link or no folder, wait for the user, as every request on the stage says.
+        std::string_view outcome = "409 bibliotheque";
     };
     const Case cases[] = {
         {"speciales/a/construit : un lien, pas un dossier", "lien-dossier",
@@ -473,14 +475,16 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
              scene.folder.write("speciales/a/route", "");
          }},
         {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire", "lien-fichier",
-         [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); }},
+         [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); },
+         "500 bibliotheque"},
         {"brix_s_brixa_P.ucas : pas un fichier ordinaire", "pas-fichier",
          [&](const InstallScene& scene) {
              must(remove_file(scene.built("a", ".ucas")));
              ASSERT_EQ(::mkfifo(scene.built("a", ".ucas").c_str(), 0600), 0);
-         }},
+         },
+         "500 bibliotheque"},
     };
-    for (const auto& [named, reason, apply] : cases) {
+    for (const auto& [named, reason, apply, outcome] : cases) {
         InstallScene scene;
         scene.build("b");
         scene.folder.write("speciales/a/route/route.json",
@@ -492,7 +496,7 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
 
         apply(scene);
         const Answer refused = scene.post("jeu/installer");
-        EXPECT_EQ(refused.outcome(), "500 bibliotheque") << named;
+        EXPECT_EQ(refused.outcome(), outcome) << named;
         expect_library_refusal(refused, scene.folder.path(), named, reason);
         EXPECT_EQ(scene.mods_listing(), listing) << named;
         EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;

@@ -20,7 +20,9 @@ class Opens {
 public:
     explicit Opens(const std::map<std::string, Path>& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         for (const auto& [prefix, folder] : folders) {
-            const int watch = inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+            // The closes are watched too: the kernel folds an event into the one queued before it when they are
+            // the same, which two opens in a row would be.
+            const int watch = inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE);
             if (watch < 0) throw std::runtime_error("inotify_add_watch " + path_text(folder));
             prefixes_[watch] = prefix;
         }
@@ -36,7 +38,9 @@ public:
         for (ssize_t size; (size = ::read(fd_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < size;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (!(event->mask & IN_ISDIR) && event->len > 0) ++opened[prefixes_[event->wd] + event->name];
+                if ((event->mask & IN_OPEN) && !(event->mask & IN_ISDIR) && event->len > 0) {
+                    ++opened[prefixes_[event->wd] + event->name];
+                }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
@@ -75,8 +79,13 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
         "speciales/col/rendu/herbe/0/0",
         "speciales/col/retouches",
     };
+    const std::string route_text = must(read_text_file(stage.route_file()));
     for (const std::string_view request : requests) {
-        for (int time = 0; time < 2; ++time) {  // the second, once the caches are made
+        for (int time = 0; time < 3; ++time) {  // the second once the caches are made, the third of a route rewritten
+            if (time == 2) {
+                must(remove_file(stage.route_file()));
+                test.folder.write("speciales/col/route/route.json", route_text);
+            }
             opens.take();
             const Response answer = test.call("GET", request);
             EXPECT_EQ(answer.status, 200) << request << ": " << answer.body.substr(0, 200);
@@ -113,7 +122,9 @@ TEST(OneRead, EachAnswerReadsEachDocumentOnce) {
     test.folder.write("speciales/col/route/route.json", "{");
     must(remove_file(stage.path / "apercu.json"));
     must(remove_file(stage.route_dir() / "arbres.json"));
-    for (const std::string_view request : {"speciales/col/apercu", "speciales/col/arbres"}) {
+    for (const std::string_view request :
+         {"speciales/col/apercu", "speciales/col/arbres", "speciales/col/rendu", "speciales/col/rendu/arbres",
+          "speciales/col/rendu/vegetation", "speciales/col/rendu/herbe/0/0"}) {
         opens.take();
         EXPECT_EQ(test.get(request).outcome(), "409 document-illisible") << request;
         EXPECT_LE(opens.take()["route/route.json"], 1) << request;

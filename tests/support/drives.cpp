@@ -124,18 +124,6 @@ void remove_drive(WCHAR letter) {
     DefineDosDeviceW(DDD_REMOVE_DEFINITION, device, nullptr);
 }
 
-/// Whether `done` comes true within a few seconds.
-template <class Test>
-bool eventually(const Test& done) {
-    constexpr int tries = 200;
-    constexpr DWORD pause_ms = 50;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        if (done()) return true;
-        Sleep(pause_ms);
-    }
-    return false;
-}
-
 /// Whether Wine names `folder` by the drive `letter`, or by another once `named` is false: it reads its drives again
 /// each second or so, and names a file by the deepest that holds it.
 bool wait_for_naming(const Path& folder, WCHAR letter, bool named) {

@@ -34,17 +34,6 @@ bool leads_to_same(const Path& point, const Path& from) {
     return here && there && here->identity[1] == there->identity[1];
 }
 
-/// Whether `done` comes true within a few seconds: a program of the Unix side is not waited for.
-template <class Test>
-bool eventually(const Test& done) {
-    constexpr int tries = 200;
-    constexpr DWORD pause_ms = 50;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        if (done()) return true;
-        Sleep(pause_ms);
-    }
-    return false;
-}
 #endif
 
 }  // namespace

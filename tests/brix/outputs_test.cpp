@@ -403,7 +403,7 @@ constexpr std::pair<Naming, std::string_view> namings[] = {
     {Naming::ThroughDotDot, "a path through '..'"},
     {Naming::SymbolicLink, "a link to it"},
     {Naming::HardLink, "a second name of it"},
-    {Naming::ThroughMissingFolder, "an output through a folder still to be made, then '..'"},
+    {Naming::ThroughMissingFolder, "an output through a folder still to be made, then '..', a link and '..'"},
     {Naming::AtOtherSetsTemporary, "the temporary file of another stage's set in the output folder"}};
 
 /// A name in the output folder that a build of another stage leaves when it is killed, and that a writer which settles
@@ -441,9 +441,15 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                 const TempFolder work;
                 const Path out = work / "out";
                 std::filesystem::create_directories(out);
-                // A folder that the writer makes before it writes, and that leads back to the output folder.
+                // A folder that the writer makes before it writes, then "..", and a link whose ".." is not where its
+                // name lies: the way leads back to the output folder only once that folder is made.
                 const bool through_missing = naming == Naming::ThroughMissingFolder;
-                const Path missing = out / "nosuch/..";
+                const Path missing = work / "via/nosuch/../lien/..";
+                if (through_missing) {
+                    std::filesystem::create_directories(work / "via");
+                    std::filesystem::create_directories(out / "sous");
+                    std::filesystem::create_directory_symlink(out / "sous", work / "via/lien");
+                }
                 std::vector<std::string> line = with_output(*base, through_missing ? missing : out);
                 const bool at_other_set = naming == Naming::AtOtherSetsTemporary;
                 const Path written = out / to_path(at_other_set ? std::string(other_sets_temporary) : name);

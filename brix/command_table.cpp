@@ -185,14 +185,27 @@ void add_containers_in(const Path& folder, int depth, std::set<std::array<uint64
     }
 }
 
-/// Where `path` leads once the folders that it names and that do not stand yet are made: the part that stands, links
-/// followed, then the rest as written, where a ".." after a folder still to be made goes back to where that folder
-/// will stand. Windows takes every ".." so already.
+/// Where `path` leads once the folders that it names and that do not stand yet are made, taken name by name as the
+/// system will: a name that stands with its links followed, one still to be made as written, and a ".." back to the
+/// folder that the way has reached, which a link's ".." is not where the link lies. Windows takes every ".." by the
+/// path's text already.
 Path where_it_will_lead(const Path& path) {
     if constexpr (on_windows) return path;
     std::error_code code;
-    Path led = std::filesystem::weakly_canonical(path, code);
-    return code ? path : led;
+    const Path whole = std::filesystem::absolute(path, code);
+    if (code) return path;
+    Path led = whole.root_path();
+    for (const Path& name : whole.relative_path()) {
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            led = led.parent_path();
+            continue;
+        }
+        const Path next = led / name;
+        const Path standing = std::filesystem::canonical(next, code);
+        led = code ? next : standing;
+    }
+    return led;
 }
 
 }  // namespace

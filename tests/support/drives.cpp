@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "marl-base/platform/filesystem.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/unix_side.hpp"
 #endif
 
@@ -128,12 +129,14 @@ void remove_drive(WCHAR letter) {
 /// each second or so, and names a file by the deepest that holds it.
 bool wait_for_naming(const Path& folder, WCHAR letter, bool named) {
     if (!wine_unix_name()) return true;
-    return eventually([&] {
-        const auto name = canonical_path(folder);
-        // A folder gone since is named by no drive.
-        if (!name) return !named;
-        return (name->native().size() > 1 && std::towupper(name->native()[0]) == letter) == named;
-    });
+    return eventually(
+        [&] {
+            const auto name = canonical_path(folder);
+            // A folder gone since is named by no drive.
+            if (!name) return !named;
+            return (name->native().size() > 1 && std::towupper(name->native()[0]) == letter) == named;
+        },
+        unix_side_limit_s);
 }
 
 /// The prefix's folder of drive links, from the Unix name of a drive's root ".../dosdevices/c:/".
@@ -206,7 +209,7 @@ std::optional<DriveLetter> DriveLetter::make_unknown_to_wine(const Path& folder,
         const std::string link = *links + char(std::towlower(letter)) + ':';
         const Path link_path = to_path(R"(\\?\unix)" + link);
         if (!start_unix_program("/bin/ln", {"-s", *folder_name, link})) break;
-        if (!eventually([&] { return link_info(link_path).has_value(); })) continue;
+        if (!eventually([&] { return link_info(link_path).has_value(); }, unix_side_limit_s)) continue;
         DriveLetter drive(Path(std::wstring{letter, L':', L'\\'}), folder, link);
         if (wait_for_naming(folder, letter, true)) return drive;
         why_not = "Wine names the folder by another drive";
@@ -224,10 +227,12 @@ bool DriveLetter::lead_from_unix_side(const Path& folder) {
     const std::string link = *links + char(std::towlower(letter)) + ':';
     const auto identity = file_info(folder);
     if (!identity || !start_unix_program("/bin/ln", {"-sfn", *folder_name, link})) return false;
-    if (!eventually([&] {
-            const auto there = file_info(root_);
-            return there && there->identity.back() == identity->identity.back();
-        }))
+    if (!eventually(
+            [&] {
+                const auto there = file_info(root_);
+                return there && there->identity.back() == identity->identity.back();
+            },
+            unix_side_limit_s))
         return false;
     folder_ = folder;
     return wait_for_naming(folder, letter, true);
@@ -241,7 +246,7 @@ DriveLetter::~DriveLetter() {
     } else {
         const Path link_path = to_path(R"(\\?\unix)" + unix_link_);
         if (start_unix_program("/bin/rm", {"-f", unix_link_}))
-            std::ignore = eventually([&] { return !link_info(link_path).has_value(); });
+            std::ignore = eventually([&] { return !link_info(link_path).has_value(); }, unix_side_limit_s);
     }
     // So that what follows names the folder as before.
     std::ignore = wait_for_naming(folder_, letter, false);

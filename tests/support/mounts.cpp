@@ -18,6 +18,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "tests/support/eventually.hpp"
 #include "tests/support/unix_side.hpp"
 #endif
 
@@ -59,7 +60,7 @@ std::optional<BindMount> BindMount::make_under_wine(const Path& from, const Path
         return std::nullopt;
     }
     if (start_unix_program("/bin/mount", {"--bind", *unix_from, *unix_to}) &&
-        eventually([&] { return leads_to_same(to, from); })) {
+        eventually([&] { return leads_to_same(to, from); }, unix_side_limit_s)) {
         BindMount mount(to);
         mount.from_ = from;
         return mount;
@@ -129,7 +130,7 @@ BindMount::~BindMount() {
 #elif defined(_WIN32)
     if (const auto unix_point = unix_name_of(point_);
         unix_point && start_unix_program("/bin/umount", {"--lazy", *unix_point}))
-        std::ignore = eventually([&] { return !leads_to_same(point_, from_); });
+        std::ignore = eventually([&] { return !leads_to_same(point_, from_); }, unix_side_limit_s);
 #endif
     std::error_code failed;
     if (owns_point_) std::filesystem::remove(point_, failed);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "marl-base/path.hpp"
@@ -21,19 +19,10 @@ namespace marl::test {
 /// Starts a program of the Unix side, which Wine starts as it starts a Windows one, though it gives no handle to wait
 /// for it by: the caller waits for what it does. False outside Wine or where it cannot be started.
 [[nodiscard]] bool start_unix_program(const char* program, const std::vector<std::string>& arguments);
+/// How long a test waits for what a program of the Unix side does, or for Wine to see it once it reads its drives
+/// again: neither is waited for otherwise.
+inline constexpr double unix_side_limit_s = 10;
 
-/// Whether `done` comes true within ten seconds: what a program of the Unix side does, or what Wine sees of it once it
-/// reads its drives again, is not waited for otherwise.
-template <class Test>
-[[nodiscard]] bool eventually(const Test& done) {
-    constexpr int tries = 200;
-    constexpr auto pause = std::chrono::milliseconds(50);
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        if (done()) return true;
-        std::this_thread::sleep_for(pause);
-    }
-    return false;
-}
 #endif
 
 }  // namespace marl::test

@@ -36,6 +36,22 @@ struct Stages : testing::Test, TestApp {
         return answer["id"];
     }
 
+    static constexpr std::string_view empty_edits = R"({"format":"brix-retouches/1","version":1,"retouches":[]})";
+
+    /// The stage `name`, made, with a short road laid from its plan, as its route job would leave it, and an empty edit
+    /// list: every request on it may run.
+    [[nodiscard]] Path stage_with_a_road_of_its_plan(std::string_view name) const {
+        create(name);
+        const Path at = folder / "speciales" / to_path(name);
+        stage::Route route = standin::straight_route(100);
+        route.origin = {45, 4};
+        must(standin::write_route(route, at / "route"));
+        must(write_file(at / "route" / geo::plan_fingerprint_file,
+                        geo::plan_fingerprint(must(read_text_file(at / "plan.json")))));
+        must(write_file(at / "retouches.json", empty_edits));
+        return at;
+    }
+
     std::string command_of(const Json& job) const { return std::string(*finished_job(job)["journal"][0].as_string()); }
 };
 
@@ -557,15 +573,8 @@ TEST_F(Stages, RefuseADocumentThatCannotBeOpenedAsDamagedAndLeaveTheStageAsItSta
         // Beside a route that records its plan: the build would put a road of any plan in the game.
         {"plan.json", geo::max_plan_file_bytes, "document-illisible", {"GET ", "POST construire"}},
     };
-    create("a");
-    const Path at = folder / "speciales/a";
-    stage::Route route = standin::straight_route(100);
-    route.origin = {45, 4};
-    must(standin::write_route(route, at / "route"));
-    must(write_file(at / "route" / geo::plan_fingerprint_file,
-                    geo::plan_fingerprint(must(read_text_file(at / "plan.json")))));
-    const Json edits = json(R"({"format":"brix-retouches/1","version":1,"retouches":[]})");
-    must(write_file(at / "retouches.json", edits.text()));
+    const Path at = stage_with_a_road_of_its_plan("a");
+    const Json edits = json(empty_edits);
     const size_t jobs = get("travaux").body.size();
 
     for (const auto& [name, cap, code, requests] : documents) {
@@ -657,14 +666,7 @@ TEST_F(Stages, RefuseOneDamageWithOneCodeAndReasonFromEveryRequest) {
          {"", "/construire", "/plan", "/route", "/apercu", "/arbres", "/rendu/vegetation", "/rendu/herbe/0/0",
           "/rendu/tuile/0/0/0"}},
     };
-    create("a");
-    const Path at = folder / "speciales/a";
-    stage::Route route = standin::straight_route(100);
-    route.origin = {45, 4};
-    must(standin::write_route(route, at / "route"));
-    must(write_file(at / "route" / geo::plan_fingerprint_file,
-                    geo::plan_fingerprint(must(read_text_file(at / "plan.json")))));
-    must(write_file(at / "retouches.json", R"({"format":"brix-retouches/1","version":1,"retouches":[]})"));
+    const Path at = stage_with_a_road_of_its_plan("a");
     uint64_t saves = 1;
 
     for (const auto& [damaged, code, reason, refusing] : cases) {

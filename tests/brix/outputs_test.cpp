@@ -397,13 +397,24 @@ std::vector<std::string> names_written(const CommandLines& lines, const brix::Co
 }
 
 /// How a command's input names a file that the command writes or removes.
-enum class Naming { SamePath, ThroughDotDot, SymbolicLink, HardLink, ThroughMissingFolder, AtOtherSetsTemporary };
+enum class Naming {
+    SamePath,
+    ThroughDotDot,
+    SymbolicLink,
+    HardLink,
+    ThroughMissingFolder,
+    ThroughLinkToAMissingFolder,
+    InputThroughMissingFolder,
+    AtOtherSetsTemporary
+};
 constexpr std::pair<Naming, std::string_view> namings[] = {
     {Naming::SamePath, "the same path"},
     {Naming::ThroughDotDot, "a path through '..'"},
     {Naming::SymbolicLink, "a link to it"},
     {Naming::HardLink, "a second name of it"},
     {Naming::ThroughMissingFolder, "an output through a folder still to be made, then '..', a link and '..'"},
+    {Naming::ThroughLinkToAMissingFolder, "an output through a link to a folder that the writer makes, then '..'"},
+    {Naming::InputThroughMissingFolder, "an input and an output through a folder still to be made, then '..'"},
     {Naming::AtOtherSetsTemporary, "the temporary file of another stage's set in the output folder"}};
 
 /// A name in the output folder that a build of another stage leaves when it is killed, and that a writer which settles
@@ -443,17 +454,24 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                 std::filesystem::create_directories(out);
                 // A folder that the writer makes before it writes, then "..", and a link whose ".." is not where its
                 // name lies: the way leads back to the output folder only once that folder is made.
-                const bool through_missing = naming == Naming::ThroughMissingFolder;
-                const Path missing = work / "via/nosuch/../lien/..";
-                if (through_missing) {
+                Path output = out;
+                if (naming == Naming::ThroughMissingFolder) {
+                    output = work / "via/nosuch/../lien/..";
                     std::filesystem::create_directories(work / "via");
                     std::filesystem::create_directories(out / "sous");
                     std::filesystem::create_directory_symlink(out / "sous", work / "via/lien");
                 }
-                std::vector<std::string> line = with_output(*base, through_missing ? missing : out);
+                // The link leads nowhere until the writer makes the folders of the output's way, its target among them.
+                if (naming == Naming::ThroughLinkToAMissingFolder) {
+                    output = work / "m/x/../../lien/../../out";
+                    std::filesystem::create_directory_symlink(work / "m/x", work / "lien");
+                }
+                // The input's way stands only once the writer has made the folder.
+                if (naming == Naming::InputThroughMissingFolder) output = work / "nosuch/../out";
+                std::vector<std::string> line = with_output(*base, output);
                 const bool at_other_set = naming == Naming::AtOtherSetsTemporary;
                 const Path written = out / to_path(at_other_set ? std::string(other_sets_temporary) : name);
-                const Path named = through_missing ? missing / to_path(name) : written;
+                const Path named = output != out ? output / to_path(name) : written;
                 // What the input holds, so that a run that is not refused goes on as far as it would.
                 const std::vector<std::string> values = brix::argument_values(row, line, read.at);
                 must(write_file(written, lines.bytes_read(read, values)));
@@ -478,7 +496,9 @@ TEST(Outputs, NoCommandWritesOverAFileThatItReads) {
                                         ? out / to_path(own_name)
                                         : written;
                     if (at != written) std::filesystem::create_hard_link(written, at);
-                    given = naming == Naming::ThroughDotDot ? work / "out/../out" / at.filename() : at;
+                    given = naming == Naming::ThroughDotDot               ? work / "out/../out" / at.filename()
+                            : naming == Naming::InputThroughMissingFolder ? output / at.filename()
+                                                                          : at;
                 } else {
                     given = work / "in" / to_path(own_name);
                     std::filesystem::create_directories(given.parent_path());

@@ -136,11 +136,44 @@ const CommandRow commands[] = {
 
 bool among(std::span<const std::string_view> words, std::string_view word) { return std::ranges::count(words, word); }
 
-/// The files that the run reads, by what they are now; a path that leads nowhere holds nothing to lose.
+/// Where `path` leads once the folders that it names and that do not stand yet are made, taken name by name as the
+/// system will: a name that stands with its links followed, a link that leads nowhere yet as where its target will
+/// lead, any other name still to be made as written, and a ".." back to the folder that the way has reached, which a
+/// link's ".." is not where the link lies. Windows takes every ".." by the path's text already.
+Path where_it_will_lead(const Path& path, int links_followed = 0) {
+    if constexpr (on_windows) return path;
+    // As many as the system follows on one way before it gives up.
+    constexpr int most_links = 40;
+    std::error_code code;
+    const Path whole = std::filesystem::absolute(path, code);
+    if (code) return path;
+    Path led = whole.root_path();
+    for (const Path& name : whole.relative_path()) {
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            led = led.parent_path();
+            continue;
+        }
+        const Path next = led / name;
+        const Path standing = std::filesystem::canonical(next, code);
+        if (!code) {
+            led = standing;
+            continue;
+        }
+        const Path target = std::filesystem::read_symlink(next, code);
+        led = code || links_followed >= most_links ? next : where_it_will_lead(led / target, links_followed + 1);
+    }
+    return led;
+}
+
+/// The files that the run reads, by what they are now, or where their way leads once the run has made the folders of
+/// its outputs; a path that leads nowhere even then holds nothing to lose.
 std::set<std::array<uint64_t, 2>> read_identities(const CommandRow& row, Arguments arguments) {
     std::set<std::array<uint64_t, 2>> identities;
     const auto add = [&](const Path& path) {
-        if (const auto info = file_info(path)) identities.insert(info->identity);
+        auto info = file_info(path);
+        if (!info) info = file_info(where_it_will_lead(path));
+        if (info) identities.insert(info->identity);
     };
     for (const ReadPath& read : row.reads) {
         for (const std::string& value : argument_values(row, arguments, read.at)) {
@@ -183,29 +216,6 @@ void add_containers_in(const Path& folder, int depth, std::set<std::array<uint64
             add_containers_in(entry, depth - 1, seen, utocs);
         }
     }
-}
-
-/// Where `path` leads once the folders that it names and that do not stand yet are made, taken name by name as the
-/// system will: a name that stands with its links followed, one still to be made as written, and a ".." back to the
-/// folder that the way has reached, which a link's ".." is not where the link lies. Windows takes every ".." by the
-/// path's text already.
-Path where_it_will_lead(const Path& path) {
-    if constexpr (on_windows) return path;
-    std::error_code code;
-    const Path whole = std::filesystem::absolute(path, code);
-    if (code) return path;
-    Path led = whole.root_path();
-    for (const Path& name : whole.relative_path()) {
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
-            led = led.parent_path();
-            continue;
-        }
-        const Path next = led / name;
-        const Path standing = std::filesystem::canonical(next, code);
-        led = code ? next : standing;
-    }
-    return led;
 }
 
 }  // namespace

@@ -720,6 +720,63 @@ TEST_F(Stages, RefuseOneDamageWithOneCodeAndReasonFromEveryRequest) {
     }
 }
 
+TEST_F(Stages, RefuseARouteThatTheirReadersCannotUseAsDamaged) {
+    // A route.json that parses as an object, and yet is no route that a reader of it can use, is a state of the user's
+    // folder as a cut one is: each reading request of the API on the stage answers as it would, or refuses it as
+    // damaged, naming it, with what its reader found wrong. None takes it for a fault of the app.
+    const Path at = stage_with_a_road_of_its_plan("a");
+    const Path route_file = at / "route/route.json";
+    const Json good = json(must(read_text_file(route_file)));
+    const auto with = [&](std::string_view key, std::string_view value) {
+        Json route = good;
+        route.set(key, json(value));
+        return route.text();
+    };
+    const std::pair<std::string_view, std::string> routes[] = {
+        {"an empty object", "{}"},
+        {"another object", R"({"a":1})"},
+        {"no format", with("format", "null")},
+        {"a centre line that is no list", with("center", "7")},
+        {"a width too few", with("width", "[6]")},
+        {"a terrain of no size", with("terrain", R"({"file":"terrain.raw"})")},
+        {"a terrain outside the folder", with("terrain", R"({"file":"../terrain.raw","nx":2,"ny":2,"step":1})")},
+        {"a vegetation raster of no size", with("vegetation", R"({"file":"vegetation.raw"})")},
+    };
+    size_t refused = 0;
+    for (const auto& [what, text] : routes) {
+        for (const std::string& route_name : api_routes()) {
+            if (!route_name.starts_with("GET speciales/*")) continue;
+            const std::string call = route_name.substr(std::string_view("GET speciales/*").size());
+            // What lies under a wildcard: a square of grass; the 3D manifest, its trees and a tile.
+            const std::vector<std::string> calls =
+                call.ends_with("/herbe/**") ? std::vector{call.substr(0, call.size() - 2) + "0/0"}
+                : call.ends_with("/**")
+                    ? std::vector{call.substr(0, call.size() - 3), call.substr(0, call.size() - 2) + "arbres",
+                                  call.substr(0, call.size() - 2) + "tuile/0/0/0"}
+                    : std::vector{call};
+            for (const std::string& request : calls) {
+                must(write_file(route_file, text));
+                const auto before = files_below(at);
+                const Response answer = TestApp::call("GET", "speciales/a" + request);
+                const std::string context =
+                    format("{}, GET {}: {} {}", what, request, answer.status, answer.status >= 400 ? answer.body : "");
+                EXPECT_NE(answer.status, 500) << context;
+                if (answer.status < 400) continue;
+                const Json refusal = json(answer.body);
+                ++refused;
+                EXPECT_EQ(answer.status, 409) << context;
+                EXPECT_EQ(refusal["code"], "document-illisible") << context;
+                EXPECT_EQ(refusal["args"][0], "route.json") << context;
+                EXPECT_THAT(refusal["erreur"].as_string().value_or(""), StartsWith("route.json illisible : "))
+                    << context;
+                EXPECT_EQ(refusal["raison"]["code"], "route-inutilisable") << context;
+                EXPECT_EQ(files_below(at), before) << context;
+            }
+        }
+    }
+    EXPECT_GT(refused, std::size(routes)) << "the previews refuse each route";
+}
+
 TEST_F(Stages, WriteNothingThroughALinkInTheirFolders) {
     // A link at a stage's folder, or at its route or build folder, may lead anywhere, into the game too: no job, lock,
     // document or cache goes through it, and the start's recovery leaves it alone.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -145,12 +147,48 @@ TEST(PreviewVegetation, Refusals) {
     EXPECT_EQ(test.refusal("speciales/col/rendu/herbe/3"), "404 inconnu: inconnu");
     test.lay(standin::straight_route(20));
     test.alter([](Json& route) { route.set("format", "autre"); });
-    EXPECT_THAT(test.refusal("speciales/col/rendu/herbe/0/0"),
-                testing::StartsWith("500 rendu: végétation : route invalide"));
+    EXPECT_EQ(test.refusal("speciales/col/rendu/herbe/0/0"),
+              "409 document-illisible: route.json illisible : format \"autre\" inconnu");
     must(write_file(test.stage().edits_file(), "{"));
     // An edit list that does not parse is refused as its every other reader refuses it.
     EXPECT_EQ(test.refusal("speciales/col/rendu/vegetation"),
               "409 retouches-illisibles: retouches.json illisible : " + retouche::parse_retouches("{").error());
+}
+
+TEST(RoutePreviews, AnswerOfTheRouteThatStandsWhileItIsWrittenAgain) {
+    // route.json written again and again, as a route job does, while the previews read it: each answers of one whole
+    // route, or, where the route changes under every read, refuses as for a route being written. None takes the
+    // mixed read for a fault of its own.
+    const RoutedApp test;
+    test.lay(wooded_route(100));
+    const Path file = test.stage().route_file();
+    const Path next = file.parent_path() / "route.json.nouveau";
+    const std::string text = must(read_text_file(file));
+    std::atomic<bool> done = false;
+    std::atomic<uint64_t> switches = 0;
+    std::thread writer([&] {
+        while (!done) {
+            must(write_file(next, text));
+            must(rename_file(next, file));
+            ++switches;
+        }
+    });
+    std::map<std::string, int> outcomes;
+    for (int round = 0; round < 10; ++round) {
+        for (const char* request : {"rendu", "rendu/arbres", "rendu/tuile/0/0/0", "rendu/vegetation", "rendu/herbe/0/0",
+                                    "apercu", "arbres"}) {
+            const Response answer = test.call("GET", format("speciales/col/{}", request));
+            const std::string code =
+                answer.status == 200 ? "" : std::string(json(answer.body)["code"].as_string().value_or(""));
+            ++outcomes[format("{} {}{}", request, answer.status, code.empty() ? "" : " " + code)];
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_GT(switches, 10U);
+    for (const auto& [outcome, times] : outcomes) {
+        EXPECT_TRUE(outcome.ends_with(" 200") || outcome.ends_with(" 409 route-absente")) << outcome << " × " << times;
+    }
 }
 
 TEST(VegetationCache, ServesASoundFileAndRemakesAnyOther) {

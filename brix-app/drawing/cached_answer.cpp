@@ -46,22 +46,30 @@ Result<Json, std::string> made_of(const CachedAnswer& answer, const StageFolder&
 }  // namespace
 
 ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder& stage, const CachedAnswer& answer) {
-    MARL_TRY(const uint64_t route, readable_route_set(stage));
-    if (auto kept = kept_answer(answer.file, route)) return Response{200, json_content_type, *std::move(kept)};
+    for (uint32_t read = 1;; ++read) {
+        MARL_TRY(const uint64_t route, readable_route_set(stage));
+        if (auto kept = kept_answer(answer.file, route)) return Response{200, json_content_type, *std::move(kept)};
 
-    const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
-    const auto value = made_of(answer, stage, text);
-    // A switch of the route set that began meanwhile may have mixed two routes under the answer.
-    const auto after = route_set_version(stage);
-    if (!after) return missing_route_error(stage);
-    if (!value) {
-        MARL_TRY(refuse_damaged_route(stage, text));
-        return detailed_error(500, answer.error_code, answer.error_context, value.error());
+        const auto text = read_plain_file_capped(stage.route_file(), geo::max_route_json_bytes);
+        const auto value = made_of(answer, stage, text);
+        // A switch of the route set that began meanwhile may have mixed two routes under the answer.
+        const auto after = route_set_version(stage);
+        if (!after) return missing_route_error(stage);
+        if (!value) {
+            // What failed may be of two routes: the one that stands now is read in its turn.
+            if (*after != route) {
+                if (read < route_reads) continue;
+                return missing_route_error(stage);
+            }
+            MARL_TRY(refuse_damaged_route(stage, text));
+            if (!text) return detailed_error(500, answer.error_code, answer.error_context, value.error());
+            return ApiFailure(unusable_route_error(value.error()).error());
+        }
+        Response response = ok_json(*value);
+        // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
+        if (*after == route) store_answer(library, stage, answer.file, route, response.body);
+        return response;
     }
-    Response response = ok_json(*value);
-    // One that ended meanwhile leaves an answer of the earlier route, which is kept for no route.
-    if (*after == route) store_answer(library, stage, answer.file, route, response.body);
-    return response;
 }
 
 }  // namespace brix::app

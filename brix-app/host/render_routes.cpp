@@ -14,7 +14,8 @@ Response ok_bytes(ByteView bytes) { return {200, "application/octet-stream", std
 
 ApiResult<Response> get_tree_list(const RenderState& state) {
     const TextResult<Bytes>& list = state.tree_list.get([&] { return build_tree_list(state); });
-    if (!list) return detailed_error(500, "rendu", "arbres", list.error());
+    // Of the canopy that the state opened with the rest of its route, which stood whole and was read whole.
+    if (!list) return ApiFailure(unusable_route_error(list.error()).error());
     return ok_bytes(*list);
 }
 

@@ -654,6 +654,13 @@ LibraryFailure missing_route_error(const StageFolder& stage) {
     return library_conflict("route-absente", "la route n'est pas encore tirée");
 }
 
+LibraryFailure unusable_route_error(std::string_view words) {
+    // Named once: most readers begin their words with the file's name.
+    const std::string_view named = "route.json : ";
+    if (words.starts_with(named)) words.remove_prefix(named.size());
+    return damaged_document_error(route_document.name, as_damage(say(OwnReason::unusable_route, {std::string(words)})));
+}
+
 LibraryFailure busy_stage_error() {
     return library_conflict("deja-en-cours", "un travail est déjà en cours pour cette spéciale");
 }

@@ -315,6 +315,14 @@ struct DocumentDamage {
 /// document where one stands that cannot be opened (`refuse_unopenable_route`), else "route-absente", as for a route
 /// not there yet or whose switch was cut short.
 [[nodiscard]] LibraryFailure missing_route_error(const StageFolder& stage);
+/// How many times a reader of the stage's route reads it, where the route set changes while it does, before it
+/// takes the route for one still being written (`missing_route_error`).
+inline constexpr uint32_t route_reads = 3;
+/// The refusal of a route.json that stands, parses as an object and stayed as it was while a reader of the route read
+/// it, and yet that the reader could not make its answer of: `words`, the reader's own, say why. A damaged document,
+/// "route.json illisible : {words}" with the reason "route-inutilisable", since it waits for the user as a cut one
+/// does: no fault of the app.
+[[nodiscard]] LibraryFailure unusable_route_error(std::string_view words);
 /// "un travail est déjà en cours pour cette spéciale".
 [[nodiscard]] LibraryFailure busy_stage_error();
 

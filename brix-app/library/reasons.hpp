@@ -42,6 +42,7 @@ enum class OwnReason {
     field_not_list,         ///< of a list
     field_not_boolean,      ///< of true or false
     out_of_bounds,          ///< a document whose values are beyond what the game's menus take
+    unusable_route,         ///< a route.json that a reader of the route cannot use, in that reader's words
 };
 
 /// The words of a reason: `pattern` takes the reason's values in order; `like` is what an I/O error that carries it
@@ -80,6 +81,7 @@ inline constexpr std::array reason_words = {
     ReasonWords{OwnReason::field_not_list, "champ-pas-liste", "« {} » n'est pas une liste"},
     ReasonWords{OwnReason::field_not_boolean, "champ-pas-booleen", "« {} » n'est ni vrai ni faux"},
     ReasonWords{OwnReason::out_of_bounds, "hors-bornes", "valeurs hors bornes"},
+    ReasonWords{OwnReason::unusable_route, "route-inutilisable", "{}"},
 };
 
 [[nodiscard]] const ReasonWords& words_of(OwnReason reason);

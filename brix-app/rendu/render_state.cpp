@@ -56,12 +56,16 @@ TextResult<SharedRenderState> build_render_state(const StageFolder& stage, const
     return state;
 }
 
-/// The refusal of a damaged route.json, told of the `text` that the state could not be made of rather than of the file
-/// as it stands now; none where the route is not what failed.
-LibraryResult<> refuse_damaged_text(const StageFolder& stage, const Result<std::string>& text) {
-    if (text) return refuse_damaged_route(stage, IoResult<std::string>(*text));
-    if (const auto* io = text.error().as<IoError>()) return refuse_damaged_route(stage, std::unexpected(*io));
-    return refuse_unopenable_route(stage);
+/// The refusal of a route.json that the state could not be made of, told of the `text` that was read rather than of
+/// the file as it stands now: damaged, unless the system failed to read it, which its reader says in its own words.
+LibraryFailure refuse_route_text(const StageFolder& stage, const Result<std::string>& text, std::string_view failure) {
+    const auto* io = text ? nullptr : text.error().as<IoError>();
+    const LibraryResult<> damaged = text ? refuse_damaged_route(stage, IoResult<std::string>(*text))
+                                    : io ? refuse_damaged_route(stage, std::unexpected(*io))
+                                         : refuse_unopenable_route(stage);
+    if (!damaged) return std::unexpected(damaged.error());
+    if (!text) return detailed_library_failure("rendu", "rendu", failure);
+    return unusable_route_error(failure);
 }
 
 }  // namespace
@@ -73,29 +77,35 @@ LibraryResult<int64_t> route_version(const StageFolder& stage) {
 }
 
 LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const StageFolder& stage) {
-    MARL_TRY(const int64_t written_ms, route_version(stage));
-    if (written_ms < 0) return missing_route_error(stage);
-    const auto version = static_cast<uint64_t>(written_ms);
-    MARL_TRY(const uint64_t route_set, readable_route_set(stage));
+    for (uint32_t read = 1;; ++read) {
+        MARL_TRY(const int64_t written_ms, route_version(stage));
+        if (written_ms < 0) return missing_route_error(stage);
+        const auto version = static_cast<uint64_t>(written_ms);
+        MARL_TRY(const uint64_t route_set, readable_route_set(stage));
 
-    const std::scoped_lock lock(lock_);
-    for (const SharedRenderState& state : states_) {
-        if (state->stage.id == stage.id && state->route_set == route_set) return state;
+        const std::scoped_lock lock(lock_);
+        for (const SharedRenderState& state : states_) {
+            if (state->stage.id == stage.id && state->route_set == route_set) return state;
+        }
+        const auto text = geo::read_route_json_text(stage.route_dir());
+        const auto built = build_render_state(stage, text, version, route_set);
+        // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.
+        const auto after = route_set_version(stage);
+        if (!after) return missing_route_error(stage);
+        if (!built) {
+            // What failed may be of two routes: the one that stands now is read in its turn.
+            if (*after != route_set) {
+                if (read < route_reads) continue;
+                return missing_route_error(stage);
+            }
+            return refuse_route_text(stage, text, built.error());
+        }
+        if (*after != route_set) return *built;
+        std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
+        states_.insert(states_.begin(), *built);
+        if (states_.size() > kept_states) states_.pop_back();
+        return *built;
     }
-    const auto text = geo::read_route_json_text(stage.route_dir());
-    const auto built = build_render_state(stage, text, version, route_set);
-    if (!built) {
-        MARL_TRY(refuse_damaged_text(stage, text));
-        return detailed_library_failure("rendu", "rendu", built.error());
-    }
-    // A switch of the route set that began meanwhile may have mixed two routes: such a state is kept for no route.
-    const auto after = route_set_version(stage);
-    if (!after) return missing_route_error(stage);
-    if (*after != route_set) return *built;
-    std::erase_if(states_, [&](const SharedRenderState& state) { return state->stage.id == stage.id; });
-    states_.insert(states_.begin(), *built);
-    if (states_.size() > kept_states) states_.pop_back();
-    return *built;
 }
 
 }  // namespace brix::app

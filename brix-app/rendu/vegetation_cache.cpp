@@ -37,34 +37,41 @@ struct VegetationCache::Inputs {
 
 LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const InstalledGame& game, const Path& cache_dir,
                                                                     const StageFolder& stage) {
-    MARL_TRY(const uint64_t route_set, readable_route_set(stage));
-    // An edit list that stands but cannot be read is the user's to mend, as every other reader of it says.
-    MARL_TRY(const auto edits, read_stage_edits(stage));
-    const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }), edits};
-    const uint64_t key = inputs.key();
-    if (auto last = find_cached_vegetation(stage.id, key)) return last;
+    for (uint32_t read = 1;; ++read) {
+        MARL_TRY(const uint64_t route_set, readable_route_set(stage));
+        // An edit list that stands but cannot be read is the user's to mend, as every other reader of it says.
+        MARL_TRY(const auto edits, read_stage_edits(stage));
+        const Inputs inputs{stage, route_set, host_.get([&] { return read_host_information(game); }), edits};
+        const uint64_t key = inputs.key();
+        if (auto last = find_cached_vegetation(stage.id, key)) return last;
 
-    const std::shared_ptr<std::mutex> stage_work = stage_lock(stage.id);
-    const std::scoped_lock working(*stage_work);
-    // The request that held the lock may have been after the same one.
-    if (auto last = find_cached_vegetation(stage.id, key)) return last;
-    std::optional<std::string> route_text;
-    auto preview =
-        load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"), route_text);
-    if (!preview) {
-        // Told of the text that the vegetation could not be made of, not of the file as it stands now.
-        if (route_text) {
+        const std::shared_ptr<std::mutex> stage_work = stage_lock(stage.id);
+        const std::scoped_lock working(*stage_work);
+        // The request that held the lock may have been after the same one.
+        if (auto last = find_cached_vegetation(stage.id, key)) return last;
+        std::optional<std::string> route_text;
+        auto preview =
+            load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"), route_text);
+        if (!preview) {
+            // What failed may be of two routes: the one that stands now is read in its turn.
+            if (route_set_version(stage) != route_set) {
+                if (read < route_reads) continue;
+                return missing_route_error(stage);
+            }
+            // Told of the text that the vegetation could not be made of, not of the file as it stands now.
+            if (!route_text) {
+                MARL_TRY(refuse_unopenable_route(stage));
+                return detailed_library_failure("rendu", "végétation", preview.error());
+            }
             MARL_TRY(refuse_damaged_route(stage, IoResult<std::string>(*std::move(route_text))));
-        } else {
-            MARL_TRY(refuse_unopenable_route(stage));
+            return unusable_route_error(preview.error());
         }
-        return detailed_library_failure("rendu", "végétation", preview.error());
-    }
 
-    const std::scoped_lock replacing(last_lock_);
-    last_id_ = stage.id;
-    last_ = std::make_shared<VegetationPreview>(*std::move(preview));
-    return last_;
+        const std::scoped_lock replacing(last_lock_);
+        last_id_ = stage.id;
+        last_ = std::make_shared<VegetationPreview>(*std::move(preview));
+        return last_;
+    }
 }
 
 SharedVegetation VegetationCache::find_cached_vegetation(std::string_view id, uint64_t key) {
@@ -149,7 +156,11 @@ TextResult<PreviewPlacement> VegetationCache::place(const Inputs& inputs, std::o
     Loan loan{*this, wanted, borrow_route(wanted)};
     if (!loan.route) {
         auto read = read_preview_route(inputs.stage.route_dir(), route_text);
-        if (!read) return std::unexpected(read.error().text());
+        if (!read) {
+            // In the reader's words, which the route's refusal puts after the file's name.
+            const auto* invalid = read.error().as<ReadError::Invalid>();
+            return std::unexpected(invalid ? invalid->message : read.error().text());
+        }
         loan.route = *std::move(read);
     }
     const auto reading_ms = to_int<uint64_t>(reading.seconds() * 1000);

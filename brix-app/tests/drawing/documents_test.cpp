@@ -179,27 +179,28 @@ TEST_F(Documents, TheTreesAreThoseThatTheBuildFinds) {
                 Json::object({{"n", tops.size()}, {"pts", to_base64(raw_bytes(tops))}}));
 }
 
-TEST_F(Documents, ADamagedRouteIsAnError) {
+TEST_F(Documents, ARouteThatThePreviewsCannotUseIsRefusedAsDamaged) {
     constexpr std::string_view route = R"({"vegetation":{"file":"v.f32","nx":3,"ny":4,"x0":0,"y0":0,"step":1}})";
     folder.write("speciales/a/route/v.f32", std::string(48, '\0'));
     folder.write("speciales/a/route/w.f32", std::string(32, '\0'));
     const std::array<std::string_view, 3> cases[] = {
-        {"v.f32", "../route/v.f32", "route.json : « vegetation » : nom de fichier refusé"},
-        {"v.f32", "c:v.f32", "route.json : « vegetation » : nom de fichier refusé"},
-        {"v.f32", R"(v.f32\u0000x)", "route.json : « vegetation » : nom de fichier refusé"},
-        {R"("step":1)", R"("step":"1")", "route.json : « vegetation.step » faux"},
+        {"v.f32", "../route/v.f32", "« vegetation » : nom de fichier refusé"},
+        {"v.f32", "c:v.f32", "« vegetation » : nom de fichier refusé"},
+        {"v.f32", R"(v.f32\u0000x)", "« vegetation » : nom de fichier refusé"},
+        {R"("step":1)", R"("step":"1")", "« vegetation.step » faux"},
         {R"("v.f32","nx":3)", R"("w.f32","nx":2)", "végétation de 2 × 4"},
-        {R"("nx":3)", R"("nx":4611686018427387907)",
-         "route.json : « vegetation » trop grand (4611686018427387907 × 4)"},
+        {R"("nx":3)", R"("nx":4611686018427387907)", "« vegetation » trop grand (4611686018427387907 × 4)"},
         {R"("nx":3)", R"("nx":4)", "v.f32 : 48 octets pour 4 × 4 mailles"},
     };
     for (const auto& [good, bad, detail] : cases) {
         folder.write("speciales/a/route/route.json", replace_all(route, good, bad));
-        EXPECT_EQ(get("speciales/a/arbres").outcome(), "500 arbres");
-        EXPECT_THAT(text_of("arbres"), HasSubstr(format("arbres : {}", detail)));
+        const Answer refused = get("speciales/a/arbres");
+        EXPECT_EQ(refused.outcome(), "409 document-illisible") << detail;
+        EXPECT_EQ(refused.body["erreur"], format("route.json illisible : {}", detail));
+        EXPECT_EQ(refused.body["raison"]["code"], "route-inutilisable") << detail;
     }
-    EXPECT_EQ(get("speciales/a/apercu").outcome(), "500 apercu");
-    EXPECT_THAT(text_of("apercu"), HasSubstr("aperçu : route.json : pas de relief"));
+    EXPECT_EQ(get("speciales/a/apercu").outcome(), "409 document-illisible");
+    EXPECT_THAT(text_of("apercu"), HasSubstr("route.json illisible : pas de relief"));
 
     folder.write("speciales/a/route/route.json", replace_all(route, R"("step":1)", R"("step":1e-300)"));
     EXPECT_EQ(get("speciales/a/arbres").body["n"], 0);

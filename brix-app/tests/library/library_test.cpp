@@ -99,7 +99,8 @@ TEST(Library, ReadsNothingButPlainFiles) {
 #ifdef _WIN32
     GTEST_SKIP() << "no named pipe stands in a folder";
 #else
-    // A cached answer that cannot be read is made again: of this route, the summary fails and the tree list is empty.
+    // A cached answer that cannot be read is made again: of this route, which is no route, the summary fails, the
+    // preview refuses it and the tree list is empty.
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"speciale.json", "GET speciales", "200"},
         {"speciale.json", "GET speciales/a", "200"},
@@ -108,7 +109,7 @@ TEST(Library, ReadsNothingButPlainFiles) {
         {"retouches.json", "GET speciales", "200"},
         {"retouches.json", "GET speciales/a/retouches", "409 retouches-illisibles"},
         {"retouches.json", "POST speciales/a/construire", "409 retouches-illisibles"},
-        {"apercu.json", "GET speciales/a/apercu", "500 apercu"},
+        {"apercu.json", "GET speciales/a/apercu", "409 document-illisible"},
         {"route/arbres.json", "GET speciales/a/arbres", "200"},
         {"construit/objets.json", "GET speciales/a/objets", "200"},
     };

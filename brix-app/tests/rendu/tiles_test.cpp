@@ -54,21 +54,21 @@ TEST(RenderManifest, RootCoversTheOutermostTerrainAndTheForestIsThinned) {
     EXPECT_EQ(manifest["foret"]["b64"], to_base64(Bytes{6, 8}));
 }
 
-TEST(RenderManifest, RefusesADamagedRoute) {
+TEST(RenderManifest, RefusesARouteItCannotUseAsDamaged) {
     struct Case {
         std::string_view key, field, value, message;
     };
     const Case cases[] = {
-        {"center", "", "[[0,0,0],[1e7,0,0]]", "route.json : « center » faux"},
-        {"center", "", "null", "route.json : « center » faux"},
-        {"center", "", "[[-9e6,-9e6,0],[9e6,9e6,0]]", "route.json : trop de points"},
-        {"width", "", "[6]", "route.json : « width » faux"},
-        {"terrain", "", "null", "route.json : pas de relief"},
-        {"terrain", "file", R"("../route/terrain.raw")", "route.json : « terrain » : nom de fichier refusé"},
-        {"terrain", "step", "null", "route.json : « terrain.step » faux"},
-        {"terrain", "step", "0", "route.json : « terrain » hors bornes"},
-        {"terrain", "nx", "2.0", "route.json : « terrain.nx » faux"},
-        {"terrain", "nx", "9223372036854775810", "route.json : « terrain » trop grand (9223372036854775810 × 2)"},
+        {"center", "", "[[0,0,0],[1e7,0,0]]", "« center » faux"},
+        {"center", "", "null", "« center » faux"},
+        {"center", "", "[[-9e6,-9e6,0],[9e6,9e6,0]]", "trop de points"},
+        {"width", "", "[6]", "« width » faux"},
+        {"terrain", "", "null", "pas de relief"},
+        {"terrain", "file", R"("../route/terrain.raw")", "« terrain » : nom de fichier refusé"},
+        {"terrain", "step", "null", "« terrain.step » faux"},
+        {"terrain", "step", "0", "« terrain » hors bornes"},
+        {"terrain", "nx", "2.0", "« terrain.nx » faux"},
+        {"terrain", "nx", "9223372036854775810", "« terrain » trop grand (9223372036854775810 × 2)"},
         {"terrain", "ny", "3", "terrain.raw : 16 octets pour 2 × 3 mailles"},
     };
     for (const Case& damage : cases) {
@@ -78,7 +78,8 @@ TEST(RenderManifest, RefusesADamagedRoute) {
             Json& entry = route.entry(damage.key);
             (damage.field.empty() ? entry : entry.entry(damage.field)) = json(damage.value);
         });
-        EXPECT_EQ(test.refusal("speciales/col/rendu"), format("500 rendu: rendu : {}", damage.message));
+        EXPECT_EQ(test.refusal("speciales/col/rendu"),
+                  format("409 document-illisible: route.json illisible : {}", damage.message));
     }
 }
 
@@ -200,7 +201,8 @@ TEST(TreeList, LeavesOutTheTreesOnTheRoadAndItsShoulder) {
     EXPECT_EQ(list.substr(36), "\3\5");
 
     test.alter([](Json& document) { document.entry("vegetation").set("nx", 1); });
-    EXPECT_EQ(test.refusal("speciales/col/rendu/arbres"), "500 rendu: arbres : route.json : « vegetation.nx » faux");
+    EXPECT_EQ(test.refusal("speciales/col/rendu/arbres"),
+              "409 document-illisible: route.json illisible : « vegetation.nx » faux");
 }
 
 }  // namespace

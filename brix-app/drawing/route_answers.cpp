@@ -58,9 +58,13 @@ ApiResult<Response> get_trees(const StageLibrary& library, std::string_view id) 
 ApiResult<Json> get_objects(const StageLibrary& library, std::string_view id) {
     MARL_TRY(const StageFolder stage, named_stage(library, id));
     std::ignore = finish_cut_runs(library, stage);  // a build that stays cut is none, as below
-    // Side files beside no container, or beside another build's, belong to no built stage.
-    const auto build = whole_build(stage);
-    const auto text = build ? read_side_file(stage, *build, "objets.json", max_objects_bytes) : std::nullopt;
+    // Side files beside no container, or beside another build's, belong to no built stage. Something else than a
+    // plain file at one of the build's files waits for the user, as a damaged document does.
+    MARL_TRY(const auto build, whole_build(stage));
+    std::optional<std::string> text;
+    if (build) {
+        MARL_TRY(text, read_side_file(stage, *build, "objets.json", max_objects_bytes));
+    }
     auto objects = parse_json(text.value_or(""));
     if (objects && (*objects)["format"].as_string() == objects_format) return *std::move(objects);
     return Json::object({{"format", objects_format}, {"reperes", nullptr}, {"objets", Json::array()}});

@@ -107,8 +107,8 @@ LibraryResult<> explain_not_built(const StageFolder& stage) {
         const auto info = link_info(file);
         if (!info && info.error().not_found()) return {};
         if (!info) return unreadable(file, info.error());
-        if (info->kind == FileKind::Link) return unreadable(file, OwnReason::linked_file);
-        if (info->kind != FileKind::File) return unreadable(file, OwnReason::not_a_file);
+        // Put there since `whole_build` looked.
+        MARL_TRY(refuse_unplain_build_file(file));
     }
     // Every file stands, and yet the set changed while it was looked at.
     return unreadable(folder, OwnReason::unfinished);
@@ -147,7 +147,7 @@ LibraryResult<std::optional<HeldBuild>> readable_build(const StageLibrary& libra
     auto build_folder = hold_work_folder(folder);
     if (!build_folder) return unreadable(folder, build_folder.error());
     MARL_TRY(lock_build_folder(stage, *build_folder, held));
-    auto build = whole_build(stage);
+    MARL_TRY(auto build, whole_build(stage));
     // The build was read by its folder's name: it is the held folder's only while the name still leads there.
     const auto standing = link_info(folder);
     if (!standing || standing->identity != build_folder->identity().value_or(std::array<uint64_t, 2>())) {

@@ -102,8 +102,8 @@ RouteRead route_summary(StageLibrary& library, const StageFolder& stage) {
 
 Json build_summary(const StageFolder& stage) {
     // What the install would not take is not built: a container beside the side files of another build, or beside
-    // none, a file missing, a link or a pipe.
-    const auto build = whole_build(stage);
+    // none, a file missing, a link or a pipe, which the install and the objects answer refuse, naming it.
+    const auto build = whole_build(stage).value_or(std::nullopt);
     if (!build) return {};
     return Json::object({
         {"fichier", path_text(build->container.back().filename())},

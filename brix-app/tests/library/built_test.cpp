@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "marl-base/file_set.hpp"
 #include "marl-base/platform/system.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "tests/support/files.hpp"
 
 // Every reader of a build (the library's summary, the install, the objects answer, the menu that the registry gets)
 // takes the same folder for built, or the same folder for not built.
@@ -50,7 +52,17 @@ struct BuiltScene : TestApp {
 struct Damage {
     std::string_view name;
     std::function<void(const Path& file, const Path& elsewhere)> apply;
+    /// The code by which a reader that refuses it words it, where something else than a plain file stands.
+    std::string_view reason = "";
 };
+
+/// The library as `folder_tree` gives it, but for lock files: one stays for the next holder, as after any request that
+/// takes its folder's lock.
+std::map<std::string, std::string> library_tree(const Path& library) {
+    auto tree = folder_tree(library);
+    std::erase_if(tree, [](const auto& entry) { return to_path(entry.first).filename() == marl::folder_lock_name; });
+    return tree;
+}
 
 std::vector<Damage> damages() {
     std::vector<Damage> all = {
@@ -59,25 +71,32 @@ std::vector<Damage> damages() {
          [](const Path& file, const Path&) {
              must(remove_file(file));
              must(create_folders(file / "x"));
-         }},
+         },
+         "pas-fichier"},
     };
 #ifndef _WIN32  // Wine's pipes and links are its host's, which it follows as plain files
-    all.push_back({"pipe", [](const Path& file, const Path&) {
+    all.push_back({"pipe",
+                   [](const Path& file, const Path&) {
                        must(remove_file(file));
                        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-                   }});
+                   },
+                   "pas-fichier"});
     // The very bytes, reached through a link or a second name.
-    all.push_back({"symbolic link", [](const Path& file, const Path& elsewhere) {
+    all.push_back({"symbolic link",
+                   [](const Path& file, const Path& elsewhere) {
                        must(rename_file(file, elsewhere));
                        std::filesystem::create_symlink(elsewhere, file);
-                   }});
+                   },
+                   "lien-fichier"});
     all.push_back({"second name", [](const Path& file, const Path& elsewhere) {
                        std::filesystem::create_hard_link(file, elsewhere);
                    }});
-    all.push_back({"link to a device", [](const Path& file, const Path&) {
+    all.push_back({"link to a device",
+                   [](const Path& file, const Path&) {
                        must(remove_file(file));
                        std::filesystem::create_symlink("/dev/zero", file);
-                   }});
+                   },
+                   "lien-fichier"});
 #endif
     return all;
 }
@@ -88,33 +107,59 @@ TEST(Build, IsBuiltForEveryReaderOrForNone) {
     for (const std::string_view member : members) {
         for (const Damage& damage : damages()) {
             const BuiltScene scene;
-            damage.apply(scene.build_dir() / to_path(member), scene.folder / "elsewhere");
+            const Path file = scene.build_dir() / to_path(member);
+            damage.apply(file, scene.folder / "elsewhere");
             const std::string name = format("{}, {}", member, damage.name);
             // A second name, as a backup by links gives every file, leaves the very bytes at the first. A side file
-            // that is no plain file is read as missing, and the build stands without it, as one without a menu is
-            // written: an install then keeps it in the game.
+            // that is missing is read as missing, and the build stands without it, as one without a menu is written:
+            // an install then keeps it in the game.
             const bool second_name = damage.name == "second name";
-            const bool missing_side_file = member.ends_with(".json") && !second_name;
-            const bool whole = missing_side_file || second_name;
+            const bool side_file = member.ends_with(".json");
+            const bool missing_side_file = side_file && damage.name == "missing";
+            const bool whole = side_file || second_name;
+            // Something else than a plain file where the build put one waits for the user: every request that reads
+            // that file refuses, naming it, and leaves the library and the game as they stand.
+            const bool refused_by_objects = !damage.reason.empty() && member != "menu.json";
+            const bool refused_by_install = !damage.reason.empty() && !side_file;
+            const auto expect_refusal = [&](const Answer& answer, std::string_view request) {
+                EXPECT_EQ(answer.outcome(), "409 bibliotheque")
+                    << name << ", " << request << ": " << answer.body.text();
+                EXPECT_EQ(answer.body["raison"],
+                          Json::object({{"code", damage.reason}, {"args", Json::array({path_text(file)})}}))
+                    << name << ", " << request << ": " << answer.body.text();
+                EXPECT_TRUE(answer.body["erreur"].as_string().value_or("").contains(path_text(file)))
+                    << name << ", " << request << ": " << answer.body.text();
+            };
+            const auto library = library_tree(scene.folder / "speciales");
 
             const Json summary = scene.get("speciales/a").body;
             EXPECT_EQ(summary["construite"].is_object(), whole) << name << ": " << summary.text();
             EXPECT_EQ(scene.get("speciales").body[0]["construite"], summary["construite"]) << name;
-            const std::string objects = scene.call("GET", "speciales/a/objets").body;
-            const bool with_objects = whole && !(missing_side_file && member == "objets.json");
-            EXPECT_EQ(objects, with_objects ? std::string(objects_text) : no_objects) << name;
+            if (refused_by_objects) {
+                expect_refusal(scene.get("speciales/a/objets"), "objets");
+                EXPECT_EQ(library_tree(scene.folder / "speciales"), library) << name;
+            } else {
+                const std::string objects = scene.call("GET", "speciales/a/objets").body;
+                const bool with_objects = whole && !(missing_side_file && member == "objets.json");
+                EXPECT_EQ(objects, with_objects ? std::string(objects_text) : no_objects) << name;
+            }
 
             // A build without one of its files is not built; one where something else stands is not read, and
             // the install says so rather than take the stage out of the game. Nor does it put a menu.json that it
             // cannot read in the game's menus as none.
             const Answer installed = scene.post("jeu/installer");
-            if (missing_side_file && member == "menu.json" && damage.name != "missing") {
+            if (member == "menu.json" && !damage.reason.empty()) {
                 EXPECT_EQ(installed.outcome(), "409 document-illisible") << name << ": " << installed.body.text();
                 continue;
             }
+            if (refused_by_install) {
+                expect_refusal(installed, "installer");
+                EXPECT_EQ(library_tree(scene.folder / "speciales"), library) << name;
+                EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
+                continue;
+            }
             if (!whole) {
-                EXPECT_EQ(installed.outcome(), damage.name == "missing" ? "409 rien-a-installer" : "500 bibliotheque")
-                    << name;
+                EXPECT_EQ(installed.outcome(), "409 rien-a-installer") << name;
                 continue;
             }
             EXPECT_EQ(installed.status, 200) << name << ": " << installed.body.text();

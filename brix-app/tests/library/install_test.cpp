@@ -26,6 +26,7 @@
 #include "marl-base/text.hpp"
 #include "marl-iostore/check.hpp"
 #include "marl-iostore/container_set.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/sweep.hpp"
 
 namespace brix::app {
@@ -474,15 +475,19 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
              must(remove_tree(scene.folder / "speciales/a/route"));
              scene.folder.write("speciales/a/route", "");
          }},
+        // So do the files of its build.
         {"brix_s_brixa_P.pak : un lien, pas un fichier ordinaire", "lien-fichier",
-         [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); },
-         "500 bibliotheque"},
+         [&](const InstallScene& scene) { moved_and_linked(scene.built("a", ".pak"), scene.folder / "elsewhere"); }},
         {"brix_s_brixa_P.ucas : pas un fichier ordinaire", "pas-fichier",
          [&](const InstallScene& scene) {
              must(remove_file(scene.built("a", ".ucas")));
              ASSERT_EQ(::mkfifo(scene.built("a", ".ucas").c_str(), 0600), 0);
-         },
-         "500 bibliotheque"},
+         }},
+        {"brix_s_brixa_P.utoc : pas un fichier ordinaire", "pas-fichier",
+         [&](const InstallScene& scene) {
+             must(remove_file(scene.built("a", ".utoc")));
+             must(create_folders(scene.built("a", ".utoc") / "x"));
+         }},
     };
     for (const auto& [named, reason, apply, outcome] : cases) {
         InstallScene scene;
@@ -495,11 +500,13 @@ TEST(UnreadableStage, RefusesTheInstallNamingItAndLeavesTheStageInTheGame) {
         const std::string marker = must(read_text_file(marker_file));
 
         apply(scene);
+        const auto library = folder_tree(scene.folder / "speciales");
         const Answer refused = scene.post("jeu/installer");
         EXPECT_EQ(refused.outcome(), outcome) << named;
         expect_library_refusal(refused, scene.folder.path(), named, reason);
         EXPECT_EQ(scene.mods_listing(), listing) << named;
         EXPECT_EQ(must(read_text_file(marker_file)), marker) << named;
+        EXPECT_EQ(folder_tree(scene.folder / "speciales"), library) << named;
 
         scene.app.game.game_build = "103";
         const std::string redone = refresh_after_game_update(scene.app).value_or("");
@@ -1504,10 +1511,10 @@ TEST(BuiltStage, IsInstalledOnlyWhenItsContainersFilesArePlainFiles) {
                 EXPECT_TRUE(InstallScene::container_reads(scene.in_mods("brix_s_brixa_P.utoc"))) << name;
                 continue;
             }
-            // Not read, and not taken for a stage that is not built either.
+            // Not read, and not taken for a stage that is not built either: it waits for the user.
             scene.build("b");
             const Answer refused = scene.post("jeu/installer");
-            EXPECT_EQ(refused.outcome(), "500 bibliotheque") << name;
+            EXPECT_EQ(refused.outcome(), "409 bibliotheque") << name;
             EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains(member)) << refused.body.text();
             EXPECT_FALSE(is_folder(*scene.app.game.mods_dir)) << name;
 

@@ -333,7 +333,7 @@ TEST(SetReaders, TakeASetWhoseSwitchStandsForNoneWhileAJobHoldsTheStage) {
     EXPECT_EQ(test.post("speciales/col/construire").outcome(), "409 deja-en-cours");
 }
 
-TEST(SetReaders, TakeSideFilesBesideNoContainerOrBehindALinkForNone) {
+TEST(SetReaders, TakeSideFilesBesideNoContainerForNoneAndRefuseOneBehindALink) {
     if (on_windows) GTEST_SKIP() << "Wine's links are its host's, which it follows as plain files";
     const RoutedApp test;
     const std::string none = R"({"format":"brix-objets/1","reperes":null,"objets":[]})";
@@ -345,12 +345,20 @@ TEST(SetReaders, TakeSideFilesBesideNoContainerOrBehindALinkForNone) {
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, none) << "beside a table of contents alone";
     write_container_files(test);
     EXPECT_EQ(test.call("GET", "speciales/col/objets").body, objects);
-    // A second name is the file, whose very bytes stand at its first; whatever a link leads to is none.
+    // A second name is the file, whose very bytes stand at its first; a link is not followed, and waits for the user.
+    const Path side_file = test.stage().build_dir() / "objets.json";
     for (const Trap trap : traps) {
-        must(remove_file(test.stage().build_dir() / "objets.json"));
-        set_trap(trap, test.stage().build_dir() / "objets.json", victim);
-        EXPECT_EQ(test.call("GET", "speciales/col/objets").body, trap == Trap::HardLink ? objects : none)
-            << trap_name(trap);
+        must(remove_file(side_file));
+        set_trap(trap, side_file, victim);
+        const Answer answer = test.get("speciales/col/objets");
+        if (trap == Trap::HardLink) {
+            EXPECT_EQ(answer.body, json(objects)) << trap_name(trap);
+            continue;
+        }
+        EXPECT_EQ(answer.outcome(), "409 bibliotheque") << trap_name(trap) << ": " << answer.body.text();
+        EXPECT_EQ(answer.body["raison"],
+                  Json::object({{"code", "lien-fichier"}, {"args", Json::array({path_text(side_file)})}}))
+            << answer.body.text();
     }
 }
 

@@ -56,11 +56,8 @@ ApiResult<Response> serve_cached(const StageLibrary& library, const StageFolder&
         const auto after = route_set_version(stage);
         if (!after) return missing_route_error(stage);
         if (!value) {
-            // What failed may be of two routes: the one that stands now is read in its turn.
-            if (*after != route) {
-                if (read < route_reads) continue;
-                return missing_route_error(stage);
-            }
+            MARL_TRY(const bool again, changed_under_the_read(stage, route, read));
+            if (again) continue;
             MARL_TRY(refuse_damaged_route(stage, text));
             if (!text) return detailed_error(500, answer.error_code, answer.error_context, value.error());
             return ApiFailure(unusable_route_error(value.error()).error());

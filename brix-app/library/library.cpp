@@ -654,6 +654,13 @@ LibraryFailure missing_route_error(const StageFolder& stage) {
     return library_conflict("route-absente", "la route n'est pas encore tirée");
 }
 
+LibraryResult<bool> changed_under_the_read(const StageFolder& stage, uint64_t route_set, uint32_t read) {
+    const auto now = route_set_version(stage);
+    if (now == route_set) return false;
+    if (!now || read >= route_reads) return missing_route_error(stage);
+    return true;
+}
+
 LibraryFailure unusable_route_error(std::string_view words) {
     // Named once: most readers begin their words with the file's name.
     const std::string_view named = "route.json : ";

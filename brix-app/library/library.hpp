@@ -318,6 +318,11 @@ struct DocumentDamage {
 /// How many times a reader of the stage's route reads it, where the route set changes while it does, before it
 /// takes the route for one still being written (`missing_route_error`).
 inline constexpr uint32_t route_reads = 3;
+/// Where a reader of the stage's route failed on its `read`th read, begun on the route set `route_set`: true where the
+/// set has changed since, so that what failed may be of two routes, and the one that stands now is to be read in its
+/// turn; false where it stayed as it was, and the failure is of that route. Refused as `missing_route_error` refuses
+/// where the set is not whole now, or changed under each of `route_reads` reads.
+[[nodiscard]] LibraryResult<bool> changed_under_the_read(const StageFolder& stage, uint64_t route_set, uint32_t read);
 /// The refusal of a route.json that stands, parses as an object and stayed as it was while a reader of the route read
 /// it, and yet that the reader could not make its answer of: `words`, the reader's own, say why. A damaged document,
 /// "route.json illisible : {words}" with the reason "route-inutilisable", since it waits for the user as a cut one

@@ -93,11 +93,8 @@ LibraryResult<SharedRenderState> RenderCache::build_preview_manifest(const Stage
         const auto after = route_set_version(stage);
         if (!after) return missing_route_error(stage);
         if (!built) {
-            // What failed may be of two routes: the one that stands now is read in its turn.
-            if (*after != route_set) {
-                if (read < route_reads) continue;
-                return missing_route_error(stage);
-            }
+            MARL_TRY(const bool again, changed_under_the_read(stage, route_set, read));
+            if (again) continue;
             return refuse_route_text(stage, text, built.error());
         }
         if (*after != route_set) return *built;

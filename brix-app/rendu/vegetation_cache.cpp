@@ -53,11 +53,8 @@ LibraryResult<SharedVegetation> VegetationCache::current_vegetation(const Instal
         auto preview =
             load_or_compute(inputs, cache_dir / to_path(vegetation_folder) / to_path(stage.id + ".bin"), route_text);
         if (!preview) {
-            // What failed may be of two routes: the one that stands now is read in its turn.
-            if (route_set_version(stage) != route_set) {
-                if (read < route_reads) continue;
-                return missing_route_error(stage);
-            }
+            MARL_TRY(const bool again, changed_under_the_read(stage, route_set, read));
+            if (again) continue;
             // Told of the text that the vegetation could not be made of, not of the file as it stands now.
             if (!route_text) {
                 MARL_TRY(refuse_unopenable_route(stage));

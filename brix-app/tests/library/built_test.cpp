@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -215,6 +217,37 @@ TEST(Build, WhoseSwitchStandsIsBuiltForNoReader) {
     EXPECT_TRUE(refused.body["erreur"].as_string().value_or("").contains("bascule")) << refused.body.text();
     EXPECT_FALSE(is_folder(*scene.app.game.mods_dir));
     EXPECT_EQ(scene.post("jeu/installer").body["speciales"], 1);
+}
+
+TEST(Build, ThatAnotherProgramChangesWhileTheInstallReadsItIsNoFaultOfTheInstall) {
+    // Another program puts a file of the build in place again and again, a plain one or a link: each install copies
+    // one whole build, or refuses the build as it stands, never as a failure of its own.
+    const BuiltScene scene;
+    const Path side = scene.build_dir() / "objets.json";
+    const Path copy = scene.folder / "objets.json";
+    must(write_file(copy, objects_text));
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        for (uint64_t turn = 0; !done; ++turn) {
+            const Path next = scene.build_dir() / "objets.json.autre";
+            if (turn % 2 == 0 || on_windows) {
+                must(write_file(next, objects_text));
+            } else {
+                std::filesystem::create_symlink(copy, next);
+            }
+            must(rename_file(next, side));
+        }
+    });
+    std::map<std::string, int> outcomes;
+    for (int install = 0; install < 50; ++install) {
+        const Answer answer = scene.post("jeu/installer");
+        ++outcomes[format("{} {}", answer.outcome(), answer.body["raison"]["code"].as_string().value_or(""))];
+    }
+    done = true;
+    other.join();
+    for (const auto& [outcome, times] : outcomes) {
+        EXPECT_TRUE(outcome.starts_with("200") || outcome.starts_with("409")) << outcome << " × " << times;
+    }
 }
 
 TEST(Build, ThatABrixIsReplacingIsNotInstalledMeanwhile) {

@@ -95,23 +95,33 @@ LibraryResult<> lock_build_folder(const StageFolder& stage, const Folder& folder
     return {};
 }
 
-/// Why `whole_build` took the stage for not built: none when its container is missing, so that it is not built and
-/// leaves the game; a refusal when something stands there that the install will not read.
-LibraryResult<> explain_not_built(const StageFolder& stage) {
+/// How many times the install looks at a build that changes while it does, as another program's writes change it,
+/// before it refuses it as unfinished.
+constexpr uint32_t build_looks = 3;
+
+/// Why `whole_build` took the stage for not built, on the install's `look`th look at it: none when its container is
+/// missing, so that it is not built and leaves the game; true where it changed while it was looked at, and is to be
+/// looked at again; a refusal when something stands there that the install will not read. A build that stays
+/// unfinished, or changes under every look, waits for whoever writes it: a conflict, not a failure of the install.
+LibraryResult<bool> explain_not_built(const StageFolder& stage, uint32_t look) {
     const Path folder = stage.build_dir();
-    if (file_set_state(folder, build_file_set(stage)) == SetState::Interrupted) {
-        return unreadable(folder, OwnReason::unfinished);
-    }
+    const auto unfinished = [&]() -> LibraryResult<bool> {
+        if (look < build_looks) return true;
+        LibraryFailure refusal = unreadable(folder, OwnReason::unfinished);
+        refusal.error().kind = LibraryErrorKind::conflict;
+        return refusal;
+    };
+    if (file_set_state(folder, build_file_set(stage)) == SetState::Interrupted) return unfinished();
     for (const auto extension : container_extensions) {
         const Path file = folder / to_path(speciale_container_name(stage.id) + std::string(extension));
         const auto info = link_info(file);
-        if (!info && info.error().not_found()) return {};
+        if (!info && info.error().not_found()) return false;
         if (!info) return unreadable(file, info.error());
         // Put there since `whole_build` looked.
         MARL_TRY(refuse_unplain_build_file(file));
     }
     // Every file stands, and yet the set changed while it was looked at.
-    return unreadable(folder, OwnReason::unfinished);
+    return unfinished();
 }
 
 /// What the install copies from: the build, and its folder held for as long as the install runs, so that the copy is
@@ -147,15 +157,17 @@ LibraryResult<std::optional<HeldBuild>> readable_build(const StageLibrary& libra
     auto build_folder = hold_work_folder(folder);
     if (!build_folder) return unreadable(folder, build_folder.error());
     MARL_TRY(lock_build_folder(stage, *build_folder, held));
-    MARL_TRY(auto build, whole_build(stage));
-    // The build was read by its folder's name: it is the held folder's only while the name still leads there.
-    const auto standing = link_info(folder);
-    if (!standing || standing->identity != build_folder->identity().value_or(std::array<uint64_t, 2>())) {
-        return unreadable(folder, OwnReason::moved);
+    for (uint32_t look = 1;; ++look) {
+        MARL_TRY(auto build, whole_build(stage));
+        // The build was read by its folder's name: it is the held folder's only while the name still leads there.
+        const auto standing = link_info(folder);
+        if (!standing || standing->identity != build_folder->identity().value_or(std::array<uint64_t, 2>())) {
+            return unreadable(folder, OwnReason::moved);
+        }
+        if (build) return HeldBuild{*std::move(build), *std::move(build_folder)};
+        MARL_TRY(const bool again, explain_not_built(stage, look));
+        if (!again) return std::nullopt;
     }
-    if (build) return HeldBuild{*std::move(build), *std::move(build_folder)};
-    MARL_TRY(explain_not_built(stage));
-    return std::nullopt;
 }
 
 /// The stages of the library, with those whose folder is a link, wherever it leads: `list_stages` leaves out one that

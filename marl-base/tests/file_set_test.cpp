@@ -447,6 +447,22 @@ TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {
     }
 }
 
+TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteThoughAnotherProgramTakesItAwayFirst) {
+    // Gone by the time the recovery removes it: what was to be done is done, and the recovery says so as ever.
+    write_earlier();
+    const Path journal = set_journal_path(dir, stage_set);
+    must(write_file(journal, "pas du json"));
+    arm_file_faults({.before = [&](uint64_t) {
+        std::error_code ignored;
+        std::filesystem::remove(journal, ignored);
+    }});
+    const std::string said = error_of(recover_file_set(dir, stage_set));
+    disarm_file_faults();
+    EXPECT_THAT(said, AllOf(StartsWith(format("bascule invalide : {} : ", path_text(journal))),
+                            EndsWith("s reste entier : relance")));
+    EXPECT_EQ(file_set_state(dir, stage_set), SetState::Whole);
+}
+
 TEST_F(FileSetTest, RefusesAFolderAtTheJournalThatIsNotEmptyAndTouchesNothing) {
     write_earlier();
     folder.write(".s.ucas.tmp", "waiting");

@@ -213,7 +213,8 @@ Result<> clear_damaged_journal(const Folder& folder, const FileSet& set, std::st
     const auto standing = folder.info(name);
     auto removed =
         standing && standing->kind == FileKind::Folder ? folder.remove_empty_folder(name) : folder.remove(name);
-    if (!removed) {
+    // Gone already, as another program may have taken it away meanwhile, it is as removed.
+    if (!removed && !removed.error().not_found()) {
         return invalid("bascule", "{} : {} ; retrait impossible : {}", path_text(journal), why,
                        io_error(removed.error().code).text());
     }

@@ -239,7 +239,9 @@ TEST(Build, ThatAnotherProgramChangesWhileTheInstallReadsItIsNoFaultOfTheInstall
         }
     });
     std::map<std::string, int> outcomes;
-    for (int install = 0; install < 50; ++install) {
+    // Fewer under Wine, where an install takes some thirty times as long.
+    const int installs = on_windows ? 10 : 50;
+    for (int install = 0; install < installs; ++install) {
         const Answer answer = scene.post("jeu/installer");
         ++outcomes[format("{} {}", answer.outcome(), answer.body["raison"]["code"].as_string().value_or(""))];
     }

@@ -385,6 +385,25 @@ TEST_F(FileSetTest, MakesEachChangeSureBeforeTheStepThatReliesOnIt) {
     EXPECT_THAT(cut.faults, IsEmpty());
 }
 
+TEST_F(FileSetTest, EndsASwitchWhoseJournalAnotherProgramTookAwayFirst) {
+    // Taken away once the files are in place, just before the switch removes it: the switch is done, and says so.
+    write_earlier();
+    const Path journal = set_journal_path(dir, stage_set);
+    arm_file_faults({.watch = [&](const FileChange& change) {
+        std::error_code ignored;
+        if (change.kind == FileChange::Kind::Remove && change.path == journal)
+            std::filesystem::remove(journal, ignored);
+    }});
+    const auto replaced = [&]() -> Result<> {
+        MARL_TRY(SetReplacement replacement, begin_replacement(dir, stage_set));
+        for (const auto& [name, text] : newer) MARL_TRY(replacement.write(name, text));
+        return std::move(replacement).switch_set();
+    }();
+    disarm_file_faults();
+    EXPECT_TRUE(replaced) << error_of(replaced);
+    EXPECT_EQ(contents_of(dir), with(newer, others));
+}
+
 /// Whatever stands at the journal's name, if no switch of the set could have written it, nothing in it is acted on: it
 /// goes with the temporary files, the set stays as its key says, and the recovery says so once, naming the journal.
 TEST_F(FileSetTest, ClearsAJournalThatNoSwitchWroteAndSaysSoOnce) {

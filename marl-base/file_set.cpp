@@ -389,7 +389,8 @@ Result<> SetReplacement::switch_set(UnwrittenMembers unwritten) && {
     keep_temporaries_ = true;
     MARL_TRY(folder_.flush());
     MARL_TRY(const bool placed, carry_out_moves(folder_, set_, journal_moves));
-    MARL_TRY(folder_.remove(journal));
+    // Gone already, as another program may have taken it away meanwhile, it is as removed: the files are in place.
+    MARL_TRY(remove_if_present(folder_, journal));
     if (!placed) return invalid("jeu de fichiers", "{} : un fichier en attente a disparu", set_.name);
     return {};
 }

@@ -206,8 +206,9 @@ TEST_F(Server, ServesWholeRequestsWhileTricklersHoldEverySlot) {
     serve({.connections = 2, .spare_connections = 3});
     std::vector<Socket> trickling;
     for (int i = 0; i < 5; ++i) trickling.push_back(connect("GET / HTTP/1.1\nX: "));
-    // The first answer takes the place of the oldest spare trickler.
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(answers()) << i;
+    // The first answer takes the place of the oldest spare trickler. Each answer's own slot is free once its thread
+    // has ended, which on a busy machine may come after the next request: that one is answered as soon as it is.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(eventually([&] { return answers(); })) << i;
     const auto answer_to = [](Socket& socket, double wait_s) {
         std::string answer;
         Bytes block(4096);
